@@ -1,0 +1,372 @@
+#include "core/main.h"
+
+#include <cfenv>
+#include <filesystem>
+
+#include "core/func.h"
+#include "core/locktable.h"
+#include "core/log.h"
+#include "core/memctrl.h"
+#include "game/card.h"
+#include "game/mother.h"
+#include "platform/paths.h"
+#include "platform/platform.h"
+
+AppInf g_app;
+
+namespace {
+
+plat::Clock& Clock() {
+    return *plat::Get().clock;
+}
+
+void SleepMs(int ms) {
+    Clock().SleepMs(ms);
+}
+
+constexpr const char* kTitleJapanese = "碧瑠燐石郷　～ Quarnix Velum. ver 0.01a(Trial)";
+constexpr const char* kTitleOther = "QELO - Quarnix Velum. ver 0.01a";
+
+}  // namespace
+
+double appGetTime() {
+    auto guard = LockSlotGuard(kLockClock);
+    double t = Clock().Seconds() - g_app.clockStart;
+    if (t < g_app.clockFloor) g_app.clockFloor = t;
+    return t - g_app.clockFloor;
+}
+
+PresentationChoice appChoosePresentation(int frameSkip, int presentMode, int refreshHz,
+                                         bool windowed, bool noVsync) {
+    PresentationChoice choice{frameSkip == 0 && presentMode == 2, plat::PresentInterval::One};
+    if (refreshHz != 60 || presentMode == 3) choice.vsyncPacing = false;
+    if (presentMode == 3 || refreshHz != 60 || (!windowed && noVsync)) {
+        choice.interval = plat::PresentInterval::Immediate;
+    }
+    return choice;
+}
+
+void AppInf::ResetProfiles() {
+    profiles[0] = {15, 15, 0};
+    profiles[1] = {12, 12, 0};
+    profiles[2] = {12, 12, 0};
+    profiles[3] = {8, 8, 0};
+    profileIndex = 0;
+}
+
+void AppInf::InitTiming() {
+    clockFloor = 0.0;
+    now = prev = deadline = appGetTime();
+    lastPresentEnd = lastWaitEnd = appGetTime();
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+template <class PresentFn>
+int AppInf::FrameBody(PresentFn present) {
+    int calc = g_funcCtrl->RunCalc();
+    if (calc == 0 || calc == -1) {
+        g_mother.SyncCloseSubThread();
+        return calc == 0 ? kFrameQuit : kFrameRestart;
+    }
+    if (++frameCounter >= g_mother.config.frameSkip + 1) {
+        plat::GfxDevice& device = *g_mother.device;
+        device.BeginScene();
+        g_mother.fogState = 255;
+        g_funcCtrl->RunDraw();
+        device.EndScene();
+        frameCounter = 0;
+        (this->*present)();
+    }
+    return kFrameGoOn;
+}
+
+int AppInf::RunFrameTimed() {
+    now = appGetTime();
+    if (prev > now) deadline = now;
+    prev = now;
+    if ((deadline - now) * 1000.0 >= 1.5) SleepMs(1);
+    if (now <= deadline) return kFrameGoOn;
+    // Missed frames are dropped, never caught up.
+    while (deadline < now) deadline += kFrameTime;
+    return FrameBody(&AppInf::Present);
+}
+
+int AppInf::RunFrameVsync() {
+    while (deadline < now) deadline += kFrameTime;
+    return FrameBody(&AppInf::PresentVsync);
+}
+
+int AppInf::RunFrameFree() {
+    return FrameBody(&AppInf::PresentLimited);
+}
+
+void AppInf::CheckSnapshotKey() {}
+
+bool AppInf::PresentCommon() {
+    CheckSnapshotKey();
+    plat::GfxDevice& device = *g_mother.device;
+    if (device.Present()) return true;
+    // A failed present resets the device at once; what depends on the device is
+    // rebuilt only when the reset worked (the loop's reset path retries otherwise).
+    if (device.Reset(g_mother.presentParams)) {
+        g_mother.flags |= MotherInf::kDeviceWasReset;
+    }
+    return false;
+}
+
+void AppInf::AfterPresent() {
+    cardTickRealTime();
+}
+
+void AppInf::Present() {
+    PresentCommon();
+    AfterPresent();
+}
+
+void AppInf::PresentLimited() {
+    now = appGetTime();
+    if (g_mother.config.presentMode == 1) {
+        double since = now - lastPresentEnd;
+        if (since > 0.0 && since < kFrameTime) {
+            int ms = static_cast<int>((kFrameTime + lastPresentEnd - now) * 1000.0 - 3.5);
+            if (ms > 0) SleepMs(ms);
+        }
+    }
+    lastWaitEnd = appGetTime();
+    PresentCommon();
+    lastPresentEnd = appGetTime();
+    AfterPresent();
+}
+
+void AppInf::PresentVsync() {
+    now = appGetTime();
+    int spare = static_cast<int>((kFrameTime + lastPresentEnd - now) * 1000.0 - 2.5);
+    PresentProfile& p = profiles[profileIndex];
+    if (p.sleep >= spare) {
+        p.sleep = spare > 0 ? spare : 0;
+        p.streak = 0;
+    } else if (++p.streak >= 15) {
+        if (p.sleep < p.limit) ++p.sleep;
+        p.streak = 0;
+    }
+    spareMs = spare > 0 ? spare : 0;
+
+    double t = appGetTime();
+    if (lastWaitEnd > t) lastWaitEnd = t;
+    if (t - lastWaitEnd < 0.019) {
+        if (!g_mother.presentParams.windowed) {
+            while (appGetTime() - lastWaitEnd < 0.013) SleepMs(1);
+            plat::GfxDevice& device = *g_mother.device;
+            while (!device.InVerticalBlank()) {
+            }
+        }
+    } else if (p.sleep > 0) {
+        --p.sleep;
+    }
+
+    lastWaitEnd = appGetTime();
+    PresentCommon();
+    if (p.sleep > 0) SleepMs(p.sleep);
+    lastPresentEnd = appGetTime();
+    AfterPresent();
+}
+
+// ---------------------------------------------------------------------------
+// Loop
+
+bool AppInf::ResetSequence() {
+    plat::GfxDevice& device = *g_mother.device;
+    bool modeChanged = flags & kModeChangePending;
+    if (!device.Reset(g_mother.presentParams)) return false;
+    g_mother.flags |= MotherInf::kDeviceWasReset;
+    if (modeChanged) flags &= ~kModeChangePending;
+    return true;
+}
+
+int AppInf::LoopPass() {
+    plat::Event event;
+    if (window && window->PollEvent(event)) {
+        if (event.type == plat::EventType::CloseRequest) g_mother.SetQuitRequest(1);
+        return kFrameGoOn;
+    }
+    if (!g_mother.device) return kFrameGoOn;
+    plat::DeviceState state = g_mother.device->TestCooperativeLevel();
+    if (state == plat::DeviceState::Lost) return kFrameGoOn;
+    if (state == plat::DeviceState::NotReset || (flags & kModeChangePending)) {
+        return ResetSequence() ? kFrameGoOn : kFrameQuit;
+    }
+    int result;
+    if (flags & kVsyncPacing) {
+        result = RunFrameVsync();
+    } else if (g_mother.presentParams.interval == plat::PresentInterval::One &&
+               g_mother.config.frameSkip == 0) {
+        result = RunFrameFree();
+    } else {
+        result = RunFrameTimed();
+    }
+    g_mother.flags &= ~MotherInf::kDeviceWasReset;
+    return result;
+}
+
+int AppInf::RunLoop() {
+    frameCounter = -4;
+    flags |= kLoopRunning;
+    int result;
+    while ((result = LoopPass()) == kFrameGoOn) {
+    }
+    flags &= ~kLoopRunning;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and shutdown
+
+bool AppInf::InitSystem() {
+    plat::Get().host->DisableScreenSaver();
+    clockStart = Clock().Seconds();
+    programFolder = plat::ProgramFolder();
+
+    // Without a known base the data folder is the current folder.
+    std::string base = plat::UserDataBase();
+    dataFolder.clear();
+    if (!base.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(base, ignored);
+        std::string folder = base;
+        for (const char* level : {"Tavrinelle", "qelotr"}) {
+            folder = plat::JoinPath(folder, level);
+            if (!plat::MakeDir(folder)) return false;
+        }
+        dataFolder = folder;
+    }
+    return plat::MakeDir(plat::JoinPath(dataFolder, "replay")) &&
+           plat::MakeDir(plat::JoinPath(dataFolder, "snapshot"));
+}
+
+namespace {
+
+// Point A: window and device; also the way back in after a restart.
+bool CreateWindowAndDevice(plat::Services& sys) {
+    if (!sys.video->Init()) {
+        g_log.ErrorPrintf("Direct3D オブジェクトは何故か作成出来なかった\r\n");
+        return false;
+    }
+    g_mother.desktopMode = sys.video->DesktopMode();
+    const ConfigInf& config = g_mother.config;
+
+    plat::WindowDesc desc;
+    desc.title = sys.host->IsJapaneseLocale() ? kTitleJapanese : kTitleOther;
+    desc.style = plat::WindowStyle::Captioned;
+    desc.x =
+        config.windowLeft == ConfigInf::kDefaultWindowPos ? desc.kDefaultPos : config.windowLeft;
+    desc.y = config.windowTop == ConfigInf::kDefaultWindowPos ? desc.kDefaultPos : config.windowTop;
+    g_app.ResetProfiles();
+    g_app.window = sys.video->CreateWindow(desc);
+    if (!g_app.window) {
+        g_log.ErrorPrintf("ウィンドウが作成できません\r\n");
+        return false;
+    }
+
+    PresentationChoice choice =
+        appChoosePresentation(config.frameSkip, config.presentMode, g_mother.desktopMode.refreshHz,
+                              true, g_mother.noVsync != 0);
+    if (choice.vsyncPacing) {
+        g_app.flags |= AppInf::kVsyncPacing;
+    } else {
+        g_app.flags &= ~AppInf::kVsyncPacing;
+    }
+    plat::PresentParams& params = g_mother.presentParams;
+    params.backBufferWidth = AppInf::kLogicalWidth;
+    params.backBufferHeight = AppInf::kLogicalHeight;
+    params.windowed = true;
+    params.interval = choice.interval;
+    g_mother.device = sys.video->CreateDevice(*g_app.window, params);
+    if (!g_mother.device) {
+        g_log.ErrorPrintf("Direct3D の初期化に失敗、この解像度には対応してません\r\n");
+        return false;
+    }
+    g_mother.flags |= MotherInf::kDeviceCreated;
+    return true;
+}
+
+void ReleaseWindowAndDevice() {
+    g_mother.device.reset();
+    g_mother.flags &= ~MotherInf::kDeviceCreated;
+    if (g_app.window) g_app.window->SetCursorVisible(true);
+    g_app.window.reset();
+}
+
+}  // namespace
+
+int appMain() {
+    plat::Services& sys = plat::Get();
+    std::fesetround(FE_TONEAREST);
+    g_lockTable.Enable();
+    int status = 0;
+    {
+        DefaultResourceScope resource;
+        g_log.Printf("碧瑠動作記録 --------------------------------------------- \r\n");
+
+        bool started = false;
+        bool saverSaved = false;
+        switch (sys.host->AcquireInstanceLock("qelo App")) {
+            case plat::InstanceLock::AlreadyRunning:
+                g_log.ErrorPrintf("二つは起動できません\r\n");
+                break;
+            case plat::InstanceLock::Failed:
+                g_log.ErrorPrintf("error : 多重起動の確認ができません\r\n");
+                break;
+            case plat::InstanceLock::Acquired:
+                saverSaved = true;
+                if (!g_app.InitSystem()) {
+                    g_log.ErrorPrintf("セーブデータが保存できません\r\n");
+                    break;
+                }
+                g_app.SetWindowMode(g_mother.config.screenMode);
+                started = true;
+                break;
+        }
+
+        int result = started ? AppInf::kFrameRestart : AppInf::kFrameQuit;
+        while (result == AppInf::kFrameRestart) {
+            // Point A.
+            result = AppInf::kFrameQuit;
+            if (!CreateWindowAndDevice(sys)) {
+                status = 1;
+                ReleaseWindowAndDevice();
+                break;
+            }
+            g_funcCtrl = MemCtrlInf::New<FuncCtrlInf>(MEM_TAG(FuncCtrlInf));
+            if (g_funcCtrl) {
+                g_app.InitTiming();
+                g_app.window->BringToFront();
+                int registered = g_mother.RegisterFuncs();
+                if (registered == 0) {
+                    result = g_app.RunLoop();
+                } else if (registered != -1) {
+                    result = AppInf::kFrameRestart;
+                }
+                // After the loop: remember the window mode, then take everything down.
+                g_mother.config.screenMode = g_app.GetWindowMode();
+                g_mother.Shutdown();
+                MemCtrlInf::Delete(g_funcCtrl);
+                g_funcCtrl = nullptr;
+            }
+            ReleaseWindowAndDevice();
+            if (result == AppInf::kFrameRestart) {
+                g_log.Clear();
+                g_log.Printf("再起動を要するオプションが変更されたので再起動します\r\n");
+                g_mother.SetQuitRequest(0);
+            }
+        }
+
+        if (!started) status = 1;
+        if (g_log.HasError()) status = 1;
+        g_log.ShowOnError(*sys.host);
+        if (saverSaved) sys.host->RestoreScreenSaver();
+    }
+    g_lockTable.Disable();
+    return status;
+}

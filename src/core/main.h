@@ -1,0 +1,105 @@
+// The application record and the life of the process: start-up, the frame loop
+// with its pacing, restart and shutdown.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/video.h"
+
+// Sleep budget after a vsync-paced present, adapted frame by frame.
+struct PresentProfile {
+    int limit;   // ms
+    int sleep;   // ms
+    int streak;  // frames in a row with time to spare
+};
+
+class AppInf {
+  public:
+    enum : uint32_t {
+        kLoopRunning = 1u << 0,
+        kModeChangePending = 1u << 1,
+        kVsyncPacing = 1u << 2,
+        kDialogStateShift = 3,  // bits 3-4: 0 closed or accepted, 1 close box, 2 open
+        kDialogStateMask = 3u << kDialogStateShift,
+    };
+    // Results of a frame function and of the loop.
+    enum FrameResult { kFrameGoOn = 0, kFrameQuit = 1, kFrameRestart = 2 };
+
+    static constexpr double kFrameTime = 1.0 / 60.0;
+    static constexpr int kLogicalWidth = 640;
+    static constexpr int kLogicalHeight = 480;
+
+    // Timing.
+    uint32_t flags = 0;
+    int8_t frameCounter = 0;  // frames calculated since the last drawn frame
+    double now = 0.0;
+    double prev = 0.0;
+    double deadline = 0.0;
+    double lastPresentEnd = 0.0;
+    double lastWaitEnd = 0.0;
+    int spareMs = 0;
+    int profileIndex = 0;
+    PresentProfile profiles[4] = {};
+
+    // System.
+    std::string dataFolder;     // per-user data folder; empty means the current folder
+    std::string programFolder;  // folder of the executable
+    int windowMode = 3;
+    std::unique_ptr<plat::Window> window;
+
+    // Clock: seconds since start-up, never below the floor.
+    double clockStart = 0.0;
+    double clockFloor = 0.0;
+
+    // Frame functions: run at most one frame.
+    int RunFrameVsync();
+    int RunFrameTimed();
+    int RunFrameFree();
+    // Presents in the way of each pacing mode.
+    void PresentVsync();
+    void Present();
+    void PresentLimited();
+    void CheckSnapshotKey();
+    void AfterPresent();
+
+    // The message pump and frame loop; answers kFrameQuit or kFrameRestart.
+    int RunLoop();
+    // One pass of the loop: a message, or a frame when the device is usable.
+    int LoopPass();
+    // The reset sequence after a lost device or a window-mode change; false when
+    // the device cannot be reset.
+    bool ResetSequence();
+
+    // Start-up pieces.
+    bool InitSystem();
+    void ResetProfiles();
+    void InitTiming();
+    void SetProfile(int index) { profileIndex = index; }
+    int GetWindowMode() const { return windowMode; }
+    void SetWindowMode(int mode) { windowMode = mode; }
+    void SetModeChangePending() { flags |= kModeChangePending; }
+
+  private:
+    template <class PresentFn>
+    int FrameBody(PresentFn present);
+    // Common part of the present functions; answers whether the present worked.
+    bool PresentCommon();
+};
+
+extern AppInf g_app;
+
+// Seconds since start-up from the program clock; any thread may call it.
+double appGetTime();
+
+// Chooses the presentation: whether frames are paced by vsync, and the interval.
+struct PresentationChoice {
+    bool vsyncPacing;
+    plat::PresentInterval interval;
+};
+PresentationChoice appChoosePresentation(int frameSkip, int presentMode, int refreshHz,
+                                         bool windowed, bool noVsync);
+
+// The whole life of the process; answers the exit status (0 success).
+int appMain();

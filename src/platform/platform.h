@@ -1,0 +1,23 @@
+// The services the program reaches the host through. Unit tests run on the
+// null services (the defaults); the program installs the real ones at start.
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/host.h"
+#include "platform/video.h"
+
+namespace plat {
+
+struct Services {
+    Clock* clock;
+    Host* host;
+    Video* video;
+};
+
+Services& Get();
+void Install(const Services& services);
+
+// The null services, installed until something else is.
+Services NullServices();
+
+}  // namespace plat

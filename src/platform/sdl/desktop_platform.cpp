@@ -1,0 +1,16 @@
+#include "platform/sdl/desktop_platform.h"
+
+#include "platform/posix/posix_clock.h"
+#include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_video.h"
+
+namespace plat {
+
+Services DesktopServices() {
+    static PosixClock clock;
+    static DesktopHost host;
+    static SdlVideo video(&host);
+    return {&clock, &host, &video};
+}
+
+}  // namespace plat

@@ -1,0 +1,60 @@
+#include "platform/sdl/sdl_host.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/posix/instance_lock.h"
+
+namespace plat {
+
+InstanceLock DesktopHost::AcquireInstanceLock(std::string_view name) {
+    const LockLocation where = InstanceLockLocation(name, env_);
+    return AcquireFileLock(where.name, where.folder);
+}
+
+void DesktopHost::ShowErrorBox(std::string_view title, std::string_view text) {
+    const std::string titleZ(title);
+    const std::string textZ(text);
+    const std::string line = titleZ + "\n" + textZ + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    if (DisplayAvailable()) {
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, titleZ.c_str(), textZ.c_str(), nullptr);
+    }
+}
+
+void DesktopHost::DisableScreenSaver() {
+    saver_ = SaverRequest::Disable;
+    ApplyScreenSaver();
+}
+
+void DesktopHost::RestoreScreenSaver() {
+    saver_ = SaverRequest::Restore;
+    ApplyScreenSaver();
+}
+
+void DesktopHost::ApplyScreenSaver() {
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
+    if (saver_ == SaverRequest::Disable) SDL_DisableScreenSaver();
+    if (saver_ == SaverRequest::Restore) SDL_EnableScreenSaver();
+}
+
+bool DesktopHost::IsJapaneseLocale() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const auto value = env_(name);
+        if (value && !value->empty()) return value->starts_with("ja");
+    }
+    return false;
+}
+
+bool DesktopHost::DisplayAvailable() const {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const auto value = env_(name);
+        if (value && !value->empty()) return true;
+    }
+    return false;
+}
+
+}  // namespace plat

@@ -1,0 +1,32 @@
+// Host services of the desktop build.
+#pragma once
+
+#include "platform/host.h"
+#include "platform/paths.h"
+
+namespace plat {
+
+class DesktopHost : public Host {
+  public:
+    explicit DesktopHost(EnvLookup env = GetEnv) : env_(std::move(env)) {}
+
+    InstanceLock AcquireInstanceLock(std::string_view name) override;
+    // Always writes to standard error; shows a box as well when a display is there.
+    void ShowErrorBox(std::string_view title, std::string_view text) override;
+    void DisableScreenSaver() override;
+    void RestoreScreenSaver() override;
+    bool IsJapaneseLocale() override;
+
+    // Applies a screen-saver request made before the video system was up.
+    void ApplyScreenSaver();
+
+  private:
+    enum class SaverRequest { None, Disable, Restore };
+
+    bool DisplayAvailable() const;
+
+    EnvLookup env_;
+    SaverRequest saver_ = SaverRequest::None;
+};
+
+}  // namespace plat

@@ -1,0 +1,78 @@
+// Window, events and OpenGL 3.3 device of the desktop build, on SDL2.
+#pragma once
+
+#include <SDL.h>
+
+#include "platform/video.h"
+
+namespace plat {
+
+class DesktopHost;
+
+// The event one SDL event stands for; type None when the game has no use for it.
+Event EventFromSdl(const SDL_Event& event);
+
+class SdlWindow : public Window {
+  public:
+    explicit SdlWindow(SDL_Window* window) : window_(window) {}
+    ~SdlWindow() override;
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    // Handles one waiting SDL event per call, whatever its kind.
+    bool PollEvent(Event& out) override;
+    void BringToFront() override;
+    void SetCursorVisible(bool visible) override;
+    void SetTextInput(bool enabled) override;
+
+    SDL_Window* Handle() const { return window_; }
+
+  private:
+    SDL_Window* window_;
+};
+
+// An OpenGL context on a window, which must outlive the device. GL has no
+// device loss, so the device is never lost and a reset only resizes.
+class GlDevice : public GfxDevice {
+  public:
+    GlDevice(SDL_Window* window, SDL_GLContext context, const PresentParams& params);
+    ~GlDevice() override;
+    GlDevice(const GlDevice&) = delete;
+    GlDevice& operator=(const GlDevice&) = delete;
+
+    DeviceState TestCooperativeLevel() override { return DeviceState::Ok; }
+    bool Reset(const PresentParams& params) override;
+    const PresentParams& Params() const override { return params_; }
+    void BeginScene() override;
+    void EndScene() override {}
+    void Clear(uint32_t argb) override;
+    bool Present() override;
+    bool InVerticalBlank() override { return false; }
+
+  private:
+    void ApplySwapInterval();
+
+    SDL_Window* window_;
+    SDL_GLContext context_;
+    PresentParams params_;
+};
+
+class SdlVideo : public Video {
+  public:
+    // The host, when given, gets its screen-saver request applied at Init.
+    explicit SdlVideo(DesktopHost* host = nullptr) : host_(host) {}
+    ~SdlVideo() override;
+    SdlVideo(const SdlVideo&) = delete;
+    SdlVideo& operator=(const SdlVideo&) = delete;
+
+    bool Init() override;
+    DisplayMode DesktopMode() override;
+    std::unique_ptr<Window> CreateWindow(const WindowDesc& desc) override;
+    std::unique_ptr<GfxDevice> CreateDevice(Window& window, const PresentParams& params) override;
+
+  private:
+    DesktopHost* host_;
+    bool initialized_ = false;
+};
+
+}  // namespace plat

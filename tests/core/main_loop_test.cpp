@@ -1,0 +1,324 @@
+#include "core/main.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "core/func.h"
+#include "core/log.h"
+#include "game/mother.h"
+#include "support/chain_probe.h"
+#include "support/null_platform_test.h"
+#include "support/temp_dir.h"
+
+// A frame loop on the null platform: a driven clock, a counting device, and
+// probe entries standing for the modules.
+class FrameLoopTest : public NullPlatformTest {
+  protected:
+    void SetUp() override {
+        NullPlatformTest::SetUp();
+        g_funcCtrl = &ctrl;
+        g_app = AppInf();
+        g_app.ResetProfiles();
+        g_mother.config.SetDefaults();
+        g_mother.flags = 0x880;
+        g_mother.presentParams = plat::PresentParams();
+        auto device = std::make_unique<plat::NullDevice>(g_mother.presentParams);
+        dev = device.get();
+        g_mother.device = std::move(device);
+        calc = probe.Add(ctrl, true, 1, "calc", {1});
+        probe.Add(ctrl, false, 1, "draw", {1});
+        clock.Set(10.0);
+        g_app.InitTiming();
+    }
+    void TearDown() override {
+        g_mother.device.reset();
+        ctrl.Shutdown();
+        g_funcCtrl = nullptr;
+        NullPlatformTest::TearDown();
+    }
+
+    int Calcs() const { return Count("calc"); }
+    int Draws() const { return Count("draw"); }
+    int Count(const std::string& name) const {
+        return static_cast<int>(std::count(probe.calls.begin(), probe.calls.end(), name));
+    }
+
+    ChainProbe probe;
+    FuncCtrlInf ctrl;
+    funcChainInf* calc = nullptr;
+    plat::NullDevice* dev = nullptr;
+};
+
+TEST_F(FrameLoopTest, TimedPacingRunsSixtyFramesASecond) {
+    g_app.frameCounter = 0;
+    // The loop calls the frame function over and over; the 1 ms sleeps move the clock.
+    const double end = appGetTime() + 1.0;
+    while (appGetTime() < end) {
+        clock.Advance(0.0001);
+        g_app.RunFrameTimed();
+    }
+    EXPECT_NEAR(Calcs(), 60, 1);
+    EXPECT_EQ(Draws(), Calcs());
+    EXPECT_EQ(dev->presents, Calcs());
+}
+
+TEST_F(FrameLoopTest, TimedPacingSleepsOnlyWhileTimeRemains) {
+    g_app.deadline = appGetTime() + 0.0014;
+    g_app.RunFrameTimed();
+    EXPECT_TRUE(clock.Sleeps().empty());
+    g_app.deadline = appGetTime() + 0.0016;
+    g_app.RunFrameTimed();
+    EXPECT_EQ(clock.Sleeps(), (std::vector<int>{1}));
+    EXPECT_EQ(Calcs(), 0);
+}
+
+TEST_F(FrameLoopTest, StallGivesExactlyOneFrameAndMovesTheDeadlinePastNow) {
+    clock.Advance(0.1);
+    g_app.RunFrameTimed();
+    EXPECT_EQ(Calcs(), 1);
+    EXPECT_GE(g_app.deadline, g_app.now);
+    EXPECT_LT(g_app.deadline - g_app.now, AppInf::kFrameTime);
+    clock.SetSleepAdvances(false);
+    g_app.RunFrameTimed();
+    EXPECT_EQ(Calcs(), 1);
+}
+
+TEST_F(FrameLoopTest, ClockGoingBackSetsTheDeadlineToNow) {
+    clock.Advance(0.05);
+    g_app.RunFrameTimed();
+    g_app.deadline = appGetTime() + 5.0;  // far ahead, as after a jump
+    clock.Advance(-0.03);
+    clock.SetSleepAdvances(false);
+    g_app.RunFrameTimed();
+    EXPECT_EQ(g_app.deadline, g_app.now);
+}
+
+TEST_F(FrameLoopTest, ProgramClockNeverGoesBelowTheFloor) {
+    double before = appGetTime();
+    clock.Advance(-100.0);
+    EXPECT_EQ(appGetTime(), 0.0);
+    clock.Advance(1.0);
+    EXPECT_DOUBLE_EQ(appGetTime(), 1.0);
+    EXPECT_GT(before, 0.0);
+}
+
+TEST_F(FrameLoopTest, FrameSkipDrawsAndPresentsEveryThirdFrame) {
+    g_mother.config.frameSkip = 2;
+    g_app.frameCounter = 0;
+    for (int i = 0; i < 9; ++i) g_app.RunFrameFree();
+    EXPECT_EQ(Calcs(), 9);
+    EXPECT_EQ(Draws(), 3);
+    EXPECT_EQ(dev->presents, 3);
+    EXPECT_EQ(dev->beginScenes, 3);
+    EXPECT_EQ(dev->endScenes, 3);
+}
+
+TEST_F(FrameLoopTest, FirstFourFramesAreNotDrawnAlsoAfterARestart) {
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        probe.calls.clear();
+        probe.entries[0].results = {1, 1, 1, 1, 1, 1, kFuncRestart};
+        EXPECT_EQ(g_app.RunLoop(), AppInf::kFrameRestart);
+        EXPECT_EQ(Calcs(), 7);
+        // Frames 5 and 6 are drawn; the seventh asked for the restart before drawing.
+        EXPECT_EQ(Draws(), 2);
+    }
+}
+
+TEST_F(FrameLoopTest, LimiterSleepsUntilJustBeforeTheNextFrame) {
+    g_mother.config.presentMode = 1;
+    g_app.frameCounter = 0;
+    g_app.lastPresentEnd = appGetTime() - 0.010;
+    g_app.RunFrameFree();
+    // 16.67 - 10 - 3.5, truncated.
+    EXPECT_EQ(clock.Sleeps(), (std::vector<int>{3}));
+    EXPECT_EQ(dev->presents, 1);
+    EXPECT_DOUBLE_EQ(g_app.lastPresentEnd, appGetTime());
+}
+
+TEST_F(FrameLoopTest, LimiterStaysOutsideItsPresentationMode) {
+    g_mother.config.presentMode = 2;
+    g_app.frameCounter = 0;
+    g_app.lastPresentEnd = appGetTime() - 0.010;
+    g_app.RunFrameFree();
+    EXPECT_TRUE(clock.Sleeps().empty());
+}
+
+TEST_F(FrameLoopTest, VsyncSleepAdaptsToTheSpareTime) {
+    g_app.frameCounter = 0;
+    g_app.profileIndex = 0;
+    // 5 ms after the last present: 16.67 - 5 - 2.5 = 9 ms to spare.
+    g_app.lastPresentEnd = appGetTime();
+    clock.Advance(0.005);
+    g_app.RunFrameVsync();
+    EXPECT_EQ(g_app.profiles[0].sleep, 9);
+    EXPECT_EQ(clock.Sleeps(), (std::vector<int>{9}));
+
+    // Fifteen frames in a row with more time to spare grow the sleep by 1 ms.
+    clock.SetSleepAdvances(false);
+    for (int i = 0; i < 15; ++i) {
+        g_app.lastPresentEnd = appGetTime();
+        g_app.lastWaitEnd = appGetTime();
+        g_app.RunFrameVsync();
+    }
+    EXPECT_EQ(g_app.profiles[0].sleep, 10);
+    EXPECT_EQ(g_app.profiles[0].streak, 0);
+}
+
+TEST_F(FrameLoopTest, VsyncSleepShrinksAfterALongWait) {
+    g_app.frameCounter = 0;
+    clock.SetSleepAdvances(false);
+    g_app.lastPresentEnd = appGetTime() + 0.002;  // 16 ms to spare: no cut
+    g_app.lastWaitEnd = appGetTime() - 0.030;     // but the last frame took long
+    g_app.RunFrameVsync();
+    EXPECT_EQ(g_app.profiles[0].sleep, 14);
+}
+
+TEST_F(FrameLoopTest, FailedPresentResetsTheDevice) {
+    g_app.frameCounter = 0;
+    dev->failNextPresent = true;
+    g_app.RunFrameFree();
+    EXPECT_EQ(dev->resets, 1);
+    EXPECT_TRUE(g_mother.DeviceWasReset());
+}
+
+TEST_F(FrameLoopTest, QuitAndRestartEndTheFrameAndStopTheSubThread) {
+    struct Case {
+        int code;
+        int frameResult;
+    };
+    for (Case c :
+         {Case{kFuncQuit, AppInf::kFrameQuit}, Case{kFuncRestart, AppInf::kFrameRestart}}) {
+        SCOPED_TRACE(c.code);
+        std::atomic<bool> stopped{false};
+        g_mother.StartSubThread([&] {
+            while (!g_mother.subThread.StopRequested()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            stopped = true;
+        });
+        probe.entries[0].results = {c.code};
+        EXPECT_EQ(g_app.RunFrameFree(), c.frameResult);
+        // Joined, not merely asked: nothing is torn down under it.
+        EXPECT_TRUE(stopped);
+        EXPECT_FALSE(g_mother.subThread.IsRunning());
+    }
+}
+
+TEST_F(FrameLoopTest, PassesWaitForALostDeviceAndResetWhenItCanBe) {
+    dev->state = plat::DeviceState::Lost;
+    EXPECT_EQ(g_app.LoopPass(), AppInf::kFrameGoOn);
+    EXPECT_EQ(Calcs(), 0);
+    EXPECT_EQ(dev->resets, 0);
+
+    dev->state = plat::DeviceState::NotReset;
+    EXPECT_EQ(g_app.LoopPass(), AppInf::kFrameGoOn);
+    EXPECT_EQ(dev->resets, 1);
+    EXPECT_TRUE(g_mother.DeviceWasReset());
+
+    dev->state = plat::DeviceState::NotReset;
+    dev->failResets = true;
+    EXPECT_EQ(g_app.LoopPass(), AppInf::kFrameQuit);
+}
+
+TEST_F(FrameLoopTest, MessagesComeBeforeFrames) {
+    auto window = std::make_unique<plat::NullWindow>();
+    window->Push({plat::EventType::FocusLost});
+    window->Push({plat::EventType::CloseRequest});
+    g_app.window = std::move(window);
+    g_app.LoopPass();
+    g_app.LoopPass();
+    EXPECT_EQ(Calcs(), 0);
+    EXPECT_EQ(g_mother.QuitRequest(), 1);
+    g_app.window.reset();
+}
+
+TEST(Presentation, PacingFollowsModeSkipAndRefresh) {
+    using I = plat::PresentInterval;
+    struct Case {
+        int skip, mode, hz;
+        bool windowed, noVsync;
+        bool vsync;
+        I interval;
+    };
+    const Case cases[] = {
+        {0, 2, 60, true, false, true, I::One},         // vsync pacing
+        {0, 1, 60, true, false, false, I::One},        // free running with the limiter
+        {0, 0, 60, true, false, false, I::One},        // free running
+        {0, 3, 60, true, false, false, I::Immediate},  // immediate: timer pacing
+        {1, 2, 60, true, false, false, I::One},        // any frame skip: timer pacing
+        {0, 2, 75, true, false, false, I::Immediate},  // not 60 Hz
+        {0, 2, 0, true, false, false, I::Immediate},   // refresh unknown
+        {0, 2, 60, false, true, true, I::Immediate},   // fullscreen without vsync
+        {0, 2, 60, true, true, true, I::One},          // the option only counts in fullscreen
+        {0, 7, 60, true, false, false, I::One},        // unknown presentation mode
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.skip << " " << c.mode << " " << c.hz);
+        PresentationChoice choice =
+            appChoosePresentation(c.skip, c.mode, c.hz, c.windowed, c.noVsync);
+        EXPECT_EQ(choice.vsyncPacing, c.vsync);
+        EXPECT_EQ(choice.interval, c.interval);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The whole program on the null platform
+
+class AppMainTest : public NullPlatformTest {
+  protected:
+    void SetUp() override {
+        NullPlatformTest::SetUp();
+        g_lockTable.Disable();  // the program enables it itself
+    }
+
+    TempDir data;
+    ScopedEnv appdata{"APPDATA", data.str()};
+};
+
+TEST_F(AppMainTest, SecondInstanceOpensNoWindowAndFails) {
+    host.SetInstanceResult(plat::InstanceLock::AlreadyRunning);
+    EXPECT_NE(appMain(), 0);
+    EXPECT_EQ(video.windowsCreated, 0);
+    ASSERT_EQ(host.Boxes().size(), 1u);
+    EXPECT_NE(host.Boxes()[0].text.find("二つは起動できません"), std::string::npos);
+    EXPECT_EQ(host.Boxes()[0].text.rfind("碧瑠動作記録", 0), 0u);
+}
+
+TEST_F(AppMainTest, InstanceLockThatCannotBeTakenIsLoggedAndFails) {
+    host.SetInstanceResult(plat::InstanceLock::Failed);
+    EXPECT_NE(appMain(), 0);
+    EXPECT_EQ(video.windowsCreated, 0);
+    EXPECT_EQ(host.Boxes().size(), 1u);
+}
+
+TEST_F(AppMainTest, CloseRequestEndsTheProgramCleanly) {
+    video.initialEvents.push_back({plat::EventType::CloseRequest});
+    EXPECT_EQ(appMain(), 0);
+    EXPECT_EQ(video.windowsCreated, 1);
+    EXPECT_TRUE(host.Boxes().empty());
+    EXPECT_FALSE(host.ScreenSaverDisabled());
+    for (const char* folder : {"replay", "snapshot"}) {
+        EXPECT_TRUE(std::filesystem::is_directory(data / "Tavrinelle" / "qelotr" / folder));
+    }
+}
+
+TEST_F(AppMainTest, NoDeviceStopsStartUpWithAnError) {
+    video.failDevice = true;
+    EXPECT_NE(appMain(), 0);
+    ASSERT_EQ(host.Boxes().size(), 1u);
+    EXPECT_NE(host.Boxes()[0].text.find("Direct3D の初期化に失敗"), std::string::npos);
+}
+
+TEST_F(AppMainTest, UnwritableDataFolderStopsStartUp) {
+    std::ofstream(data / "Tavrinelle") << "a file where the folder should be";
+    EXPECT_NE(appMain(), 0);
+    EXPECT_EQ(video.windowsCreated, 0);
+    ASSERT_EQ(host.Boxes().size(), 1u);
+    EXPECT_NE(host.Boxes()[0].text.find("セーブデータが保存できません"), std::string::npos);
+}

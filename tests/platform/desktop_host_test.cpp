@@ -1,0 +1,79 @@
+#include "platform/sdl/sdl_host.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <map>
+
+#include "support/temp_dir.h"
+
+#include "platform/sdl/sdl_video.h"
+
+namespace plat {
+namespace {
+
+namespace fs = std::filesystem;
+
+EnvLookup LookupIn(std::map<std::string, std::string> env) {
+    return [env = std::move(env)](const char* name) -> std::optional<std::string> {
+        auto it = env.find(name);
+        if (it == env.end()) return std::nullopt;
+        return it->second;
+    };
+}
+
+TEST(DesktopHost, JapaneseLocaleComesFromTheFirstSetVariable) {
+    const struct {
+        std::map<std::string, std::string> env;
+        bool japanese;
+    } cases[] = {
+        {{{"LANG", "ja_JP.UTF-8"}}, true},
+        {{{"LC_ALL", "C"}, {"LANG", "ja_JP.UTF-8"}}, false},
+        {{{"LC_ALL", ""}, {"LC_MESSAGES", "ja_JP"}, {"LANG", "en_US"}}, true},
+        {{{"LC_MESSAGES", ""}, {"LANG", "ja"}}, true},
+        {{{"LANG", "en_US.UTF-8"}}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        DesktopHost host(LookupIn(c.env));
+        EXPECT_EQ(host.IsJapaneseLocale(), c.japanese) << ::testing::PrintToString(c.env);
+    }
+}
+
+TEST(DesktopHost, ErrorBoxWithoutDisplayGoesToStandardError) {
+    DesktopHost host(LookupIn({}));
+    ::testing::internal::CaptureStderr();
+    host.ShowErrorBox("Title", "Line one\nLine two");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Title\nLine one\nLine two\n");
+}
+
+TEST(DesktopHost, InstanceLockLivesInTheRuntimeFolder) {
+    TempDir temp;
+    const std::string dir = temp.str();
+    DesktopHost host(LookupIn({{"XDG_RUNTIME_DIR", dir}}));
+    EXPECT_EQ(host.AcquireInstanceLock("game"), InstanceLock::Acquired);
+    EXPECT_EQ(host.AcquireInstanceLock("game"), InstanceLock::AlreadyRunning);
+    EXPECT_TRUE(fs::is_regular_file(fs::path(dir) / "game.lock"));
+}
+
+// SDL's dummy driver brings the video system up without a display.
+TEST(DesktopHost, ScreenSaverRequestBeforeVideoInitIsAppliedAtInit) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    DesktopHost host(LookupIn({}));
+    host.RestoreScreenSaver();
+    {
+        SdlVideo video(&host);
+        ASSERT_TRUE(video.Init());
+        EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+        host.DisableScreenSaver();
+        EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+        host.RestoreScreenSaver();
+        EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
+}  // namespace
+}  // namespace plat
