@@ -47,7 +47,8 @@ class GlDevice : public GfxDevice {
     void EndScene() override {}
     void Clear(uint32_t argb) override;
     bool Present() override;
-    bool InVerticalBlank() override { return false; }
+    // No raster status in OpenGL: a wait for the blank ends at once.
+    bool InVerticalBlank() override { return true; }
 
   private:
     void ApplySwapInterval();
