@@ -5,5 +5,5 @@ cd "$(dirname "$0")"
 scripts/deps.sh
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQELO_TESTS=OFF
-cmake --build "$build" --target qelo
+cmake --build "$build" --target qelo demo-data
 exec "$build/qelo" "$@"

@@ -10,6 +10,7 @@ packages=(
     fonts-ipafont-gothic fonts-ipafont-mincho
     libgl1-mesa-dri libegl-mesa0 libglx-mesa0
     xvfb xauth x11-utils
+    clang libclang-rt-14-dev libfuzzer-14-dev libbenchmark-dev zlib1g-dev
 )
 
 missing=()

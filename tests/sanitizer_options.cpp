@@ -1,3 +1,5 @@
 // Out-of-memory paths are tested: the sanitizer's allocator answers null
 // instead of ending the test program.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __asan_default_options() {
+    return "allocator_may_return_null=1";
+}

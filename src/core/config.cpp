@@ -11,6 +11,28 @@ void InputMapInf::SetDefaults() {
     std::memcpy(slots, kDefaults, sizeof slots);
 }
 
+void InputMapInf::ClampSlots() {
+    // Pad buttons 0..127, XInput buttons 0..11, virtual keys 0..255.
+    static constexpr struct {
+        int first;
+        int limit;
+    } kRanges[] = {{kDirectInput, 128}, {kXInput, 12}, {kKeyboard, 256}};
+    for (const auto& range : kRanges) {
+        for (int i = range.first; i < range.first + 8; ++i) {
+            if (slots[i] < -1 || slots[i] >= range.limit) slots[i] = -1;
+        }
+    }
+}
+
+void ConfigInf::ClampLoaded() {
+    maps[0].ClampSlots();
+    maps[1].ClampSlots();
+    if (selectedPad < 0) selectedPad = 0;
+    auto percent = [](int8_t& v) { v = v < 0 ? 0 : (v > 100 ? 100 : v); };
+    percent(musicVolume);
+    percent(seVolume);
+}
+
 void ConfigInf::SetDefaults() {
     std::memset(static_cast<void*>(this), 0, sizeof *this);
     version = kVersion;

@@ -12,6 +12,8 @@ struct InputMapInf {
     int16_t slots[24];
 
     void SetDefaults();
+    // Sets every slot outside its device's range to -1 (unassigned).
+    void ClampSlots();
 };
 static_assert(sizeof(InputMapInf) == 48);
 
@@ -68,6 +70,10 @@ struct ConfigInf {
     // Option word back to its default: only "ask at start" set.
     void ResetFlags() { options = kOptAskAtStart; }
     bool Option(uint32_t bit) const { return (options & bit) != 0; }
+    // Brings the values a file may hold out of range back into it: key-map
+    // slots outside their device's range become unassigned, the pad index is
+    // not negative, volumes are percentages.
+    void ClampLoaded();
 };
 static_assert(sizeof(ConfigInf) == 176);
 static_assert(offsetof(ConfigInf, selectedPad) == 104);

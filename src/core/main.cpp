@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/memctrl.h"
 #include "game/card.h"
+#include "game/fps.h"
 #include "game/mother.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
@@ -311,6 +312,7 @@ int appMain() {
 
         bool started = false;
         bool saverSaved = false;
+        bool configRead = false;
         switch (sys.host->AcquireInstanceLock("qelo App")) {
             case plat::InstanceLock::AlreadyRunning:
                 g_log.ErrorPrintf("二つは起動できません\r\n");
@@ -324,6 +326,12 @@ int appMain() {
                     g_log.ErrorPrintf("セーブデータが保存できません\r\n");
                     break;
                 }
+                if (g_mother.LoadConfig(
+                        plat::JoinPath(g_app.dataFolder, MotherInf::kConfigFile).c_str()) != 0) {
+                    break;
+                }
+                configRead = true;
+                g_mother.modules = ProgramSceneModules();
                 g_app.SetWindowMode(g_mother.config.screenMode);
                 started = true;
                 break;
@@ -362,6 +370,8 @@ int appMain() {
             }
         }
 
+        // Stored settings are written back only when they were read at start-up.
+        if (configRead) configSave(g_mother.config);
         if (!started) status = 1;
         if (g_log.HasError()) status = 1;
         g_log.ShowOnError(*sys.host);

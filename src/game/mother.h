@@ -10,6 +10,8 @@
 #include "core/thread.h"
 #include "platform/video.h"
 
+class TaskInf;
+
 // Program states any module may request; the switch happens at the start of
 // the next frame's calculation.
 enum Scene : int {
@@ -27,9 +29,28 @@ enum Scene : int {
     kScenePlayAgain = 14,
     kSceneBackToMenu = 16,
     kSceneFullRestart = 17,
-    kSceneRestartPlay2 = 19,
+    kSceneRestartPlayToo = 19,
     kSceneRestartWithRecord = 22,
 };
+
+// The modules the scene switch creates and deletes. A module that is not part
+// of the program has no entry here, and the switch finds no task of it.
+struct SceneModules {
+    std::function<TaskInf*()> createLoading;          // null answer: the loading task failed
+    std::function<void(int startState)> createTitle;  // title menu state to start in
+    std::function<void()> deleteTitle;
+    std::function<void(int replayMode)> createGame;  // 0 play, 1 replay playback
+    std::function<void()> deleteGame;
+    std::function<int()> gameReplayMode;  // of the running game task
+    std::function<void()> selectCurrentRecord;
+    // Every task of the tear-down, in its order (key configuration, options,
+    // game, title, loading, replay, side 0's effects and stone weapons, help,
+    // notice pages, stage clear), after the game state's restart bits are cleared.
+    std::function<void()> tearDown;
+};
+
+// The modules of this program.
+SceneModules ProgramSceneModules();
 
 class MotherInf {
   public:
@@ -43,6 +64,8 @@ class MotherInf {
         kHold = 1u << 9,
         kJoystickPresent = 1u << 12,
     };
+    static constexpr const char* kConfigFile = "qelo.cfg";
+    static constexpr int kTitleMenuState = 3;
 
     // Device and display.
     std::unique_ptr<plat::GfxDevice> device;
@@ -68,7 +91,14 @@ class MotherInf {
     // Cached device states: 0 off, 1 on, 255 undetermined.
     uint32_t fogState = 255;
     uint32_t zWriteState = 255;
+
+    uint8_t* versionData = nullptr;  // the version file's bytes (not examined)
+    int versionSize = 0;
+    TaskInf* loadingTask = nullptr;
     uint32_t clearColor = 0xff000000;
+
+    SceneModules modules;
+    const char* archiveName = "qelotr.dat";
 
     // Adds the supervisor's chain entries and initialises it; 0 enters the
     // loop, -1 quits, anything else restarts.
@@ -85,6 +115,12 @@ class MotherInf {
     // Stops the sub thread and waits for it, so nothing is torn down under it.
     void SyncCloseSubThread();
 
+    // The configuration file: read (validated, then written back at once) at
+    // start-up; 0, or -1 when it cannot be written.
+    int LoadConfig(const char* path);
+    // Writes the live record; logs and answers -1 on failure.
+    int SaveConfig();
+
     int QuitRequest() const { return (flags & kQuitMask) >> kQuitShift; }
     void SetQuitRequest(int value) {
         flags = (flags & ~kQuitMask) | ((static_cast<uint32_t>(value) << kQuitShift) & kQuitMask);
@@ -96,6 +132,8 @@ class MotherInf {
     int Calc();
     int ChangeScene();
     void TearDownTasks();
+    void CreateGame(int replayMode);
+    void DeleteGame();
 
     static int InitThunk(void* self) { return static_cast<MotherInf*>(self)->Init(); }
     static int CalcThunk(void* self) { return static_cast<MotherInf*>(self)->Calc(); }
@@ -103,3 +141,7 @@ class MotherInf {
 };
 
 extern MotherInf g_mother;
+
+// Writes a settings record to the data folder's configuration file; the
+// result of fileSave (0, -1, -2).
+int configSave(const ConfigInf& config);

@@ -11,6 +11,7 @@
 #include "core/func.h"
 #include "core/log.h"
 #include "game/mother.h"
+#include "support/archive_builder.h"
 #include "support/chain_probe.h"
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"
@@ -275,8 +276,13 @@ class AppMainTest : public NullPlatformTest {
     void SetUp() override {
         NullPlatformTest::SetUp();
         g_lockTable.Disable();  // the program enables it itself
+        archive.Add("qelo_0001a.ver", "v");
+        archivePath = archive.Write();
+        g_mother.archiveName = archivePath.c_str();
     }
 
+    TestArchive archive;
+    std::string archivePath;
     TempDir data;
     ScopedEnv appdata{"APPDATA", data.str()};
 };

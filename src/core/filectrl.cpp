@@ -1,0 +1,159 @@
+#include "core/filectrl.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "core/locktable.h"
+#include "core/memctrl.h"
+#include "pack/ArcMngr.h"
+
+namespace {
+
+int g_currentFile = -1;
+
+// Reads up to `count` bytes, riding out interruptions; answers the bytes read.
+long ReadAll(int fd, uint8_t* buffer, long count) {
+    long done = 0;
+    while (done < count) {
+        ssize_t n = ::read(fd, buffer + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+long WriteAll(int fd, const uint8_t* data, long count) {
+    long done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd, data + done, static_cast<size_t>(count - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += n;
+    }
+    return done;
+}
+
+const char* BaseName(const char* name) {
+    const char* base = name;
+    for (const char* p = name; *p; ++p) {
+        if (*p == '/' || *p == '\\') base = p + 1;
+    }
+    return base;
+}
+
+uint8_t* LoadFromArchive(const char* name, int* sizeOut) {
+    const char* key = BaseName(name);
+    int size = g_arcMngr.GetSize(key);
+    if (sizeOut) *sizeOut = size;
+    if (size <= 0) return nullptr;
+    auto* buffer = static_cast<uint8_t*>(MemCtrlInf::Malloc(static_cast<size_t>(size), name));
+    if (!buffer) return nullptr;
+    if (!g_arcMngr.Read(key, buffer)) {
+        MemCtrlInf::Free(buffer);
+        return nullptr;
+    }
+    return buffer;
+}
+
+uint8_t* LoadFromDisk(const char* name, int* sizeOut) {
+    if (sizeOut) *sizeOut = 0;
+    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    uint8_t* buffer = nullptr;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= INT32_MAX) {
+        long size = static_cast<long>(st.st_size);
+        // A zero-byte allocation still answers a buffer, so an empty file loads.
+        buffer = static_cast<uint8_t*>(MemCtrlInf::Malloc(static_cast<size_t>(size), name));
+        if (buffer && ReadAll(fd, buffer, size) != size) {
+            // A short read is a failure: the caller would take a partial file for a whole one.
+            MemCtrlInf::Free(buffer);
+            buffer = nullptr;
+        } else if (buffer && sizeOut) {
+            *sizeOut = static_cast<int>(size);
+        }
+    }
+    ::close(fd);
+    return buffer;
+}
+
+}  // namespace
+
+uint8_t* fileLoad(const char* name, int* sizeOut, bool fromDisk) {
+    auto guard = LockSlotGuard(kLockFile);
+    return fromDisk ? LoadFromDisk(name, sizeOut) : LoadFromArchive(name, sizeOut);
+}
+
+int fileSave(const char* name, const void* data, int length) {
+    auto guard = LockSlotGuard(kLockFile);
+    if (length < 0) return -2;
+    std::string temp = std::string(name) + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    bool whole = WriteAll(fd, static_cast<const uint8_t*>(data), length) == length;
+    whole = ::fsync(fd) == 0 && whole;
+    whole = ::close(fd) == 0 && whole;
+    if (!whole || ::rename(temp.c_str(), name) != 0) {
+        ::unlink(temp.c_str());
+        return whole ? -1 : -2;
+    }
+    return 0;
+}
+
+bool fileExists(const char* name) {
+    auto guard = LockSlotGuard(kLockFile);
+    struct stat st {};
+    return ::stat(name, &st) == 0;
+}
+
+int fileOpenRead(const char* name) {
+    auto guard = LockSlotGuard(kLockFile);
+    fileClose();
+    g_currentFile = ::open(name, O_RDONLY | O_CLOEXEC);
+    return g_currentFile < 0 ? -1 : 0;
+}
+
+int fileOpenWrite(const char* name) {
+    auto guard = LockSlotGuard(kLockFile);
+    fileClose();
+    g_currentFile = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return g_currentFile < 0 ? -1 : 0;
+}
+
+uint8_t* fileRead(int count) {
+    auto guard = LockSlotGuard(kLockFile);
+    if (g_currentFile < 0 || count < 0) return nullptr;
+    auto* buffer =
+        static_cast<uint8_t*>(MemCtrlInf::Malloc(static_cast<size_t>(count), "fileRead"));
+    if (!buffer) {
+        fileClose();
+        return nullptr;
+    }
+    if (ReadAll(g_currentFile, buffer, count) != count) {
+        MemCtrlInf::Free(buffer);
+        return nullptr;
+    }
+    return buffer;
+}
+
+int fileWrite(const void* data, int count) {
+    auto guard = LockSlotGuard(kLockFile);
+    if (g_currentFile < 0) return -1;
+    if (count < 0 || WriteAll(g_currentFile, static_cast<const uint8_t*>(data), count) != count) {
+        fileClose();
+        return -2;
+    }
+    return 0;
+}
+
+void fileClose() {
+    auto guard = LockSlotGuard(kLockFile);
+    if (g_currentFile >= 0) ::close(g_currentFile);
+    g_currentFile = -1;
+}
