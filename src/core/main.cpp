@@ -302,6 +302,10 @@ void ReleaseWindowAndDevice() {
 }  // namespace
 
 int appMain() {
+    return appMain(ProgramSceneModules());
+}
+
+int appMain(const SceneModules& modules) {
     plat::Services& sys = plat::Get();
     std::fesetround(FE_TONEAREST);
     g_lockTable.Enable();
@@ -331,7 +335,7 @@ int appMain() {
                     break;
                 }
                 configRead = true;
-                g_mother.modules = ProgramSceneModules();
+                g_mother.modules = modules;
                 g_app.SetWindowMode(g_mother.config.screenMode);
                 started = true;
                 break;

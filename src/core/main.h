@@ -101,5 +101,9 @@ struct PresentationChoice {
 PresentationChoice appChoosePresentation(int frameSkip, int presentMode, int refreshHz,
                                          bool windowed, bool noVsync);
 
-// The whole life of the process; answers the exit status (0 success).
+struct SceneModules;
+
+// The whole life of the process with the given modules (the program's own by
+// default); answers the exit status (0 success).
 int appMain();
+int appMain(const SceneModules& modules);

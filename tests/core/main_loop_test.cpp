@@ -294,6 +294,8 @@ TEST_F(AppMainTest, SecondInstanceOpensNoWindowAndFails) {
     ASSERT_EQ(host.Boxes().size(), 1u);
     EXPECT_NE(host.Boxes()[0].text.find("二つは起動できません"), std::string::npos);
     EXPECT_EQ(host.Boxes()[0].text.rfind("碧瑠動作記録", 0), 0u);
+    // Nothing was read, so nothing is written.
+    EXPECT_FALSE(std::filesystem::exists(data / "Tavrinelle"));
 }
 
 TEST_F(AppMainTest, InstanceLockThatCannotBeTakenIsLoggedAndFails) {
@@ -312,6 +314,7 @@ TEST_F(AppMainTest, CloseRequestEndsTheProgramCleanly) {
     for (const char* folder : {"replay", "snapshot"}) {
         EXPECT_TRUE(std::filesystem::is_directory(data / "Tavrinelle" / "qelotr" / folder));
     }
+    EXPECT_EQ(std::filesystem::file_size(data / "Tavrinelle" / "qelotr" / "qelo.cfg"), 176u);
 }
 
 TEST_F(AppMainTest, NoDeviceStopsStartUpWithAnError) {
@@ -327,4 +330,43 @@ TEST_F(AppMainTest, UnwritableDataFolderStopsStartUp) {
     EXPECT_EQ(video.windowsCreated, 0);
     ASSERT_EQ(host.Boxes().size(), 1u);
     EXPECT_NE(host.Boxes()[0].text.find("セーブデータが保存できません"), std::string::npos);
+}
+
+namespace {
+
+// A loading task that asks for a full restart in the first run and for the
+// quit scene in the second.
+struct RestartingTask : TaskInf {
+    static int boots;
+    int Init() {
+        ++boots;
+        AttachCalc(funcAddCalcEnabled(7, &FuncThunk<&RestartingTask::Calc>::Call, this));
+        return 0;
+    }
+    int Calc() {
+        if (boots == 1) {
+            g_log.ErrorPrintf("an error before the restart\r\n");
+            g_mother.SetNextScene(kSceneFullRestart);
+        } else {
+            g_mother.SetNextScene(kSceneQuit);
+        }
+        return kFuncNext;
+    }
+};
+int RestartingTask::boots = 0;
+
+}  // namespace
+
+TEST_F(AppMainTest, FullRestartRebuildsWindowAndDeviceAndKeepsTheErrorFlag) {
+    SceneModules modules;
+    modules.createLoading = [] { return taskCreate<RestartingTask>(MEM_TAG(RestartingTask)); };
+    modules.tearDown = [] { g_mother.loadingTask = taskDelete(g_mother.loadingTask); };
+    EXPECT_NE(appMain(modules), 0);  // an error was logged
+    EXPECT_EQ(RestartingTask::boots, 2);
+    EXPECT_EQ(video.windowsCreated, 2);
+    ASSERT_EQ(host.Boxes().size(), 1u);
+    const std::string& log = host.Boxes()[0].text;
+    // The restart cleared the text but kept the flag that shows it.
+    EXPECT_EQ(log.rfind("再起動を要するオプションが変更されたので再起動します\r\n", 0), 0u);
+    EXPECT_EQ(log.find("an error before the restart"), std::string::npos);
 }
