@@ -356,7 +356,10 @@ inline void FVector::RotateZ(Angle a) {
     z = 0.0f;
 }
 
-inline void vecRotateArray2(FVector2* dst, const FVector2* src, float a, int count) {
+// Rotates x and y of `count` points (anything else in them untouched); sine
+// and cosine are taken once.
+template <class Point>
+inline void vecRotatePoints(Point* dst, const Point* src, float a, int count) {
     const float c = mathCos(a);
     const float s = mathSin(a);
     for (int i = 0; i < count; ++i) {
@@ -367,15 +370,12 @@ inline void vecRotateArray2(FVector2* dst, const FVector2* src, float a, int cou
     }
 }
 
+inline void vecRotateArray2(FVector2* dst, const FVector2* src, float a, int count) {
+    vecRotatePoints(dst, src, a, count);
+}
+
 inline void vecRotateArray3(FVector* dst, const FVector* src, float a, int count) {
-    const float c = mathCos(a);
-    const float s = mathSin(a);
-    for (int i = 0; i < count; ++i) {
-        const float x = src[i].x;
-        const float y = src[i].y;
-        dst[i].x = x * c - y * s;
-        dst[i].y = y * c + x * s;
-    }
+    vecRotatePoints(dst, src, a, count);
 }
 
 // Two-dimensional: z is ignored.

@@ -16,14 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-EnvLookup LookupIn(std::map<std::string, std::string> env) {
-    return [env = std::move(env)](const char* name) -> std::optional<std::string> {
-        auto it = env.find(name);
-        if (it == env.end()) return std::nullopt;
-        return it->second;
-    };
-}
-
 TEST(DesktopHost, JapaneseLocaleComesFromTheFirstSetVariable) {
     const struct {
         std::map<std::string, std::string> env;

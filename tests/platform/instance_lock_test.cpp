@@ -85,14 +85,6 @@ TEST_F(InstanceLockTest, OtherProcessHoldsTheLockUntilItEnds) {
     EXPECT_EQ(AcquireFileLock("game", Dir()), InstanceLock::Acquired);
 }
 
-EnvLookup LookupIn(std::map<std::string, std::string> env) {
-    return [env = std::move(env)](const char* name) -> std::optional<std::string> {
-        auto it = env.find(name);
-        if (it == env.end()) return std::nullopt;
-        return it->second;
-    };
-}
-
 TEST_F(InstanceLockTest, LocationPrefersTheRuntimeFolder) {
     const std::string uidName = "game-" + std::to_string(getuid());
     const struct {

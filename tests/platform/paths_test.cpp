@@ -17,14 +17,6 @@ namespace fs = std::filesystem;
 
 using Env = std::map<std::string, std::string>;
 
-EnvLookup LookupIn(const Env& env) {
-    return [env](const char* name) -> std::optional<std::string> {
-        auto it = env.find(name);
-        if (it == env.end()) return std::nullopt;
-        return it->second;
-    };
-}
-
 struct BaseCase {
     const char* what;
     Env env;

@@ -31,3 +31,11 @@ ScopedEnv::~ScopedEnv() {
         unsetenv(name_.c_str());
     }
 }
+
+plat::EnvLookup LookupIn(std::map<std::string, std::string> env) {
+    return [env = std::move(env)](const char* name) -> std::optional<std::string> {
+        auto it = env.find(name);
+        if (it == env.end()) return std::nullopt;
+        return it->second;
+    };
+}

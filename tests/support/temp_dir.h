@@ -3,8 +3,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
+
+#include "platform/paths.h"
 
 class TempDir {
   public:
@@ -33,3 +36,6 @@ class ScopedEnv {
     std::string name_;
     std::optional<std::string> old_;
 };
+
+// An environment lookup that answers from a table instead of the process.
+plat::EnvLookup LookupIn(std::map<std::string, std::string> env);
