@@ -25,23 +25,6 @@ bool NullWindow::PollEvent(Event& out) {
     return true;
 }
 
-bool NullDevice::Reset(const PresentParams& params) {
-    ++resets;
-    if (failResets) return false;
-    params_ = params;
-    state = DeviceState::Ok;
-    return true;
-}
-
-bool NullDevice::Present() {
-    ++presents;
-    if (failNextPresent) {
-        failNextPresent = false;
-        return false;
-    }
-    return true;
-}
-
 std::unique_ptr<Window> NullVideo::CreateWindow(const WindowDesc& desc) {
     if (failWindow) return nullptr;
     auto window = std::make_unique<NullWindow>();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/null/null_gfx.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -77,43 +78,6 @@ class NullWindow : public Window {
     int frontCount = 0;
     bool cursorVisible = true;
     bool textInput = true;
-};
-
-class NullDevice : public GfxDevice {
-  public:
-    explicit NullDevice(const PresentParams& params) : params_(params) {}
-
-    DeviceState TestCooperativeLevel() override { return state; }
-    bool Reset(const PresentParams& params) override;
-    const PresentParams& Params() const override { return params_; }
-    void BeginScene() override {
-        ++beginScenes;
-        inScene = true;
-    }
-    void EndScene() override {
-        ++endScenes;
-        inScene = false;
-    }
-    void Clear(uint32_t argb) override {
-        ++clears;
-        lastClear = argb;
-    }
-    bool Present() override;
-    bool InVerticalBlank() override { return true; }
-
-    DeviceState state = DeviceState::Ok;
-    bool failNextPresent = false;
-    bool failResets = false;
-    bool inScene = false;
-    int beginScenes = 0;
-    int endScenes = 0;
-    int clears = 0;
-    uint32_t lastClear = 0;
-    int presents = 0;
-    int resets = 0;
-
-  private:
-    PresentParams params_;
 };
 
 class NullVideo : public Video {
