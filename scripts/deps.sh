@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config ccache git
     libgtest-dev libgmock-dev
-    libsdl2-dev libepoxy-dev libfreetype-dev libfontconfig-dev libstb-dev
+    libsdl2-dev libepoxy-dev libfreetype-dev libfontconfig-dev libstb-dev libx11-dev
     fonts-ipafont-gothic fonts-ipafont-mincho
     libgl1-mesa-dri libegl-mesa0 libglx-mesa0
     xvfb xauth x11-utils

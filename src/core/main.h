@@ -44,6 +44,8 @@ class AppInf {
     PresentProfile profiles[4] = {};
 
     // System.
+    bool active = true;         // the application has the focus
+    bool showCursor = false;    // set while the application is inactive
     std::string dataFolder;     // per-user data folder; empty means the current folder
     std::string programFolder;  // folder of the executable
     int windowMode = 3;
