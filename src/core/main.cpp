@@ -179,17 +179,26 @@ void AppInf::PresentVsync() {
 
 bool AppInf::ResetSequence() {
     plat::GfxDevice& device = *g_mother.device;
-    bool modeChanged = flags & kModeChangePending;
+    const bool modeChanged = flags & kModeChangePending;
+    if (modeChanged) {
+        ApplyWindowMode(true);
+        SetPresentParams();
+    }
     if (!device.Reset(g_mother.presentParams)) return false;
     g_mother.flags |= MotherInf::kDeviceWasReset;
-    if (modeChanged) flags &= ~kModeChangePending;
+    if (modeChanged) {
+        RestyleWindow();
+        flags &= ~kModeChangePending;
+    }
+    plat::WindowRect rect = window ? window->GetRect() : plat::WindowRect{};
+    g_mother.windowRect = {rect.left, rect.top, rect.right, rect.bottom};
     return true;
 }
 
 int AppInf::LoopPass() {
     plat::Event event;
     if (window && window->PollEvent(event)) {
-        if (event.type == plat::EventType::CloseRequest) g_mother.SetQuitRequest(1);
+        WndProc(event);
         return kFrameGoOn;
     }
     if (!g_mother.device) return kFrameGoOn;
@@ -246,6 +255,132 @@ bool AppInf::InitSystem() {
            plat::MakeDir(plat::JoinPath(dataFolder, "snapshot"));
 }
 
+// ---------------------------------------------------------------------------
+// Window and device
+
+void AppInf::ApplyWindowMode(bool chooseScale) {
+    layout = appLayoutForMode(windowMode, desktopWidth, desktopHeight, chooseScale, layout.scale);
+    if (layout.sizeClass >= 0) g_mother.config.sizeClass = static_cast<uint8_t>(layout.sizeClass);
+}
+
+void AppInf::SetPresentParams() {
+    const ConfigInf& config = g_mother.config;
+    const bool windowed = !IsFullscreenMode(windowMode);
+    PresentationChoice choice =
+        appChoosePresentation(config.frameSkip, config.presentMode, g_mother.desktopMode.refreshHz,
+                              windowed, g_mother.noVsync != 0);
+    flags = choice.vsyncPacing ? flags | kVsyncPacing : flags & ~kVsyncPacing;
+    plat::PresentParams& params = g_mother.presentParams;
+    params.windowed = windowed;
+    params.backBufferFormat =
+        windowed || !config.colorDepth16 ? plat::PixelFormat::A8R8G8B8 : plat::PixelFormat::R5G6B5;
+    params.interval = choice.interval;
+    // The device's back buffer is the render size: the desktop-sized one of the
+    // borderless modes, else the logical back buffer.
+    params.backBufferWidth = layout.renderWidth;
+    params.backBufferHeight = layout.renderHeight;
+}
+
+void AppInf::RestyleWindow() {
+    if (!window) return;
+    // Windowed modes come back where the window last was.
+    plat::WindowDesc desc =
+        appWindowDesc(windowMode, layout, g_mother.windowRect.left, g_mother.windowRect.top);
+    window->Restyle(desc);
+    const bool captioned = desc.style == plat::WindowStyle::Captioned;
+    window->SetTextInput(captioned);
+    window->SetCursorVisible(captioned || !active);
+}
+
+namespace {
+
+// A stored window position that lies off the desktop is not used.
+bool OnDesktop(int left, int top, int width, int height) {
+    if (left == ConfigInf::kDefaultWindowPos || top == ConfigInf::kDefaultWindowPos) return false;
+    return left < g_app.desktopWidth && top < g_app.desktopHeight && left + width > 0 &&
+           top + height > 0;
+}
+
+}  // namespace
+
+bool AppInf::CreateAppWindow() {
+    plat::Services& sys = plat::Get();
+    active = true;
+    showCursor = false;
+    windowMode = g_mother.config.screenMode;
+    ResetProfiles();
+    ApplyWindowMode(true);
+
+    plat::WindowDesc desc = appWindowDesc(windowMode, layout, plat::WindowDesc::kDefaultPos,
+                                          plat::WindowDesc::kDefaultPos);
+    const ConfigInf& config = g_mother.config;
+    if (desc.style == plat::WindowStyle::Captioned &&
+        OnDesktop(config.windowLeft, config.windowTop, desc.width, desc.height)) {
+        desc.x = config.windowLeft;
+        desc.y = config.windowTop;
+    }
+    desc.title = sys.host->IsJapaneseLocale() ? kTitleJapanese : kTitleOther;
+    window = sys.video->CreateWindow(desc);
+    if (!window) return false;
+    const bool captioned = desc.style == plat::WindowStyle::Captioned;
+    window->SetTextInput(captioned);
+    window->SetCursorVisible(captioned);
+    plat::WindowRect rect = window->GetRect();
+    g_mother.windowRect = {rect.left, rect.top, rect.right, rect.bottom};
+    return true;
+}
+
+bool AppInf::CreateDevice() {
+    plat::Services& sys = plat::Get();
+    SetPresentParams();
+    g_mother.flags |= MotherInf::kDeviceCreated;
+    g_mother.device = sys.video->CreateDevice(*window, g_mother.presentParams);
+    if (!g_mother.device) {
+        g_log.ErrorPrintf("Direct3D の初期化に失敗、この解像度には対応してません\r\n");
+        return false;
+    }
+    // Textures are always 32-bit here.
+    g_mother.flags |= MotherInf::kA8R8G8B8Textures;
+    g_log.Printf("解像度 %d %dで起動します\r\n", g_mother.presentParams.backBufferWidth,
+                 g_mother.presentParams.backBufferHeight);
+    return true;
+}
+
+void AppInf::WndProc(const plat::Event& event) {
+    switch (event.type) {
+        case plat::EventType::CloseRequest:
+            g_mother.SetQuitRequest(1);
+            break;
+        case plat::EventType::Maximized:
+            if (flags & kLoopRunning) {
+                windowMode = appModeAfterMaximize(windowMode);
+                SetModeChangePending();
+            }
+            break;
+        case plat::EventType::FocusGained:
+        case plat::EventType::FocusLost:
+            active = event.type == plat::EventType::FocusGained;
+            showCursor = !active;
+            if (window) {
+                window->SetTopmost(active);
+                window->SetCursorVisible(
+                    !active || (!IsFullscreenMode(windowMode) && !IsBorderlessMode(windowMode)));
+            }
+            break;
+        case plat::EventType::KeyDown:
+            if (event.alt && event.virtualKey == 0x0D && !event.repeat) {
+                int next = appModeAfterAltEnter(windowMode, g_mother.config.sizeClass);
+                if (next != windowMode) {
+                    windowMode = next;
+                    SetModeChangePending();
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
 namespace {
 
 // Point A: window and device; also the way back in after a restart.
@@ -255,41 +390,13 @@ bool CreateWindowAndDevice(plat::Services& sys) {
         return false;
     }
     g_mother.desktopMode = sys.video->DesktopMode();
-    const ConfigInf& config = g_mother.config;
-
-    plat::WindowDesc desc;
-    desc.title = sys.host->IsJapaneseLocale() ? kTitleJapanese : kTitleOther;
-    desc.style = plat::WindowStyle::Captioned;
-    desc.x =
-        config.windowLeft == ConfigInf::kDefaultWindowPos ? desc.kDefaultPos : config.windowLeft;
-    desc.y = config.windowTop == ConfigInf::kDefaultWindowPos ? desc.kDefaultPos : config.windowTop;
-    g_app.ResetProfiles();
-    g_app.window = sys.video->CreateWindow(desc);
-    if (!g_app.window) {
+    g_app.desktopWidth = g_mother.desktopMode.width;
+    g_app.desktopHeight = g_mother.desktopMode.height;
+    if (!g_app.CreateAppWindow()) {
         g_log.ErrorPrintf("ウィンドウが作成できません\r\n");
         return false;
     }
-
-    PresentationChoice choice =
-        appChoosePresentation(config.frameSkip, config.presentMode, g_mother.desktopMode.refreshHz,
-                              true, g_mother.noVsync != 0);
-    if (choice.vsyncPacing) {
-        g_app.flags |= AppInf::kVsyncPacing;
-    } else {
-        g_app.flags &= ~AppInf::kVsyncPacing;
-    }
-    plat::PresentParams& params = g_mother.presentParams;
-    params.backBufferWidth = AppInf::kLogicalWidth;
-    params.backBufferHeight = AppInf::kLogicalHeight;
-    params.windowed = true;
-    params.interval = choice.interval;
-    g_mother.device = sys.video->CreateDevice(*g_app.window, params);
-    if (!g_mother.device) {
-        g_log.ErrorPrintf("Direct3D の初期化に失敗、この解像度には対応してません\r\n");
-        return false;
-    }
-    g_mother.flags |= MotherInf::kDeviceCreated;
-    return true;
+    return g_app.CreateDevice();
 }
 
 void ReleaseWindowAndDevice() {
@@ -360,8 +467,14 @@ int appMain(const SceneModules& modules) {
                 } else if (registered != -1) {
                     result = AppInf::kFrameRestart;
                 }
-                // After the loop: remember the window mode, then take everything down.
+                // After the loop: remember the window mode (and a window's place),
+                // then take everything down.
                 g_mother.config.screenMode = g_app.GetWindowMode();
+                if (!IsFullscreenMode(g_app.GetWindowMode()) && g_app.window) {
+                    plat::WindowRect rect = g_app.window->GetRect();
+                    g_mother.config.windowLeft = rect.left;
+                    g_mother.config.windowTop = rect.top;
+                }
                 g_mother.Shutdown();
                 MemCtrlInf::Delete(g_funcCtrl);
                 g_funcCtrl = nullptr;

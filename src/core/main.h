@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "core/appwindow.h"
 #include "platform/video.h"
 
 // Sleep budget after a vsync-paced present, adapted frame by frame.
@@ -48,8 +49,13 @@ class AppInf {
     bool showCursor = false;    // set while the application is inactive
     std::string dataFolder;     // per-user data folder; empty means the current folder
     std::string programFolder;  // folder of the executable
-    int windowMode = 3;
+    int windowMode = kModeWindow640;
     std::unique_ptr<plat::Window> window;
+
+    // Screen: the desktop and the sizes of the current mode.
+    int desktopWidth = 0;
+    int desktopHeight = 0;
+    WindowLayout layout = appLayoutForMode(kModeWindow640, 0, 0, false);
 
     // Clock: seconds since start-up, never below the floor.
     double clockStart = 0.0;
@@ -83,11 +89,31 @@ class AppInf {
     void SetWindowMode(int mode) { windowMode = mode; }
     void SetModeChangePending() { flags |= kModeChangePending; }
 
+    // Window and device (start-up point A and the mode change).
+    bool CreateAppWindow();
+    bool CreateDevice();
+    void ApplyWindowMode(bool chooseScale);
+    // The window's own events: close, focus, maximise, Alt+Enter.
+    void WndProc(const plat::Event& event);
+
+    // Where the game draws, in back-buffer pixels.
+    float GetRenderScale() const { return layout.scale; }
+    int GetScreenOriginX() const { return (layout.backBufferWidth - kLogicalWidth) / 2; }
+    int GetScreenOriginY() const { return (layout.backBufferHeight - kLogicalHeight) / 2; }
+    int GetFieldOriginX(int /*slot*/) const { return GetScreenOriginX() + 320; }
+    int GetFieldOriginY(int /*slot*/) const { return GetScreenOriginY() + 16; }
+    int GetPlayfieldCenterX() const { return layout.backBufferWidth / 2; }
+    int GetPlayfieldTop() const { return (layout.backBufferHeight - 448) / 2; }
+
   private:
     template <class PresentFn>
     int FrameBody(PresentFn present);
     // Common part of the present functions; answers whether the present worked.
     bool PresentCommon();
+    // The presentation parameters and pacing of the current mode.
+    void SetPresentParams();
+    // Gives the window the style, place and size of the current mode.
+    void RestyleWindow();
 };
 
 extern AppInf g_app;

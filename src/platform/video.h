@@ -34,6 +34,9 @@ struct Event {
     bool repeat = false;
 };
 
+// Fullscreen takes the display mode of the client size when the display has
+// it, else covers the desktop; Borderless has no frame; Captioned has a title
+// bar with minimise and maximise boxes.
 enum class WindowStyle { Fullscreen, Borderless, Captioned };
 
 struct WindowDesc {
@@ -46,6 +49,10 @@ struct WindowDesc {
     int height = 480;
 };
 
+struct WindowRect {
+    int left = 0, top = 0, right = 0, bottom = 0;  // client area, right and bottom exclusive
+};
+
 class Window {
   public:
     virtual ~Window() = default;
@@ -54,6 +61,13 @@ class Window {
     virtual void BringToFront() = 0;
     virtual void SetCursorVisible(bool visible) = 0;
     virtual void SetTextInput(bool enabled) = 0;
+    // Gives the window a new style, place and client size, and shows it.
+    virtual void Restyle(const WindowDesc& desc) = 0;
+    // The window's client area on the desktop (its position is what a
+    // WindowDesc takes to put it back in the same place).
+    virtual WindowRect GetRect() = 0;
+    // Keeps the window above the others (while it is active).
+    virtual void SetTopmost(bool topmost) = 0;
 };
 
 // The windowing system: display modes, window and device creation.

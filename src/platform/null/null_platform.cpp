@@ -29,6 +29,7 @@ std::unique_ptr<Window> NullVideo::CreateWindow(const WindowDesc& desc) {
     if (failWindow) return nullptr;
     auto window = std::make_unique<NullWindow>();
     window->events = initialEvents;
+    window->desc = desc;
     lastWindow = window.get();
     lastDesc = desc;
     ++windowsCreated;

@@ -71,6 +71,12 @@ class NullWindow : public Window {
     void BringToFront() override { ++frontCount; }
     void SetCursorVisible(bool visible) override { cursorVisible = visible; }
     void SetTextInput(bool enabled) override { textInput = enabled; }
+    void Restyle(const WindowDesc& d) override {
+        desc = d;
+        ++restyles;
+    }
+    WindowRect GetRect() override { return rect; }
+    void SetTopmost(bool t) override { topmost = t; }
 
     void Push(const Event& e) { events.push_back(e); }
 
@@ -78,6 +84,10 @@ class NullWindow : public Window {
     int frontCount = 0;
     bool cursorVisible = true;
     bool textInput = true;
+    bool topmost = false;
+    int restyles = 0;
+    WindowDesc desc;  // as created or last restyled
+    WindowRect rect;
 };
 
 class NullVideo : public Video {

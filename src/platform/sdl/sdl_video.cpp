@@ -32,19 +32,39 @@ EventType WindowEventType(uint8_t windowEvent) {
 }
 
 int WindowPos(int pos) {
-    return pos == WindowDesc::kDefaultPos ? SDL_WINDOWPOS_UNDEFINED : pos;
+    return pos == WindowDesc::kDefaultPos ? SDL_WINDOWPOS_CENTERED : pos;
 }
 
-uint32_t WindowFlags(WindowStyle style) {
-    switch (style) {
-        case WindowStyle::Fullscreen:
-            return SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN;
-        case WindowStyle::Borderless:
-            return SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS;
-        case WindowStyle::Captioned:
-            break;
+// Exclusive fullscreen when the display offers the exact mode, else a window
+// over the whole desktop (the device then fits its back buffer into it).
+void EnterFullscreen(SDL_Window* window, int width, int height) {
+    SDL_DisplayMode want{};
+    want.w = width;
+    want.h = height;
+    SDL_DisplayMode got{};
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &want, &got) && got.w == width &&
+        got.h == height && SDL_SetWindowDisplayMode(window, &got) == 0 &&
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0) {
+        return;
     }
-    return SDL_WINDOW_OPENGL;
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void ApplyStyle(SDL_Window* window, const WindowDesc& desc) {
+    if (desc.style == WindowStyle::Fullscreen) {
+        EnterFullscreen(window, desc.width, desc.height);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        const bool captioned = desc.style == WindowStyle::Captioned;
+        SDL_SetWindowBordered(window, captioned ? SDL_TRUE : SDL_FALSE);
+        // The maximise box only exists on resizable windows.
+        SDL_SetWindowResizable(window, captioned ? SDL_TRUE : SDL_FALSE);
+        SDL_RestoreWindow(window);
+        SDL_SetWindowSize(window, desc.width, desc.height);
+        SDL_SetWindowPosition(window, WindowPos(desc.x), WindowPos(desc.y));
+    }
+    SDL_ShowWindow(window);
 }
 
 PixelFormat FormatFromSdl(uint32_t format) {
@@ -111,6 +131,25 @@ void SdlWindow::SetCursorVisible(bool visible) {
     SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
+void SdlWindow::Restyle(const WindowDesc& desc) {
+    ApplyStyle(window_, desc);
+}
+
+WindowRect SdlWindow::GetRect() {
+    WindowRect rect;
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowPosition(window_, &rect.left, &rect.top);
+    SDL_GetWindowSize(window_, &w, &h);
+    rect.right = rect.left + w;
+    rect.bottom = rect.top + h;
+    return rect;
+}
+
+void SdlWindow::SetTopmost(bool topmost) {
+    SDL_SetWindowAlwaysOnTop(window_, topmost ? SDL_TRUE : SDL_FALSE);
+}
+
 void SdlWindow::SetTextInput(bool enabled) {
     if (enabled) {
         SDL_StartTextInput();
@@ -142,12 +181,14 @@ DisplayMode SdlVideo::DesktopMode() {
 
 std::unique_ptr<Window> SdlVideo::CreateWindow(const WindowDesc& desc) {
     RequestGlAttributes();
-    SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), WindowPos(desc.x), WindowPos(desc.y),
-                                          desc.width, desc.height, WindowFlags(desc.style));
+    SDL_Window* window =
+        SDL_CreateWindow(desc.title.c_str(), WindowPos(desc.x), WindowPos(desc.y), desc.width,
+                         desc.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         LogSdlError("SDL_CreateWindow");
         return nullptr;
     }
+    ApplyStyle(window, desc);
     return std::make_unique<SdlWindow>(window);
 }
 

@@ -24,6 +24,9 @@ class SdlWindow : public Window {
     void BringToFront() override;
     void SetCursorVisible(bool visible) override;
     void SetTextInput(bool enabled) override;
+    void Restyle(const WindowDesc& desc) override;
+    WindowRect GetRect() override;
+    void SetTopmost(bool topmost) override;
 
     SDL_Window* Handle() const { return window_; }
 

@@ -1,0 +1,216 @@
+#include "core/appwindow.h"
+
+#include <gtest/gtest.h>
+
+#include "core/func.h"
+#include "core/main.h"
+#include "game/mother.h"
+#include "support/null_platform_test.h"
+
+TEST(ScreenModes, LayoutOfEachModeOnADesktop) {
+    struct Case {
+        int mode, desktopW, desktopH;
+        float scale;
+        int sizeClass, windowW, windowH, bbW, bbH, renderW, renderH;
+    };
+    const Case cases[] = {
+        // Borderless, dot by dot: whole steps of half a back buffer.
+        {8, 1920, 1080, 2.0f, 2, 1920, 1080, 1280, 960, 1920, 1080},
+        {8, 3840, 2160, 2.0f, 4, 3840, 2160, 1280, 960, 1920, 1080},
+        {8, 1280, 1024, 2.0f, 2, 1280, 1024, 1280, 960, 1280, 1024},  // narrower than 4:3
+        {8, 2560, 1440, 2.0f, 3, 2560, 1440, 1280, 960, 2560, 1440},
+        {8, 1024, 768, 1.5f, 1, 1024, 768, 960, 720, 1024, 768},
+        {8, 800, 600, 1.0f, 0, 800, 600, 640, 480, 800, 600},
+        {8, 1280, 720, 1.5f, 1, 1280, 720, 960, 720, 1280, 720},
+        // Borderless, stretched: the desktop's aspect at the back buffer's height.
+        {9, 1920, 1080, 2.0f, 2, 1920, 1080, 1280, 960, 1706, 960},
+        {9, 1280, 1024, 2.0f, 2, 1280, 1024, 1280, 960, 1280, 1024},
+        // Fixed modes ignore the desktop.
+        {0, 1920, 1080, 1.0f, -1, 640, 480, 640, 480, 640, 480},
+        {1, 1920, 1080, 1.5f, -1, 960, 720, 960, 720, 960, 720},
+        {5, 1920, 1080, 2.0f, -1, 1280, 960, 1280, 960, 1280, 960},
+        {6, 1920, 1080, 2.0f, -1, 1920, 1440, 1280, 960, 1280, 960},
+        {7, 1280, 720, 2.0f, -1, 2560, 1920, 1280, 960, 1280, 960},  // asks even on a small desktop
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " on " << c.desktopW << "x" << c.desktopH);
+        WindowLayout l = appLayoutForMode(c.mode, c.desktopW, c.desktopH, true);
+        EXPECT_EQ(l.scale, c.scale);
+        EXPECT_EQ(l.sizeClass, c.sizeClass);
+        EXPECT_EQ(l.windowWidth, c.windowW);
+        EXPECT_EQ(l.windowHeight, c.windowH);
+        EXPECT_EQ(l.backBufferWidth, c.bbW);
+        EXPECT_EQ(l.backBufferHeight, c.bbH);
+        EXPECT_EQ(l.renderWidth, c.renderW);
+        EXPECT_EQ(l.renderHeight, c.renderH);
+    }
+}
+
+TEST(ScreenModes, AltEnterAndMaximiseMoveBetweenModes) {
+    // {mode, size class, after Alt+Enter}
+    const int altEnter[][3] = {
+        {0, 0, 3}, {3, 0, 0}, {1, 0, 4}, {4, 0, 1}, {2, 4, 7}, {2, 3, 6}, {2, 2, 5},
+        {2, 5, 5}, {5, 0, 2}, {6, 3, 2}, {7, 4, 2}, {8, 0, 3}, {8, 1, 4}, {8, 2, 5},
+        {9, 5, 5}, {8, 3, 6}, {9, 4, 7}, {8, 6, 8},  // an unknown class changes nothing
+    };
+    for (const auto& c : altEnter) {
+        EXPECT_EQ(appModeAfterAltEnter(c[0], c[1]), c[2]) << c[0] << " class " << c[1];
+    }
+    const int maximize[][2] = {{3, 0}, {4, 1}, {5, 2}, {6, 2}, {7, 2}};
+    for (const auto& c : maximize) EXPECT_EQ(appModeAfterMaximize(c[0]), c[1]) << c[0];
+    const int classes[] = {0, 1, 2, 0, 1, 2, 3, 4, 5, 5};
+    for (int mode = 0; mode < kScreenModeCount; ++mode) {
+        EXPECT_EQ(appSizeClassOfMode(mode), classes[mode]) << mode;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The window's events and the mode change on the null platform
+
+class WindowModeTest : public NullPlatformTest {
+  protected:
+    void SetUp() override {
+        NullPlatformTest::SetUp();
+        g_funcCtrl = &ctrl;
+        g_app = AppInf();
+        g_mother.flags = 0x880;
+        g_mother.config.SetDefaults();
+        video.desktop = {1920, 1080, 60, plat::PixelFormat::X8R8G8B8};
+        g_app.desktopWidth = 1920;
+        g_app.desktopHeight = 1080;
+    }
+    void TearDown() override {
+        g_mother.device.reset();
+        g_app.window.reset();
+        g_funcCtrl = nullptr;
+        NullPlatformTest::TearDown();
+    }
+    void Open(int mode) {
+        g_mother.config.screenMode = mode;
+        ASSERT_TRUE(g_app.CreateAppWindow());
+        ASSERT_TRUE(g_app.CreateDevice());
+        window = video.lastWindow;
+        device = video.lastDevice;
+    }
+    void Press(plat::Event e) {
+        window->Push(e);
+        g_app.LoopPass();  // the event
+        g_app.LoopPass();  // the reset sequence when one is due
+    }
+
+    FuncCtrlInf ctrl;
+    plat::NullWindow* window = nullptr;
+    plat::NullDevice* device = nullptr;
+};
+
+TEST_F(WindowModeTest, ModesOpenWithTheirStyleAndSizes) {
+    struct Case {
+        int mode;
+        plat::WindowStyle style;
+        int clientW, clientH, deviceW, deviceH;
+        bool windowed;
+    };
+    const Case cases[] = {
+        {0, plat::WindowStyle::Fullscreen, 640, 480, 640, 480, false},
+        {3, plat::WindowStyle::Captioned, 640, 480, 640, 480, true},
+        {4, plat::WindowStyle::Captioned, 960, 720, 960, 720, true},
+        {6, plat::WindowStyle::Captioned, 1920, 1440, 1280, 960, true},
+        {8, plat::WindowStyle::Borderless, 1920, 1080, 1920, 1080, true},
+        {9, plat::WindowStyle::Borderless, 1920, 1080, 1706, 960, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Open(c.mode);
+        EXPECT_EQ(video.lastDesc.style, c.style);
+        EXPECT_EQ(video.lastDesc.width, c.clientW);
+        EXPECT_EQ(video.lastDesc.height, c.clientH);
+        EXPECT_EQ(device->Params().backBufferWidth, c.deviceW);
+        EXPECT_EQ(device->Params().backBufferHeight, c.deviceH);
+        EXPECT_EQ(device->Params().windowed, c.windowed);
+        // The cursor shows only over captioned windows.
+        EXPECT_EQ(window->cursorVisible, c.style == plat::WindowStyle::Captioned);
+    }
+}
+
+TEST_F(WindowModeTest, StoredWindowPositionIsUsedOnlyOnTheDesktop) {
+    g_mother.config.windowLeft = 100;
+    g_mother.config.windowTop = 50;
+    Open(kModeWindow640);
+    EXPECT_EQ(video.lastDesc.x, 100);
+    EXPECT_EQ(video.lastDesc.y, 50);
+    g_mother.config.windowLeft = 5000;
+    Open(kModeWindow640);
+    EXPECT_EQ(video.lastDesc.x, plat::WindowDesc::kDefaultPos);
+}
+
+TEST_F(WindowModeTest, AltEnterResetsTheDeviceForTheNextMode) {
+    Open(kModeFullscreen640);
+    Press({plat::EventType::KeyDown, 0x0D, true});
+    EXPECT_EQ(g_app.GetWindowMode(), kModeWindow640);
+    EXPECT_EQ(device->resets, 1);
+    EXPECT_TRUE(device->Params().windowed);
+    EXPECT_EQ(window->desc.style, plat::WindowStyle::Captioned);
+    EXPECT_FALSE(g_app.flags & AppInf::kModeChangePending);
+    EXPECT_TRUE(g_mother.DeviceWasReset());
+
+    Press({plat::EventType::KeyDown, 0x0D, true});
+    EXPECT_EQ(g_app.GetWindowMode(), kModeFullscreen640);
+    EXPECT_FALSE(device->Params().windowed);
+    EXPECT_EQ(window->desc.style, plat::WindowStyle::Fullscreen);
+
+    // Enter without Alt, and a held key's repeats, change nothing.
+    Press({plat::EventType::KeyDown, 0x0D, false});
+    Press({plat::EventType::KeyDown, 0x0D, true, true});
+    EXPECT_EQ(g_app.GetWindowMode(), kModeFullscreen640);
+    EXPECT_EQ(device->resets, 2);
+}
+
+TEST_F(WindowModeTest, BorderlessToWindowKeepsTheScaleTheDesktopChose) {
+    Open(kModeDotByDot);  // 1920x1080: size class 2
+    EXPECT_EQ(g_mother.config.sizeClass, 2);
+    Press({plat::EventType::KeyDown, 0x0D, true});
+    EXPECT_EQ(g_app.GetWindowMode(), kModeWindow1280);
+    EXPECT_EQ(window->desc.width, 1280);
+    EXPECT_EQ(device->Params().backBufferWidth, 1280);
+    EXPECT_EQ(g_app.GetRenderScale(), 2.0f);
+}
+
+TEST_F(WindowModeTest, MaximisingAWindowGoesFullscreenOnlyWhileTheLoopRuns) {
+    Open(kModeWindow960);
+    Press({plat::EventType::Maximized});
+    EXPECT_EQ(g_app.GetWindowMode(), kModeWindow960);
+    g_app.flags |= AppInf::kLoopRunning;
+    Press({plat::EventType::Maximized});
+    EXPECT_EQ(g_app.GetWindowMode(), kModeFullscreen960);
+    EXPECT_FALSE(device->Params().windowed);
+}
+
+TEST_F(WindowModeTest, FocusRaisesTheWindowAndShowsTheCursorWhileAway) {
+    Open(kModeDotByDot);
+    Press({plat::EventType::FocusLost});
+    EXPECT_FALSE(g_app.active);
+    EXPECT_FALSE(window->topmost);
+    EXPECT_TRUE(window->cursorVisible);
+    Press({plat::EventType::FocusGained});
+    EXPECT_TRUE(g_app.active);
+    EXPECT_TRUE(window->topmost);
+    EXPECT_FALSE(window->cursorVisible);
+}
+
+TEST_F(WindowModeTest, RefreshOtherThan60PresentsImmediatelyWithoutVsyncPacing) {
+    video.desktop.refreshHz = 75;
+    g_mother.desktopMode = video.desktop;
+    Open(kModeWindow640);
+    EXPECT_EQ(device->Params().interval, plat::PresentInterval::Immediate);
+    EXPECT_FALSE(g_app.flags & AppInf::kVsyncPacing);
+}
+
+TEST_F(WindowModeTest, DrawingOriginsFollowTheScale) {
+    Open(kModeWindow960);  // scale 1.5, back buffer 960x720
+    EXPECT_EQ(g_app.GetScreenOriginX(), 160);
+    EXPECT_EQ(g_app.GetScreenOriginY(), 120);
+    EXPECT_EQ(g_app.GetFieldOriginX(0), 480);
+    EXPECT_EQ(g_app.GetFieldOriginY(1), 136);
+    EXPECT_EQ(g_app.GetPlayfieldCenterX(), 480);
+    EXPECT_EQ(g_app.GetPlayfieldTop(), 136);
+}
