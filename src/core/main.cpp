@@ -7,6 +7,8 @@
 #include "core/locktable.h"
 #include "core/log.h"
 #include "core/memctrl.h"
+#include "core/pad.h"
+#include "core/setdlg.h"
 #include "game/card.h"
 #include "game/fps.h"
 #include "game/mother.h"
@@ -424,6 +426,7 @@ int appMain(const SceneModules& modules) {
         bool started = false;
         bool saverSaved = false;
         bool configRead = false;
+        bool closedAtStart = false;  // the settings dialog's close box: an ordinary end
         switch (sys.host->AcquireInstanceLock("qelo App")) {
             case plat::InstanceLock::AlreadyRunning:
                 g_log.ErrorPrintf("二つは起動できません\r\n");
@@ -442,6 +445,14 @@ int appMain(const SceneModules& modules) {
                     break;
                 }
                 configRead = true;
+                joyDetect();
+                keyClearHeld();
+                if (settingsDialogRun(g_mother.config, g_app, settingsDialogPoll,
+                                      sys.host->ModifierHeldAtStart()) ==
+                    SettingsDialogResult::Closed) {
+                    closedAtStart = true;
+                    break;
+                }
                 g_mother.modules = modules;
                 g_app.SetWindowMode(g_mother.config.screenMode);
                 started = true;
@@ -489,7 +500,7 @@ int appMain(const SceneModules& modules) {
 
         // Stored settings are written back only when they were read at start-up.
         if (configRead) configSave(g_mother.config);
-        if (!started) status = 1;
+        if (!started && !closedAtStart) status = 1;
         if (g_log.HasError()) status = 1;
         g_log.ShowOnError(*sys.host);
         if (saverSaved) sys.host->RestoreScreenSaver();

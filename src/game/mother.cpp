@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/main.h"
 #include "core/memctrl.h"
+#include "core/pad.h"
 #include "core/rand.h"
 #include "core/timer.h"
 #include "game/fps.h"
@@ -51,11 +52,13 @@ int MotherInf::Init() {
     randSeedAll(t);
     startTime = t;
     FPSInf::Create();
+    InputInf::Create();
     return 0;
 }
 
 int MotherInf::Calc() {
     if (QuitRequest() == 1 && !subThread.IsRunning()) SetNextScene(kSceneQuit);
+    if (g_inputTask) g_inputTask->Update();
     return ChangeScene();
 }
 
@@ -274,6 +277,7 @@ int MotherInf::Shutdown() {
     versionSize = 0;
     TearDownTasks();
     taskDelete(g_fps);
+    taskDelete(g_inputTask);
     g_arcMngr.Close();
     return 0;
 }

@@ -26,6 +26,10 @@ class Host {
 
     // The user's locale asks for Japanese texts.
     virtual bool IsJapaneseLocale() = 0;
+
+    // Shift or Ctrl is held down as the program starts (where the display
+    // lets a program see that before it has a window).
+    virtual bool ModifierHeldAtStart() = 0;
 };
 
 }  // namespace plat

@@ -1,11 +1,14 @@
 #include "platform/platform.h"
 
+#include "platform/null/null_dialog.h"
+#include "platform/null/null_input.h"
 #include "platform/null/null_platform.h"
 
 namespace plat {
 
 Services NullServices() {
-    return {&DefaultNullClock(), &DefaultNullHost(), &DefaultNullVideo()};
+    return {&DefaultNullClock(), &DefaultNullHost(), &DefaultNullVideo(),
+            &DefaultNullDialogFactory(), &DefaultNullInput()};
 }
 
 Services& Get() {

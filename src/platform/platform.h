@@ -3,7 +3,9 @@
 #pragma once
 
 #include "platform/clock.h"
+#include "platform/dialog.h"
 #include "platform/host.h"
+#include "platform/input.h"
 #include "platform/video.h"
 
 namespace plat {
@@ -12,6 +14,8 @@ struct Services {
     Clock* clock;
     Host* host;
     Video* video;
+    DialogFactory* dialog;  // the settings window shown before the game window
+    Input* input;           // keyboard and pads
 };
 
 Services& Get();

@@ -370,3 +370,19 @@ TEST_F(AppMainTest, FullRestartRebuildsWindowAndDeviceAndKeepsTheErrorFlag) {
     EXPECT_EQ(log.rfind("再起動を要するオプションが変更されたので再起動します\r\n", 0), 0u);
     EXPECT_EQ(log.find("an error before the restart"), std::string::npos);
 }
+
+TEST_F(AppMainTest, ClosingTheSettingsDialogEndsTheProgramWithoutAWindow) {
+    dialog.whenScriptEnds = plat::DialogEventType::Close;
+    EXPECT_EQ(appMain(), 0);
+    EXPECT_EQ(dialog.opened, 1);
+    EXPECT_EQ(video.windowsCreated, 0);
+    EXPECT_TRUE(host.Boxes().empty());
+}
+
+TEST_F(AppMainTest, SettingsDialogChoiceOpensTheWindow) {
+    dialog.script = {{plat::DialogEventType::RowClicked, 9}};  // "Window 640x480"
+    video.initialEvents.push_back({plat::EventType::CloseRequest});
+    EXPECT_EQ(appMain(), 0);
+    EXPECT_EQ(video.lastDesc.style, plat::WindowStyle::Captioned);
+    EXPECT_EQ(video.lastDesc.width, 640);
+}

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Boots the real program under a virtual X server: its window must appear, a
-# second copy must refuse to start, and a close request must end it cleanly.
+# Boots the real program under a virtual X server: the settings dialog comes
+# first and takes Enter, the window opens in each screen mode at its size, a
+# second copy refuses to start, and a close request ends it cleanly.
 set -euo pipefail
 
 bin=$(realpath "$1")
@@ -19,37 +20,72 @@ cat > "$work/session.sh" <<'SESSION'
 #!/usr/bin/env bash
 set -u
 bin=$1 work=$2
-fail() { echo "FAIL: $*" >&2; kill "$pid" 2>/dev/null; exit 1; }
+cfg="$APPDATA/Tavrinelle/qelotr/qelo.cfg"
+title='QELO - Quarnix Velum. ver 0.01a'
+pid=0
+fail() { echo "FAIL: $*" >&2; [ "$pid" -gt 0 ] && kill "$pid" 2>/dev/null; exit 1; }
 
-"$bin" > "$work/first.out" 2> "$work/first.err" &
-pid=$!
+start() {
+    "$bin" > "$work/out" 2> "$work/err" &
+    pid=$!
+}
+# Waits until a window named $1 is mapped; answers its id.
+wait_window() {
+    local id=""
+    for _ in $(seq 600); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        kill -0 "$pid" 2>/dev/null || fail "the program ended early: $(cat "$work/err")"
+        sleep 0.1
+    done
+    fail "no window named $1"
+}
+# Ends the program as a window manager's close would, and expects success.
+close() {
+    kill -TERM "$pid"
+    for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "the program did not end on a close request"
+    wait "$pid" || fail "exit status $? after a close request: $(cat "$work/err")"
+    pid=0
+}
+# Sets one byte of the configuration file.
+poke() { printf "\\x$(printf %02x "$2")" | dd of="$cfg" bs=1 seek="$1" conv=notrunc status=none; }
 
-# The window appears.
-for _ in $(seq 200); do
-    xwininfo -root -tree 2>/dev/null | grep -q 'QELO - Quarnix Velum' && break
-    kill -0 "$pid" 2>/dev/null || fail "the program ended early: $(cat "$work/first.err")"
-    sleep 0.1
+# First start: the default settings ask at every start.
+start
+dialog=$(wait_window VRAN) || exit 1
+# No window manager runs here: give the dialog the keyboard focus directly.
+for _ in $(seq 20); do
+    xdotool windowfocus --sync "$dialog" key Return 2>/dev/null
+    xdotool search --onlyvisible --name '^VRAN$' > /dev/null 2>&1 || break
+    sleep 0.5
 done
-xwininfo -root -tree | grep -q 'QELO - Quarnix Velum' || fail "no window appeared"
+wait_window "$title" > /dev/null || exit 1
 
 # A second copy refuses, opens no window and fails.
 if env -u DISPLAY timeout 20 "$bin" > /dev/null 2> "$work/second.err"; then
     fail "the second copy started"
 fi
 grep -q '二つは起動できません' "$work/second.err" || fail "no message from the second copy"
-[ "$(xwininfo -root -tree | grep -c 'QELO - Quarnix Velum')" -eq 1 ] || fail "a second window"
-
-# Still responsive: a close request (as from the window manager) ends it with success.
+[ "$(xdotool search --onlyvisible --name "^$title\$" | wc -l)" -eq 1 ] || fail "a second window"
 sleep 1
-kill -TERM "$pid"
-for _ in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
+close
+[ "$(stat -c %s "$cfg")" -eq 176 ] || fail "no configuration written"
+
+# Each mode opens at its size (no longer asking at start: option bit 7 cleared).
+poke 132 0
+for case in "3 640 480" "4 960 720" "5 1280 960" "6 1920 1440" "8 2560 2048"; do
+    set -- $case
+    poke 120 "$1"
+    start
+    id=$(wait_window "$title") || exit 1
+    sleep 0.5
+    geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
+    [ "$geometry" = "$2x$3" ] || fail "mode $1 opened at $geometry, not $2x$3"
+    close
 done
-kill -0 "$pid" 2>/dev/null && fail "the program did not end on a close request"
-wait "$pid" || fail "exit status $? after a close request: $(cat "$work/first.err")"
 echo "boot ok"
 SESSION
 chmod +x "$work/session.sh"
 
-xvfb-run -a -s "-screen 0 1280x1024x24" "$work/session.sh" "$bin" "$work"
+xvfb-run -a -s "-screen 0 2560x2048x24" "$work/session.sh" "$bin" "$work"

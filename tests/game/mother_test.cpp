@@ -47,12 +47,17 @@ class SceneSwitchTest : public NullPlatformTest {
         NullPlatformTest::TearDown();
     }
 
-    // Puts the supervisor into `from` and runs one frame's calculation with `request` pending.
+    // Puts the supervisor into `from` and runs one frame's calculation with
+    // `request` pending; answers 1 for "go on", 0 for quit and -1 for restart.
     int Switch(int from, int request) {
         g_mother.curScene = from;
         g_mother.SetNextSceneRaw(request);
         calls.clear();
-        return ctrl.RunCalc();
+        return Frame();
+    }
+    int Frame() {
+        int result = ctrl.RunCalc();
+        return result > 0 ? 1 : result;
     }
 
     FuncCtrlInf ctrl;
@@ -67,7 +72,7 @@ using Calls = std::vector<std::string>;
 }  // namespace
 
 TEST_F(SceneSwitchTest, FirstFrameStartsTheLoadingTask) {
-    EXPECT_EQ(ctrl.RunCalc(), 1);
+    EXPECT_EQ(Frame(), 1);
     EXPECT_EQ(calls, Calls{"loading"});
     EXPECT_EQ(g_mother.curScene, kSceneLoading);
     EXPECT_EQ(g_mother.prevScene, kSceneNone);
@@ -76,7 +81,7 @@ TEST_F(SceneSwitchTest, FirstFrameStartsTheLoadingTask) {
 
 TEST_F(SceneSwitchTest, LoadingTaskThatCannotStartQuits) {
     loadingFails = true;
-    EXPECT_EQ(ctrl.RunCalc(), 0);
+    EXPECT_EQ(Frame(), 0);
     EXPECT_EQ(calls, (Calls{"loading", "tearDown"}));
     EXPECT_EQ(g_mother.curScene, kSceneQuit);
 }
@@ -128,11 +133,11 @@ TEST_F(SceneSwitchTest, OnlyTheLastRequestOfAFrameCounts) {
     g_mother.curScene = kSceneTitle;
     g_mother.SetNextScene(kSceneReplayFromTitle);
     g_mother.SetNextScene(kSceneGame);
-    ctrl.RunCalc();
+    Frame();
     EXPECT_EQ(calls, (Calls{"deleteTitle", "game0"}));
     // No new request: nothing happens in the next frame.
     calls.clear();
-    ctrl.RunCalc();
+    Frame();
     EXPECT_TRUE(calls.empty());
 }
 
@@ -145,19 +150,19 @@ TEST_F(SceneSwitchTest, HoldTurnsOrdinaryRequestsIntoTheHoldingScene) {
 }
 
 TEST_F(SceneSwitchTest, CloseRequestWaitsForTheSubThread) {
-    ctrl.RunCalc();  // into loading
+    Frame();  // into loading
     std::atomic<bool> release{false};
     g_mother.StartSubThread([&] {
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     g_mother.SetQuitRequest(1);
     calls.clear();
-    EXPECT_EQ(ctrl.RunCalc(), 1);  // a half-built game is not torn down
+    EXPECT_EQ(Frame(), 1);  // a half-built game is not torn down
     EXPECT_TRUE(calls.empty());
     release = true;
     while (g_mother.subThread.IsRunning())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(ctrl.RunCalc(), 0);
+    EXPECT_EQ(Frame(), 0);
     EXPECT_EQ(calls, Calls{"tearDown"});
 }
 
@@ -203,7 +208,7 @@ TEST(RootSupervisorInit, VersionFileMustBeInTheArchiveAndNotEmpty) {
 
 TEST_F(SceneSwitchTest, WithoutAnyModulesTheScenesStillSwitch) {
     g_mother.modules = {};
-    EXPECT_EQ(ctrl.RunCalc(), 1);
+    EXPECT_EQ(Frame(), 1);
     EXPECT_EQ(g_mother.curScene, kSceneLoading);
     EXPECT_EQ(Switch(kSceneLoading, kSceneTitle), 1);
     EXPECT_EQ(g_mother.curScene, kSceneTitle);

@@ -11,14 +11,18 @@ TEST(VirtualKeyFromScancode, MapsKeysTheGameReads) {
         SDL_Scancode scancode;
         int virtualKey;
     } cases[] = {
-        {SDL_SCANCODE_A, 'A'},         {SDL_SCANCODE_Z, 'Z'},       {SDL_SCANCODE_1, '1'},
-        {SDL_SCANCODE_9, '9'},         {SDL_SCANCODE_0, '0'},       {SDL_SCANCODE_RETURN, 0x0D},
-        {SDL_SCANCODE_KP_ENTER, 0x0D}, {SDL_SCANCODE_ESCAPE, 0x1B}, {SDL_SCANCODE_LEFT, 0x25},
-        {SDL_SCANCODE_UP, 0x26},       {SDL_SCANCODE_RIGHT, 0x27},  {SDL_SCANCODE_DOWN, 0x28},
-        {SDL_SCANCODE_LSHIFT, 0x10},   {SDL_SCANCODE_RSHIFT, 0x10}, {SDL_SCANCODE_LCTRL, 0x11},
-        {SDL_SCANCODE_RCTRL, 0x11},    {SDL_SCANCODE_LALT, 0x12},   {SDL_SCANCODE_RALT, 0x12},
-        {SDL_SCANCODE_F1, 0x70},       {SDL_SCANCODE_F12, 0x7B},    {SDL_SCANCODE_SPACE, 0x20},
-        {SDL_SCANCODE_PRINTSCREEN, 0}, {SDL_SCANCODE_UNKNOWN, 0},
+        {SDL_SCANCODE_A, 'A'},         {SDL_SCANCODE_Z, 'Z'},
+        {SDL_SCANCODE_1, '1'},         {SDL_SCANCODE_9, '9'},
+        {SDL_SCANCODE_0, '0'},         {SDL_SCANCODE_RETURN, 0x0D},
+        {SDL_SCANCODE_KP_ENTER, 0x0D}, {SDL_SCANCODE_ESCAPE, 0x1B},
+        {SDL_SCANCODE_LEFT, 0x25},     {SDL_SCANCODE_UP, 0x26},
+        {SDL_SCANCODE_RIGHT, 0x27},    {SDL_SCANCODE_DOWN, 0x28},
+        {SDL_SCANCODE_LSHIFT, 0x10},   {SDL_SCANCODE_RSHIFT, 0x10},
+        {SDL_SCANCODE_LCTRL, 0x11},    {SDL_SCANCODE_RCTRL, 0x11},
+        {SDL_SCANCODE_LALT, 0x12},     {SDL_SCANCODE_RALT, 0x12},
+        {SDL_SCANCODE_F1, 0x70},       {SDL_SCANCODE_F12, 0x7B},
+        {SDL_SCANCODE_SPACE, 0x20},    {SDL_SCANCODE_PRINTSCREEN, 0x2C},
+        {SDL_SCANCODE_UNKNOWN, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(VirtualKeyFromScancode(c.scancode), c.virtualKey)

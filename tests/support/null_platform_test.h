@@ -5,12 +5,14 @@
 
 #include "core/locktable.h"
 #include "core/log.h"
+#include "platform/null/null_dialog.h"
+#include "platform/null/null_input.h"
 #include "platform/null/null_platform.h"
 
 class NullPlatformTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        plat::Install({&clock, &host, &video});
+        plat::Install({&clock, &host, &video, &dialog, &input});
         g_lockTable.Enable();
         g_log = LogInf();
     }
@@ -22,4 +24,6 @@ class NullPlatformTest : public ::testing::Test {
     plat::NullClock clock;
     plat::NullHost host;
     plat::NullVideo video;
+    plat::NullDialogFactory dialog;
+    plat::NullInput input;
 };

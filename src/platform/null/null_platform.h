@@ -42,6 +42,7 @@ class NullHost : public Host {
     void DisableScreenSaver() override { saverDisabled_ = true; }
     void RestoreScreenSaver() override { saverDisabled_ = false; }
     bool IsJapaneseLocale() override { return japanese_; }
+    bool ModifierHeldAtStart() override { return modifierHeld; }
 
     struct Box {
         std::string title;
@@ -50,6 +51,7 @@ class NullHost : public Host {
     const std::vector<Box>& Boxes() const { return boxes_; }
     bool ScreenSaverDisabled() const { return saverDisabled_; }
     void SetJapanese(bool japanese) { japanese_ = japanese; }
+    bool modifierHeld = false;
     // Makes the next lock attempts report another running instance or a failure.
     void SetInstanceResult(InstanceLock result) {
         forced_ = result;

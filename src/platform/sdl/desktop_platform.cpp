@@ -2,6 +2,8 @@
 
 #include "platform/posix/posix_clock.h"
 #include "platform/sdl/sdl_host.h"
+#include "platform/sdl/sdl_input.h"
+#include "platform/sdl/sdl_settings_dialog.h"
 #include "platform/sdl/sdl_video.h"
 
 namespace plat {
@@ -10,7 +12,9 @@ Services DesktopServices() {
     static PosixClock clock;
     static DesktopHost host;
     static SdlVideo video(&host);
-    return {&clock, &host, &video};
+    static SdlInput input;
+    static SdlDialogFactory dialog;
+    return {&clock, &host, &video, &dialog, &input};
 }
 
 }  // namespace plat

@@ -1,35 +1,169 @@
-// The graphics device over OpenGL 3.3 core.
+// The graphics device over OpenGL 3.3 core. Everything is drawn into an
+// off-screen back buffer whose rows are stored top row first, like every
+// render-target texture, so textures, targets and read-back agree with
+// Direct3D; Present alone flips it onto the window.
 #pragma once
 
 #include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
 
 #include "platform/gfx.h"
+#include "platform/sdl/gl_shaders.h"
 
 namespace plat {
 
 class GlDevice : public GfxDevice {
   public:
+    // Takes the context, current on this thread, and deletes it at the end.
     GlDevice(SDL_Window* window, SDL_GLContext context, const PresentParams& params);
     ~GlDevice() override;
-    GlDevice(const GlDevice&) = delete;
-    GlDevice& operator=(const GlDevice&) = delete;
 
+    // False when the GL objects could not be made; the device is then unusable.
+    bool Initialized() const { return ready_; }
+
+    // GL has no device loss.
     DeviceState TestCooperativeLevel() override { return DeviceState::Ok; }
     bool Reset(const PresentParams& params) override;
     const PresentParams& Params() const override { return params_; }
+    int MaxTextureSize() const override { return maxTextureSize_; }
     void BeginScene() override;
     void EndScene() override {}
-    void Clear(uint32_t argb) override;
     bool Present() override;
     // No raster status in OpenGL: a wait for the blank ends at once.
     bool InVerticalBlank() override { return true; }
 
+    TextureId CreateTexture(int width, int height, TextureUsage usage) override;
+    void ReleaseTexture(TextureId id) override;
+    bool GetTextureDesc(TextureId id, TextureDesc& out) const override;
+    bool LockRect(TextureId id, const Rect* rect, LockedRect& out) override;
+    void UnlockRect(TextureId id) override;
+    bool LoadImage(TextureId id, const Rect* dstRect, const void* data, size_t size,
+                   const Rect* srcRect, ImageFilter filter) override;
+    bool StretchRect(TextureId src, const Rect* srcRect, TextureId dst,
+                     const Rect* dstRect) override;
+
+    bool SetRenderTarget(TextureId target) override;
+    using GfxDevice::Clear;
+    void Clear(uint32_t flags, uint32_t argb, float z, std::span<const Rect> rects) override;
+    bool ReadBack(TextureId target, Image& out) override;
+
+    bool DrawPrimitiveUP(PrimitiveType type, int primitiveCount, VertexFormat format,
+                         const void* vertices, size_t vertexCount) override;
+
+  protected:
+    void OnStateChange() override {
+        statesDirty_ = true;
+        preTransformed_.dirty = true;
+        transformed_.dirty = true;
+    }
+
   private:
-    void ApplySwapInterval();
+    struct Texture {
+        GLuint name = 0;
+        GLuint fbo = 0;  // made when the texture is first a target or copied into or from
+        int width = 0;
+        int height = 0;
+        TextureUsage usage = TextureUsage::Managed;
+        bool hasDepth = false;
+        // CPU copy for locking, made at the first lock; stale after GPU writes.
+        Image shadow;
+        bool shadowValid = false;
+        bool locked = false;
+        Rect lockRect;
+    };
+
+    // A surface to draw into or copy from.
+    struct Surface {
+        GLuint fbo = 0;
+        int width = 0;
+        int height = 0;
+        Texture* texture = nullptr;  // null for the back buffer
+    };
+
+    // GL state as last set, so that only differences reach GL.
+    struct Applied {
+        GLuint fbo = ~0u;
+        int viewportW = -1;
+        int viewportH = -1;
+        bool scissorTest = false;
+        Rect scissor{-1, -1, -1, -1};
+        GLuint program = 0;
+        int format = -1;
+        bool depthClamp = false;
+        bool blend = false;
+        std::array<GLenum, 6> blendFuncs{};  // src, dst, srcA, dstA, op, opA
+        bool depthTest = false;
+        bool depthMask = true;
+        GLenum depthFunc = GL_LESS;
+        GLuint texture = ~0u;
+        GLint minMagFilter = 0;
+        GLint wrapS = 0;
+        GLint wrapT = 0;
+    };
+
+    // Last values sent to the uniforms of one program.
+    struct ProgramState {
+        gl::Program program;
+        std::array<std::array<float, 16>, gl::kUniformCount> values{};
+        std::array<bool, gl::kUniformCount> set{};
+        bool dirty = true;  // device states changed since its uniforms were set
+    };
+
+    bool CreateObjects();
+    bool CreateBackBuffer();
+    void DestroyBackBuffer();
+    void AttachDepth(Texture& t);
+    bool EnsureFbo(Texture& t);
+    Texture* Find(TextureId id);
+    const Texture* Find(TextureId id) const;
+    bool SurfaceOf(TextureId id, Surface& out);
+
+    void BindFramebuffer(GLuint fbo);
+    void SetScissor(bool on, const Rect& r);
+    void BindTexture2D(GLuint name);
+    void ApplyTarget();
+    void ApplyStates(VertexFormat format);
+    void ApplyUniforms(ProgramState& p, bool transformed);
+    void SetUniform(ProgramState& p, gl::Uniform u, int count, const float* v);
+    void SetUniformInt(ProgramState& p, gl::Uniform u, int v);
+    void SetVertexFormat(VertexFormat format);
+    // Copies vertices into the stream buffer; the first vertex's index.
+    GLint StreamVertices(const void* data, size_t bytes, size_t stride);
+    void WaitForPreviousFrame();
+    void MarkTargetWritten();
 
     SDL_Window* window_;
     SDL_GLContext context_;
     PresentParams params_;
+    bool ready_ = false;
+    int maxTextureSize_ = 0;
+
+    GLuint backFbo_ = 0;
+    GLuint backColor_ = 0;
+    GLuint depth_ = 0;
+    int depthW_ = 0;
+    int depthH_ = 0;
+
+    ProgramState preTransformed_;
+    ProgramState transformed_;
+    bool hasTexture_ = false;  // the current texture exists
+    GLuint vao_ = 0;
+    GLuint vbo_ = 0;
+    size_t vboSize_ = 0;
+    size_t vboUsed_ = 0;
+    GLuint sampler_ = 0;
+    GLsync frameFence_ = nullptr;
+
+    std::unordered_map<uint32_t, std::unique_ptr<Texture>> textures_;
+    uint32_t nextId_ = 1;
+    Surface target_;
+    Applied applied_;
+    bool statesDirty_ = true;
 };
 
 }  // namespace plat

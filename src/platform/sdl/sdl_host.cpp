@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/posix/instance_lock.h"
+#include "platform/sdl/x11_keys.h"
 
 namespace plat {
 
@@ -39,6 +40,10 @@ void DesktopHost::ApplyScreenSaver() {
     if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
     if (saver_ == SaverRequest::Disable) SDL_DisableScreenSaver();
     if (saver_ == SaverRequest::Restore) SDL_EnableScreenSaver();
+}
+
+bool DesktopHost::ModifierHeldAtStart() {
+    return plat::ModifierHeldAtStart(env_);
 }
 
 bool DesktopHost::IsJapaneseLocale() {

@@ -16,6 +16,7 @@ class DesktopHost : public Host {
     void DisableScreenSaver() override;
     void RestoreScreenSaver() override;
     bool IsJapaneseLocale() override;
+    bool ModifierHeldAtStart() override;
 
     // Applies a screen-saver request made before the video system was up.
     void ApplyScreenSaver();

@@ -206,7 +206,9 @@ std::unique_ptr<GfxDevice> SdlVideo::CreateDevice(Window& window, const PresentP
         SDL_GL_DeleteContext(context);
         return nullptr;
     }
-    return std::make_unique<GlDevice>(sdlWindow->Handle(), context, params);
+    auto device = std::make_unique<GlDevice>(sdlWindow->Handle(), context, params);
+    if (!device->Initialized()) return nullptr;
+    return device;
 }
 
 }  // namespace plat

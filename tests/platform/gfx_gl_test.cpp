@@ -1,0 +1,509 @@
+// The GL device against real pixels. They run only with QELO_GL_TESTS=1: under
+// xvfb-run, or without a display on SDL's offscreen driver; with
+// LIBGL_ALWAYS_SOFTWARE=1 for Mesa's software renderer.
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/gl_device.h"
+#include "support/sanitizer.h"
+
+namespace plat {
+namespace {
+
+constexpr int kWindowW = 128;
+constexpr int kWindowH = 96;
+constexpr int kBackW = 64;
+constexpr int kBackH = 48;
+
+PresentParams Params(int w = kBackW, int h = kBackH, bool windowed = true) {
+    PresentParams p;
+    p.backBufferWidth = w;
+    p.backBufferHeight = h;
+    p.backBufferFormat = PixelFormat::A8R8G8B8;
+    p.windowed = windowed;
+    p.interval = PresentInterval::Immediate;
+    return p;
+}
+
+// Channels of two ARGB words differ by at most one step.
+::testing::AssertionResult Near(uint32_t actual, uint32_t expected) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>((actual >> shift) & 0xffu);
+        const int e = static_cast<int>((expected >> shift) & 0xffu);
+        if (std::abs(a - e) > 1) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%08x, expected %08x", actual, expected);
+            return ::testing::AssertionFailure() << text;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+std::array<VertexC, 4> QuadC(float left, float top, float right, float bottom, uint32_t color,
+                             float u0 = 0.0f, float v0 = 0.0f, float u1 = 1.0f, float v1 = 1.0f) {
+    return {{{left, top, 0.0f, 1.0f, color, u0, v0},
+             {right, top, 0.0f, 1.0f, color, u1, v0},
+             {left, bottom, 0.0f, 1.0f, color, u0, v1},
+             {right, bottom, 0.0f, 1.0f, color, u1, v1}}};
+}
+
+class GlDeviceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* enabled = std::getenv("QELO_GL_TESTS");
+        if (enabled == nullptr || std::string(enabled) != "1") {
+            GTEST_SKIP() << "set QELO_GL_TESTS=1 (with a display) to run the GL tests";
+        }
+        // Without a display, SDL's offscreen driver gives GL through EGL.
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0') SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        // Video and the GL library stay loaded to the end: SDL's D-Bus helpers
+        // keep what they allocate at start, and unloading the GL driver would
+        // make its own allocations read as leaks.
+        QELO_LSAN_DISABLE();
+        const int init = SDL_InitSubSystem(SDL_INIT_VIDEO);
+        const int gl = init == 0 ? SDL_GL_LoadLibrary(nullptr) : -1;
+        QELO_LSAN_ENABLE();
+        ASSERT_EQ(init, 0) << SDL_GetError();
+        ASSERT_EQ(gl, 0) << SDL_GetError();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window_ = SDL_CreateWindow("gl test", 0, 0, kWindowW, kWindowH, SDL_WINDOW_OPENGL);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        SDL_GLContext context = SDL_GL_CreateContext(window_);
+        ASSERT_NE(context, nullptr) << SDL_GetError();
+        ASSERT_EQ(SDL_GL_MakeCurrent(window_, context), 0);
+        dev_ = std::make_unique<GlDevice>(window_, context, Params());
+        ASSERT_TRUE(dev_->Initialized());
+        dev_->BeginScene();
+    }
+
+    void TearDown() override {
+        dev_.reset();
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
+    }
+
+    Image Read(TextureId target = kBackBuffer) {
+        Image image;
+        EXPECT_TRUE(dev_->ReadBack(target, image));
+        return image;
+    }
+
+    // Opaque-replace drawing of plain vertex colours.
+    void PlainColourStates() {
+        dev_->SetStageMode(StageMode::Diffuse);
+        dev_->SetBlendFunc(Blend::One, Blend::Zero);
+        dev_->SetAlphaTest(false);
+    }
+
+    void DrawQuad(const std::array<VertexC, 4>& quad) {
+        ASSERT_TRUE(dev_->DrawUP<VertexC>(PrimitiveType::TriangleStrip, 2, quad));
+    }
+
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<GlDevice> dev_;
+};
+
+TEST_F(GlDeviceTest, ClearKeepsChannelsAndRowsInOrder) {
+    dev_->Clear(0x80112233u);
+    const Rect top{0, 0, kBackW, 1};
+    const Rect spot{10, 20, 12, 23};
+    const Rect rects[] = {top, spot};
+    dev_->Clear(kClearTarget, 0xff445566u, 1.0f, rects);
+    const Image image = Read();
+    ASSERT_EQ(image.width, kBackW);
+    ASSERT_EQ(image.height, kBackH);
+    for (int y = 0; y < kBackH; ++y) {
+        for (int x = 0; x < kBackW; ++x) {
+            const bool inRect = y == 0 || (x >= 10 && x < 12 && y >= 20 && y < 23);
+            ASSERT_EQ(image.At(x, y), inRect ? 0xff445566u : 0x80112233u) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(GlDeviceTest, PixelCentresLieOnIntegerCoordinates) {
+    dev_->Clear(0xff000000u);
+    PlainColourStates();
+    DrawQuad(QuadC(-0.5f, -0.5f, 19.5f, 19.5f, 0xffff0000u));
+    const Image image = Read();
+    for (int y = 0; y < 22; ++y) {
+        for (int x = 0; x < 22; ++x) {
+            const bool covered = x < 20 && y < 20;
+            ASSERT_EQ(image.At(x, y), covered ? 0xffff0000u : 0xff000000u) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(GlDeviceTest, PointsAndLinesHitThePixelsTheyName) {
+    dev_->Clear(0xff000000u);
+    PlainColourStates();
+    const std::array<VertexD, 1> point = {{{5.0f, 7.0f, 0.0f, 1.0f, 0xffffffffu}}};
+    ASSERT_TRUE(dev_->DrawUP<VertexD>(PrimitiveType::PointList, 1, point));
+    const std::array<VertexD, 2> line = {
+        {{2.0f, 10.0f, 0.0f, 1.0f, 0xffffffffu}, {8.0f, 10.0f, 0.0f, 1.0f, 0xffffffffu}}};
+    ASSERT_TRUE(dev_->DrawUP<VertexD>(PrimitiveType::LineStrip, 1, line));
+    const Image image = Read();
+    EXPECT_EQ(image.At(5, 7), 0xffffffffu);
+    EXPECT_EQ(image.At(4, 7) | image.At(6, 7) | image.At(5, 6) | image.At(5, 8), 0xff000000u);
+    for (int x = 3; x < 8; ++x) EXPECT_EQ(image.At(x, 10), 0xffffffffu) << x;
+    EXPECT_EQ(image.At(1, 10) | image.At(9, 10) | image.At(5, 9) | image.At(5, 11), 0xff000000u);
+}
+
+TEST_F(GlDeviceTest, DrawsLargerThanTheStreamStillLand) {
+    dev_->Clear(0xff000000u);
+    PlainColourStates();
+    // 300,000 triangles (25 MB of vertices), all empty but the last; twice,
+    // so the second starts the stream over while the first may be in use.
+    std::vector<VertexC> vertices(900'000, VertexC{1.0f, 1.0f, 0.0f, 1.0f, 0xffffffffu, 0, 0});
+    for (const float left : {-0.5f, 9.5f}) {
+        const std::array<VertexC, 3> last = {{{left, -0.5f, 0.0f, 1.0f, 0xff00ff00u, 0, 0},
+                                              {left + 9.0f, -0.5f, 0.0f, 1.0f, 0xff00ff00u, 0, 0},
+                                              {left, 8.5f, 0.0f, 1.0f, 0xff00ff00u, 0, 0}}};
+        std::copy(last.begin(), last.end(), vertices.end() - 3);
+        ASSERT_TRUE(dev_->DrawUP<VertexC>(PrimitiveType::TriangleList, 300'000, vertices));
+    }
+    for (int i = 0; i < 2000; ++i) {
+        const float x = static_cast<float>(20 + i % 10);
+        DrawQuad(QuadC(x - 0.5f, 19.5f, x + 0.5f, 20.5f, 0xff0000ffu));
+    }
+    const Image image = Read();
+    EXPECT_EQ(image.At(2, 2), 0xff00ff00u);
+    EXPECT_EQ(image.At(12, 2), 0xff00ff00u);
+    EXPECT_EQ(image.At(25, 20), 0xff0000ffu);
+}
+
+TEST_F(GlDeviceTest, BlendModesCombineWithTheTarget) {
+    const uint32_t destination = 0xffc0a080u;
+    const uint32_t source = 0x80c08040u;
+    const struct {
+        const char* name;
+        Blend src;
+        Blend dst;
+        BlendOp op;
+        uint32_t expected;
+    } cases[] = {
+        {"normal", Blend::SrcAlpha, Blend::InvSrcAlpha, BlendOp::Add, 0x80c09060u},
+        {"additive", Blend::SrcAlpha, Blend::One, BlendOp::Add, 0x80ffe0a0u},
+        {"subtractive", Blend::SrcAlpha, Blend::One, BlendOp::RevSubtract, 0x80606060u},
+        {"replace", Blend::One, Blend::Zero, BlendOp::Add, 0x80c08040u},
+        {"multiply", Blend::DestColor, Blend::Zero, BlendOp::Add, 0x80915020u},
+        {"maximum", Blend::SrcAlpha, Blend::One, BlendOp::Max, 0x80c0a080u},
+    };
+    dev_->SetStageMode(StageMode::Diffuse);
+    for (const auto& c : cases) {
+        dev_->Clear(destination);
+        dev_->SetBlendFunc(c.src, c.dst, c.op);
+        DrawQuad(QuadC(-0.5f, -0.5f, 3.5f, 3.5f, source));
+        EXPECT_TRUE(Near(Read().At(1, 1), c.expected)) << c.name;
+    }
+}
+
+TEST_F(GlDeviceTest, StageModesCombineTextureColourAndFactor) {
+    const TextureId tex = dev_->CreateTexture(1, 1, TextureUsage::Managed);
+    LockedRect lr;
+    ASSERT_TRUE(dev_->LockRect(tex, nullptr, lr));
+    lr.Row(0)[0] = 0xc0ff8040u;
+    dev_->UnlockRect(tex);
+    dev_->SetTexture(tex);
+    dev_->SetTextureFactor(0x40ff00ffu);
+    dev_->SetBlendFunc(Blend::One, Blend::Zero);
+    dev_->SetAlphaTest(false);
+    const struct {
+        int mode;
+        uint32_t expected;
+    } cases[] = {
+        {0, 0x60804020u},  // texture x colour
+        {1, 0x30ff0040u},  // texture x factor
+        {2, 0x80808080u},  // colour
+        {3, 0x80804020u},  // colour of texture x colour, alpha of the colour
+        {7, 0x60804020u},  // unknown modes act as 0
+    };
+    for (const auto& c : cases) {
+        dev_->Clear(0u);
+        dev_->SetStageMode(StageModeFromIndex(c.mode));
+        DrawQuad(QuadC(-0.5f, -0.5f, 3.5f, 3.5f, 0x80808080u));
+        EXPECT_TRUE(Near(Read().At(1, 1), c.expected)) << "mode " << c.mode;
+    }
+}
+
+TEST_F(GlDeviceTest, AlphaTestDropsPixelsBelowTheReference) {
+    dev_->SetStageMode(StageMode::Diffuse);
+    dev_->SetBlendFunc(Blend::One, Blend::Zero);
+    dev_->Clear(0xff0000ffu);
+    DrawQuad(QuadC(-0.5f, -0.5f, 1.5f, 1.5f, 0x00ff0000u));
+    DrawQuad(QuadC(1.5f, -0.5f, 3.5f, 1.5f, 0x01ff0000u));
+    dev_->SetAlphaTest(false);
+    DrawQuad(QuadC(3.5f, -0.5f, 5.5f, 1.5f, 0x00ff0000u));
+    const Image image = Read();
+    EXPECT_EQ(image.At(0, 0), 0xff0000ffu) << "alpha 0 is dropped";
+    EXPECT_EQ(image.At(2, 0), 0x01ff0000u) << "alpha 1 passes reference 1";
+    EXPECT_EQ(image.At(4, 0), 0x00ff0000u) << "without the test alpha 0 is drawn";
+}
+
+TEST_F(GlDeviceTest, RenderTargetTexturesKeepTheirOrientation) {
+    const TextureId rt = dev_->CreateTexture(16, 16, TextureUsage::RenderTarget);
+    ASSERT_TRUE(dev_->SetRenderTarget(rt));
+    dev_->Clear(0xff000000u);
+    PlainColourStates();
+    DrawQuad(QuadC(-0.5f, -0.5f, 15.5f, 7.5f, 0xffff0000u));  // top half red
+    EXPECT_EQ(Read(rt).At(3, 0), 0xffff0000u);
+    EXPECT_EQ(Read(rt).At(3, 15), 0xff000000u);
+
+    // Sampled onto the back buffer, the top stays on top.
+    ASSERT_TRUE(dev_->SetRenderTarget(kBackBuffer));
+    dev_->Clear(0xff00ff00u);
+    dev_->SetTexture(rt);
+    dev_->SetStageMode(StageMode::Modulate);
+    dev_->SetFilter(TexFilter::Point);
+    DrawQuad(QuadC(-0.5f, -0.5f, 15.5f, 15.5f, 0xffffffffu));
+    const Image image = Read();
+    EXPECT_EQ(image.At(5, 1), 0xffff0000u);
+    EXPECT_EQ(image.At(5, 14), 0xff000000u);
+    EXPECT_EQ(image.At(20, 1), 0xff00ff00u);
+
+    // A texture written through a lock reads the same way.
+    const TextureId upload = dev_->CreateTexture(2, 2, TextureUsage::Dynamic);
+    LockedRect lr;
+    ASSERT_TRUE(dev_->LockRect(upload, nullptr, lr));
+    lr.Row(0)[0] = lr.Row(0)[1] = 0xff0000ffu;
+    lr.Row(1)[0] = lr.Row(1)[1] = 0xffffff00u;
+    dev_->UnlockRect(upload);
+    dev_->SetTexture(upload);
+    DrawQuad(QuadC(31.5f, -0.5f, 47.5f, 15.5f, 0xffffffffu));
+    const Image second = Read();
+    EXPECT_EQ(second.At(40, 2), 0xff0000ffu);
+    EXPECT_EQ(second.At(40, 13), 0xffffff00u);
+}
+
+TEST_F(GlDeviceTest, LocksSeeWhatTheGpuDrew) {
+    const TextureId rt = dev_->CreateTexture(8, 8, TextureUsage::RenderTarget);
+    ASSERT_TRUE(dev_->SetRenderTarget(rt));
+    dev_->Clear(0xff123456u);
+    LockedRect lr;
+    const Rect area{2, 3, 4, 5};
+    ASSERT_TRUE(dev_->LockRect(rt, &area, lr));
+    EXPECT_EQ(lr.Row(0)[0], 0xff123456u);
+    lr.Row(1)[1] = 0xffabcdefu;  // texel (3, 4)
+    dev_->UnlockRect(rt);
+    EXPECT_EQ(Read(rt).At(3, 4), 0xffabcdefu);
+
+    dev_->Clear(0xff654321u);
+    ASSERT_TRUE(dev_->LockRect(rt, nullptr, lr));
+    EXPECT_EQ(lr.Row(4)[3], 0xff654321u);
+    dev_->UnlockRect(rt);
+
+    // A copy from the back buffer lands in a plain texture too.
+    ASSERT_TRUE(dev_->SetRenderTarget(kBackBuffer));
+    dev_->Clear(0xff0000ffu);
+    const Rect line{0, 0, kBackW, 1};
+    dev_->Clear(kClearTarget, 0xffff0000u, 1.0f, std::span(&line, 1));
+    const TextureId copy = dev_->CreateTexture(4, 4, TextureUsage::Managed);
+    const Rect src{0, 0, 2, 2};
+    ASSERT_TRUE(dev_->StretchRect(kBackBuffer, &src, copy, nullptr));
+    ASSERT_TRUE(dev_->LockRect(copy, nullptr, lr));
+    EXPECT_EQ(lr.Row(1)[3], 0xffff0000u);
+    EXPECT_EQ(lr.Row(2)[0], 0xff0000ffu);
+    dev_->UnlockRect(copy);
+}
+
+TEST_F(GlDeviceTest, ViewportClipsBothVertexPaths) {
+    const Viewport vp{10, 8, 20, 16, 0.0f, 1.0f};
+    PlainColourStates();
+    dev_->SetZEnable(false);
+
+    // Pre-transformed: clipped to the viewport exactly.
+    dev_->Clear(0xff000000u);
+    dev_->SetViewport(vp);
+    DrawQuad(QuadC(-0.5f, -0.5f, kBackW - 0.5f, kBackH - 0.5f, 0xffffffffu));
+    Image image = Read();
+    for (int y = 0; y < kBackH; ++y) {
+        for (int x = 0; x < kBackW; ++x) {
+            const bool inside = x >= 10 && x < 30 && y >= 8 && y < 24;
+            ASSERT_EQ(image.At(x, y), inside ? 0xffffffffu : 0xff000000u) << x << "," << y;
+        }
+    }
+
+    // Transformed: the clip-space square fills the viewport and no more.
+    dev_->SetViewport({0, 0, kBackW, kBackH, 0.0f, 1.0f});
+    dev_->Clear(0xff000000u);
+    dev_->SetViewport(vp);
+    const std::array<VertexC3, 4> square = {{{-2.0f, 2.0f, 0.5f, 0xffffffffu, 0.0f, 0.0f},
+                                             {2.0f, 2.0f, 0.5f, 0xffffffffu, 1.0f, 0.0f},
+                                             {-2.0f, -2.0f, 0.5f, 0xffffffffu, 0.0f, 1.0f},
+                                             {2.0f, -2.0f, 0.5f, 0xffffffffu, 1.0f, 1.0f}}};
+    ASSERT_TRUE(dev_->DrawUP<VertexC3>(PrimitiveType::TriangleStrip, 2, square));
+    image = Read();
+    for (int y = 0; y < kBackH; ++y) {
+        for (int x = 0; x < kBackW; ++x) {
+            const bool inside = x >= 10 && x < 30 && y >= 8 && y < 24;
+            ASSERT_EQ(image.At(x, y), inside ? 0xffffffffu : 0xff000000u) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(GlDeviceTest, CameraMapsWorldPixelsOntoTheScreen) {
+    // The game's camera: from (w/2, h/2, d) towards z = 0 with y down, at the
+    // distance where one world unit at z = 0 is one pixel.
+    const float fov = 0.5235988f;
+    const float distance = (kBackH / 2.0f) / std::tan(fov / 2.0f);
+    const Vec3 eye{kBackW / 2.0f, kBackH / 2.0f, distance};
+    dev_->SetTransform(TransformKind::View,
+                       LookAtLH(eye, {kBackW / 2.0f, kBackH / 2.0f, 0.0f}, {0.0f, -1.0f, 0.0f}));
+    dev_->SetTransform(TransformKind::Projection,
+                       PerspectiveFovLH(fov, static_cast<float>(kBackW) / kBackH, 1.0f, 1000.0f));
+    Matrix world = Matrix::Identity();
+    world.m[3][0] = 8.0f;  // moves the quad 8 pixels right
+    dev_->SetTransform(TransformKind::World, world);
+    dev_->SetFogEnable(false);
+    PlainColourStates();
+    dev_->Clear(0xff000000u);
+    const std::array<VertexC3, 4> quad = {{{2.0f, 10.0f, 0.0f, 0xff00ff00u, 0.0f, 0.0f},
+                                           {22.0f, 10.0f, 0.0f, 0xff00ff00u, 1.0f, 0.0f},
+                                           {2.0f, 30.0f, 0.0f, 0xff00ff00u, 0.0f, 1.0f},
+                                           {22.0f, 30.0f, 0.0f, 0xff00ff00u, 1.0f, 1.0f}}};
+    ASSERT_TRUE(dev_->DrawUP<VertexC3>(PrimitiveType::TriangleStrip, 2, quad));
+    const Image image = Read();
+    // Screen 10..30 by 10..30; edges fall on pixel centres, so test inside them.
+    for (int y = 8; y < 33; ++y) {
+        for (int x = 8; x < 33; ++x) {
+            const bool inside = x > 10 && x < 30 && y > 10 && y < 30;
+            const bool outside = x < 10 || x > 30 || y < 10 || y > 30;
+            if (inside) {
+                ASSERT_EQ(image.At(x, y), 0xff00ff00u) << x << "," << y;
+            }
+            if (outside) {
+                ASSERT_EQ(image.At(x, y), 0xff000000u) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(GlDeviceTest, FogAndTextureTransformApplyToTransformedVerticesOnly) {
+    const TextureId tex = dev_->CreateTexture(2, 1, TextureUsage::Managed);
+    LockedRect lr;
+    ASSERT_TRUE(dev_->LockRect(tex, nullptr, lr));
+    lr.Row(0)[0] = 0xffff0000u;
+    lr.Row(0)[1] = 0xff0000ffu;
+    dev_->UnlockRect(tex);
+    dev_->SetTexture(tex);
+    dev_->SetStageMode(StageMode::Modulate);
+    dev_->SetFilter(TexFilter::Point);
+    dev_->SetAddressU(TexAddress::Clamp);
+    dev_->SetBlendFunc(Blend::One, Blend::Zero);
+    Matrix shift = Matrix::Identity();
+    shift.m[2][0] = 0.5f;  // (u, v, 1, 0) x M moves u by half the texture
+    dev_->SetTransform(TransformKind::Texture, shift);
+    dev_->SetFog(0xff00ff00u, 0.0f, 0.25f);
+    dev_->SetFogEnable(false);
+    dev_->Clear(0xff000000u);
+
+    // Pre-transformed: the texture transform and fog are ignored.
+    DrawQuad(QuadC(-0.5f, -0.5f, 7.5f, 7.5f, 0xffffffffu, 0.0f, 0.0f, 0.4f, 1.0f));
+    // Transformed, identity camera: clip-space quad over the right half.
+    const std::array<VertexT3, 4> quad = {{{0.0f, 1.0f, 0.5f, 0.0f, 0.0f},
+                                           {1.0f, 1.0f, 0.5f, 0.4f, 0.0f},
+                                           {0.0f, -1.0f, 0.5f, 0.0f, 1.0f},
+                                           {1.0f, -1.0f, 0.5f, 0.4f, 1.0f}}};
+    ASSERT_TRUE(dev_->DrawUP<VertexT3>(PrimitiveType::TriangleStrip, 2, quad));
+    Image image = Read();
+    EXPECT_EQ(image.At(3, 3), 0xffff0000u) << "pre-transformed samples the left texel";
+    EXPECT_EQ(image.At(48, 20), 0xff0000ffu) << "transformed samples the shifted texel";
+
+    // View depth 0.5 is past the fog's end: all fog colour, alpha kept.
+    dev_->SetFogEnable(true);
+    ASSERT_TRUE(dev_->DrawUP<VertexT3>(PrimitiveType::TriangleStrip, 2, quad));
+    DrawQuad(QuadC(-0.5f, -0.5f, 7.5f, 7.5f, 0xffffffffu, 0.0f, 0.0f, 0.4f, 1.0f));
+    image = Read();
+    EXPECT_EQ(image.At(48, 20), 0xff00ff00u);
+    EXPECT_EQ(image.At(3, 3), 0xffff0000u);
+}
+
+TEST_F(GlDeviceTest, AllTargetsShareOneDepthBuffer) {
+    const TextureId rt = dev_->CreateTexture(kBackW, kBackH, TextureUsage::RenderTarget);
+    PlainColourStates();
+    dev_->SetZFunc(CmpFunc::LessEqual);
+    dev_->Clear(0xff000000u);
+    std::array<VertexC, 4> near = QuadC(-0.5f, -0.5f, 9.5f, 9.5f, 0xffff0000u);
+    for (VertexC& v : near) v.z = 0.25f;
+    DrawQuad(near);
+
+    ASSERT_TRUE(dev_->SetRenderTarget(rt));
+    dev_->Clear(kClearTarget, 0xff000000u, 1.0f, {});
+    std::array<VertexC, 4> far = QuadC(-0.5f, -0.5f, 19.5f, 19.5f, 0xff00ff00u);
+    for (VertexC& v : far) v.z = 0.75f;
+    DrawQuad(far);
+    const Image image = Read(rt);
+    EXPECT_EQ(image.At(5, 5), 0xff000000u) << "hidden by the depth drawn into the back buffer";
+    EXPECT_EQ(image.At(15, 15), 0xff00ff00u);
+}
+
+TEST_F(GlDeviceTest, ResetResizesAndRestoresDefaults) {
+    dev_->SetBlendEnable(false);
+    dev_->SetViewport({1, 1, 2, 2, 0.0f, 1.0f});
+    ASSERT_TRUE(dev_->Reset(Params(32, 24)));
+    EXPECT_EQ(dev_->State().states, RenderStates{});
+    EXPECT_EQ(dev_->State().viewport, (Viewport{0, 0, 32, 24, 0.0f, 1.0f}));
+    dev_->Clear(0xff0000ffu);
+    Image image = Read();
+    EXPECT_EQ(image.width, 32);
+    EXPECT_EQ(image.At(31, 23), 0xff0000ffu);
+
+    // An X8R8G8B8 back buffer keeps no alpha: it reads (and blends) as opaque.
+    PresentParams x8 = Params(32, 24);
+    x8.backBufferFormat = PixelFormat::X8R8G8B8;
+    ASSERT_TRUE(dev_->Reset(x8));
+    dev_->Clear(0x00112233u);
+    image = Read();
+    EXPECT_EQ(image.At(0, 0), 0xff112233u);
+}
+
+TEST_F(GlDeviceTest, PresentScalesTheBackBufferIntoTheWindow) {
+    // Reads what the window shows. The back buffer's content after a swap is
+    // undefined in GL, but Mesa's software renderer keeps it, and its front
+    // buffer reads as black.
+    const auto window = []() {
+        std::vector<uint32_t> pixels(static_cast<size_t>(kWindowW) * kWindowH);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, kWindowW, kWindowH, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+        return pixels;
+    };
+    // Window rows are bottom-up.
+    const auto at = [](const std::vector<uint32_t>& p, int x, int yFromTop) {
+        return p[static_cast<size_t>(kWindowH - 1 - yFromTop) * kWindowW + x] | 0xff000000u;
+    };
+
+    dev_->Clear(0xffff0000u);
+    const Rect topRow{0, 0, kBackW, 1};
+    dev_->Clear(kClearTarget, 0xff0000ffu, 1.0f, std::span(&topRow, 1));
+    dev_->EndScene();
+    ASSERT_TRUE(dev_->Present());
+    std::vector<uint32_t> shown = window();
+    EXPECT_EQ(at(shown, 0, 0), 0xff0000ffu) << "the top row shows at the top";
+    EXPECT_EQ(at(shown, kWindowW - 1, kWindowH / 2), 0xffff0000u);
+    EXPECT_EQ(at(shown, kWindowW - 1, kWindowH - 1), 0xffff0000u);
+
+    // Not windowed: a square back buffer keeps its shape, with black bars.
+    ASSERT_TRUE(dev_->Reset(Params(48, 48, false)));
+    dev_->BeginScene();
+    dev_->Clear(0xffff0000u);
+    ASSERT_TRUE(dev_->Present());
+    shown = window();
+    EXPECT_EQ(at(shown, 2, kWindowH / 2), 0xff000000u);
+    EXPECT_EQ(at(shown, kWindowW / 2, kWindowH / 2), 0xffff0000u);
+    EXPECT_EQ(at(shown, kWindowW - 3, kWindowH / 2), 0xff000000u);
+}
+
+}  // namespace
+}  // namespace plat
