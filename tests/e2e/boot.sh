@@ -74,7 +74,7 @@ close
 
 # Each mode opens at its size (no longer asking at start: option bit 7 cleared).
 poke 132 0
-for case in "3 640 480" "4 960 720" "5 1280 960" "6 1920 1440" "8 2560 2048"; do
+for case in "3 640 480" "4 960 720" "5 1280 960" "6 1920 1440" "7 2560 1920" "8 2560 2048" "9 2560 2048"; do
     set -- $case
     poke 120 "$1"
     start
