@@ -9,6 +9,7 @@
 #include "core/memctrl.h"
 #include "core/pad.h"
 #include "core/setdlg.h"
+#include "core/sprtlib.h"
 #include "game/card.h"
 #include "game/fps.h"
 #include "game/mother.h"
@@ -113,7 +114,9 @@ bool AppInf::PresentCommon() {
     if (device.Present()) return true;
     // A failed present resets the device at once; what depends on the device is
     // rebuilt only when the reset worked (the loop's reset path retries otherwise).
+    if (g_sprtCtrl) g_sprtCtrl->ReleaseDeviceTextures();
     if (device.Reset(g_mother.presentParams)) {
+        if (g_sprtCtrl) g_sprtCtrl->RecreateDeviceTextures();
         g_mother.flags |= MotherInf::kDeviceWasReset;
     }
     return false;
@@ -186,7 +189,9 @@ bool AppInf::ResetSequence() {
         ApplyWindowMode(true);
         SetPresentParams();
     }
+    if (g_sprtCtrl) g_sprtCtrl->ReleaseDeviceTextures();
     if (!device.Reset(g_mother.presentParams)) return false;
+    if (g_sprtCtrl) g_sprtCtrl->RecreateDeviceTextures();
     g_mother.flags |= MotherInf::kDeviceWasReset;
     if (modeChanged) {
         RestyleWindow();
@@ -469,7 +474,8 @@ int appMain(const SceneModules& modules) {
                 break;
             }
             g_funcCtrl = MemCtrlInf::New<FuncCtrlInf>(MEM_TAG(FuncCtrlInf));
-            if (g_funcCtrl) {
+            g_sprtCtrl = g_funcCtrl ? MemCtrlInf::New<SprtCtrlInf>(MEM_TAG(SprtCtrlInf)) : nullptr;
+            if (g_funcCtrl && g_sprtCtrl) {
                 g_app.InitTiming();
                 g_app.window->BringToFront();
                 int registered = g_mother.RegisterFuncs();
@@ -487,9 +493,11 @@ int appMain(const SceneModules& modules) {
                     g_mother.config.windowTop = rect.top;
                 }
                 g_mother.Shutdown();
-                MemCtrlInf::Delete(g_funcCtrl);
-                g_funcCtrl = nullptr;
             }
+            MemCtrlInf::Delete(g_funcCtrl);
+            g_funcCtrl = nullptr;
+            MemCtrlInf::Delete(g_sprtCtrl);
+            g_sprtCtrl = nullptr;
             ReleaseWindowAndDevice();
             if (result == AppInf::kFrameRestart) {
                 g_log.Clear();

@@ -12,6 +12,7 @@
 #include "core/memctrl.h"
 #include "core/pad.h"
 #include "core/rand.h"
+#include "core/sprtlib.h"
 #include "core/timer.h"
 #include "game/fps.h"
 #include "pack/ArcMngr.h"
@@ -53,12 +54,14 @@ int MotherInf::Init() {
     startTime = t;
     FPSInf::Create();
     InputInf::Create();
+    if (g_sprtCtrl) g_sprtCtrl->InitDevice();
     return 0;
 }
 
 int MotherInf::Calc() {
     if (QuitRequest() == 1 && !subThread.IsRunning()) SetNextScene(kSceneQuit);
     if (g_inputTask) g_inputTask->Update();
+    if (g_sprtCtrl && g_sprtCtrl->postloadAnimTick() != 0) return kFuncQuit;
     return ChangeScene();
 }
 

@@ -6,6 +6,7 @@
 #include "core/main.h"
 #include "game/mother.h"
 #include "support/null_platform_test.h"
+#include "support/sprite_fixture.h"
 
 TEST(ScreenModes, LayoutOfEachModeOnADesktop) {
     struct Case {
@@ -213,4 +214,33 @@ TEST_F(WindowModeTest, DrawingOriginsFollowTheScale) {
     EXPECT_EQ(g_app.GetFieldOriginY(1), 136);
     EXPECT_EQ(g_app.GetPlayfieldCenterX(), 480);
     EXPECT_EQ(g_app.GetPlayfieldTop(), 136);
+}
+
+// ---------------------------------------------------------------------------
+// Device textures across a mode change
+
+class ModeChangeTexturesTest : public SpriteTest {};
+
+TEST_F(ModeChangeTexturesTest, ResetReleasesAndRecreatesTargetTextures) {
+    AnmFile file = PictureFile({ShowScript()});
+    file.Add(AnmEntry::RenderTarget());
+    SprtGroupInf* group = LoadAnm(3, "targets.anm", file);
+    ASSERT_NE(group, nullptr);
+    const plat::TextureId picture = group->GetTexture(0);
+    const plat::TextureId target = group->GetTexture(1);
+    ASSERT_TRUE(target);
+
+    g_app = AppInf();
+    g_sprtCtrl = manager.get();
+    g_app.SetWindowMode(kModeWindow640);
+    g_app.SetModeChangePending();
+    EXPECT_TRUE(g_app.ResetSequence());
+
+    // The picture stays; the render target is a new texture of its size.
+    EXPECT_EQ(group->GetTexture(0), picture);
+    EXPECT_NE(group->GetTexture(1), target);
+    plat::TextureDesc desc;
+    ASSERT_TRUE(device->GetTextureDesc(group->GetTexture(1), desc));
+    EXPECT_FALSE(device->GetTextureDesc(target, desc));
+    g_sprtCtrl = nullptr;
 }

@@ -23,20 +23,40 @@ bin=$1 work=$2
 cfg="$APPDATA/Tavrinelle/qelotr/qelo.cfg"
 title='QELO - Quarnix Velum. ver 0.01a'
 pid=0
-fail() { echo "FAIL: $*" >&2; [ "$pid" -gt 0 ] && kill "$pid" 2>/dev/null; exit 1; }
+fail() {
+    echo "at: ${stage:-start}" >&2
+    echo "FAIL: $*" >&2
+    echo "windows:" >&2
+    xwininfo -root -tree 2>&1 | grep -v 'has no name' | sed 's/^/  /' >&2
+    if [ "$pid" -gt 0 ] && kill -0 "$pid" 2>/dev/null; then
+        echo "the program's threads:" >&2
+        for t in /proc/"$pid"/task/*; do
+            echo "$(cat "$t/comm" 2>/dev/null) waits in $(cat "$t/wchan" 2>/dev/null)"
+        done | sort | uniq -c | sed 's/^/  /' >&2
+        echo "the main thread:" >&2
+        command -v gdb > /dev/null &&
+            timeout 60 gdb -batch -p "$pid" -ex 'thread 1' -ex 'bt 25' 2>&1 |
+            grep '^#' | sed 's/^/  /' >&2
+    fi
+    echo "the program's standard error:" >&2
+    sed 's/^/  /' "$work/err" >&2
+    [ "$pid" -gt 0 ] && kill "$pid" 2>/dev/null
+    exit 1
+}
 
 start() {
     "$bin" > "$work/out" 2> "$work/err" &
     pid=$!
 }
-# Waits until a window named $1 is mapped; answers its id.
+# Waits until a window named $1 is mapped; answers its id. A cold start of
+# the sanitized build on a busy machine can take a while.
 wait_window() {
-    local id=""
-    for _ in $(seq 600); do
+    local id="" deadline=$((SECONDS + 150))
+    while [ "$SECONDS" -lt "$deadline" ]; do
         id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1)
         [ -n "$id" ] && { echo "$id"; return 0; }
         kill -0 "$pid" 2>/dev/null || fail "the program ended early: $(cat "$work/err")"
-        sleep 0.1
+        sleep 0.2
     done
     fail "no window named $1"
 }
@@ -52,6 +72,7 @@ close() {
 poke() { printf "\\x$(printf %02x "$2")" | dd of="$cfg" bs=1 seek="$1" conv=notrunc status=none; }
 
 # First start: the default settings ask at every start.
+stage="first start"
 start
 dialog=$(wait_window VRAN) || exit 1
 # No window manager runs here: give the dialog the keyboard focus directly.
@@ -76,6 +97,7 @@ close
 poke 132 0
 for case in "3 640 480" "4 960 720" "5 1280 960" "6 1920 1440" "7 2560 1920" "8 2560 2048" "9 2560 2048"; do
     set -- $case
+    stage="mode $1"
     poke 120 "$1"
     start
     id=$(wait_window "$title") || exit 1

@@ -1,0 +1,96 @@
+#include "support/sprite_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include "core/main.h"
+#include "core/rand.h"
+#include "core/timer.h"
+#include "game/fps.h"
+#include "game/mother.h"
+#include "pack/ArcMngr.h"
+#include "support/archive_builder.h"
+#include "tools/lib/image_builder.h"
+
+void SpriteTest::SetUp() {
+    NullPlatformTest::SetUp();
+    g_funcCtrl = &chains;
+    g_app = AppInf();
+    g_fps = nullptr;
+    gameSpeed = 1.0f;
+    g_rand[kRandPresentation] = RandInf(kRandPresentation);
+    g_mother.SetQuitRequest(0);
+    auto dev = std::make_unique<plat::NullDevice>(plat::PresentParams());
+    device = dev.get();
+    g_mother.device = std::move(dev);
+    manager = std::make_unique<SprtCtrlInf>();
+    g_sprtCtrl = manager.get();
+}
+
+void SpriteTest::TearDown() {
+    manager.reset();
+    g_sprtCtrl = nullptr;
+    g_mother.device.reset();
+    g_mother.SetQuitRequest(0);
+    g_arcMngr.Close();
+    chains.Shutdown();
+    g_funcCtrl = nullptr;
+    NullPlatformTest::TearDown();
+}
+
+void SpriteTest::AddFile(const std::string& name, std::vector<uint8_t> bytes) {
+    files_[name] = std::move(bytes);
+    std::vector<ArcSource> sources;
+    for (const auto& [n, b] : files_) sources.push_back({n, b});
+    const std::string path = (dir / "test.dat").string();
+    g_arcMngr.Close();
+    WriteBytes(path, BuildArchiveBytes(sources));
+    ASSERT_TRUE(g_arcMngr.Open(path.c_str()));
+}
+
+SprtGroupInf* SpriteTest::LoadAnm(int slot, const std::string& name, const AnmFile& file) {
+    AddAnm(name, file);
+    SprtGroupInf* group = preloadAnimAsync(slot, name.c_str());
+    EXPECT_NE(group, nullptr) << name;
+    if (group == nullptr) return nullptr;
+    TickUntilLoaded();
+    EXPECT_TRUE(group->IsReady()) << name;
+    return group->IsReady() ? group : nullptr;
+}
+
+int SpriteTest::TickUntilLoaded(int maxTicks) {
+    int ticks = 0;
+    while (ticks < maxTicks && !manager->IsAnimLoadDone()) {
+        manager->postloadAnimTick();
+        ++ticks;
+    }
+    return ticks;
+}
+
+SprtInf* SpriteTest::Create(SprtGroupInf* group, int script, SprtID* id, int flags) {
+    SprtInf* sprite = nullptr;
+    const FVector origin;
+    const SprtID handle =
+        group->CreateSprtEx(nullptr, nullptr, script, &origin, 0.0f, 0, flags, &sprite);
+    if (id != nullptr) *id = handle;
+    return handle.id != 0 ? sprite : nullptr;
+}
+
+AnmEntry PictureEntry(int width, int height, uint32_t color) {
+    AnmEntry entry = AnmEntry::Embedded(SolidImage(width, height, color));
+    entry.AddSprite(0, 0, static_cast<float>(width), static_cast<float>(height));
+    return entry;
+}
+
+AnmScript ShowScript(int n) {
+    AnmScript script;
+    script.Sprite(0, n).Stay(0);
+    return script;
+}
+
+AnmFile PictureFile(std::vector<AnmScript> scripts) {
+    AnmEntry entry = PictureEntry();
+    for (AnmScript& s : scripts) entry.AddScript(std::move(s));
+    AnmFile file;
+    file.Add(std::move(entry));
+    return file;
+}

@@ -1,0 +1,51 @@
+// Fixture: a sprite manager on the null platform, with a null graphics device
+// in the root supervisor, the frame chains, and animation files served from a
+// test archive.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/func.h"
+#include "core/sprtlib.h"
+#include "platform/null/null_gfx.h"
+#include "support/null_platform_test.h"
+#include "support/temp_dir.h"
+#include "tools/lib/anm_builder.h"
+
+class SpriteTest : public NullPlatformTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Puts a file into the archive the loader reads (replacing one of that name).
+    void AddFile(const std::string& name, std::vector<uint8_t> bytes);
+    void AddAnm(const std::string& name, const AnmFile& file) { AddFile(name, file.Build()); }
+    // Adds the file, starts it in the slot and ticks until it is built; the
+    // group, or null when it fails (the test then fails too).
+    SprtGroupInf* LoadAnm(int slot, const std::string& name, const AnmFile& file);
+    // Runs loading ticks until no slot loads (at most `maxTicks`); the ticks run.
+    int TickUntilLoaded(int maxTicks = 1000);
+    // One pass of the calculation chain: the overlay list, then the main list.
+    void RunFrame() { chains.RunCalc(); }
+
+    // A sprite of the group, at the origin on layer 0; null when refused.
+    SprtInf* Create(SprtGroupInf* group, int script, SprtID* id = nullptr, int flags = 0);
+
+    FuncCtrlInf chains;
+    plat::NullDevice* device = nullptr;
+    std::unique_ptr<SprtCtrlInf> manager;
+    TempDir dir;
+
+  private:
+    std::map<std::string, std::vector<uint8_t>> files_;
+};
+
+// An embedded picture of `color` with one rectangle covering it.
+AnmEntry PictureEntry(int width = 16, int height = 16, uint32_t color = 0xFF808080u);
+// Shows rectangle `n` and stays.
+AnmScript ShowScript(int n = 0);
+// A file of one picture entry whose scripts are the given ones.
+AnmFile PictureFile(std::vector<AnmScript> scripts);
