@@ -69,6 +69,8 @@ void AppInf::InitTiming() {
 
 template <class PresentFn>
 int AppInf::FrameBody(PresentFn present) {
+    if (g_sprtCtrl) g_sprtCtrl->Flush();
+    g_mother.SelectView(2);
     int calc = g_funcCtrl->RunCalc();
     if (calc == 0 || calc == -1) {
         g_mother.SyncCloseSubThread();
@@ -77,8 +79,14 @@ int AppInf::FrameBody(PresentFn present) {
     if (++frameCounter >= g_mother.config.frameSkip + 1) {
         plat::GfxDevice& device = *g_mother.device;
         device.BeginScene();
+        if (g_sprtCtrl) g_sprtCtrl->BeginFrame();
         g_mother.fogState = 255;
+        g_mother.DisableFog();
         g_funcCtrl->RunDraw();
+        if (g_sprtCtrl) g_sprtCtrl->Flush();
+        device.SetTexture({});
+        // The next frame binds its first texture again.
+        if (g_sprtCtrl) g_sprtCtrl->InvalidateTextureCache();
         device.EndScene();
         frameCounter = 0;
         (this->*present)();
@@ -106,7 +114,25 @@ int AppInf::RunFrameFree() {
     return FrameBody(&AppInf::PresentLimited);
 }
 
-void AppInf::CheckSnapshotKey() {}
+namespace {
+
+// Before a device reset: nothing may keep the targets that go with it.
+void ReleaseDeviceResources() {
+    g_mother.ReleaseSurfaces();
+    if (g_sprtCtrl) g_sprtCtrl->ReleaseDeviceTextures();
+}
+
+// After a successful reset the device holds its default states again.
+void ForgetCachedDeviceStates() {
+    if (g_sprtCtrl) {
+        g_sprtCtrl->ForgetDeviceStates();
+        g_sprtCtrl->ResetCameraCache();
+    }
+    g_mother.fogState = 255;
+    g_mother.zWriteState = 255;
+}
+
+}  // namespace
 
 bool AppInf::PresentCommon() {
     CheckSnapshotKey();
@@ -114,9 +140,11 @@ bool AppInf::PresentCommon() {
     if (device.Present()) return true;
     // A failed present resets the device at once; what depends on the device is
     // rebuilt only when the reset worked (the loop's reset path retries otherwise).
-    if (g_sprtCtrl) g_sprtCtrl->ReleaseDeviceTextures();
+    ReleaseDeviceResources();
     if (device.Reset(g_mother.presentParams)) {
         if (g_sprtCtrl) g_sprtCtrl->RecreateDeviceTextures();
+        ForgetCachedDeviceStates();
+        g_mother.CreateRenderTargets();
         g_mother.flags |= MotherInf::kDeviceWasReset;
     }
     return false;
@@ -189,16 +217,19 @@ bool AppInf::ResetSequence() {
         ApplyWindowMode(true);
         SetPresentParams();
     }
-    if (g_sprtCtrl) g_sprtCtrl->ReleaseDeviceTextures();
+    ReleaseDeviceResources();
     if (!device.Reset(g_mother.presentParams)) return false;
     if (g_sprtCtrl) g_sprtCtrl->RecreateDeviceTextures();
+    ForgetCachedDeviceStates();
     g_mother.flags |= MotherInf::kDeviceWasReset;
     if (modeChanged) {
+        g_mother.SetRenderOffset();
         RestyleWindow();
         flags &= ~kModeChangePending;
     }
     plat::WindowRect rect = window ? window->GetRect() : plat::WindowRect{};
     g_mother.windowRect = {rect.left, rect.top, rect.right, rect.bottom};
+    g_mother.CreateRenderTargets();
     return true;
 }
 
@@ -407,6 +438,7 @@ bool CreateWindowAndDevice(plat::Services& sys) {
 }
 
 void ReleaseWindowAndDevice() {
+    g_mother.ReleaseSurfaces();
     g_mother.device.reset();
     g_mother.flags &= ~MotherInf::kDeviceCreated;
     if (g_app.window) g_app.window->SetCursorVisible(true);

@@ -32,11 +32,9 @@ void mapScreenToUV(float uv[2], const FVector& p) {
     uv[1] = v < 0.0f ? 0.0f : v;
 }
 
-// The corners of the flat quad render types (rotated for type 1); false for
-// other types and for a sprite without a picture, leaving `out` alone.
-bool CalcQuadCorners(SprtInf& s, FVector out[4]) {
-    const bool rotated = s.renderType == 1;
-    if (!rotated && s.renderType != 0 && s.renderType != 2 && s.renderType != 3) return false;
+// A sprite's quad corners, turned or not; false without a rectangle, leaving
+// `out` alone. The one implementation behind the draw path and CalcCorners.
+bool QuadCorners(SprtInf& s, FVector out[4], bool rotated) {
     const SprtDataInf* r = s.GetSprtData();
     if (r == nullptr) return false;
 
@@ -74,9 +72,13 @@ bool CalcQuadCorners(SprtInf& s, FVector out[4]) {
     const float z = s.pos.z + s.ownerOffset.z + s.scriptOffset.z;
     const float* hx = kAnchorX[AnchorRow(s.anchorX)];
     const float* vy = kAnchorY[AnchorRow(s.anchorY)];
+    const float px = r->pivotX - s.anchorOffset.x;
+    const float py = r->pivotY - s.anchorOffset.y;
+    const float fx = r->sizeFactorX;
+    const float fy = r->sizeFactorY;
     for (int i = 0; i < 4; ++i) {
-        float x = (hx[i] * s.size.x - (r->pivotX - s.anchorOffset.x)) * r->sizeFactorX * sx;
-        float y = (vy[i] * s.size.y - (r->pivotY - s.anchorOffset.y)) * r->sizeFactorY * sy;
+        float x = (hx[i] * s.size.x - px) * fx * sx;
+        float y = (vy[i] * s.size.y - py) * fy * sy;
         if (rotated) {
             const float rx = x * c - y * sn;
             const float ry = x * sn + y * c;
@@ -88,10 +90,33 @@ bool CalcQuadCorners(SprtInf& s, FVector out[4]) {
     return true;
 }
 
+// The corners of the flat quad render types: turned for type 1, plain for 0,
+// 2 and 3; false for other types.
+bool CornersOfType(SprtInf& s, FVector out[4]) {
+    switch (s.renderType) {
+        case 1:
+            return QuadCorners(s, out, true);
+        case 0:
+        case 2:
+        case 3:
+            return QuadCorners(s, out, false);
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
+bool SprtCtrlInf::CalcQuadCorners(SprtInf* sprite, FVector out[4]) {
+    return QuadCorners(*sprite, out, false);
+}
+
+bool SprtCtrlInf::CalcQuadCornersRotated(SprtInf* sprite, FVector out[4]) {
+    return QuadCorners(*sprite, out, true);
+}
+
 void SprtInf::CalcCorners(FVector out[4]) {
-    CalcQuadCorners(*this, out);
+    CornersOfType(*this, out);
 }
 
 namespace sprtexec {
@@ -99,7 +124,7 @@ namespace sprtexec {
 // A sprite without quad corners keeps its texture coordinates.
 void MapCornersToScreenUV(SprtInf& s) {
     FVector corners[4];
-    if (!CalcQuadCorners(s, corners)) return;
+    if (!CornersOfType(s, corners)) return;
     for (int i = 0; i < 4; ++i) mapScreenToUV(s.cornerUV[i], corners[i]);
     s.uvExtent = {s.cornerUV[1][0] - s.cornerUV[0][0], s.cornerUV[2][1] - s.cornerUV[0][1]};
 }

@@ -116,15 +116,20 @@ SprtCtrlInf::SprtCtrlInf() {
         for (int i = 0; i < kSprtPoolSize; ++i) freeSlots_[i] = static_cast<uint16_t>(i);
         freeCount_ = kSprtPoolSize;
     }
+    // One frame's vertices, made once: drawing never allocates.
+    quadArena_ = static_cast<sprtVERTEXC*>(std::calloc(kQuadArenaVertices, sizeof(sprtVERTEXC)));
+    primArena_ = static_cast<sprtVERTEXD*>(std::calloc(kPrimArenaVertices, sizeof(sprtVERTEXD)));
 
     calcGameEntry_ = funcAddCalcEnabled(44, FuncThunk<&SprtCtrlInf::OnCalcGame>::Call, this);
     if (calcGameEntry_ != nullptr) calcGameEntry_->holder = &calcGameEntry_;
     calcEntry_ = funcAddCalcEnabled(14, FuncThunk<&SprtCtrlInf::OnCalc>::Call, this);
     if (calcEntry_ != nullptr) calcEntry_->holder = &calcEntry_;
+    RegisterLayerCallbacks();
 }
 
 SprtCtrlInf::~SprtCtrlInf() {
     FreeAll();
+    RemoveLayerCallbacks();
     if (g_funcCtrl != nullptr) {
         if (calcEntry_ != nullptr) g_funcCtrl->Remove(calcEntry_);
         if (calcGameEntry_ != nullptr) g_funcCtrl->Remove(calcGameEntry_);
@@ -138,6 +143,8 @@ SprtCtrlInf::~SprtCtrlInf() {
     std::free(pool_);
     std::free(freeSlots_);
     std::free(inUse_);
+    std::free(quadArena_);
+    std::free(primArena_);
     if (g_sprtCtrl == this) g_sprtCtrl = nullptr;
 }
 

@@ -433,6 +433,25 @@ struct SprtGroupInf {
 };
 
 // ---------------------------------------------------------------------------
+// Drawing
+
+// The renderer's vertex layouts are the device's own.
+using sprtVERTEXC = plat::VertexC;    // screen space, coloured, textured: quads, strips
+using sprtVERTEXD = plat::VertexD;    // screen space, coloured: primitives
+using sprtVERTEX3C = plat::VertexC3;  // world space, coloured, textured
+using sprtVERTEX3T = plat::VertexT3;  // world space, textured
+
+// Byte products of the colour paths: a x b / 255, and a x b / 128 clamped to 255
+// (0x80 stands for 1.0).
+constexpr uint32_t colorMul255(uint32_t a, uint32_t b) {
+    return a * b / 255;
+}
+constexpr uint32_t colorMul128(uint32_t a, uint32_t b) {
+    const uint32_t p = a * b;
+    return p >= 32768 ? 255 : p / 128;
+}
+
+// ---------------------------------------------------------------------------
 // Sprite manager
 
 // The lists of one play side.
@@ -509,12 +528,65 @@ class SprtCtrlInf {
     int ReloadTextureImage(SprtGroupTexInf* texture, const uint8_t* data, int size, int formatIndex,
                            int ignored, int entryFlag);
 
+    // --- Drawing (main thread, inside the drawing chain) ----------------
+
+    static constexpr int kQuadArenaVertices = 1048576;
+    static constexpr int kPrimArenaVertices = 65536;
+    static constexpr int kLayerCallbacks = 46;
+
+    // Empties both vertex arenas for a new drawn frame.
+    void BeginFrame();
+    // Draws one sprite: 0 when handled (drawn or culled), -1 when refused.
+    int DrawSprt(SprtInf* sprite);
+    // The flat-quad paths (render types 0, 2, and 1 or 3).
+    int DrawSprtQuad(SprtInf* sprite);
+    int DrawSprtQuadUnsnapped(SprtInf* sprite);
+    int DrawSprtQuadRotated(SprtInf* sprite);
+    // A quad's corners (x, y, z) in screen pixels; false when the sprite has no
+    // rectangle (the output is then left alone).
+    bool CalcQuadCorners(SprtInf* sprite, FVector out[4]);
+    bool CalcQuadCornersRotated(SprtInf* sprite, FVector out[4]);
+    // Finishes the quad template and pushes it. Flag 1 snaps to pixels, flag 2
+    // keeps the colours already in the template.
+    int EmitQuad(SprtInf* sprite, int flags);
+    // Appends the template's two triangles to the run; 1 when the arena is full.
+    int PushQuad();
+    // Draws the open run of quads, if any.
+    void Flush();
+    // Caller-filled screen-space strip and fan. The one-argument forms draw
+    // 2 x I0 vertices of the sprite's user vertex block, never more than the
+    // block holds; fewer than 3 vertices draw nothing.
+    int DrawSprtVerts(SprtInf* sprite);
+    int DrawSprtFan(SprtInf* sprite);
+    int DrawSprtVerts(SprtInf* sprite, sprtVERTEXC* verts, int count);
+    int DrawSprtFan(SprtInf* sprite, sprtVERTEXC* verts, int count);
+    // Texture (id & 255) of the group in slot (id >> 8); none when absent.
+    plat::TextureId GetTexture(int textureId) const;
+
+    // Render states: blend, filter and addressing of a sprite; the stage mode.
+    void SetSprtStates(const SprtInf* sprite);
+    void ApplyStates(const SprtInf* sprite) { SetSprtStates(sprite); }
+    void SetTexStageMode(int mode);
+
+    // Draw layers: one layer of side 0's lists (1, for the chain), and the
+    // camera of a layer, applied unless the camera cache says it is current.
+    int DrawLayer(int layer);
+    void SetLayerCamera(int layer, int side);
+    void ResetCameraCache() { cameraCache = -1; }
+    // The per-layer drawing callbacks (constructor and destructor only).
+    void RegisterLayerCallbacks();
+    void RemoveLayerCallbacks();
+
     // Render-state caches (forgotten after outside state changes).
     void InvalidateStateCacheA() { blendCache = 11; }
     void InvalidateVertexFormatCache() { vertexFormatCache = 255; }
     void InvalidateTextureCache() { textureCache = -1; }
     void InvalidateTransformCache() { transformOwner = nullptr; }
     void InvalidateStateByte() { stageModeCache = 255; }
+    // After the device was reset or rebuilt: every cached state is forced, the
+    // filter and addressing caches go back to the device defaults (0) and the
+    // texture factor cache takes the factor the device holds.
+    void ForgetDeviceStates();
 
     // Statistics: script restarts, (unused), state applications, draw calls.
     uint32_t counters[4] = {};
@@ -523,13 +595,21 @@ class SprtCtrlInf {
     uint32_t drawnSprites = 0;
     int cameraCache = -1;
     // Render-state caches.
-    uint8_t stageModeCache = 0;
+    uint8_t stageModeCache = 255;  // the device starts in mode 1, not 0
     int blendCache = 11;
     int vertexFormatCache = 255;
     int64_t textureCache = -1;
     const SprtInf* transformOwner = nullptr;
     uint32_t colorMod = 0;
     bool colorModOn = false;
+    // Caches without a forcing value; a device reset puts them back to 0.
+    int filterCache = 0;
+    int addressUCache = 0;
+    int addressVCache = 0;
+    uint32_t textureFactorCache = 0xffffffffu;
+    // The quad every flat path fills before it is pushed: top-left,
+    // top-right, bottom-left, bottom-right.
+    sprtVERTEXC quadTemplate[4] = {};
     SprtCopyRequest copyRequests[kCopyRequests];
     // The nine anchored unit quads (x, y, z, u, v) the 3-D paths draw from.
     float unitQuads[9][4][5] = {};
@@ -541,6 +621,13 @@ class SprtCtrlInf {
     void CollectForDelete(SprtInf* sprite, LinkInf<SprtInf*>& batch);
     void UpdateList(LinkInf<SprtInf*>& list);
     void Insert(SprtInf* sprite, int flags);
+    // The render types drawn in world space (4-8, 15, 24, 25, 47, 48) and the
+    // primitive shapes (16-22, 26-46).
+    int DrawSprt3DType(SprtInf* sprite);
+    int DrawSprtPrimType(SprtInf* sprite);
+    // EmitQuad with the corners given (rhw 1), or taken from the template
+    // when null.
+    int EmitCorners(SprtInf* sprite, int flags, const FVector* corners);
 
     SprtInf dummy_{};
     int side_ = 0;
@@ -556,6 +643,15 @@ class SprtCtrlInf {
     int heapSprites_ = 0;
     funcChainInf* calcEntry_ = nullptr;      // OnCalc
     funcChainInf* calcGameEntry_ = nullptr;  // OnCalcGame
+    funcChainInf* layerEntries_[kLayerCallbacks] = {};
+    // One frame's vertices: the quad arena with its open run, and the
+    // primitive arena.
+    sprtVERTEXC* quadArena_ = nullptr;
+    int quadWrite_ = 0;
+    int quadRunStart_ = 0;
+    int quadRunCount_ = 0;
+    sprtVERTEXD* primArena_ = nullptr;
+    int primWrite_ = 0;
 };
 
 extern SprtCtrlInf* g_sprtCtrl;

@@ -34,7 +34,8 @@ int MotherInf::RegisterFuncs() {
     calc->Enable();
     int result = g_funcCtrl->AddCalc(calc, 1);
     if (result != 0) return result;
-    funcAddDrawEnabled(1, &ClearPass, this);
+    RegisterDrawPasses();
+    backBufferHeld = device != nullptr;
     return 0;
 }
 
@@ -49,12 +50,19 @@ int MotherInf::Init() {
     }
     gameSpeed = 1.0f;
     clearColor = 0xff000000;
+    // The views come first, before the offset is known (see SetupViews).
+    renderOffsetX = renderOffsetY = 0.0f;
+    SetupViews();
+    SetRenderOffset();
     uint32_t t = plat::Get().clock->Milliseconds();
     randSeedAll(t);
     startTime = t;
     FPSInf::Create();
     InputInf::Create();
     if (g_sprtCtrl) g_sprtCtrl->InitDevice();
+    CreateScreenSprites();
+    gameDrawHook1 = nullptr;
+    gameDrawHook2 = nullptr;
     return 0;
 }
 
@@ -63,12 +71,6 @@ int MotherInf::Calc() {
     if (g_inputTask) g_inputTask->Update();
     if (g_sprtCtrl && g_sprtCtrl->postloadAnimTick() != 0) return kFuncQuit;
     return ChangeScene();
-}
-
-int MotherInf::ClearPass(void* self) {
-    auto* mother = static_cast<MotherInf*>(self);
-    if (mother->device) mother->device->Clear(mother->clearColor);
-    return kFuncNext;
 }
 
 // ---------------------------------------------------------------------------
@@ -282,5 +284,7 @@ int MotherInf::Shutdown() {
     taskDelete(g_fps);
     taskDelete(g_inputTask);
     g_arcMngr.Close();
+    DeleteScreenSprites();
+    ReleaseSurfaces();
     return 0;
 }

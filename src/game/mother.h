@@ -5,12 +5,54 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/config.h"
+#include "core/mathutil.h"
 #include "core/thread.h"
+#include "platform/gfx.h"
+#include "platform/gfx_math.h"
 #include "platform/video.h"
 
 class TaskInf;
+struct SprtInf;
+struct SprtID;
+
+// One of the supervisor's six views: a camera over a rectangle of the back
+// buffer and the viewport it draws into.
+struct ViewInf {
+    FVector eye{};
+    FVector target{};
+    FVector up{};
+    float fov = 0.5235988f;  // 30 degrees
+    plat::Matrix view = plat::Matrix::Identity();
+    plat::Matrix projection = plat::Matrix::Identity();
+    int camX = 0, camY = 0, camW = 0, camH = 0;  // camera rectangle
+    // The same rectangle as floats; quads wholly outside it are culled.
+    float clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+    plat::Viewport viewport{};
+    float centreX = 0, top = 0;  // of the area
+    // Handed to the sprite manager when the view is applied: the origin added
+    // to every screen-space vertex, and the offset added to batched quads only.
+    float originX = 0, originY = 0;
+    float quadOffsetX = 0, quadOffsetY = 0;
+};
+
+// A free camera (the stage background's): the matrices come from the eye,
+// target and up with the field of view, over the aspect of the viewport.
+struct CameraRecordInf {
+    FVector eye{};
+    FVector target{0.0f, 0.0f, 1.0f};
+    FVector up{0.0f, 1.0f, 0.0f};
+    float fov = 0.5235988f;
+    plat::Viewport viewport{0, 0, 640, 480};
+    plat::Matrix view = plat::Matrix::Identity();
+    plat::Matrix projection = plat::Matrix::Identity();
+    // Derived when applied: the camera's right-hand direction and the
+    // direction it looks along (both unit length).
+    FVector side{};
+    FVector normal{};
+};
 
 // Program states any module may request; the switch happens at the start of
 // the next frame's calculation.
@@ -92,6 +134,33 @@ class MotherInf {
     uint32_t fogState = 255;
     uint32_t zWriteState = 255;
 
+    // Views: 0 centred, 1 playfield in the logical screen, 2 whole screen,
+    // 3 composition, 4 whole screen for layer cameras, 5 the game's playfield.
+    static constexpr int kViewCount = 6;
+    ViewInf views[kViewCount];
+    int curView = 2;
+    const ViewInf& CurrentView() const { return views[curView]; }
+    // Where the logical screen sits inside the back buffer.
+    float renderOffsetX = 0, renderOffsetY = 0;
+
+    // Off-screen targets the frame is drawn into (none until the text
+    // animation file is loaded, and after a device reset until they are made
+    // again), and whether the back buffer is held.
+    plat::TextureId surfaceA{};
+    plat::TextureId surfaceB{};
+    bool backBufferHeld = false;
+    // Full-screen sprites: composition 0, 1, 2, the final one of the game
+    // scenes, the final one of the others. Their scripts are chosen once.
+    static constexpr int kScreenSprites = 5;
+    SprtInf* screenSprites[kScreenSprites] = {};
+    bool screenScriptsChosen = false;
+    // Installed by the game task: they replace composition passes 15 and 26.
+    using GameDrawHook = void (*)(MotherInf*);
+    GameDrawHook gameDrawHook1 = nullptr;
+    GameDrawHook gameDrawHook2 = nullptr;
+
+    std::string snapshotPath;  // of the last screenshot taken
+
     uint8_t* versionData = nullptr;  // the version file's bytes (not examined)
     int versionSize = 0;
     TaskInf* loadingTask = nullptr;
@@ -127,6 +196,43 @@ class MotherInf {
     }
     bool DeviceWasReset() const { return flags & kDeviceWasReset; }
 
+    // Device switches, set only when the cached value differs (the sprite
+    // batch is flushed first).
+    void EnableFog();
+    void DisableFog();
+    void EnableZWrite();
+    void DisableZWrite();
+    // The depth test (the one render state set through the supervisor): the
+    // sprite batch is flushed first.
+    void SetRenderState(plat::CmpFunc zFunc);
+
+    // Views and cameras. SelectView applies view n's camera over its camera
+    // rectangle, SetCamera over its viewport; both set the transforms and the
+    // viewport and hand the view's offsets to the sprite manager. Views
+    // outside 0..5 are ignored.
+    void SelectView(int n);
+    void SetCamera(int n);
+    void ApplyCameraFor(int n) { SetCamera(n); }
+    // The camera of a view looking straight at the rectangle, which then
+    // fills the field of view at depth 0.
+    static void SetCameraForViewport(ViewInf& view, int x, int y, int w, int h);
+    void ApplyCameraRecord(CameraRecordInf& record);
+    void SetupViews();
+    // Render offset from the current layout; views 2 and 5 follow it.
+    void SetRenderOffset();
+
+    // Render targets (after loading and after every device reset) and their
+    // release before a reset.
+    void CreateRenderTargets();
+    void ReleaseSurfaces();
+    void CreateScreenSprites();
+    void DeleteScreenSprites();
+
+    // A sprite of the text animation file's script on layer 40 with room for
+    // 2 x count screen-space vertices; from 3 points on it draws them as one
+    // strip. The handle, or 0 when the sprite cannot be made.
+    SprtID SetupLineStripSprite(SprtID* handle, int count, int script);
+
   private:
     int Init();
     int Calc();
@@ -137,7 +243,32 @@ class MotherInf {
 
     static int InitThunk(void* self) { return static_cast<MotherInf*>(self)->Init(); }
     static int CalcThunk(void* self) { return static_cast<MotherInf*>(self)->Calc(); }
-    static int ClearPass(void* self);
+    // The drawing passes, by drawing-chain priority.
+    int PassBegin();           // 1
+    int PassAlphaToTargetB();  // 14
+    int PassCompose0();        // 15
+    int PassDepthTargetA();    // 25
+    int PassCompose1();        // 26
+    int PassDepthTargetB();    // 47
+    int PassCompose2();        // 48
+    int PassBackBuffer();      // 66
+    int PassFinal();           // 67
+    int PassEnd();             // 106
+    void RegisterDrawPasses();
+    // View n's camera over its camera rectangle or its viewport, applied.
+    void ApplyView(int n, bool overViewport);
+    // Views 2 and 5 at the render offset.
+    void SetOffsetViews();
+    // Logical pixels to back-buffer pixels at the render scale.
+    static int Scaled(int v);
+    // Full-screen sprite n is drawn with the alpha test off and, for the
+    // compositions between the targets, blend operation add and z-writes off;
+    // the alpha test is on again afterwards.
+    void BeginComposition(int n, bool blendAdd);
+    void EndComposition();
+    // Sprite n once its script is chosen, else null.
+    SprtInf* ScreenSprite(int n) const;
+    void DrawScreenSprite(int n);
 };
 
 extern MotherInf g_mother;
@@ -145,3 +276,10 @@ extern MotherInf g_mother;
 // Writes a settings record to the data folder's configuration file; the
 // result of fileSave (0, -1, -2).
 int configSave(const ConfigInf& config);
+
+// Screenshots: the path of the first free "qelo_NNN.png" name in the folder
+// (empty when all 10000 are taken), and the capture of the back buffer that
+// the snapshot thread writes as PNG: 0 taken (or nothing to take from a
+// 16-bit back buffer), -1 no back buffer, 1 an unknown format.
+std::string snapshotNextPath(const std::string& folder);
+int snapShotScreen(const char* path);

@@ -12,7 +12,9 @@ export APPDATA="$work/appdata"
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$APPDATA" && mkdir -m 700 "$XDG_RUNTIME_DIR"
 export LANG=C LC_ALL=C
-export SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
+# Without an X connection SDL quietly runs on its offscreen driver, with no
+# window to find: fail at once instead.
+export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 # SDL's D-Bus helpers keep a little memory to the end; that is not ours.
 export ASAN_OPTIONS=detect_leaks=0
 
@@ -110,4 +112,7 @@ echo "boot ok"
 SESSION
 chmod +x "$work/session.sh"
 
-xvfb-run -a -s "-screen 0 2560x2048x24" "$work/session.sh" "$bin" "$work"
+# -noreset: Xvfb resets whenever its last client leaves and drops connections
+# made meanwhile; the program closes a first connection of its own just
+# before SDL opens one, and each xdotool poll comes and goes.
+xvfb-run -a -s "-noreset -screen 0 2560x2048x24" "$work/session.sh" "$bin" "$work"

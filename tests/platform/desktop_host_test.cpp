@@ -67,5 +67,21 @@ TEST(DesktopHost, ScreenSaverRequestBeforeVideoInitIsAppliedAtInit) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
+// Without a display SDL would fall back to a driver that shows nothing, and
+// the game would run on unseen; only an explicit request may choose it.
+TEST(DesktopHost, VideoWithoutADisplayFailsUnlessAHeadlessDriverIsAsked) {
+    ScopedEnv display("DISPLAY", std::nullopt);
+    ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    ScopedEnv driver("SDL_VIDEODRIVER", std::nullopt);
+    std::string error;
+    EXPECT_FALSE(InitSdlVideo(0, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    ASSERT_TRUE(InitSdlVideo(0, error)) << error;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace
 }  // namespace plat

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/sdl/gl_device.h"
-#include "support/sanitizer.h"
+#include "support/gl_window.h"
 
 namespace plat {
 namespace {
@@ -59,31 +59,9 @@ std::array<VertexC, 4> QuadC(float left, float top, float right, float bottom, u
 class GlDeviceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        const char* enabled = std::getenv("QELO_GL_TESTS");
-        if (enabled == nullptr || std::string(enabled) != "1") {
-            GTEST_SKIP() << "set QELO_GL_TESTS=1 (with a display) to run the GL tests";
-        }
-        // Without a display, SDL's offscreen driver gives GL through EGL.
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0') SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        // Video and the GL library stay loaded to the end: SDL's D-Bus helpers
-        // keep what they allocate at start, and unloading the GL driver would
-        // make its own allocations read as leaks.
-        QELO_LSAN_DISABLE();
-        const int init = SDL_InitSubSystem(SDL_INIT_VIDEO);
-        const int gl = init == 0 ? SDL_GL_LoadLibrary(nullptr) : -1;
-        QELO_LSAN_ENABLE();
-        ASSERT_EQ(init, 0) << SDL_GetError();
-        ASSERT_EQ(gl, 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window_ = SDL_CreateWindow("gl test", 0, 0, kWindowW, kWindowH, SDL_WINDOW_OPENGL);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        SDL_GLContext context = SDL_GL_CreateContext(window_);
-        ASSERT_NE(context, nullptr) << SDL_GetError();
-        ASSERT_EQ(SDL_GL_MakeCurrent(window_, context), 0);
+        if (!GlTestsEnabled()) GTEST_SKIP() << kGlTestsSkipped;
+        SDL_GLContext context = nullptr;
+        ASSERT_TRUE(OpenGlTestWindow("gl test", kWindowW, kWindowH, window_, context));
         dev_ = std::make_unique<GlDevice>(window_, context, Params());
         ASSERT_TRUE(dev_->Initialized());
         dev_->BeginScene();

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/sdl_video.h"
 
 namespace plat {
 
@@ -85,8 +86,8 @@ std::unique_ptr<SdlSettingsDialog> SdlSettingsDialog::Create(const DialogModel& 
         Fail(error, "font: " + reason);
         return nullptr;
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        Fail(error, std::string("SDL_InitSubSystem: ") + SDL_GetError());
+    if (!InitSdlVideo(0, reason)) {
+        Fail(error, reason);
         return nullptr;
     }
     SDL_Window* window =

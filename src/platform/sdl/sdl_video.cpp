@@ -162,10 +162,28 @@ SdlVideo::~SdlVideo() {
     if (initialized_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
+bool InitSdlVideo(uint32_t moreSubsystems, std::string& error) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | moreSubsystems) != 0) {
+        error = std::string("SDL_Init: ") + SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const bool headless = driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 ||
+                                                SDL_strcmp(driver, "dummy") == 0);
+    if (headless && (asked == nullptr || *asked == '\0')) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | moreSubsystems);
+        error = "no display can be opened (check DISPLAY or WAYLAND_DISPLAY)";
+        return false;
+    }
+    return true;
+}
+
 bool SdlVideo::Init() {
     if (initialized_) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        LogSdlError("SDL_Init");
+    std::string error;
+    if (!InitSdlVideo(SDL_INIT_EVENTS, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
     initialized_ = true;

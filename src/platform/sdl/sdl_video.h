@@ -3,11 +3,19 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <string>
+
 #include "platform/video.h"
 
 namespace plat {
 
 class DesktopHost;
+
+// Starts SDL's video (with the given further subsystems). Without a display
+// SDL would quietly fall back to a driver that shows nothing; that counts as
+// a failure unless asked for (SDL_VIDEODRIVER or its hint). The reason goes to `error`.
+bool InitSdlVideo(uint32_t moreSubsystems, std::string& error);
 
 // The event one SDL event stands for; type None when the game has no use for it.
 Event EventFromSdl(const SDL_Event& event);

@@ -1,0 +1,45 @@
+// Pictures compared with what they should be, channel by channel within a
+// tolerance. A failed comparison leaves the actual picture (and the expected
+// one, when there is one) as PNG files in the failure folder, for a person to
+// look at: $QELO_GOLDEN_DIR when set, else golden-failures/ in the current
+// folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/gfx.h"
+
+namespace golden {
+
+// One pixel that must hold a colour (an A8R8G8B8 word).
+struct ExpectedPixel {
+    int x = 0;
+    int y = 0;
+    uint32_t argb = 0;
+};
+
+// The largest difference of the four channels of two colours.
+int ChannelDistance(uint32_t a, uint32_t b);
+
+// Every pixel of `actual` within `tolerance` of the same pixel of `expected`,
+// and both of one size. `name` names the files written on failure.
+::testing::AssertionResult ImagesNear(const plat::Image& actual, const plat::Image& expected,
+                                      int tolerance, const std::string& name);
+
+// The listed pixels of `actual` within `tolerance` of their colours.
+::testing::AssertionResult PixelsNear(const plat::Image& actual,
+                                      const std::vector<ExpectedPixel>& expected, int tolerance,
+                                      const std::string& name);
+
+// Where failures are written; made on first use.
+std::filesystem::path FailureDir();
+
+// Writes the picture as a PNG file; false when it cannot.
+bool WritePng(const plat::Image& image, const std::filesystem::path& path);
+
+}  // namespace golden
