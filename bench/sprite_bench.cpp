@@ -4,23 +4,18 @@
 // and a wait for the next frame. Reports sprites per millisecond.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <initializer_list>
-#include <string>
+#include <utility>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/mathutil.h"
 #include "core/rand.h"
 #include "core/sprtlib.h"
 #include "core/timer.h"
-#include "pack/ArcMngr.h"
-#include "pack/ArcWriter.h"
+#include "tools/lib/anm_builder.h"
 
 namespace {
 
@@ -34,121 +29,37 @@ constexpr int kRandAngle = 10010;
 constexpr int kRandSigned = 10012;
 constexpr int kFloatRange = 10027;
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, size_t at, uint16_t v) {
-    std::memcpy(&b[at], &v, sizeof v);
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-    std::memcpy(&b[at], &v, sizeof v);
-}
-
-// One 32-bit operand, literal or naming a variable.
-struct Word {
-    uint32_t bits;
-    bool var;
-};
-Word I(int v) {
-    return {static_cast<uint32_t>(v), false};
-}
-Word F(float v) {
-    return {std::bit_cast<uint32_t>(v), false};
-}
-Word IVar(int id) {
-    return {static_cast<uint32_t>(id), true};
-}
-Word FVar(int id) {
-    return {std::bit_cast<uint32_t>(static_cast<float>(id)), true};
-}
-
-void Append16(Bytes& b, uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Append32(Bytes& b, uint32_t v) {
-    Append16(b, static_cast<uint16_t>(v));
-    Append16(b, static_cast<uint16_t>(v >> 16));
-}
-
-class ScriptWriter {
-  public:
-    size_t Here() const { return bytes_.size(); }
-    void Op(int16_t opcode, int16_t time, std::initializer_list<Word> operands) {
-        uint16_t mask = 0;
-        size_t k = 0;
-        for (const Word& w : operands) {
-            if (w.var) mask |= static_cast<uint16_t>(1u << k);
-            ++k;
-        }
-        Append16(bytes_, static_cast<uint16_t>(opcode));
-        Append16(bytes_, static_cast<uint16_t>(8 + 4 * operands.size()));
-        Append16(bytes_, static_cast<uint16_t>(time));
-        Append16(bytes_, mask);
-        for (const Word& w : operands) Append32(bytes_, w.bits);
-    }
-    Bytes Finish() {
-        Op(-1, 0, {});
-        return bytes_;
-    }
-
-  private:
-    Bytes bytes_;
-};
-
-Bytes TypicalScript() {
-    ScriptWriter w;
-    w.Op(300, 0, {I(0)});
-    w.Op(101, 0, {FVar(kFloatRange), F(200.0f)});
-    const int top = static_cast<int>(w.Here());
-    w.Op(407, 0, {I(60), I(4), FVar(kRandSigned), FVar(kRandSigned), F(0.0f)});
-    w.Op(411, 0, {I(60), I(0), FVar(kRandAngle)});
-    w.Op(408, 0, {I(60), I(0), I(255), I(128), I(0)});
-    w.Op(409, 0, {I(60), I(0), I(0)});
-    w.Op(100, 0, {IVar(kI0), I(0)});
-    const int step = static_cast<int>(w.Here());
-    w.Op(102, 1, {IVar(kI0), I(1)});
-    w.Op(208, 1, {IVar(kI0), I(59), I(step), I(0)});
-    w.Op(200, 1, {I(top), I(0)});
-    return w.Finish();
+AnmScript TypicalScript() {
+    const AnmOperand randSigned = AnmScript::FloatVar(kRandSigned);
+    AnmScript s;
+    s.Sprite(0, 0).SetFloat(0, AnmScript::FloatVar(kFloatRange), 200.0f);
+    s.Label("top")
+        .MoveTo(0, 60, 4, randSigned, randSigned, 0.0f)
+        .Op(411, 0, {60, 0, AnmScript::FloatVar(kRandAngle)})  // turn
+        .Op(408, 0, {60, 0, 255, 128, 0})                      // colour
+        .FadeTo(0, 60, 0, 0)
+        .SetInt(0, AnmScript::Var(kI0), 0);
+    s.Label("step")
+        .Op(102, 1, {AnmScript::Var(kI0), 1})  // add
+        .Branch(208, 1, AnmScript::Var(kI0), 59, "step", 0)
+        .Jump(1, "top", 0);
+    return s;
 }
 
 // One entry: a blank 256x256 texture, one 32x32 rectangle, one script.
-Bytes AnmFileBytes() {
-    const Bytes script = TypicalScript();
-    constexpr size_t kSpriteTable = 0x40;
-    constexpr size_t kScriptTable = kSpriteTable + 4;
-    constexpr size_t kRecord = kScriptTable + 8;
-    constexpr size_t kName = kRecord + 40;
-    constexpr size_t kScript = kName + 8;
-    Bytes b(kScript + script.size(), 0);
-    Put32(b, 0x00, 8);
-    Put16(b, 0x04, 1);
-    Put16(b, 0x06, 1);
-    Put16(b, 0x0a, 256);
-    Put16(b, 0x0c, 256);
-    Put16(b, 0x0e, 1);
-    Put32(b, 0x10, kName);
-    Put32(b, kSpriteTable, kRecord);
-    Put32(b, kScriptTable, 0);
-    Put32(b, kScriptTable + 4, kScript);
-    const float record[9] = {0, 0, 32, 32, 0, 0, 1, 1, 0};
-    for (int i = 0; i < 9; ++i) Put32(b, kRecord + 4 + 4 * i, std::bit_cast<uint32_t>(record[i]));
-    std::memcpy(&b[kName], "@bench", 7);
-    std::memcpy(&b[kScript], script.data(), script.size());
-    return b;
+std::vector<uint8_t> AnmFileBytes() {
+    AnmEntry entry = AnmEntry::Dynamic("@bench", 256, 256);
+    entry.AddSprite(0, 0, 32, 32);
+    entry.AddScript(TypicalScript());
+    AnmFile file;
+    file.Add(std::move(entry));
+    return file.Build();
 }
 
 class SpriteWorld {
   public:
     bool Init() {
-        const ArcBuildResult archive = ArcBuild({{kFileName, AnmFileBytes()}});
-        if (!archive.ok) return Fail(archive.error.c_str());
-        path_ = "/tmp/qelo_sprite_bench_" + std::to_string(getpid()) + ".dat";
-        FILE* f = std::fopen(path_.c_str(), "wb");
-        if (f == nullptr) return Fail("cannot write the archive");
-        std::fwrite(archive.bytes.data(), 1, archive.bytes.size(), f);
-        std::fclose(f);
-        if (!g_arcMngr.Open(path_.c_str())) return Fail("cannot open the archive");
+        if (!archive_.Open({{kFileName, AnmFileBytes()}})) return Fail(archive_.error().c_str());
 
         manager_ = new SprtCtrlInf();
         g_sprtCtrl = manager_;
@@ -171,8 +82,6 @@ class SpriteWorld {
     ~SpriteWorld() {
         delete manager_;
         g_sprtCtrl = nullptr;
-        g_arcMngr.Close();
-        if (!path_.empty()) std::remove(path_.c_str());
     }
     void Frame() { manager_->UpdateMainList(); }
 
@@ -182,7 +91,7 @@ class SpriteWorld {
         return false;
     }
 
-    std::string path_;
+    BenchArchive archive_;  // outlives the manager
     SprtCtrlInf* manager_ = nullptr;
     SprtGroupInf* group_ = nullptr;
 };

@@ -5,22 +5,19 @@
 // off screen. Reports the draw calls per frame.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <bit>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/rand.h"
 #include "core/sprtlib.h"
 #include "game/mother.h"
-#include "pack/ArcMngr.h"
-#include "pack/ArcWriter.h"
 #include "platform/null/null_gfx.h"
+#include "tools/lib/anm_builder.h"
 
 namespace {
 
@@ -29,43 +26,15 @@ constexpr int kRunLength = 64;
 constexpr int kTextures = 4;
 constexpr int kFirstSlot = 1;
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, size_t at, uint16_t v) {
-    std::memcpy(&b[at], &v, sizeof v);
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-    std::memcpy(&b[at], &v, sizeof v);
-}
-
 // One entry: a blank 256x256 texture, one 16x16 rectangle and a script that
 // shows it.
-Bytes AnmFileBytes() {
-    constexpr size_t kSpriteTable = 0x40;
-    constexpr size_t kScriptTable = kSpriteTable + 4;
-    constexpr size_t kRecord = kScriptTable + 8;
-    constexpr size_t kName = kRecord + 40;
-    constexpr size_t kScript = kName + 8;
-    constexpr size_t kScriptSize = 12 + 8;  // sprite 0, end
-    Bytes b(kScript + kScriptSize, 0);
-    Put32(b, 0x00, 8);
-    Put16(b, 0x04, 1);
-    Put16(b, 0x06, 1);
-    Put16(b, 0x0a, 256);
-    Put16(b, 0x0c, 256);
-    Put16(b, 0x0e, 1);
-    Put32(b, 0x10, kName);
-    Put32(b, kSpriteTable, kRecord);
-    Put32(b, kScriptTable, 0);
-    Put32(b, kScriptTable + 4, kScript);
-    const float record[9] = {0, 0, 16, 16, 0, 0, 1, 1, 0};
-    for (int i = 0; i < 9; ++i) Put32(b, kRecord + 4 + 4 * i, std::bit_cast<uint32_t>(record[i]));
-    std::memcpy(&b[kName], "@bench", 7);
-    Put16(b, kScript, 300);
-    Put16(b, kScript + 2, 12);
-    Put16(b, kScript + 12, 0xffff);
-    Put16(b, kScript + 14, 8);
-    return b;
+std::vector<uint8_t> AnmFileBytes() {
+    AnmEntry entry = AnmEntry::Dynamic("@bench", 256, 256);
+    entry.AddSprite(0, 0, 16, 16);
+    entry.AddScript(AnmScript().Sprite(0, 0));
+    AnmFile file;
+    file.Add(std::move(entry));
+    return file.Build();
 }
 
 // The null device without the recording: only counts what it is given, so the
@@ -90,14 +59,7 @@ class DrawWorld {
     bool Init(std::unique_ptr<plat::GfxDevice> device) {
         std::vector<ArcSource> files;
         for (int t = 0; t < kTextures; ++t) files.push_back({Name(t), AnmFileBytes()});
-        const ArcBuildResult archive = ArcBuild(files);
-        if (!archive.ok) return Fail(archive.error.c_str());
-        path_ = "/tmp/qelo_sprtdraw_bench_" + std::to_string(getpid()) + ".dat";
-        FILE* f = std::fopen(path_.c_str(), "wb");
-        if (f == nullptr) return Fail("cannot write the archive");
-        std::fwrite(archive.bytes.data(), 1, archive.bytes.size(), f);
-        std::fclose(f);
-        if (!g_arcMngr.Open(path_.c_str())) return Fail("cannot open the archive");
+        if (!archive_.Open(files)) return Fail(archive_.error().c_str());
 
         g_mother.device = std::move(device);
         g_mother.zWriteState = 255;
@@ -145,8 +107,6 @@ class DrawWorld {
         delete manager_;
         g_sprtCtrl = nullptr;
         g_mother.device.reset();
-        g_arcMngr.Close();
-        if (!path_.empty()) std::remove(path_.c_str());
     }
     void Frame() {
         manager_->BeginFrame();
@@ -162,7 +122,7 @@ class DrawWorld {
         return false;
     }
 
-    std::string path_;
+    BenchArchive archive_;  // outlives the manager and the device
     SprtCtrlInf* manager_ = nullptr;
     std::unique_ptr<SprtInf[]> sprites_;
 };

@@ -9,6 +9,7 @@
 #include "core/memctrl.h"
 #include "core/pad.h"
 #include "core/setdlg.h"
+#include "core/soundmgr.h"
 #include "core/sprtlib.h"
 #include "game/card.h"
 #include "game/fps.h"
@@ -528,6 +529,7 @@ int appMain(const SceneModules& modules) {
             }
             MemCtrlInf::Delete(g_funcCtrl);
             g_funcCtrl = nullptr;
+            g_soundManager.Shutdown();
             MemCtrlInf::Delete(g_sprtCtrl);
             g_sprtCtrl = nullptr;
             ReleaseWindowAndDevice();

@@ -12,6 +12,7 @@
 #include "core/memctrl.h"
 #include "core/pad.h"
 #include "core/rand.h"
+#include "core/soundmgr.h"
 #include "core/sprtlib.h"
 #include "core/timer.h"
 #include "game/fps.h"
@@ -68,6 +69,8 @@ int MotherInf::Init() {
 
 int MotherInf::Calc() {
     if (QuitRequest() == 1 && !subThread.IsRunning()) SetNextScene(kSceneQuit);
+    g_soundManager.ProcessQueue();
+    g_soundManager.FadeStep();
     if (g_inputTask) g_inputTask->Update();
     if (g_sprtCtrl && g_sprtCtrl->postloadAnimTick() != 0) return kFuncQuit;
     return ChangeScene();
@@ -275,6 +278,8 @@ int MotherInf::LoadConfig(const char* path) {
 // Shutdown
 
 int MotherInf::Shutdown() {
+    while (g_soundManager.ProcessQueue() != 0) {
+    }
     snapshotThread.StopAndJoin();
     SyncCloseSubThread();
     MemCtrlInf::Free(versionData);
@@ -283,8 +288,42 @@ int MotherInf::Shutdown() {
     TearDownTasks();
     taskDelete(g_fps);
     taskDelete(g_inputTask);
+    g_soundManager.QueueCommand(CSoundManager::kCmdStopAndEnd, 0, "dummy");
     g_arcMngr.Close();
     DeleteScreenSprites();
     ReleaseSurfaces();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Music
+
+int MotherInf::BgmFadeOut(float seconds) {
+    if (gameSpeed > 0.0f && gameSpeed <= 1.0f) seconds /= gameSpeed;
+    g_soundManager.QueueCommand(CSoundManager::kCmdFadeOut, static_cast<int>(seconds), "");
+    return 0;
+}
+
+int MotherInf::BgmLoad(int slot, const char* name) {
+    char file[CSoundManager::kNameSize];
+    std::snprintf(file, sizeof file, "%s.wav", name ? name : "");
+    g_soundManager.QueueCommand(CSoundManager::kCmdPreload, slot, file);
+    return 1;
+}
+
+// The heard index marks the track in the music room's records, which the
+// score data will keep.
+int MotherInf::BgmPlay(int track, int /*heardIndex*/) {
+    if (config.Option(ConfigInf::kOptMusicInMemory)) {
+        g_soundManager.QueueCommand(CSoundManager::kCmdStopAndEnd, 0, "dummy");
+    }
+    g_soundManager.QueueCommand(CSoundManager::kCmdPlay, track, "dummy");
+    return 0;
+}
+
+int MotherInf::BgmStop() {
+    const bool memory = config.Option(ConfigInf::kOptMusicInMemory);
+    g_soundManager.QueueCommand(memory ? CSoundManager::kCmdStopAndEnd : CSoundManager::kCmdStop, 0,
+                                "dummy");
     return 0;
 }

@@ -190,6 +190,13 @@ class MotherInf {
     // Writes the live record; logs and answers -1 on failure.
     int SaveConfig();
 
+    // Music, through the sound manager's command queue. BgmLoad preloads the
+    // track "<name>.wav" into a track slot and answers 1; the others answer 0.
+    int BgmFadeOut(float seconds);
+    int BgmLoad(int slot, const char* name);
+    int BgmPlay(int track, int heardIndex);
+    int BgmStop();
+
     int QuitRequest() const { return (flags & kQuitMask) >> kQuitShift; }
     void SetQuitRequest(int value) {
         flags = (flags & ~kQuitMask) | ((static_cast<uint32_t>(value) << kQuitShift) & kQuitMask);

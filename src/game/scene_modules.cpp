@@ -1,6 +1,29 @@
+#include "game/game.h"
+#include "game/game_modules.h"
+#include "game/gamestate.h"
 #include "game/mother.h"
 
 // Each module the scene switch handles adds its entry here once it exists.
 SceneModules ProgramSceneModules() {
-    return {};
+    SceneModules m;
+    m.createGame = [](int replayMode) { GameInf::Create(replayMode); };
+    m.deleteGame = [] {
+        if (g_gameTask != nullptr) GameInf::Delete(g_gameTask);
+    };
+    m.gameReplayMode = [] { return g_gameTask != nullptr ? g_gameTask->GetReplayMode() : 0; };
+    m.selectCurrentRecord = [] { g_gameState.stats.ReturnToStartStage(); };
+    m.tearDown = [] {
+        // Nothing is restarting any more: the game task's teardown drops
+        // every module.
+        g_gameState.SetMode(GameStateInf::kModeRestart | GameStateInf::kModeSpare1, 0);
+        // The key-configuration and options menus go first once they exist.
+        if (g_gameTask != nullptr) GameInf::Delete(g_gameTask);
+        // Then the title and loading tasks.
+        gameModuleRun(kGmReplay, kGmDestroy);
+        gameModuleRun(kGmEffect, kGmDestroy);
+        gameModuleRun(kGmWeaponStone, kGmDestroy);
+        // Then the help screen and the notice pages.
+        gameModuleRun(kGmStageClear, kGmDestroy);
+    };
+    return m;
 }

@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 
+#include "platform/null/null_audio.h"
 #include "platform/null/null_dialog.h"
 #include "platform/null/null_input.h"
 #include "platform/null/null_platform.h"
@@ -7,8 +8,8 @@
 namespace plat {
 
 Services NullServices() {
-    return {&DefaultNullClock(), &DefaultNullHost(), &DefaultNullVideo(),
-            &DefaultNullDialogFactory(), &DefaultNullInput()};
+    return {&DefaultNullClock(),         &DefaultNullHost(),  &DefaultNullVideo(),
+            &DefaultNullDialogFactory(), &DefaultNullInput(), &DefaultNullAudio()};
 }
 
 Services& Get() {

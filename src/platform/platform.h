@@ -2,6 +2,7 @@
 // null services (the defaults); the program installs the real ones at start.
 #pragma once
 
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
 #include "platform/host.h"
@@ -16,6 +17,7 @@ struct Services {
     Video* video;
     DialogFactory* dialog;  // the settings window shown before the game window
     Input* input;           // keyboard and pads
+    Audio* audio;           // sound output
 };
 
 Services& Get();

@@ -5,6 +5,7 @@
 
 #include "core/locktable.h"
 #include "core/log.h"
+#include "platform/null/null_audio.h"
 #include "platform/null/null_dialog.h"
 #include "platform/null/null_input.h"
 #include "platform/null/null_platform.h"
@@ -12,7 +13,7 @@
 class NullPlatformTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        plat::Install({&clock, &host, &video, &dialog, &input});
+        plat::Install({&clock, &host, &video, &dialog, &input, &audio});
         g_lockTable.Enable();
         g_log = LogInf();
     }
@@ -26,4 +27,5 @@ class NullPlatformTest : public ::testing::Test {
     plat::NullVideo video;
     plat::NullDialogFactory dialog;
     plat::NullInput input;
+    plat::NullAudio audio;
 };

@@ -1,6 +1,7 @@
 #include "platform/sdl/desktop_platform.h"
 
 #include "platform/posix/posix_clock.h"
+#include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_input.h"
 #include "platform/sdl/sdl_settings_dialog.h"
@@ -14,7 +15,8 @@ Services DesktopServices() {
     static SdlVideo video(&host);
     static SdlInput input;
     static SdlDialogFactory dialog;
-    return {&clock, &host, &video, &dialog, &input};
+    static SdlAudio audio;
+    return {&clock, &host, &video, &dialog, &input, &audio};
 }
 
 }  // namespace plat

@@ -1,0 +1,166 @@
+#include "game/game_modules.h"
+
+#include <span>
+
+#include "game/gamestate.h"
+
+GameModuleTable ProgramGameModules() {
+    GameModuleTable t;
+    GameModuleRow* r = t.rows;
+    // Each module fills its row here when it joins the program: replay (its
+    // enable is the stage transition), background (create: the row's .std in
+    // slot 0; release: slot 1 deleted, slot 0 moved there), side panel
+    // (resume: LoadStageFiles; release: ReleaseStageFiles), enemy controller
+    // (resume: ResetList with the row's .ecl; reset: Clear), effects (release:
+    // Clear), stone weapons (release: Stop), and so on.
+    r[kGmReplay].name = "replay";
+    r[kGmBackground].name = "background";
+    r[kGmFront].name = "front";
+    r[kGmBullets].name = "bullets";
+    r[kGmItems].name = "items";
+    r[kGmLasers].name = "lasers";
+    r[kGmPause].name = "pause";
+    r[kGmSmallScore].name = "smallscore";
+    r[kGmStoneEnemy].name = "stoneenemy";
+    r[kGmEnemyCtrl].name = "enemyctrl";
+    r[kGmBomb].name = "bomb";
+    r[kGmCard].name = "card";
+    r[kGmPlayer].name = "player";
+    r[kGmHitCtrl].name = "hitctrl";
+    r[kGmEffect].name = "effect";
+    r[kGmWeaponStone].name = "weaponstone";
+    r[kGmStoneMenu].name = "stonemenu";
+    r[kGmStageClear].name = "stageclear";
+    return t;
+}
+
+GameModuleTable g_gameModules = ProgramGameModules();
+
+int gameModuleRun(GameModuleId module, GameModuleOp op, const GameBuildInf& build) {
+    if (module < 0 || module >= kGmModuleCount) return 0;
+    const GameModuleRow& row = g_gameModules.rows[module];
+    auto call = [&](const std::function<void(int)>& f) {
+        if (f) f(build.side);
+        return 0;
+    };
+    switch (op) {
+        case kGmCreate:
+            return row.create ? row.create(build) : 0;
+        case kGmResume:
+            return row.resume ? row.resume(build) : 0;
+        case kGmReset:
+            return call(row.reset);
+        case kGmEnable:
+            return call(row.enable);
+        case kGmDisable:
+            return call(row.disable);
+        case kGmRelease:
+            return call(row.release);
+        case kGmDestroy:
+            return call(row.destroy);
+    }
+    return 0;
+}
+
+namespace {
+
+struct GameStep {
+    GameModuleId module;
+    GameModuleOp op;
+};
+
+// Set-up.
+constexpr GameStep kBuildFresh[] = {
+    {kGmReplay, kGmCreate},  {kGmBackground, kGmCreate}, {kGmFront, kGmCreate},
+    {kGmBullets, kGmCreate}, {kGmItems, kGmCreate},      {kGmLasers, kGmCreate},
+    {kGmPause, kGmCreate},   {kGmSmallScore, kGmCreate}, {kGmStoneEnemy, kGmCreate},
+};
+constexpr GameStep kBuildNextStage[] = {
+    {kGmReplay, kGmResume},
+    {kGmFront, kGmResume},
+    {kGmBackground, kGmCreate},
+};
+constexpr GameStep kBuildTail[] = {
+    {kGmBomb, kGmCreate},
+    {kGmCard, kGmCreate},
+};
+
+// Stage start and restart.
+constexpr GameStep kResetStage[] = {
+    {kGmBullets, kGmReset},   {kGmPlayer, kGmReset}, {kGmItems, kGmReset},
+    {kGmEnemyCtrl, kGmReset}, {kGmLasers, kGmReset},
+};
+constexpr GameStep kEnableStart[] = {
+    {kGmFront, kGmEnable},      {kGmPause, kGmEnable},   {kGmHitCtrl, kGmEnable},
+    {kGmPlayer, kGmEnable},     {kGmBullets, kGmEnable}, {kGmEnemyCtrl, kGmEnable},
+    {kGmItems, kGmEnable},      {kGmLasers, kGmEnable},  {kGmBomb, kGmEnable},
+    {kGmSmallScore, kGmEnable}, {kGmCard, kGmEnable},    {kGmEffect, kGmEnable},
+};
+// The hit objects stay on from the stage before; the stone weapons and the
+// stone menu come with the rest.
+constexpr GameStep kEnableRestart[] = {
+    {kGmFront, kGmEnable},      {kGmPause, kGmEnable},     {kGmPlayer, kGmEnable},
+    {kGmBullets, kGmEnable},    {kGmEnemyCtrl, kGmEnable}, {kGmItems, kGmEnable},
+    {kGmLasers, kGmEnable},     {kGmEffect, kGmEnable},    {kGmBomb, kGmEnable},
+    {kGmSmallScore, kGmEnable}, {kGmCard, kGmEnable},      {kGmWeaponStone, kGmEnable},
+    {kGmStoneMenu, kGmEnable},
+};
+
+// Tear-down.
+constexpr GameStep kTearDownFull[] = {
+    {kGmReplay, kGmDestroy},     {kGmBackground, kGmDestroy}, {kGmPause, kGmDestroy},
+    {kGmFront, kGmDestroy},      {kGmPlayer, kGmDestroy},     {kGmBullets, kGmDestroy},
+    {kGmItems, kGmDestroy},      {kGmLasers, kGmDestroy},     {kGmSmallScore, kGmDestroy},
+    {kGmStoneEnemy, kGmDestroy},
+};
+constexpr GameStep kTearDownNextStage[] = {
+    {kGmFront, kGmRelease},   {kGmBackground, kGmRelease}, {kGmPause, kGmDisable},
+    {kGmBullets, kGmDisable}, {kGmReplay, kGmDisable},     {kGmItems, kGmReset},
+};
+constexpr GameStep kTearDownTail[] = {
+    {kGmEffect, kGmRelease},      {kGmBomb, kGmDestroy},        {kGmCard, kGmDestroy},
+    {kGmWeaponStone, kGmRelease}, {kGmWeaponStone, kGmDisable}, {kGmStoneMenu, kGmDisable},
+};
+
+// Runs the steps in order; creation steps stop at the first failure.
+int Run(std::span<const GameStep> steps, const GameBuildInf& build = {},
+        GameModuleId skip = kGmModuleCount) {
+    for (const GameStep& step : steps) {
+        if (step.module == skip) continue;
+        if (gameModuleRun(step.module, step.op, build) != 0) return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int gameModulesBuild(const GameBuildInf& build, uint32_t modeBits) {
+    const bool nextStage = modeBits & GameStateInf::kModeSeamless;
+    if (Run(nextStage ? std::span<const GameStep>(kBuildNextStage) : kBuildFresh, build) != 0)
+        return -1;
+    const bool restart = modeBits & GameStateInf::kModeRestart;
+    if (gameModuleRun(kGmEnemyCtrl, restart ? kGmResume : kGmCreate, build) != 0) return -1;
+    return Run(kBuildTail, build);
+}
+
+void gameModulesResetStage() {
+    Run(kResetStage);
+}
+
+void gameModulesEnableStart() {
+    Run(kEnableStart);
+}
+
+void gameModulesEnableRestart() {
+    Run(kEnableRestart);
+}
+
+void gameModulesTearDown(const GameTearDownInf& how) {
+    if (how.nextStage) {
+        Run(kTearDownNextStage);
+    } else {
+        Run(kTearDownFull, {}, how.keepReplay ? kGmReplay : kGmModuleCount);
+    }
+    gameModuleRun(kGmEnemyCtrl, how.keepEnemyCtrl ? kGmReset : kGmDestroy);
+    Run(kTearDownTail);
+}
