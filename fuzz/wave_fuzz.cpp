@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!waveParse(bytes.data(), bytes.size(), &wave)) return 0;
         const uint8_t* end = bytes.data() + bytes.size();
         if (!wave.format.Valid() || wave.size == 0) std::abort();
-        if (wave.data < bytes.data() || wave.data > end || wave.size > end - wave.data) std::abort();
+        if (wave.data < bytes.data() || wave.data > end || wave.size > end - wave.data)
+            std::abort();
         if (wave.size % static_cast<uint32_t>(wave.format.BlockAlign()) != 0) std::abort();
         return 0;
     }
