@@ -11,7 +11,7 @@
 #include "pack/ArcMngr.h"
 
 BenchArchive::~BenchArchive() {
-    g_arcMngr.Close();
+    if (opened_) g_arcMngr.Close();
     if (!path_.empty()) std::remove(path_.c_str());
 }
 
@@ -36,6 +36,7 @@ bool BenchArchive::Open(const std::vector<ArcSource>& files) {
     if (std::fclose(f) != 0 || !written) return Fail("cannot write the archive");
 
     if (!g_arcMngr.Open(path_.c_str())) return Fail("cannot open the archive");
+    opened_ = true;
     return true;
 }
 

@@ -17,8 +17,8 @@ class BenchArchive {
     BenchArchive(const BenchArchive&) = delete;
     BenchArchive& operator=(const BenchArchive&) = delete;
 
-    // False, with error() saying why, when the archive cannot be built,
-    // written or opened.
+    // Once per object. False, with error() saying why, when the archive cannot
+    // be built, written or opened.
     bool Open(const std::vector<ArcSource>& files);
     const std::string& error() const { return error_; }
 
@@ -27,4 +27,5 @@ class BenchArchive {
 
     std::string path_;
     std::string error_;
+    bool opened_ = false;
 };
