@@ -2,7 +2,9 @@
 
 #include <span>
 
+#include "core/soundmgr.h"
 #include "game/gamestate.h"
+#include "game/mother.h"
 
 GameModuleTable ProgramGameModules() {
     GameModuleTable t;
@@ -31,6 +33,14 @@ GameModuleTable ProgramGameModules() {
     r[kGmWeaponStone].name = "weaponstone";
     r[kGmStoneMenu].name = "stonemenu";
     r[kGmStageClear].name = "stageclear";
+
+    GameCalls& c = t.calls;
+    c.bgmStop = [] { g_mother.BgmStop(); };
+    c.bgmLoad = [](int slot, const char* name) { g_mother.BgmLoad(slot, name); };
+    c.bgmPlay = [](int track, int heardIndex) { g_mother.BgmPlay(track, heardIndex); };
+    c.forgetBgmName = [] { g_soundManager.ClearBgmName(); };
+    c.stopSoundEffects = [] { g_soundManager.StopAllChannels(); };
+    c.soundQueueEmpty = [] { return g_soundManager.QueuedCommands() == 0; };
     return t;
 }
 

@@ -5,6 +5,7 @@
 #include "core/func.h"
 #include "core/soundmgr.h"
 #include "core/timer.h"
+#include "game/game_modules.h"
 #include "game/mother.h"
 #include "support/sound_fixture.h"
 
@@ -101,4 +102,16 @@ TEST_F(MotherMusicTest, ShutdownFirstWorksOffTheQueue) {
     g_mother.Shutdown();
     // What is left is the final stop, for a stream that may still exist.
     EXPECT_EQ(Queue(), (Q{{4, 0, "dummy"}}));
+}
+
+// The game task's music calls in the program's module table reach the queue.
+TEST_F(MotherMusicTest, GameMusicCallsGoThroughTheSupervisor) {
+    const GameCalls calls = ProgramGameModules().calls;
+    calls.bgmStop();
+    calls.bgmLoad(1, "qelo_03");
+    calls.bgmPlay(0, 2);
+    EXPECT_EQ(Queue(), (Q{{3, 0, "dummy"}, {1, 1, "qelo_03.wav"}, {2, 0, "dummy"}}));
+    EXPECT_FALSE(calls.soundQueueEmpty());
+    FramesUntilEmpty();
+    EXPECT_TRUE(calls.soundQueueEmpty());
 }
