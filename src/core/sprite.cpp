@@ -455,13 +455,11 @@ SprtInf* SprtInf::FindChild(int script, int n) {
 // ---------------------------------------------------------------------------
 // Templates and set-up
 
-int SprtGroupInf::InitTemplate(SprtInf* sprite, int n) {
-    if (!HasScript(n)) {
-        *sprite = SprtInf{};
-        return -1;
-    }
-    sprite->Reset();
-    sprite->ClearCallbacks();
+namespace {
+
+// Points a sprite, stopped and with its clocks at 0, at the start of script n
+// of the group in `slot`.
+void AimAtScript(SprtInf* sprite, int slot, int n) {
     sprite->scriptId = static_cast<int16_t>(n);
     sprite->scriptSlot = slot;
     sprite->spriteSlot = slot;
@@ -472,6 +470,18 @@ int SprtGroupInf::InitTemplate(SprtInf* sprite, int n) {
     sprite->ageTimer.Set(0);
     sprite->scriptTimer.Set(0);
     sprite->state &= ~SprtInf::kStateActive;
+}
+
+}  // namespace
+
+int SprtGroupInf::InitTemplate(SprtInf* sprite, int n) {
+    if (!HasScript(n)) {
+        *sprite = SprtInf{};
+        return -1;
+    }
+    sprite->Reset();
+    sprite->ClearCallbacks();
+    AimAtScript(sprite, slot, n);
     return 0;
 }
 
@@ -514,16 +524,7 @@ void SprtGroupInf::StartSprtScript(SprtInf* sprite, int n) {
         ClearScriptState(sprite);
         return;
     }
-    sprite->scriptId = static_cast<int16_t>(n);
-    sprite->scriptSlot = slot;
-    sprite->spriteSlot = slot;
-    sprite->renderFlags[0] &= ~0xC0;
-    sprite->SetPauseClass(2);
-    sprite->scriptNo = n;
-    sprite->offset = 0;
-    sprite->ageTimer.Set(0);
-    sprite->scriptTimer.Set(0);
-    sprite->state &= ~SprtInf::kStateActive;
+    AimAtScript(sprite, slot, n);
     sprite->callback = nullptr;
     if (g_sprtCtrl != nullptr) {
         g_sprtCtrl->RunSprtScript(sprite);

@@ -93,6 +93,15 @@ SprtInf* FallbackDummy() {
     return &dummy;
 }
 
+// The overlay flag follows the creation flags.
+void SetOverlayFlag(SprtInf* s, int flags) {
+    if (flags & kCreateOverlay) {
+        s->flags |= SprtInf::kFlagOverlay;
+    } else {
+        s->flags &= ~SprtInf::kFlagOverlay;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -248,7 +257,8 @@ void SprtCtrlInf::FreeAll() {
 // ---------------------------------------------------------------------------
 // Lists
 
-void SprtCtrlInf::Insert(SprtInf* sprite, int flags) {
+SprtID SprtCtrlInf::Insert(SprtInf* sprite, int flags) {
+    sprite->createFlags = flags;
     SprtListSetInf* set = sprite->listSet != nullptr ? sprite->listSet : &lists_;
     LinkInf<SprtInf*>& list = (flags & kCreateOverlay) ? set->overlay : set->main;
     if (flags & kCreateFront) {
@@ -257,6 +267,7 @@ void SprtCtrlInf::Insert(SprtInf* sprite, int flags) {
         list.PushBack(&sprite->listNode);
     }
     if (flags & kCreateOverlay) sprite->SetPauseClass(0);
+    return NewSprtID(sprite);
 }
 
 void SprtCtrlInf::CollectForDelete(SprtInf* top, LinkInf<SprtInf*>& batch) {
@@ -404,20 +415,14 @@ SprtID SprtGroupInf::CreateSprtEx(SprtID* out, const char* expectedName, int scr
         s->ownerOffset = {};
     }
     s->rotation.z = angle;
-    if (flags & kCreateOverlay) {
-        s->flags |= SprtInf::kFlagOverlay;
-    } else {
-        s->flags &= ~SprtInf::kFlagOverlay;
-    }
+    SetOverlayFlag(s, flags);
     {
         CreationScope scope;
         s->RunScript();
     }
     FVector world;
     s->GetWorldPos(world);
-    s->createFlags = flags;
-    ctrl->Insert(s, flags);
-    const SprtID id = ctrl->NewSprtID(s);
+    const SprtID id = ctrl->Insert(s, flags);
     if (out != nullptr) *out = id;
     return id;
 }
@@ -439,18 +444,12 @@ SprtID SprtGroupInf::CreateChildSprt(SprtID* out, int script, SprtInf* parentSpr
     s->flags |= SprtInf::kFlagManaged;
     s->ownerOffset = {};
     s->listSet = parentSprite->listSet;
-    if (flags & kCreateOverlay) {
-        s->flags |= SprtInf::kFlagOverlay;
-    } else {
-        s->flags &= ~SprtInf::kFlagOverlay;
-    }
+    SetOverlayFlag(s, flags);
     {
         CreationScope scope;
         SetupSprt(s, script, parentSprite);
     }
-    s->createFlags = flags;
-    ctrl->Insert(s, flags);
-    const SprtID id = ctrl->NewSprtID(s);
+    const SprtID id = ctrl->Insert(s, flags);
     if (parentSprite->childHead.next == nullptr) parentSprite->childHead.InitHead(parentSprite);
     parentSprite->childHead.PushFront(&s->siblingNode);
     ++parentSprite->childCount;
@@ -475,11 +474,7 @@ SprtID SprtGroupInf::CreateChildSprtAt(SprtID* out, int script, SprtInf* parentS
     s->flags |= SprtInf::kFlagManaged;
     s->flags = (s->flags & ~SprtInf::kFlagInheritColor) |
                (parentSprite->flags & SprtInf::kFlagInheritColor);
-    if (flags & kCreateOverlay) {
-        s->flags |= SprtInf::kFlagOverlay;
-    } else {
-        s->flags &= ~SprtInf::kFlagOverlay;
-    }
+    SetOverlayFlag(s, flags);
     s->ownerOffset = parentSprite->CalcChainPos();
     s->rotation = parentSprite->rotation;
     s->scriptOffset = parentSprite->pos;
@@ -487,9 +482,7 @@ SprtID SprtGroupInf::CreateChildSprtAt(SprtID* out, int script, SprtInf* parentS
         CreationScope scope;
         s->RunScript();
     }
-    s->createFlags = flags;
-    ctrl->Insert(s, flags);
-    const SprtID id = ctrl->NewSprtID(s);
+    const SprtID id = ctrl->Insert(s, flags);
     if (out != nullptr) *out = id;
     return id;
 }

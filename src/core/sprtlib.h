@@ -620,7 +620,9 @@ class SprtCtrlInf {
     friend SprtGroupInf* preloadAnim(int slot, const char* name);
     void CollectForDelete(SprtInf* sprite, LinkInf<SprtInf*>& batch);
     void UpdateList(LinkInf<SprtInf*>& list);
-    void Insert(SprtInf* sprite, int flags);
+    // Records the creation flags, puts the sprite into its list and answers its
+    // new handle.
+    SprtID Insert(SprtInf* sprite, int flags);
     // The render types drawn in world space (4-8, 15, 24, 25, 47, 48) and the
     // primitive shapes (16-22, 26-46).
     int DrawSprt3DType(SprtInf* sprite);

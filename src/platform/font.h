@@ -98,7 +98,7 @@ class FontRasterizer {
     // has no font at all.
     virtual std::optional<FontMatch> Find(const std::vector<std::string>& families,
                                           int weight = 400) = 0;
-    // Finds and opens a face at the spec's size; null (with the reason in
+    // Finds and opens a face at the size `spec` asks for; null (with the reason in
     // error, when given) when no font can be found or opened.
     virtual std::unique_ptr<Font> Open(const FontSpec& spec, std::string* error = nullptr) = 0;
 };

@@ -240,7 +240,7 @@ TEST_F(MusicTest, MusicVolumeFollowsTheSettingsCurve) {
     EXPECT_EQ(Listen(kRate), std::vector<int16_t>(kRate * 2, 0));
 }
 
-// The Part's example: loop 1000000..9000000 bytes at 176400 bytes a second.
+// A loop of 1000000..9000000 bytes at 176400 bytes a second.
 TEST_F(MusicTest, SeekAndPlayTimeWrapIntoTheLoopHoweverFarPast) {
     StartMusic({CounterTrack("qelo_01.wav", 2250000, 250000, 2250000)}, Mode::File);
     auto looped = [](int f) { return f < 2250000 ? f : 250000 + (f - 2250000) % 2000000; };

@@ -18,7 +18,7 @@ class FreeTypeFont : public Font {
     FreeTypeFont(const FreeTypeFont&) = delete;
     FreeTypeFont& operator=(const FreeTypeFont&) = delete;
 
-    // Opens the matched face at the spec's size; null with a reason on failure.
+    // Opens the matched face at the size `spec` asks for; null with a reason on failure.
     static std::unique_ptr<FreeTypeFont> Open(const FontMatch& match, const FontSpec& spec,
                                               std::string* error);
 
