@@ -16,6 +16,13 @@ BenchArchive::~BenchArchive() {
 }
 
 bool BenchArchive::Open(const std::vector<ArcSource>& files) {
+    if (!Write(files)) return false;
+    if (!g_arcMngr.Open(path_.c_str())) return Fail("cannot open the archive");
+    opened_ = true;
+    return true;
+}
+
+bool BenchArchive::Write(const std::vector<ArcSource>& files) {
     const ArcBuildResult archive = ArcBuild(files);
     if (!archive.ok) return Fail(archive.error);
 
@@ -34,9 +41,6 @@ bool BenchArchive::Open(const std::vector<ArcSource>& files) {
     const bool written =
         std::fwrite(archive.bytes.data(), 1, archive.bytes.size(), f) == archive.bytes.size();
     if (std::fclose(f) != 0 || !written) return Fail("cannot write the archive");
-
-    if (!g_arcMngr.Open(path_.c_str())) return Fail("cannot open the archive");
-    opened_ = true;
     return true;
 }
 

@@ -20,6 +20,10 @@ class BenchArchive {
     // Once per object. False, with error() saying why, when the archive cannot
     // be built, written or opened.
     bool Open(const std::vector<ArcSource>& files);
+    // Builds and writes the archive without opening it, for a program that
+    // opens it itself; path() names the file.
+    bool Write(const std::vector<ArcSource>& files);
+    const std::string& path() const { return path_; }
     const std::string& error() const { return error_; }
 
   private:

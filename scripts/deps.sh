@@ -9,7 +9,7 @@ packages=(
     libsdl2-dev libepoxy-dev libfreetype-dev libfontconfig-dev libstb-dev libx11-dev
     fonts-ipafont-gothic fonts-ipafont-mincho
     libgl1-mesa-dri libegl-mesa0 libglx-mesa0
-    xvfb xauth x11-utils xdotool
+    xvfb xauth x11-utils xdotool python3
     clang libclang-rt-14-dev libfuzzer-14-dev libbenchmark-dev zlib1g-dev
 )
 

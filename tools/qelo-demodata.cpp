@@ -1,9 +1,8 @@
-// Writes the demo data archive into a folder: qelo-demodata FOLDER
+// Writes the demo data archive and the music archive into a folder:
+// qelo-demodata FOLDER
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <string>
 
-#include "pack/ArcWriter.h"
 #include "tools/lib/demo_data.h"
 
 int main(int argc, char** argv) {
@@ -11,23 +10,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: qelo-demodata FOLDER\n");
         return 1;
     }
-    ArcBuildResult archive = ArcBuild(DemoDataFiles());
-    if (!archive.ok) {
-        std::fprintf(stderr, "qelo-demodata: %s\n", archive.error.c_str());
+    std::string error;
+    if (!WriteDemoData(argv[1], DemoDataFiles(), &error)) {
+        std::fprintf(stderr, "qelo-demodata: %s\n", error.c_str());
         return 1;
     }
-    std::filesystem::path out = std::filesystem::path(argv[1]) / "qelotr.dat";
-    std::filesystem::path temp = out;
-    temp += ".tmp";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(archive.bytes.data()),
-                   static_cast<std::streamsize>(archive.bytes.size()));
-        if (!file) {
-            std::fprintf(stderr, "qelo-demodata: cannot write %s\n", temp.c_str());
-            return 1;
-        }
-    }
-    std::filesystem::rename(temp, out);
     return 0;
 }

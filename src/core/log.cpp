@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/locktable.h"
 #include "platform/host.h"
@@ -24,12 +25,26 @@ std::string CutCodePoints(const std::string& text, size_t limit) {
     return text;
 }
 
+// QELO_LOG_STDERR=1 echoes every line to stderr as it is written, so a test
+// driving the real program can follow it without an error box.
+bool EchoToStderr() {
+    static const bool echo = [] {
+        const char* value = std::getenv("QELO_LOG_STDERR");
+        return value && *value && *value != '0';
+    }();
+    return echo;
+}
+
 }  // namespace
 
 void LogInf::Append(const char* format, va_list args) {
     char line[kLineSize] = {};
     vsnprintf(line, sizeof line, format, args);
     text_ += line;
+    if (EchoToStderr()) {
+        std::fputs(line, stderr);
+        std::fflush(stderr);
+    }
 }
 
 void LogInf::Printf(const char* format, ...) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/func.h"
+#include "core/grpfont.h"
 #include "core/locktable.h"
 #include "core/log.h"
 #include "core/memctrl.h"
@@ -493,6 +494,7 @@ int appMain(const SceneModules& modules) {
                 }
                 g_mother.modules = modules;
                 g_app.SetWindowMode(g_mother.config.screenMode);
+                grpInitFonts();
                 started = true;
                 break;
         }
@@ -540,6 +542,7 @@ int appMain(const SceneModules& modules) {
             }
         }
 
+        grpDeleteFonts();
         // Stored settings are written back only when they were read at start-up.
         if (configRead) configSave(g_mother.config);
         if (!started && !closedAtStart) status = 1;

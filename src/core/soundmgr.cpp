@@ -201,7 +201,7 @@ std::unique_ptr<plat::SoundBuffer> CSoundManager::LoadWave(const char* name) {
     int size = 0;
     uint8_t* file = fileLoad(name, &size, false);
     if (!file) {
-        g_log.Printf("error : Sound ファイルが読み込めない データを確認 %s\r\n", name);
+        g_log.ErrorPrintf("error : Sound ファイルが読み込めない データを確認 %s\r\n", name);
         return nullptr;
     }
     std::unique_ptr<plat::SoundBuffer> buffer;
@@ -212,14 +212,21 @@ std::unique_ptr<plat::SoundBuffer> CSoundManager::LoadWave(const char* name) {
         DebugTrace("Create Sound Buffer %s\n", name);
     } else {
         // A file we cannot read safely is as good as missing.
-        g_log.Printf("error : Sound ファイルが読み込めない データを確認 %s\r\n", name);
+        g_log.ErrorPrintf("error : Sound ファイルが読み込めない データを確認 %s\r\n", name);
     }
     MemCtrlInf::Free(file);
     return buffer;
 }
 
-int CSoundManager::Init() {
+// The loading thread starts the manager while the main thread flushes
+// requests every frame: clearing them takes the queue's lock too.
+void CSoundManager::ClearRequests() {
+    auto queueLock = LockSlotGuard(kLockSoundQueue);
     for (Request& r : requests_) r.id = -1;
+}
+
+int CSoundManager::Init() {
+    ClearRequests();
     ReleaseEffects();
     audio_ = plat::Get().audio;
     if (!audio_ || !audio_->Open()) {
@@ -272,7 +279,7 @@ void CSoundManager::ReleaseEffects() {
 }
 
 int CSoundManager::ApplyVolumes() {
-    for (Request& r : requests_) r.id = -1;
+    ClearRequests();
     if (!HasDevice()) return -1;
     musicPercent_ = std::clamp<int>(Config().musicVolume, 0, 100);
     sePercent_ = std::clamp<int>(Config().seVolume, 0, 100);
@@ -363,7 +370,7 @@ void CSoundManager::SetSEPan(int id, float x) {
 }
 
 void CSoundManager::StopAllChannels() {
-    for (Request& r : requests_) r.id = -1;
+    ClearRequests();
     StopSE(-1);
 }
 

@@ -212,6 +212,7 @@ class CSoundManager {
     const MusicTrackInf* TrackAt(int index) const;
     // Starts the stream thread for a new stream.
     void StartStreamThread();
+    void ClearRequests();
     void FreeSlots();
 
     plat::Audio* audio_ = nullptr;

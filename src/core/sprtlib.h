@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "core/grpfont.h"
 #include "core/interp.h"
 #include "core/link.h"
 #include "core/mathutil.h"
@@ -256,6 +258,9 @@ struct SprtInf : SprtTemplatePart {
     // Script position -1 and inactive: the script stops where it is.
     void StopScript();
     void SetTexRect(float x, float y, float w, float h);
+    // Shows the rectangle (x, y, width, height) in texels of the current
+    // rectangle's texture, wherever it lies.
+    void SetTexRectPixels(int x, int y, int width, int height);
 
     // One frame of the script; 1 asks for deletion.
     int RunScript();
@@ -527,6 +532,27 @@ class SprtCtrlInf {
                           const plat::Rect& src, int mode);
     int ReloadTextureImage(SprtGroupTexInf* texture, const uint8_t* data, int size, int formatIndex,
                            int ignored, int entryFlag);
+
+    // --- Text into sprite textures (any thread; takes the sprite lock) ---
+
+    // Formats the text (code page 932, at most 1279 bytes, cut at a character
+    // boundary) and prints it into the sprite's texel rectangle at x * 2 with
+    // spacing * 2, outlined. The extent goes to *out when given; *done and
+    // the callback as grpPrint.
+    void TextPrintf(GrpSize* out, SprtInf* sprite, uint32_t colour, uint32_t outlineColour,
+                    int font, int x, int spacing, bool* done, std::function<void()> callback,
+                    const char* format, ...) __attribute__((format(printf, 11, 12)));
+    // The same, centred or right-aligned by the font's nominal size.
+    void TextPrintfCenter(GrpSize* out, SprtInf* sprite, uint32_t colour, uint32_t outlineColour,
+                          int font, int spacing, bool* done, std::function<void()> callback,
+                          const char* format, ...) __attribute__((format(printf, 10, 11)));
+    void TextPrintfRight(GrpSize* out, SprtInf* sprite, uint32_t colour, uint32_t outlineColour,
+                         int font, int spacing, bool* done, std::function<void()> callback,
+                         const char* format, ...) __attribute__((format(printf, 10, 11)));
+    // Prints a finished text into the sprite's texel rectangle at x, with
+    // the spacing, as given (not doubled); sets the sprite active.
+    GrpSize PrintToSprt(SprtInf* sprite, uint32_t colour, uint32_t outlineColour, int font, int x,
+                        int spacing, bool* done, std::function<void()> callback, const char* text);
 
     // --- Drawing (main thread, inside the drawing chain) ----------------
 

@@ -1,6 +1,7 @@
 #include "game/fps.h"
 
 #include "core/main.h"
+#include "game/ascii.h"
 #include "game/game.h"
 #include "game/mother.h"
 
@@ -47,6 +48,23 @@ int FPSInf::Measure() {
 }
 
 int FPSInf::Draw() {
+    // Hidden on the title (and in scene 15). Before the loading has ended the
+    // printer is still being built on the loading thread.
+    const int next = g_mother.GetNextScene();
+    if (next == kSceneTitle || next == 15 || g_mother.curScene <= kSceneLoading) return kFuncNext;
+    AsciiInf* ascii = g_ascii;
+    if (ascii == nullptr) return kFuncNext;
+    uint32_t colour = 0xffffffffu;
+    if (fps_ < 30.0f) {
+        colour = 0xff5050ffu;
+    } else if (fps_ < 40.0f) {
+        colour = 0xffa0a0ffu;
+    }
+    ascii->SetColor(colour);
+    ascii->SetStyle(1);
+    ascii->Printf(FVector{588.0f, 470.0f, 0.0f}, "%.1ffps", fps_ + 0.05f);
+    ascii->SetColor(0xffffffffu);
+    ascii->SetStyle(0);
     return kFuncNext;
 }
 

@@ -2,6 +2,7 @@
 // chain, switches scenes and runs the sub thread for heavy set-up work.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -124,7 +125,8 @@ class MotherInf {
     int prevScene = kSceneNone;
     int freshStart = 0;
     int noVsync = 0;
-    uint32_t flags = 0x880;
+    // Read by the loading and game set-up threads (the quit request).
+    std::atomic<uint32_t> flags = 0x880;
     uint32_t startTime = 0;  // random seed taken at initialisation
 
     ThreadInf subThread;
@@ -199,7 +201,10 @@ class MotherInf {
 
     int QuitRequest() const { return (flags & kQuitMask) >> kQuitShift; }
     void SetQuitRequest(int value) {
-        flags = (flags & ~kQuitMask) | ((static_cast<uint32_t>(value) << kQuitShift) & kQuitMask);
+        const uint32_t bits = (static_cast<uint32_t>(value) << kQuitShift) & kQuitMask;
+        uint32_t old = flags.load();
+        while (!flags.compare_exchange_weak(old, (old & ~kQuitMask) | bits)) {
+        }
     }
     bool DeviceWasReset() const { return flags & kDeviceWasReset; }
 

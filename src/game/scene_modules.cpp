@@ -1,11 +1,13 @@
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
+#include "game/loading.h"
 #include "game/mother.h"
 
 // Each module the scene switch handles adds its entry here once it exists.
 SceneModules ProgramSceneModules() {
     SceneModules m;
+    m.createLoading = []() -> TaskInf* { return LoadingInf::Create(); };
     m.createGame = [](int replayMode) { GameInf::Create(replayMode); };
     m.deleteGame = [] {
         if (g_gameTask != nullptr) GameInf::Delete(g_gameTask);
@@ -18,7 +20,9 @@ SceneModules ProgramSceneModules() {
         g_gameState.SetMode(GameStateInf::kModeRestart | GameStateInf::kModeSpare1, 0);
         // The key-configuration and options menus go first once they exist.
         if (g_gameTask != nullptr) GameInf::Delete(g_gameTask);
-        // Then the title and loading tasks.
+        // Then the title and loading tasks; the loading task's thread is
+        // joined here, before the allocator and the sprite manager go.
+        if (g_loading != nullptr) taskDelete(g_loading);
         gameModuleRun(kGmReplay, kGmDestroy);
         gameModuleRun(kGmEffect, kGmDestroy);
         gameModuleRun(kGmWeaponStone, kGmDestroy);

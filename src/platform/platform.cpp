@@ -2,6 +2,7 @@
 
 #include "platform/null/null_audio.h"
 #include "platform/null/null_dialog.h"
+#include "platform/null/null_font.h"
 #include "platform/null/null_input.h"
 #include "platform/null/null_platform.h"
 
@@ -9,7 +10,8 @@ namespace plat {
 
 Services NullServices() {
     return {&DefaultNullClock(),         &DefaultNullHost(),  &DefaultNullVideo(),
-            &DefaultNullDialogFactory(), &DefaultNullInput(), &DefaultNullAudio()};
+            &DefaultNullDialogFactory(), &DefaultNullInput(), &DefaultNullAudio(),
+            &DefaultNullFontRasterizer()};
 }
 
 Services& Get() {

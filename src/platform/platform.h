@@ -5,6 +5,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/dialog.h"
+#include "platform/font.h"
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/video.h"
@@ -18,6 +19,8 @@ struct Services {
     DialogFactory* dialog;  // the settings window shown before the game window
     Input* input;           // keyboard and pads
     Audio* audio;           // sound output
+    // System fonts for text; when none, text is measured by the null rasteriser.
+    FontRasterizer* fonts = nullptr;
 };
 
 Services& Get();

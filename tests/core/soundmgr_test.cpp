@@ -229,7 +229,7 @@ TEST_F(SoundTest, MissingOrDamagedWavesSilenceOnlyTheirEffects) {
     EXPECT_TRUE(LogHas(std::string(kBadWave) + "se_graze.wav\r\n"));
     EXPECT_TRUE(LogHas(std::string(kBadWave) + "se_tan00.wav\r\n"));
     EXPECT_FALSE(LogHas(kReady));
-    EXPECT_FALSE(g_log.HasError());
+    EXPECT_TRUE(g_log.HasError());  // shown at exit: the data is damaged
     // se_graze is wave 22 (effects 42, 43), se_tan00 wave 5 (21, 24, 27).
     for (int id : {21, 24, 27, 42, 43}) EXPECT_EQ(g_soundManager.Channel(id), nullptr) << id;
     for (int id : {0, 20, 22, 41, 44, 89}) EXPECT_NE(g_soundManager.Channel(id), nullptr) << id;

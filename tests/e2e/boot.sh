@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Boots the real program under a virtual X server: the settings dialog comes
 # first and takes Enter, the window opens in each screen mode at its size, a
-# second copy refuses to start, and a close request ends it cleanly.
+# second copy refuses to start, and a close request ends it cleanly. Then it
+# loads the demo data to the title, takes a screenshot with the snapshot key
+# and checks what was drawn; without its data archive it refuses to start.
 set -euo pipefail
 
 bin=$(realpath "$1")
+shots=$(realpath -m "${2:-shots}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -21,7 +24,7 @@ export ASAN_OPTIONS=detect_leaks=0
 cat > "$work/session.sh" <<'SESSION'
 #!/usr/bin/env bash
 set -u
-bin=$1 work=$2
+bin=$1 work=$2 shots=$3
 cfg="$APPDATA/Tavrinelle/qelotr/qelo.cfg"
 title='QELO - Quarnix Velum. ver 0.01a'
 pid=0
@@ -108,11 +111,102 @@ for case in "3 640 480" "4 960 720" "5 1280 960" "6 1920 1440" "7 2560 1920" "8 
     [ "$geometry" = "$2x$3" ] || fail "mode $1 opened at $geometry, not $2x$3"
     close
 done
+
+# Mode 3 loads the demo data to the title; the run log echoed on stderr
+# tells when the title was requested.
+stage="title"
+poke 120 3
+export QELO_LOG_STDERR=1
+start
+id=$(wait_window "$title") || exit 1
+deadline=$((SECONDS + 150))
+until grep -q '^load time' "$work/err"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the title was never requested"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while loading"
+    sleep 0.2
+done
+sed -n 's/^\(load time.*\)/  \1/p' "$work/err"
+sleep 1
+shot="$APPDATA/Tavrinelle/qelotr/snapshot/qelo_000.png"
+for _ in $(seq 100); do
+    xdotool windowfocus --sync "$id" key Home 2>/dev/null
+    sleep 0.3
+    [ -s "$shot" ] && break
+done
+[ -s "$shot" ] || fail "no screenshot after the snapshot key"
+sleep 0.5
+mkdir -p "$shots" && cp "$shot" "$shots/e2e-title.png"
+python3 "$work/pngcheck.py" "$shot" || fail "the screenshot is wrong"
+close
+grep -q '^error' "$work/err" && fail "errors in the run log"
+unset QELO_LOG_STDERR
+
+# Without its data archive the program says so in its log box and fails.
+stage="no archive"
+mv "$(dirname "$bin")/qelotr.dat" "$work/qelotr.dat"
+start
+# The log box, where one can be shown, takes Enter.
+for _ in $(seq 300); do
+    kill -0 "$pid" 2>/dev/null || break
+    box=$(xdotool search --onlyvisible --name '^log$' 2>/dev/null | head -n 1)
+    [ -n "$box" ] && xdotool windowfocus --sync "$box" key Return 2>/dev/null
+    sleep 0.5
+done
+for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+mv "$work/qelotr.dat" "$(dirname "$bin")/"
+kill -0 "$pid" 2>/dev/null && fail "the program did not end after its log box"
+wait "$pid" && fail "exit status 0 without the data archive"
+pid=0
+grep -q 'データファイルが存在しません' "$work/err" || fail "no message for the missing archive"
 echo "boot ok"
 SESSION
 chmod +x "$work/session.sh"
 
+# Reads an 8-bit RGB or RGBA PNG (no palette, no interlace) and checks the
+# title screen: 640x480, not one flat colour, and the frame-rate corner left
+# empty (the frame rate is not shown on the title).
+cat > "$work/pngcheck.py" <<'PNG'
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+pos, idat = 8, b""
+while pos < len(data):
+    size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + size]
+    if kind == b"IHDR":
+        width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + size
+assert depth == 8 and colour in (2, 6) and interlace == 0, "unexpected PNG layout"
+bpp = 3 if colour == 2 else 4
+raw, stride = zlib.decompress(idat), width * bpp
+rows, prev = [], bytearray(stride)
+for y in range(height):
+    kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - bpp] if i >= bpp else 0
+        b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+        if kind == 1: line[i] = (line[i] + a) & 255
+        elif kind == 2: line[i] = (line[i] + b) & 255
+        elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif kind == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(line)
+    prev = line
+pixel = lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
+assert (width, height) == (640, 480), f"size {width}x{height}"
+background = pixel(0, 0)
+drawn = sum(pixel(x, y) != background for y in range(0, height, 2) for x in range(0, width, 2))
+assert drawn > 0.005 * (width // 2) * (height // 2), f"nearly blank ({drawn} pixels drawn)"
+corner = sum(pixel(x, y) != background for y in range(466, 480) for x in range(584, 640))
+assert corner == 0, f"{corner} pixels drawn where the frame rate would be"
+print(f"title screenshot: {drawn} of {(width // 2) * (height // 2)} sampled pixels drawn")
+PNG
+
 # -noreset: Xvfb resets whenever its last client leaves and drops connections
 # made meanwhile; the program closes a first connection of its own just
 # before SDL opens one, and each xdotool poll comes and goes.
-xvfb-run -a -s "-noreset -screen 0 2560x2048x24" "$work/session.sh" "$bin" "$work"
+xvfb-run -a -s "-noreset -screen 0 2560x2048x24" "$work/session.sh" "$bin" "$work" "$shots"

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "core/main.h"
+#include "game/ascii.h"
 #include "game/game.h"
 #include "game/mother.h"
 #include "support/null_platform_test.h"
+#include "support/sprite_fixture.h"
+#include "tools/lib/demo_text.h"
 
 namespace {
 
@@ -109,4 +112,99 @@ TEST_F(FpsTest, TimeStampsMeasureElapsedWallClock) {
     EXPECT_EQ(fps->GetElapsedSec(3), 0.0);
     fps->SetTimeStamp(3);
     EXPECT_GE(fps->GetElapsedSec(3), 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// The frame-rate text
+
+namespace {
+
+// The meter with a text printer over the demo glyph file, in the game scene.
+class FpsTextTest : public SpriteTest {
+  protected:
+    void SetUp() override {
+        SpriteTest::SetUp();
+        g_mother.config.SetDefaults();
+        g_mother.curScene = g_mother.nextScene = kSceneGame;
+        clock.Set(5.0);
+        ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
+        ascii = AsciiInf::Create();
+        ASSERT_NE(ascii, nullptr);
+        fps = FPSInf::Create();
+        ASSERT_NE(fps, nullptr);
+    }
+    void TearDown() override {
+        taskDelete(fps);
+        taskDelete(ascii);
+        g_mother.curScene = g_mother.nextScene = kSceneNone;
+        SpriteTest::TearDown();
+    }
+
+    // Makes the meter measure `rate` frames a second: 600 presents, the last
+    // one 600 / rate seconds after a measurement.
+    void MeasureRate(double rate) {
+        clock.Advance(2.0);
+        fps->Measure();
+        const double start = clock.Seconds();
+        for (int i = 1; i < 600; ++i) {
+            clock.Set(start + i * 1e-5);
+            fps->Measure();
+        }
+        clock.Set(start + 600.0 / rate);
+        fps->Measure();
+    }
+
+    AsciiInf* ascii = nullptr;
+    FPSInf* fps = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FpsTextTest, ShowsTheRateWithOneDecimalInItsColour) {
+    struct Case {
+        double rate;
+        float scale;
+        const char* text;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {60.0, 1.0f, "60.0fps", 0xffffffffu},  {59.94, 1.0f, "60.0fps", 0xffffffffu},
+        {59.86, 1.0f, "59.9fps", 0xffffffffu}, {35.0, 1.0f, "35.0fps", 0xffa0a0ffu},
+        {29.0, 1.0f, "29.0fps", 0xff5050ffu},  {60.0, 2.0f, "60.0fps", 0xffffffffu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        g_app.layout.scale = c.scale;
+        MeasureRate(c.rate);
+        const int before = ascii->QueuedCount();
+        fps->Draw();
+        ASSERT_EQ(ascii->QueuedCount(), before + 1);
+        const AsciiEntryInf& e = ascii->Entry(before);
+        EXPECT_STREQ(e.text, c.text);
+        EXPECT_EQ(e.color, c.colour);
+        EXPECT_EQ(e.style, 1);
+        EXPECT_FLOAT_EQ(e.x, 588.0f * c.scale);
+        EXPECT_FLOAT_EQ(e.y, 470.0f * c.scale);
+        // The printer's state is back to its defaults for the next caller.
+        EXPECT_EQ(ascii->Style().color, 0xffffffffu);
+        EXPECT_EQ(ascii->Style().style, 0);
+    }
+}
+
+TEST_F(FpsTextTest, HiddenOnTheTitleWhileLoadingAndWithoutAPrinter) {
+    MeasureRate(60.0);
+    struct Case {
+        int cur, next;
+    };
+    for (Case c : {Case{kSceneGame, kSceneTitle}, Case{kSceneGame, 15},
+                   Case{kSceneLoading, kSceneLoading}}) {
+        SCOPED_TRACE(c.next);
+        g_mother.curScene = c.cur;
+        g_mother.nextScene = c.next;
+        fps->Draw();
+        EXPECT_EQ(ascii->QueuedCount(), 0);
+    }
+    g_mother.curScene = g_mother.nextScene = kSceneGame;
+    ascii = taskDelete(ascii);
+    EXPECT_EQ(fps->Draw(), kFuncNext);
 }

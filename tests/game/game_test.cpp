@@ -214,6 +214,7 @@ class GameTest : public SpriteTest {
         g_mother.flags = 0x880;
         g_gameModules = RecordingTable(rec);
         g_mother.modules = ProgramSceneModules();
+        g_mother.modules.createLoading = {};  // the game is entered directly
         g_gameState = GameStateInf();
         g_gameState.SetStage(0);
         ASSERT_EQ(g_mother.RegisterFuncs(), 0);

@@ -12,6 +12,7 @@
 #include "core/sprtlib.h"
 #include "game/mother.h"
 #include "support/sprite_fixture.h"
+#include "tools/lib/demo_text.h"
 
 namespace {
 
@@ -21,18 +22,16 @@ float ScriptX(int n) {
     return 200.0f + 4.0f * static_cast<float>(n);
 }
 
-// Two render targets and a picture entry with the sixteen scripts.
+// The demo text file, each composition script marked by where it puts its
+// sprite.
 AnmFile TextFile() {
-    AnmFile file;
-    file.Add(AnmEntry::RenderTarget());
-    file.Add(AnmEntry::RenderTarget());
-    AnmEntry picture = PictureEntry();
+    AnmFile file = DemoTextAnm();
+    std::vector<AnmScript>& scripts = file.entries[kDemoTextScriptEntry].scripts;
     for (int n = 0; n < 16; ++n) {
         AnmScript script;
         script.Sprite(0, 0).Pos(0, ScriptX(n), 100.0f).Stay(0);
-        picture.AddScript(std::move(script));
+        scripts[static_cast<size_t>(n)] = std::move(script);
     }
-    file.Add(std::move(picture));
     return file;
 }
 

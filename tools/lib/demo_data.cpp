@@ -1,6 +1,15 @@
 #include "tools/lib/demo_data.h"
 
-#include <string>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+#include "core/soundmgr.h"
+#include "tools/lib/anm_builder.h"
+#include "tools/lib/demo_text.h"
+#include "tools/lib/image_builder.h"
 
 namespace {
 
@@ -8,11 +17,101 @@ ArcSource Text(std::string name, const std::string& text) {
     return {std::move(name), std::vector<uint8_t>(text.begin(), text.end())};
 }
 
+// The format every sound of the game is recorded in.
+constexpr plat::PcmFormat kCdFormat{2, 44100, 16};
+
+// 40 ms keeps the 71 waves small, so they load in a blink.
+constexpr int kSeFrames = 44100 * 40 / 1000;
+
+bool WriteReplacing(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
+                    std::string* error) {
+    std::filesystem::path temp = path;
+    temp += ".tmp";
+    {
+        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        file.close();
+        if (!file) {
+            if (error) *error = "cannot write " + temp.string();
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        if (error) *error = "cannot rename " + temp.string() + ": " + ec.message();
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+ArcSource DemoVersionFile() {
+    // Only its presence is checked; its bytes are kept but not examined.
+    return Text("qelo_0001a.ver", "qelo demo data 0001a\n");
+}
+
+ArcSource DemoSigAnm() {
+    AnmEntry entry = AnmEntry::Embedded(
+        GradientImage(256, 64, 0xFF2040A0u, 0xFFA0E0FFu, GradientDir::Horizontal));
+    entry.AddSprite(0, 0, 256, 64);
+    AnmScript logo;
+    logo.Sprite(0, 0).Layer(0, 29).Pos(0, 320, 200).Alpha(0, 0).FadeTo(0, 30, 0, 255).Wait(0);
+    entry.AddScript(logo);
+    AnmFile file;
+    file.Add(std::move(entry));
+    return {"sig.anm", file.Build()};
+}
+
+MusicArchive DemoMusic() {
+    MusicTrack track;
+    track.name = kDemoTrackName;
+    track.format = kCdFormat;
+    // 2 s of a quiet 220 Hz tone: a whole number of periods, so the loop has no click.
+    track.pcm = PcmSine(kCdFormat, 2 * 44100, 220.0, 0.05);
+    return BuildMusicArchive({track});
+}
+
+ArcSource DemoMusicIndex() {
+    return {kDemoMusicIndex, DemoMusic().index};
+}
+
+std::vector<ArcSource> DemoSeWaves() {
+    std::vector<ArcSource> waves;
+    std::set<std::string> seen;
+    for (int i = 0; i < CSoundManager::kWaveCount; ++i) {
+        const std::string name = kSeWaveNames[i];
+        // One name is listed twice; the archive holds each file once.
+        if (!seen.insert(name).second) continue;
+        // A quarter tone apart, from 220 Hz up, so every effect sounds different.
+        const double hz = 220.0 * std::pow(2.0, i / 24.0);
+        waves.push_back({name, BuildWave(kCdFormat, PcmSine(kCdFormat, kSeFrames, hz, 0.25))});
+    }
+    return waves;
+}
 
 std::vector<ArcSource> DemoDataFiles() {
     std::vector<ArcSource> files;
-    // Only its presence is checked; its bytes are kept but not examined.
-    files.push_back(Text("qelo_0001a.ver", "qelo demo data 0001a\n"));
+    files.push_back(DemoVersionFile());
+    files.push_back(DemoSigAnm());
+    for (ArcSource& text : DemoTextFiles()) files.push_back(std::move(text));
+    files.push_back(DemoMusicIndex());
+    for (ArcSource& wave : DemoSeWaves()) files.push_back(std::move(wave));
     return files;
+}
+
+bool WriteDemoData(const std::filesystem::path& folder, const std::vector<ArcSource>& files,
+                   std::string* error) {
+    ArcBuildResult archive = ArcBuild(files);
+    if (!archive.ok) {
+        if (error) *error = archive.error;
+        return false;
+    }
+    return WriteReplacing(folder / kDemoDataArchive, archive.bytes, error) &&
+           WriteReplacing(folder / kDemoMusicArchive, DemoMusic().data, error);
 }

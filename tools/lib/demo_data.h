@@ -1,9 +1,39 @@
-// The demo data: every file of the data archive, made by this project's own
-// builders from synthetic content.
+// The demo data: every file the program loads up to the title scene, made by
+// this project's own builders from synthetic content. One maker per file, so a
+// test can drop or replace a single file.
 #pragma once
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "pack/ArcWriter.h"
+#include "tools/lib/wave_builder.h"
 
+// Names the program looks for.
+inline constexpr const char* kDemoDataArchive = "qelotr.dat";
+inline constexpr const char* kDemoMusicArchive = "uqbgm_tr.dat";
+inline constexpr const char* kDemoMusicIndex = "uqbgm_tr.fmt";
+// The one track of the music archive.
+inline constexpr const char* kDemoTrackName = "qelo_00.wav";
+
+// The version file (only its presence is checked).
+ArcSource DemoVersionFile();
+// The loading logo: one picture, script 0 fades it in at (320, 200) and waits.
+ArcSource DemoSigAnm();
+// The music index of DemoMusic() (one track and the end record).
+ArcSource DemoMusicIndex();
+// One short stereo tone per distinct sound-effect wave name, each at a pitch
+// of its own.
+std::vector<ArcSource> DemoSeWaves();
+// The music archive: a 2 s quiet looping tone, and its index.
+MusicArchive DemoMusic();
+
+// Every file of the data archive, in a fixed order.
 std::vector<ArcSource> DemoDataFiles();
+
+// Writes the data archive built from `files` and the music archive into the
+// folder, each to a temporary name first and then renamed over the old one.
+// False with the reason in `error` when either cannot be written.
+bool WriteDemoData(const std::filesystem::path& folder, const std::vector<ArcSource>& files,
+                   std::string* error);

@@ -1,5 +1,8 @@
 #include "platform/sdl/desktop_platform.h"
 
+#include <memory>
+
+#include "platform/font.h"
 #include "platform/posix/posix_clock.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_host.h"
@@ -16,7 +19,8 @@ Services DesktopServices() {
     static SdlInput input;
     static SdlDialogFactory dialog;
     static SdlAudio audio;
-    return {&clock, &host, &video, &dialog, &input, &audio};
+    static std::unique_ptr<FontRasterizer> fonts = MakeSystemFontRasterizer();
+    return {&clock, &host, &video, &dialog, &input, &audio, fonts.get()};
 }
 
 }  // namespace plat

@@ -1,0 +1,115 @@
+// The demo text files load through the real loader at their render scale,
+// hold every rectangle and script the printer and the supervisor use, and
+// keep every rectangle inside its texture.
+#include "tools/lib/demo_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/main.h"
+#include "support/sprite_fixture.h"
+
+namespace {
+
+class DemoTextTest : public SpriteTest {
+  protected:
+    void LayOut(int mode) {
+        g_app.desktopWidth = 1920;
+        g_app.desktopHeight = 1080;
+        g_app.SetWindowMode(mode);
+        g_app.ApplyWindowMode(true);
+        plat::PresentParams params;
+        params.backBufferWidth = g_app.layout.renderWidth;
+        params.backBufferHeight = g_app.layout.renderHeight;
+        device->Reset(params);
+    }
+
+    // Every rectangle from `first` on lies inside its texture's real texels.
+    void ExpectRectanglesInside(const SprtGroupInf& group, int first = 0) {
+        for (int n = first; n < group.spriteCount; ++n) {
+            const SprtDataInf& r = group.sprites[n];
+            EXPECT_GE(r.x0, 0.0f) << n;
+            EXPECT_GE(r.y0, 0.0f) << n;
+            EXPECT_LE(r.x1, r.realWidth) << n;
+            EXPECT_LE(r.y1, r.realHeight) << n;
+            EXPECT_GT(r.width, 0.0f) << n;
+        }
+    }
+};
+
+TEST_F(DemoTextTest, GlyphFilesLoadAtTheirScaleWithEveryRectangle) {
+    const struct {
+        int mode;
+        float scale;
+        const char* name;
+    } cases[] = {
+        {kModeWindow640, 1.0f, "ascii.anm"},
+        {kModeWindow960, 1.5f, "ascii_960.anm"},
+        {kModeFullscreen1280, 2.0f, "ascii1280.anm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayOut(c.mode);
+        ASSERT_EQ(g_app.GetRenderScale(), c.scale);
+        SprtGroupInf* group = LoadAnm(2, c.name, DemoAsciiAnm(c.scale));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->spriteCount, kDemoAsciiRects);
+        EXPECT_EQ(group->scriptCount, kDemoAsciiScripts);
+        ExpectRectanglesInside(*group);
+        // Style 0 cells are the advance by the line height, times the scale.
+        EXPECT_FLOAT_EQ(group->sprites[33].width, 9 * c.scale);
+        EXPECT_FLOAT_EQ(group->sprites[33].height, 14 * c.scale);
+        // Style 6: width / (3 - S) / S is the nominal advance 12.
+        const SprtDataInf& wide = group->sprites['A' + 288];
+        EXPECT_FLOAT_EQ(wide.width / (3 - c.scale) / c.scale, 12.0f);
+        EXPECT_FLOAT_EQ(wide.height / 2, 16.0f);
+
+        // The loading mark ends on interrupt 1.
+        SprtID id;
+        ASSERT_NE(Create(group, kDemoLoadingScript, &id), nullptr);
+        id.Interrupt(1);
+        RunFrame();
+        RunFrame();
+        EXPECT_FALSE(id.IsAlive());
+        manager->ReleaseAnim(2);
+    }
+}
+
+TEST_F(DemoTextTest, TheTextFileHoldsTargetsCompositionsAndTheTextTexture) {
+    LayOut(kModeWindow960);
+    SprtGroupInf* group = LoadAnm(0, "text.anm", DemoTextAnm());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->scriptCount, kDemoTextScripts);
+    EXPECT_EQ(group->textures[kDemoTextTargetA].kind, SprtGroupTexInf::kRenderTarget);
+    EXPECT_EQ(group->textures[kDemoTextTargetB].kind, SprtGroupTexInf::kRenderTarget);
+    plat::TextureDesc desc;
+    ASSERT_TRUE(device->GetTextureDesc(group->GetTexture(kDemoTextEntry), desc));
+    EXPECT_EQ(desc.width, kDemoTextTextureSize);
+    EXPECT_EQ(desc.height, kDemoTextTextureSize);
+    for (int n : {22, 47}) {
+        ASSERT_LT(n, group->spriteCount);
+        EXPECT_EQ(group->sprites[n].entry, kDemoTextEntry) << n;
+    }
+    // The targets' rectangles are per back-buffer width; the text texture's
+    // all fit.
+    ExpectRectanglesInside(*group, 6);
+    // The composition at width 960 covers the back buffer from its centre.
+    SprtInf* sprite = Create(group, 1);
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->size.x, 960.0f);
+    EXPECT_EQ(sprite->pos.x, 480.0f);
+    EXPECT_EQ(sprite->pos.y, 360.0f);
+}
+
+TEST(DemoTextFiles, AllFourUnderTheirNames) {
+    const std::vector<ArcSource> files = DemoTextFiles();
+    ASSERT_EQ(files.size(), 4u);
+    EXPECT_EQ(files[0].name, "ascii.anm");
+    EXPECT_EQ(files[1].name, "ascii_960.anm");
+    EXPECT_EQ(files[2].name, "ascii1280.anm");
+    EXPECT_EQ(files[3].name, "text.anm");
+    for (const ArcSource& f : files) EXPECT_FALSE(f.data.empty()) << f.name;
+}
+
+}  // namespace

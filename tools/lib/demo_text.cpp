@@ -1,0 +1,128 @@
+#include "tools/lib/demo_text.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "tools/lib/image_builder.h"
+
+namespace {
+
+// A run of glyph rectangles sharing one cell size, on a sheet of their own.
+struct GlyphRun {
+    int first;
+    int last;
+    float width;  // declared units
+    float height;
+};
+
+constexpr int kSheetColumns = 16;
+
+// One entry: a glyph sheet with a cell per rectangle of the run.
+AnmEntry GlyphEntry(const GlyphRun& run) {
+    const int count = run.last - run.first + 1;
+    const int rows = (count + kSheetColumns - 1) / kSheetColumns;
+    const int cellW = static_cast<int>(std::ceil(run.width));
+    const int cellH = static_cast<int>(std::ceil(run.height));
+    AnmEntry entry = AnmEntry::Embedded(GlyphSheetImage(kSheetColumns, rows, cellW, cellH));
+    for (int i = 0; i < count; ++i) {
+        const float x = static_cast<float>(i % kSheetColumns * cellW);
+        const float y = static_cast<float>(i / kSheetColumns * cellH);
+        entry.AddSprite(x, y, run.width, run.height);
+    }
+    return entry;
+}
+
+// A composition sprite: rectangle n centred on a screen of that width.
+AnmScript Composition(int rect, int width) {
+    const float w = static_cast<float>(width);
+    AnmScript script;
+    script.Sprite(0, rect).RenderType(0, 0).Pos(0, w / 2.0f, w * 3.0f / 8.0f).Stay(0);
+    return script;
+}
+
+AnmScript Trivial() {
+    AnmScript script;
+    script.Stay(0);
+    return script;
+}
+
+}  // namespace
+
+AnmFile DemoAsciiAnm(float scale) {
+    const float s = scale;
+    // Fixed styles: a cell is the advance by the line height, times the scale.
+    // Proportional styles: the printer advances by width / (3 - S) / S and
+    // draws width / 2 x S, so width = nominal x S x (3 - S) keeps the advance
+    // nominal x S; the height is twice the line height.
+    const float p = s * (3.0f - s);
+    const GlyphRun runs[] = {
+        {0, 97, 9 * s, 14 * s},                 // style 0
+        {98, 180, 6 * s, 9 * s},                // style 1
+        {181, 238, 7 * s, 10 * s},              // styles 2 and 3
+        {239, 319, 12 * s, 16 * s},             // digits, the picture 288, the pop-up digits
+        {320, 515, 12 * p, 32},                 // styles 6 and 8
+        {516, 711, 17.5f * p, 47},              // styles 7 and 9
+        {712, kDemoAsciiRects - 1, 7 * p, 23},  // styles 12 and 13
+    };
+    AnmFile file;
+    for (const GlyphRun& run : runs) file.Add(GlyphEntry(run));
+
+    AnmEntry& first = file.entries.front();
+    for (int n = 0; n < kDemoLoadingScript; ++n) {
+        // The panel's digit scripts show a digit and stay; the rest stay.
+        AnmScript script;
+        if (n >= 2 && n <= 13) script.Sprite(0, 239 + n % 10);
+        script.Stay(0);
+        first.AddScript(std::move(script));
+    }
+    // The loading mark: in half-pixel units on a screen layer, gone on interrupt 1.
+    AnmScript loading;
+    loading.Op(313, 0, {2}).Layer(0, 30).Sprite(0, 288).Wait(0).InterruptLabel(0, 1).Delete(0);
+    first.AddScript(std::move(loading));
+    return file;
+}
+
+AnmFile DemoTextAnm() {
+    // Rectangles: target A at widths 640, 960, 1280 (0..2), target B (3..5),
+    // then the text texture (6..47; 22 and 47 are the Japanese strings').
+    constexpr int kWidths[] = {640, 960, 1280};
+    AnmFile file;
+    AnmEntry a = AnmEntry::RenderTarget(640, 480, "@R0");
+    AnmEntry b = AnmEntry::RenderTarget(640, 480, "@R1");
+    for (int w : kWidths) {
+        const float fw = static_cast<float>(w);
+        a.AddSprite(0, 0, fw, fw * 3.0f / 4.0f);
+        b.AddSprite(0, 0, fw, fw * 3.0f / 4.0f);
+    }
+    AnmEntry text = AnmEntry::Dynamic("@text", kDemoTextTextureSize, kDemoTextTextureSize);
+    for (int n = 6; n <= 47; ++n) text.AddSprite(0, 0, 256, 32);
+
+    // Compositions by back-buffer width: sprites 0 and 2 compose A into B
+    // (scripts 0-2, 4-6), sprite 1 B into A (7-9), the final sprites B into
+    // the back buffer (10-12, 13-15).
+    constexpr int kCompositionRect[16] = {0, 1, 2, -1, 0, 1, 2, 3, 4, 5, 3, 4, 5, 3, 4, 5};
+    for (int rect : kCompositionRect) {
+        a.AddScript(rect >= 0 ? Composition(rect, kWidths[rect % 3]) : Trivial());
+    }
+    for (int n = 16; n < 20; ++n) a.AddScript(Trivial());
+    // Dialogue lines: the text area they show is set by their owner.
+    for (int n = 20; n < kDemoTextScripts; ++n) {
+        AnmScript line;
+        line.Sprite(0, 22).Stay(0);
+        a.AddScript(std::move(line));
+    }
+    file.Add(std::move(a));
+    file.Add(std::move(b));
+    file.Add(std::move(text));
+    return file;
+}
+
+std::vector<ArcSource> DemoTextFiles() {
+    return {
+        {"ascii.anm", DemoAsciiAnm(1.0f).Build()},
+        {"ascii_960.anm", DemoAsciiAnm(1.5f).Build()},
+        {"ascii1280.anm", DemoAsciiAnm(2.0f).Build()},
+        {"text.anm", DemoTextAnm().Build()},
+    };
+}

@@ -1,0 +1,33 @@
+// The demo data's text files: the glyph sheets of the text printer, one per
+// render scale, and the text file with the render targets, the composition
+// scripts and the large texture Japanese strings are rendered into.
+#pragma once
+
+#include <vector>
+
+#include "pack/ArcWriter.h"
+#include "tools/lib/anm_builder.h"
+
+// Glyph rectangles the printer's styles reach for printable codes (0..941).
+inline constexpr int kDemoAsciiRects = 942;
+// The scripts of the glyph file: 17 is the loading mark (interrupt 1 ends it).
+inline constexpr int kDemoAsciiScripts = 18;
+inline constexpr int kDemoLoadingScript = 17;
+
+// The text file's entries: render targets A and B, then the text texture.
+inline constexpr int kDemoTextTargetA = 0;
+inline constexpr int kDemoTextTargetB = 1;
+inline constexpr int kDemoTextEntry = 2;
+inline constexpr int kDemoTextTextureSize = 2048;
+// The entry whose script table holds all the text file's scripts.
+inline constexpr int kDemoTextScriptEntry = 0;
+// The text file's scripts (0..15 compose the screen, 20 and 21 show dialogue lines).
+inline constexpr int kDemoTextScripts = 22;
+
+// The glyph file for render scale 1, 1.5 or 2 ("ascii.anm", "ascii_960.anm",
+// "ascii1280.anm"): its rectangles are the glyph cells times the scale.
+AnmFile DemoAsciiAnm(float scale);
+// "text.anm".
+AnmFile DemoTextAnm();
+// The four files under their archive names.
+std::vector<ArcSource> DemoTextFiles();
