@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "bench_support.h"
+#include "core/log.h"
 #include "core/main.h"
 #include "game/mother.h"
 #include "platform/null/null_audio.h"
@@ -44,7 +46,10 @@ void BM_BootToTitle(benchmark::State& state) {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point start = Clock::now();
         double seconds = -1.0;
-        // A fresh process: no quit request left from the last run.
+        // A fresh process: no instance lock or quit request left from the last run.
+        plat::NullHost host;
+        services.host = &host;
+        plat::Install(services);
         g_mother.flags = 0x880;
         g_app = AppInf();
         SceneModules modules = ProgramSceneModules();
@@ -54,7 +59,9 @@ void BM_BootToTitle(benchmark::State& state) {
         };
         const int status = appMain(modules);
         if (seconds < 0.0 || status != 0) {
-            state.SkipWithError("the title was not reached");
+            static std::string why;
+            why = "the title was not reached: " + g_log.Text();
+            state.SkipWithError(why.c_str());
             break;
         }
         state.SetIterationTime(seconds);
