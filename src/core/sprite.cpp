@@ -153,6 +153,19 @@ void SprtInf::StopScript() {
     state &= ~kStateActive;
 }
 
+void SprtInf::ShowTexWindow(const SprtDataInf& r, float left, float top, float right, float bottom,
+                            float w, float h) {
+    cornerUV[0][0] = left, cornerUV[0][1] = top;
+    cornerUV[1][0] = right, cornerUV[1][1] = top;
+    cornerUV[2][0] = left, cornerUV[2][1] = bottom;
+    cornerUV[3][0] = right, cornerUV[3][1] = bottom;
+    uvExtent = {right - left, bottom - top};
+    size = {w, h};
+    baseMatrix = ScaleMatrix(w / 256.0f, h / 256.0f);
+    texMatrix = ScaleMatrix(Ratio(w, r.realWidth) * r.fu, Ratio(h, r.realHeight) * r.fv);
+    worldMatrix = baseMatrix;
+}
+
 void SprtInf::SetTexRect(float x, float y, float w, float h) {
     const SprtDataInf* r = GetSprtData();
     if (r == nullptr) return;
@@ -160,17 +173,7 @@ void SprtInf::SetTexRect(float x, float y, float w, float h) {
     const float right = r->u0 + Ratio(x + w, r->realWidth);
     const float top = r->v0 + Ratio(y, r->realHeight);
     const float bottom = r->v0 + Ratio(y + h, r->realHeight);
-    cornerUV[0][0] = left, cornerUV[0][1] = top;
-    cornerUV[1][0] = right, cornerUV[1][1] = top;
-    cornerUV[2][0] = left, cornerUV[2][1] = bottom;
-    cornerUV[3][0] = right, cornerUV[3][1] = bottom;
-    uvExtent = {right - left, bottom - top};
-
-    size = {w, h};
-    baseMatrix = ScaleMatrix(w / 256.0f, h / 256.0f);
-    texMatrix = ScaleMatrix(Ratio(w, r->realWidth) * r->fu, Ratio(h, r->realHeight) * r->fv);
-    worldMatrix = baseMatrix;
-
+    ShowTexWindow(*r, left, top, right, bottom, w, h);
     texelRect[0] = mathTruncToInt(r->x0 + x);
     texelRect[1] = mathTruncToInt(r->y0 + y);
     texelRect[2] = mathTruncToInt(r->x0 + x + w);

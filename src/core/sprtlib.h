@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 
 struct SprtInf;
 struct SprtGroupInf;
+struct SprtDataInf;
 class SprtCtrlInf;
 struct funcChainInf;
 
@@ -261,6 +263,11 @@ struct SprtInf : SprtTemplatePart {
     // Shows the rectangle (x, y, width, height) in texels of the current
     // rectangle's texture, wherever it lies.
     void SetTexRectPixels(int x, int y, int width, int height);
+    // Shows the texture window (left, top)-(right, bottom) in texture
+    // coordinates of rectangle r at w x h declared units: corners, size and
+    // matrices (the texel rectangle is the caller's).
+    void ShowTexWindow(const SprtDataInf& r, float left, float top, float right, float bottom,
+                       float w, float h);
 
     // One frame of the script; 1 asks for deletion.
     int RunScript();
@@ -653,6 +660,11 @@ class SprtCtrlInf {
     // primitive shapes (16-22, 26-46).
     int DrawSprt3DType(SprtInf* sprite);
     int DrawSprtPrimType(SprtInf* sprite);
+    // The three text printers' shared body.
+    enum class TextAlign { Left, Center, Right };
+    void PrintFormatted(GrpSize* out, SprtInf* sprite, uint32_t colour, uint32_t outlineColour,
+                        int font, TextAlign align, int x, int spacing, bool* done,
+                        std::function<void()> callback, const char* format, va_list args);
     // EmitQuad with the corners given (rhw 1), or taken from the template
     // when null.
     int EmitCorners(SprtInf* sprite, int flags, const FVector* corners);

@@ -17,13 +17,6 @@ float Ratio(float a, float b) {
     return b != 0.0f ? a / b : 0.0f;
 }
 
-SprtMatrix Scale(float sx, float sy) {
-    SprtMatrix m = SprtMatrix::Identity();
-    m.m[0][0] = sx;
-    m.m[1][1] = sy;
-    return m;
-}
-
 // printf into the buffer; a text too long is cut at a character boundary.
 void Format(char (&buffer)[kFormatBuffer], const char* format, va_list args) {
     const int n = std::vsnprintf(buffer, sizeof buffer, format != nullptr ? format : "", args);
@@ -58,17 +51,7 @@ void SprtInf::SetTexRectPixels(int x, int y, int width, int height) {
     const float right = Ratio(fx + fw, r->realWidth);
     const float top = Ratio(fy, r->realHeight);
     const float bottom = Ratio(fy + fh, r->realHeight);
-    cornerUV[0][0] = left, cornerUV[0][1] = top;
-    cornerUV[1][0] = right, cornerUV[1][1] = top;
-    cornerUV[2][0] = left, cornerUV[2][1] = bottom;
-    cornerUV[3][0] = right, cornerUV[3][1] = bottom;
-    uvExtent = {right - left, bottom - top};
-
-    size = {fw, fh};
-    baseMatrix = Scale(fw / 256.0f, fh / 256.0f);
-    texMatrix = Scale(Ratio(fw, r->realWidth) * r->fu, Ratio(fh, r->realHeight) * r->fv);
-    worldMatrix = baseMatrix;
-
+    ShowTexWindow(*r, left, top, right, bottom, fw, fh);
     texelRect[0] = x;
     texelRect[1] = y;
     texelRect[2] = x + width;
@@ -95,42 +78,53 @@ GrpSize SprtCtrlInf::PrintToSprt(SprtInf* sprite, uint32_t colour, uint32_t outl
 void SprtCtrlInf::TextPrintf(GrpSize* out, SprtInf* sprite, uint32_t colour, uint32_t outlineColour,
                              int font, int x, int spacing, bool* done,
                              std::function<void()> callback, const char* format, ...) {
-    auto guard = LockSlotGuard(kLockSprite);
-    char text[kFormatBuffer];
     va_list args;
     va_start(args, format);
-    Format(text, format, args);
+    PrintFormatted(out, sprite, colour, outlineColour, font, TextAlign::Left, x, spacing, done,
+                   std::move(callback), format, args);
     va_end(args);
-    const GrpSize size = PrintToSprt(sprite, colour, outlineColour, font, x * 2, spacing * 2, done,
-                                     std::move(callback), text);
-    if (out != nullptr) *out = size;
 }
 
 void SprtCtrlInf::TextPrintfCenter(GrpSize* out, SprtInf* sprite, uint32_t colour,
                                    uint32_t outlineColour, int font, int spacing, bool* done,
                                    std::function<void()> callback, const char* format, ...) {
-    auto guard = LockSlotGuard(kLockSprite);
-    char text[kFormatBuffer];
     va_list args;
     va_start(args, format);
-    Format(text, format, args);
+    PrintFormatted(out, sprite, colour, outlineColour, font, TextAlign::Center, 0, spacing, done,
+                   std::move(callback), format, args);
     va_end(args);
-    const int x = static_cast<int>(RectWidth(sprite) / 2.0f - HalfTextWidth(text, font));
-    const GrpSize size = PrintToSprt(sprite, colour, outlineColour, font, x, spacing * 2, done,
-                                     std::move(callback), text);
-    if (out != nullptr) *out = size;
 }
 
 void SprtCtrlInf::TextPrintfRight(GrpSize* out, SprtInf* sprite, uint32_t colour,
                                   uint32_t outlineColour, int font, int spacing, bool* done,
                                   std::function<void()> callback, const char* format, ...) {
-    auto guard = LockSlotGuard(kLockSprite);
-    char text[kFormatBuffer];
     va_list args;
     va_start(args, format);
-    Format(text, format, args);
+    PrintFormatted(out, sprite, colour, outlineColour, font, TextAlign::Right, 0, spacing, done,
+                   std::move(callback), format, args);
     va_end(args);
-    const int x = static_cast<int>(RectWidth(sprite) - 2.0f * HalfTextWidth(text, font));
+}
+
+void SprtCtrlInf::PrintFormatted(GrpSize* out, SprtInf* sprite, uint32_t colour,
+                                 uint32_t outlineColour, int font, TextAlign align, int x,
+                                 int spacing, bool* done, std::function<void()> callback,
+                                 const char* format, va_list args) {
+    auto guard = LockSlotGuard(kLockSprite);
+    char text[kFormatBuffer];
+    Format(text, format, args);
+    // A left-aligned x is in declared units like the spacing; the aligned ones
+    // come out in texels already.
+    switch (align) {
+        case TextAlign::Left:
+            x *= 2;
+            break;
+        case TextAlign::Center:
+            x = static_cast<int>(RectWidth(sprite) / 2.0f - HalfTextWidth(text, font));
+            break;
+        case TextAlign::Right:
+            x = static_cast<int>(RectWidth(sprite) - 2.0f * HalfTextWidth(text, font));
+            break;
+    }
     const GrpSize size = PrintToSprt(sprite, colour, outlineColour, font, x, spacing * 2, done,
                                      std::move(callback), text);
     if (out != nullptr) *out = size;

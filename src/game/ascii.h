@@ -194,6 +194,8 @@ class AsciiInf : public TaskInf {
     // The area for a w x h string in the text texture; false when none is free.
     bool FindTextArea(int w, int h, int& outX, int& outY) const;
     void FillJapaneseStr(JapaneseStrInf& record, const FVector& pos) const;
+    // Position (times the render scale) and colours of a record printed again.
+    void PlaceJapaneseStr(JapaneseStrInf& record, const FVector& pos) const;
     void FreeJapaneseStrs();
 
     SprtInf glyph_{};

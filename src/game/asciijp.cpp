@@ -26,16 +26,20 @@ const std::string& MeasureChar() {
 
 }  // namespace
 
-void AsciiInf::FillJapaneseStr(JapaneseStrInf& r, const FVector& pos) const {
+void AsciiInf::PlaceJapaneseStr(JapaneseStrInf& r, const FVector& pos) const {
     const float scale = g_app.GetRenderScale();
-    r.lifetime = state_.lifetime < 1 ? 1 : state_.lifetime;
-    r.printedLifetime = state_.lifetime;
     r.x = pos.x * scale;
     r.y = pos.y * scale;
     r.z = pos.z;
     r.color = state_.color;
-    r.color3 = state_.color3;
     r.color2 = state_.color2;
+    r.color3 = state_.color3;
+}
+
+void AsciiInf::FillJapaneseStr(JapaneseStrInf& r, const FVector& pos) const {
+    r.lifetime = state_.lifetime < 1 ? 1 : state_.lifetime;
+    r.printedLifetime = state_.lifetime;
+    PlaceJapaneseStr(r, pos);
     r.layer = state_.layer;
     r.scaleX = state_.scaleX;
     r.scaleY = state_.scaleY;
@@ -103,13 +107,7 @@ void AsciiInf::JPrintf(const FVector& pos, const char* format, ...) {
             SetupSprite(r.sprite, *textGroup, kSharingRect);
             r.sprite.SetTexRectPixels(r.area->x, r.area->y, r.area->w, r.area->h);
         } else {
-            const float scale = g_app.GetRenderScale();
-            found.x = pos.x * scale;
-            found.y = pos.y * scale;
-            found.z = pos.z;
-            found.color = state_.color;
-            found.color2 = state_.color2;
-            found.color3 = state_.color3;
+            PlaceJapaneseStr(found, pos);
             found.lifetime = 1;
         }
         return;
