@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "core/main.h"
 #include "core/sprtlib.h"
@@ -139,24 +140,25 @@ TEST_F(GlFpsTextTest, RateLandsInTheBottomRightCorner) {
         EXPECT_TRUE(golden::WritePng(image, path)) << path;
     }
 
-    // Style 1 at (588, 470): seven glyphs running to the right edge.
+    // Style 1 at (588, 470): the seven glyphs stay in the corner; the margin
+    // allows for rounding at the glyph edges.
     const Box text{586, 466, 639, 479};
     const Box margin{582, 462, 639, 479};
     int inside = 0;
     int outside = 0;
+    std::string firstOutside;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             if (image.At(x, y) == kClear) continue;
             if (text.Holds(x, y)) {
                 ++inside;
-            } else if (!margin.Holds(x, y)) {
-                ++outside;
-                if (outside <= 5) ADD_FAILURE() << "drawn at (" << x << ", " << y << ")";
+            } else if (!margin.Holds(x, y) && outside++ == 0) {
+                firstOutside = std::to_string(x) + ", " + std::to_string(y);
             }
         }
     }
     EXPECT_GT(inside, 20);
-    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(outside, 0) << "first at (" << firstOutside << ")";
 }
 
 }  // namespace
