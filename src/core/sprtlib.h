@@ -310,6 +310,15 @@ struct SprtInf : SprtTemplatePart {
     FVector GetWorldRotation();
     void TransformOffset(float& x, float& y, bool rotate, bool scale);
     float GetSlowRate() const;
+    void SetSlowRate(float rate) { slowDown = rate; }
+    // Scale times the root's (unless the parent transform is ignored), and
+    // the rectangle size under it (sprtextent.cpp).
+    float GetWorldScaleX() const;
+    float GetWorldScaleY() const;
+    float GetDrawWidth() const;
+    float GetDrawHeight() const;
+    // Position interpolation for owners, without the Hermite terms.
+    void StartPosInterp(int duration, int mode, const FVector& from, const FVector& to);
     FVector CalcChainPos() const;
 
     // Accessors and setters.

@@ -22,6 +22,13 @@ class GameInf : public TaskInf {
         kEnding = 0x80,      // the ending countdown runs
         kLoadingFrameSeen = 0x100,
         kRestartAt30 = 0x1000,  // a seamless next stage starts at clock 30
+        // Bits this task never sets; the play modules test them before their
+        // frame, so they stay clear until a module raises them.
+        kHoldModules = 0x1,
+        kLasersStill = 0x2,  // the lasers run at game speed 0
+        kCalcHeld = 0x800,   // module callbacks skip their work
+        kPauseBlocked = 0x10000,
+        kShotsBlocked = 0x80000,  // bombs and shots refused
     };
     static constexpr int kCalcPriority = 19;
     static constexpr int kDrawPriority = 2;
@@ -50,6 +57,15 @@ class GameInf : public TaskInf {
     void StageRestart();
     // The stage's last dialogue or the stage clear screen has ended.
     void StageEnd();
+
+    bool TestFlags0or2() const { return gameFlags & (kHoldModules | kLoading); }
+    bool TestFlag1() const { return gameFlags & kLasersStill; }
+    bool TestFlag2() const { return gameFlags & kLoading; }
+    bool TestFlag6() const { return gameFlags & kStageClear; }
+    bool TestFlag7() const { return gameFlags & kEnding; }
+    bool TestFlag19() const { return gameFlags & kShotsBlocked; }
+    bool IsCalcHeld() const { return gameFlags & kCalcHeld; }
+    bool IsCalcEnabled() const { return IsRunning(); }
 
     bool IsLoading() const { return gameFlags & kLoading; }
     bool IsPaused() const { return gameFlags & kPaused; }

@@ -3,8 +3,10 @@
 #include <span>
 
 #include "core/soundmgr.h"
+#include "game/enemyctl.h"
 #include "game/gamestate.h"
 #include "game/mother.h"
+#include "game/stage.h"
 
 GameModuleTable ProgramGameModules() {
     GameModuleTable t;
@@ -25,6 +27,28 @@ GameModuleTable ProgramGameModules() {
     r[kGmSmallScore].name = "smallscore";
     r[kGmStoneEnemy].name = "stoneenemy";
     r[kGmEnemyCtrl].name = "enemyctrl";
+    r[kGmEnemyCtrl].create = [](const GameBuildInf& b) {
+        const char* script = b.row != nullptr ? b.row->script : nullptr;
+        return EnemyCtrlInf::Create(b.side, script) != nullptr ? 0 : -1;
+    };
+    // A restart of play takes the kept controller up again.
+    r[kGmEnemyCtrl].resume = [](const GameBuildInf& b) {
+        const char* script = b.row != nullptr ? b.row->script : nullptr;
+        EnemyCtrlInf* ctrl = gameGetEnemyCtrl(b.side);
+        if (ctrl == nullptr) return EnemyCtrlInf::Create(b.side, script) != nullptr ? 0 : -1;
+        ctrl->ResetList(script);
+        return 0;
+    };
+    r[kGmEnemyCtrl].reset = [](int side) {
+        if (EnemyCtrlInf* ctrl = gameGetEnemyCtrl(side)) ctrl->Clear();
+    };
+    r[kGmEnemyCtrl].enable = [](int side) {
+        if (EnemyCtrlInf* ctrl = gameGetEnemyCtrl(side)) ctrl->Enable();
+    };
+    r[kGmEnemyCtrl].disable = [](int side) {
+        if (EnemyCtrlInf* ctrl = gameGetEnemyCtrl(side)) ctrl->Disable();
+    };
+    r[kGmEnemyCtrl].destroy = [](int side) { EnemyCtrlInf::DeleteForSide(side); };
     r[kGmBomb].name = "bomb";
     r[kGmCard].name = "card";
     r[kGmPlayer].name = "player";
@@ -41,6 +65,13 @@ GameModuleTable ProgramGameModules() {
     c.forgetBgmName = [] { g_soundManager.ClearBgmName(); };
     c.stopSoundEffects = [] { g_soundManager.StopAllChannels(); };
     c.soundQueueEmpty = [] { return g_soundManager.QueuedCommands() == 0; };
+    c.spawnMain = [] {
+        if (EnemyCtrlInf* ctrl = gameGetEnemyCtrl(0)) ctrl->Spawn("main", EnemyArgInf{}, nullptr);
+    };
+    c.enemyActionFlag = [] {
+        const EnemyCtrlInf* ctrl = gameGetEnemyCtrl(0);
+        return ctrl != nullptr && ctrl->GetBombEnable() != 0;
+    };
     return t;
 }
 
