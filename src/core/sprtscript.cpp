@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/compare.h"
 #include "core/mathutil.h"
 #include "core/rand.h"
 #include "core/sprtexec.h"
@@ -289,30 +290,7 @@ Flow FloatBranch(SprtInf& s, Instr& in) {
     return Flow::kNext;
 }
 
-template <class T>
-bool Eq(T a, T b) {
-    return a == b;
-}
-template <class T>
-bool Ne(T a, T b) {
-    return a != b;
-}
-template <class T>
-bool Lt(T a, T b) {
-    return a < b;
-}
-template <class T>
-bool Le(T a, T b) {
-    return a <= b;
-}
-template <class T>
-bool Gt(T a, T b) {
-    return a > b;
-}
-template <class T>
-bool Ge(T a, T b) {
-    return a >= b;
-}
+using cmp::Eq, cmp::Ne, cmp::Lt, cmp::Le, cmp::Gt, cmp::Ge;
 
 // ---------------------------------------------------------------------------
 // Dispatch

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/compare.h"
 #include "core/interp.h"
 #include "core/mathutil.h"
 #include "core/rand.h"
@@ -309,30 +310,7 @@ float MulF(float a, float b) {
 float DivF(float a, float b) {
     return a / b;
 }
-template <class T>
-bool Eq(T a, T b) {
-    return a == b;
-}
-template <class T>
-bool Ne(T a, T b) {
-    return a != b;
-}
-template <class T>
-bool Lt(T a, T b) {
-    return a < b;
-}
-template <class T>
-bool Le(T a, T b) {
-    return a <= b;
-}
-template <class T>
-bool Gt(T a, T b) {
-    return a > b;
-}
-template <class T>
-bool Ge(T a, T b) {
-    return a >= b;
-}
+using cmp::Eq, cmp::Ne, cmp::Lt, cmp::Le, cmp::Gt, cmp::Ge;
 int32_t NotI(int32_t a) {
     return a == 0;
 }
