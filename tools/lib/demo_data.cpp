@@ -8,6 +8,7 @@
 
 #include "core/soundmgr.h"
 #include "tools/lib/anm_builder.h"
+#include "tools/lib/demo_stage.h"
 #include "tools/lib/demo_text.h"
 #include "tools/lib/image_builder.h"
 
@@ -100,6 +101,7 @@ std::vector<ArcSource> DemoDataFiles() {
     files.push_back(DemoVersionFile());
     files.push_back(DemoSigAnm());
     for (ArcSource& text : DemoTextFiles()) files.push_back(std::move(text));
+    for (ArcSource& stage : DemoStageFiles()) files.push_back(std::move(stage));
     files.push_back(DemoMusicIndex());
     for (ArcSource& wave : DemoSeWaves()) files.push_back(std::move(wave));
     return files;

@@ -1,5 +1,6 @@
 #include "tools/lib/ecl_builder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -250,7 +251,10 @@ std::vector<uint8_t> EclFile::Build() const {
     out[ecl::kOffExtraSize + 1] = static_cast<uint8_t>(extraBlock.size() >> 8);
     out[ecl::kOffFuncCount] = static_cast<uint8_t>(functions_.size());
     out[ecl::kOffFuncCount + 1] = static_cast<uint8_t>(functions_.size() >> 8);
-    out.insert(out.end(), extraBlock.begin(), extraBlock.end());
+    // Sized first and copied into: an insert at the end of the fixed-size
+    // header trips a false out-of-bounds warning in GCC 12's optimiser.
+    out.resize(ecl::kHeaderSize + extraBlock.size());
+    std::copy(extraBlock.begin(), extraBlock.end(), out.begin() + ecl::kHeaderSize);
     const size_t offsets = out.size();
     out.resize(out.size() + 4 * functions_.size());
     for (const auto& [name, fn] : functions_) PutName(out, name);

@@ -1,0 +1,125 @@
+// The demo stage files: every stage row's script loads through the game's
+// loader with the enemy animation file it names, the enemy controller runs
+// it without a script fault, and the stage-1 wave's paths cross the
+// playfield and leave it.
+#include "tools/lib/demo_stage.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "core/log.h"
+#include "game/enemyctl.h"
+#include "game/mother.h"
+#include "game/stage.h"
+#include "support/sprite_fixture.h"
+#include "tools/lib/demo_data.h"
+
+namespace {
+
+class DemoStageTest : public SpriteTest {
+  protected:
+    void SetUp() override {
+        SpriteTest::SetUp();
+        for (ArcSource& f : DemoStageFiles()) AddFile(f.name, std::move(f.data));
+    }
+    void TearDown() override {
+        EnemyCtrlInf::DeleteForSide(0);
+        SpriteTest::TearDown();
+    }
+
+    // The controller is built on a loader thread while this one runs the
+    // loading ticks, as the game's set-up does.
+    EnemyCtrlInf* CreateCtrl(const char* script) {
+        std::atomic<bool> done = false;
+        EnemyCtrlInf* ctrl = nullptr;
+        std::thread loader([&] {
+            ctrl = EnemyCtrlInf::Create(0, script);
+            done = true;
+        });
+        for (int tick = 0; !done && tick < 20000; ++tick) {
+            manager->postloadAnimTick();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        // A load that never finishes gives up instead of hanging the test.
+        if (!done) g_mother.SetQuitRequest(1);
+        loader.join();
+        return ctrl;
+    }
+
+    static void Frames(EnemyCtrlInf* ctrl, int n) {
+        for (int i = 0; i < n; ++i) ctrl->Calc();
+    }
+    static bool Faulted() { return g_log.Text().find("script error") != std::string::npos; }
+};
+
+TEST_F(DemoStageTest, EveryStageRowsScriptLoadsWithItsEnemyAnimationAndRunsWithoutAFault) {
+    for (int n = 0; n < kStageCount; ++n) {
+        const char* script = stageGetRow(n)->script;
+        SCOPED_TRACE(script);
+        EnemyCtrlInf* ctrl = CreateCtrl(script);
+        ASSERT_NE(ctrl, nullptr);
+        EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+
+        // The first animation name fills index 2 from side 0's first slot.
+        SprtGroupInf* enemies = ctrl->GetAnmGroup(ecl::kFirstAnimIndex);
+        ASSERT_NE(enemies, nullptr);
+        EXPECT_EQ(enemies, manager->Group(ecl::kAnimSlotBase));
+        EXPECT_EQ(enemies->scriptCount, kDemoEnemyScripts);
+        for (int s = 0; s < kDemoEnemyScripts; ++s) EXPECT_NE(Create(enemies, s), nullptr) << s;
+
+        // As the game starts a stage: "main" with no arguments, then many
+        // frames; the stage's main never ends.
+        ASSERT_NE(ctrl->Spawn("main", EnemyArgInf{}, nullptr), nullptr);
+        Frames(ctrl, 600);
+        EXPECT_EQ(ctrl->GetEnemyCount(), 1);
+        EXPECT_FALSE(Faulted()) << g_log.Text();
+        EnemyCtrlInf::DeleteForSide(0);
+    }
+}
+
+TEST_F(DemoStageTest, Stage1WaveEnemiesCrossThePlayfieldAndLeaveIt) {
+    EnemyCtrlInf* ctrl = CreateCtrl("st01.ecl");
+    ASSERT_NE(ctrl, nullptr);
+    ASSERT_NE(ctrl->Spawn("main", EnemyArgInf{}, nullptr), nullptr);
+    // Spawned as the spawn instruction will: at the wave's times, each on
+    // its path.
+    int frame = 0;
+    for (const DemoStageSpawn& s : DemoStage1Wave()) {
+        Frames(ctrl, s.time - frame);
+        frame = s.time;
+        EnemyArgInf args;
+        args.position = {s.x, s.y, 0.0f};
+        EnemyInf* e = ctrl->Spawn(kDemoEnemyFunction, args, nullptr);
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(e->mainCtx.HasPosition());
+        MotionInf& m = e->data.moves[0].motion;
+        m.SetModeVelocity();
+        m.SetSpeed(s.speed);
+        m.SetAngle(s.angle);
+        if (s.turn != 0.0f) {
+            m.SetRate(s.turn);
+            m.flags |= MotionInf::kTurning;
+        }
+    }
+    EXPECT_EQ(ctrl->GetEnemyCount(), 1 + static_cast<int>(DemoStage1Wave().size()));
+    // An enemy is deleted only once it has been on the playfield and left it.
+    Frames(ctrl, 300);
+    EXPECT_EQ(ctrl->GetEnemyCount(), 1);
+    EXPECT_FALSE(Faulted()) << g_log.Text();
+}
+
+TEST(DemoStageFiles, EveryStageRowsScriptAndTheEnemyAnimationAreInTheDemoData) {
+    std::set<std::string> names;
+    for (const ArcSource& f : DemoDataFiles()) names.insert(f.name);
+    for (int n = 0; n < kStageCount; ++n) {
+        EXPECT_TRUE(names.count(stageGetRow(n)->script)) << n;
+    }
+    EXPECT_TRUE(names.count(kDemoEnemyAnm));
+}
+
+}  // namespace

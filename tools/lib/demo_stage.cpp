@@ -1,0 +1,108 @@
+#include "tools/lib/demo_stage.h"
+
+#include <set>
+#include <string>
+
+#include "core/mathutil.h"
+#include "game/stage.h"
+#include "tools/lib/image_builder.h"
+
+namespace {
+
+constexpr const char* kWaveFunction = "Wave1";
+// An enemy checks again this often whether it still lives; it ends by leaving
+// the playfield.
+constexpr int kDriftPoll = 60;
+constexpr int kIdlePoll = 600;
+constexpr int kCell = 32;
+
+// Rows 0 and 1 both play the first stage.
+bool PlaysStage1(int row) {
+    return row <= 1;
+}
+
+}  // namespace
+
+const std::vector<DemoStageSpawn>& DemoStage1Wave() {
+    constexpr float kDown = kPi / 2.0f;
+    // Two files of three curving in from the top corners, then one straight
+    // down the middle. Every path leaves the playfield within 300 frames.
+    static const std::vector<DemoStageSpawn> wave = {
+        {0, -120.0f, -16.0f, 2.0f, kDown, -0.006f},  {20, -80.0f, -16.0f, 2.0f, kDown, -0.006f},
+        {40, -40.0f, -16.0f, 2.0f, kDown, -0.006f},  {90, 120.0f, -16.0f, 2.0f, kDown, 0.006f},
+        {110, 80.0f, -16.0f, 2.0f, kDown, 0.006f},   {130, 40.0f, -16.0f, 2.0f, kDown, 0.006f},
+        {180, 0.0f, -16.0f, 3.0f, kDown, 0.0f},
+    };
+    return wave;
+}
+
+EclFile DemoStage1Ecl() {
+    EclFile file;
+    file.anims = {kDemoEnemyAnm};
+    // The stage runs its wave again and again; the main context never ends.
+    file.Add("main").Frame(0).Label("wave").Call(0, kWaveFunction).Jump(0, "wave", 0).Return();
+
+    // The wave's timing: each wait ends where a spawn of the table goes.
+    EclFunction& wave = file.Add(kWaveFunction);
+    wave.Frame(0);
+    int previous = 0;
+    for (const DemoStageSpawn& s : DemoStage1Wave()) {
+        if (s.time > previous) wave.Wait(0, s.time - previous);
+        previous = s.time;
+    }
+    wave.Wait(0, kDemoWaveGap).Return();
+
+    file.Add(kDemoEnemyFunction)
+        .Frame(0)
+        .Label("live")
+        .Wait(0, kDriftPoll)
+        .Jump(0, "live", 0)
+        .Return();
+    return file;
+}
+
+EclFile DemoIdleStageEcl() {
+    EclFile file;
+    file.anims = {kDemoEnemyAnm};
+    file.Add("main").Frame(0).Label("idle").Wait(0, kIdlePoll).Jump(0, "idle", 0).Return();
+    return file;
+}
+
+AnmFile DemoEnemyAnm() {
+    // Four 32 x 32 looks side by side, each with a shape of its own.
+    AnmEntry entry =
+        AnmEntry::Embedded(GlyphSheetImage(4, 1, kCell, kCell, 0xFFE05070u, 0x00000000u));
+    entry.AddSpriteGrid(4, 1, kCell, kCell);
+    AnmScript front;
+    front.Sprite(0, 0).Stay(0);
+    AnmScript left;
+    left.Sprite(0, 1).Stay(0);
+    AnmScript right;
+    right.Sprite(0, 2).Stay(0);
+    // Back to the front through the turning look.
+    AnmScript fromLeft;
+    fromLeft.Sprite(0, 1).Sprite(4, 0).Stay(4);
+    AnmScript fromRight;
+    fromRight.Sprite(0, 2).Sprite(4, 0).Stay(4);
+    AnmScript other;
+    other.Sprite(0, 3).Stay(0);
+    for (AnmScript* s : {&front, &left, &right, &fromLeft, &fromRight, &other})
+        entry.AddScript(std::move(*s));
+    AnmFile file;
+    file.Add(std::move(entry));
+    return file;
+}
+
+std::vector<ArcSource> DemoStageFiles() {
+    std::vector<ArcSource> files;
+    std::set<std::string> seen;
+    const std::vector<uint8_t> stage1 = DemoStage1Ecl().Build();
+    const std::vector<uint8_t> idle = DemoIdleStageEcl().Build();
+    for (int n = 0; n < kStageCount; ++n) {
+        const std::string name = stageGetRow(n)->script;
+        if (!seen.insert(name).second) continue;
+        files.push_back({name, PlaysStage1(n) ? stage1 : idle});
+    }
+    files.push_back({kDemoEnemyAnm, DemoEnemyAnm().Build()});
+    return files;
+}

@@ -1,0 +1,47 @@
+// The demo data's stage files: the enemy script of every stage row and the
+// enemy animation file the scripts name.
+//
+// Stage 1 ("st01.ecl", with "st00.ecl" a copy for row 0) runs waves of
+// enemies along straight and curving paths; stages 2 to 4 only keep their
+// "main" waiting. Until the enemy instruction set exists the scripts use the
+// machine's core instructions only: a wave is its timing (the waits where the
+// spawns will go) and each enemy function lives until it leaves the playfield.
+// The spawn table below holds the paths those spawns will give.
+#pragma once
+
+#include <vector>
+
+#include "pack/ArcWriter.h"
+#include "tools/lib/anm_builder.h"
+#include "tools/lib/ecl_builder.h"
+
+// The enemy animation file, the script files' first animation name (index 2).
+inline constexpr const char* kDemoEnemyAnm = "stgenm.anm";
+// Its scripts: 0 facing front, 1 turning left, 2 turning right, 3 and 4 back
+// to the front from the left and right, 5 a second look.
+inline constexpr int kDemoEnemyScripts = 6;
+
+// The function every enemy of a wave runs.
+inline constexpr const char* kDemoEnemyFunction = "EnmDrift";
+// Frames between the end of one stage-1 wave and the next one's first spawn.
+inline constexpr int kDemoWaveGap = 120;
+
+// One spawn of a stage-1 wave: when (frames into the wave), where (playfield
+// coordinates, origin at the top centre) and the path it takes (velocity
+// motion: speed per frame along the angle, the angle turning by turn per frame).
+struct DemoStageSpawn {
+    int time;
+    float x;
+    float y;
+    float speed;
+    float angle;  // radians, 0 to the right, pi/2 down
+    float turn;
+};
+const std::vector<DemoStageSpawn>& DemoStage1Wave();
+
+// The stage-1 script; a minimal one ("main" waiting in a loop).
+EclFile DemoStage1Ecl();
+EclFile DemoIdleStageEcl();
+AnmFile DemoEnemyAnm();
+// Every stage row's script and the enemy animation file, under their names.
+std::vector<ArcSource> DemoStageFiles();
