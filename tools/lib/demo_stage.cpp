@@ -28,9 +28,9 @@ const std::vector<DemoStageSpawn>& DemoStage1Wave() {
     // Two files of three curving in from the top corners, then one straight
     // down the middle. Every path leaves the playfield within 300 frames.
     static const std::vector<DemoStageSpawn> wave = {
-        {0, -120.0f, -16.0f, 2.0f, kDown, -0.006f},  {20, -80.0f, -16.0f, 2.0f, kDown, -0.006f},
-        {40, -40.0f, -16.0f, 2.0f, kDown, -0.006f},  {90, 120.0f, -16.0f, 2.0f, kDown, 0.006f},
-        {110, 80.0f, -16.0f, 2.0f, kDown, 0.006f},   {130, 40.0f, -16.0f, 2.0f, kDown, 0.006f},
+        {0, -120.0f, -16.0f, 2.0f, kDown, -0.006f}, {20, -80.0f, -16.0f, 2.0f, kDown, -0.006f},
+        {40, -40.0f, -16.0f, 2.0f, kDown, -0.006f}, {90, 120.0f, -16.0f, 2.0f, kDown, 0.006f},
+        {110, 80.0f, -16.0f, 2.0f, kDown, 0.006f},  {130, 40.0f, -16.0f, 2.0f, kDown, 0.006f},
         {180, 0.0f, -16.0f, 3.0f, kDown, 0.0f},
     };
     return wave;
