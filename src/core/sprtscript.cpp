@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/compare.h"
 #include "core/mathutil.h"
 #include "core/rand.h"
+#include "core/scalarops.h"
 #include "core/sprtexec.h"
 #include "core/sprtlib.h"
 #include "core/timer.h"
@@ -18,42 +18,9 @@ constexpr int16_t kOpWait = 3;
 constexpr int16_t kOpLabel = 5;
 constexpr int32_t kCatchAll = -1;
 
-// Script integers wrap as the 32-bit machine words they are.
-int32_t WrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t WrapSub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t WrapMul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
-int32_t WrapNeg(int32_t a) {
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
-}
-// A zero divisor gives 0 and INT_MIN / -1 gives INT_MIN instead of a trap.
-int32_t SafeDiv(int32_t a, int32_t b) {
-    if (b == 0) return 0;
-    if (b == -1) return WrapNeg(a);
-    return a / b;
-}
-int32_t SafeMod(int32_t a, int32_t b) {
-    if (b == 0 || b == -1) return 0;
-    return a % b;
-}
+using ops::AddF, ops::SubF, ops::MulF, ops::DivF;
+using ops::SafeDiv, ops::SafeMod, ops::WrapAdd, ops::WrapMul, ops::WrapNeg, ops::WrapSub;
 
-float AddF(float a, float b) {
-    return a + b;
-}
-float SubF(float a, float b) {
-    return a - b;
-}
-float MulF(float a, float b) {
-    return a * b;
-}
-float DivF(float a, float b) {
-    return a / b;
-}
 // Single-precision results of the double-precision library functions.
 float ModF(float a, float b) {
     return static_cast<float>(std::fmod(static_cast<double>(a), static_cast<double>(b)));
@@ -290,7 +257,7 @@ Flow FloatBranch(SprtInf& s, Instr& in) {
     return Flow::kNext;
 }
 
-using cmp::Eq, cmp::Ne, cmp::Lt, cmp::Le, cmp::Gt, cmp::Ge;
+using ops::Eq, ops::Ne, ops::Lt, ops::Le, ops::Gt, ops::Ge;
 
 // ---------------------------------------------------------------------------
 // Dispatch

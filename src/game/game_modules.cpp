@@ -8,6 +8,15 @@
 #include "game/mother.h"
 #include "game/stage.h"
 
+namespace {
+
+// The stage row's script; none without a row.
+const char* StageScript(const GameBuildInf& b) {
+    return b.row != nullptr ? b.row->script : nullptr;
+}
+
+}  // namespace
+
 GameModuleTable ProgramGameModules() {
     GameModuleTable t;
     GameModuleRow* r = t.rows;
@@ -28,15 +37,13 @@ GameModuleTable ProgramGameModules() {
     r[kGmStoneEnemy].name = "stoneenemy";
     r[kGmEnemyCtrl].name = "enemyctrl";
     r[kGmEnemyCtrl].create = [](const GameBuildInf& b) {
-        const char* script = b.row != nullptr ? b.row->script : nullptr;
-        return EnemyCtrlInf::Create(b.side, script) != nullptr ? 0 : -1;
+        return EnemyCtrlInf::Create(b.side, StageScript(b)) != nullptr ? 0 : -1;
     };
     // A restart of play takes the kept controller up again.
-    r[kGmEnemyCtrl].resume = [](const GameBuildInf& b) {
-        const char* script = b.row != nullptr ? b.row->script : nullptr;
+    r[kGmEnemyCtrl].resume = [create = r[kGmEnemyCtrl].create](const GameBuildInf& b) {
         EnemyCtrlInf* ctrl = gameGetEnemyCtrl(b.side);
-        if (ctrl == nullptr) return EnemyCtrlInf::Create(b.side, script) != nullptr ? 0 : -1;
-        ctrl->ResetList(script);
+        if (ctrl == nullptr) return create(b);
+        ctrl->ResetList(StageScript(b));
         return 0;
     };
     r[kGmEnemyCtrl].reset = [](int side) {

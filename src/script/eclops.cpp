@@ -2,39 +2,28 @@
 
 #include <cmath>
 
-#include "core/compare.h"
 #include "core/interp.h"
 #include "core/mathutil.h"
 #include "core/rand.h"
+#include "core/scalarops.h"
 
 using namespace ecl::core;
 
 int32_t sptDivInt(int32_t a, int32_t b) {
-    if (b == 0) return 0;
-    if (b == -1) return sptNegInt(a);  // INT_MIN / -1 wraps to INT_MIN
-    return a / b;
+    return ops::SafeDiv(a, b);
 }
 
 int32_t sptModInt(int32_t a, int32_t b) {
-    if (b == 0 || b == -1) return 0;
-    return a % b;
+    return ops::SafeMod(a, b);
 }
 
 int32_t sptNegInt(int32_t a) {
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(a));
+    return ops::WrapNeg(a);
 }
 
 namespace {
 
-int32_t WrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
-}
-int32_t WrapSub(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
-}
-int32_t WrapMul(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
-}
+using ops::AddF, ops::SubF, ops::MulF, ops::DivF, ops::WrapAdd, ops::WrapMul, ops::WrapSub;
 
 // A faulted instruction pushes and writes nothing more; the context ends.
 SptEnd Finish(SptExec& x, SptEnd how) {
@@ -142,22 +131,20 @@ SptEnd NormalizeOp(SptExec& x) {
     return SptEnd::Drop;
 }
 
-SptEnd LengthSqOp(SptExec& x) {
+// var = Fn(a, b), the two inputs read before the output is written.
+template <float (*Fn)(float, float)>
+SptEnd FloatOf2Op(SptExec& x) {
     float* var = x.FloatVar(0);
-    const float px = x.Float(1);
-    const float py = x.Float(2);
+    const float a = x.Float(1);
+    const float b = x.Float(2);
     if (x.ctx.faulted) return SptEnd::End;
-    *var = vecLengthSq2(px, py);
+    *var = Fn(a, b);
     return SptEnd::Drop;
 }
 
-SptEnd LengthOp(SptExec& x) {
-    float* var = x.FloatVar(0);
-    const float px = x.Float(1);
-    const float py = x.Float(2);
-    if (x.ctx.faulted) return SptEnd::End;
-    *var = vecHypot(px, py);
-    return SptEnd::Drop;
+// Operand order of the angle difference: from the second to the first.
+float AngleFromTo(float a, float b) {
+    return mathAngleDiff(b, a);
 }
 
 SptEnd AngleToOp(SptExec& x) {
@@ -168,15 +155,6 @@ SptEnd AngleToOp(SptExec& x) {
     const float y2 = x.Float(4);
     if (x.ctx.faulted) return SptEnd::End;
     *var = std::atan2(y2 - y1, x2 - x1);
-    return SptEnd::Drop;
-}
-
-SptEnd AngleDiffOp(SptExec& x) {
-    float* var = x.FloatVar(0);
-    const float a = x.Float(1);
-    const float b = x.Float(2);
-    if (x.ctx.faulted) return SptEnd::End;
-    *var = mathAngleDiff(b, a);
     return SptEnd::Drop;
 }
 
@@ -298,19 +276,7 @@ SptEnd InterpTermsOp(SptExec& x) {
 }
 
 // The operators as functions, for the templates above.
-float AddF(float a, float b) {
-    return a + b;
-}
-float SubF(float a, float b) {
-    return a - b;
-}
-float MulF(float a, float b) {
-    return a * b;
-}
-float DivF(float a, float b) {
-    return a / b;
-}
-using cmp::Eq, cmp::Ne, cmp::Lt, cmp::Le, cmp::Gt, cmp::Ge;
+using ops::Eq, ops::Ne, ops::Lt, ops::Le, ops::Gt, ops::Ge;
 int32_t NotI(int32_t a) {
     return a == 0;
 }
@@ -388,10 +354,10 @@ void SptRegisterCoreOps() {
 
     SptSetOp(kOpPolar, PolarOp);
     SptSetOp(kOpNormalizeAngle, NormalizeOp);
-    SptSetOp(kOpLengthSq, LengthSqOp);
-    SptSetOp(kOpLength, LengthOp);
+    SptSetOp(kOpLengthSq, FloatOf2Op<vecLengthSq2>);
+    SptSetOp(kOpLength, FloatOf2Op<vecHypot>);
     SptSetOp(kOpAngleTo, AngleToOp);
-    SptSetOp(kOpAngleDiff, AngleDiffOp);
+    SptSetOp(kOpAngleDiff, FloatOf2Op<AngleFromTo>);
     SptSetOp(kOpRotate, RotateOp);
     SptSetOp(kOpInterp, InterpOp);
     SptSetOp(kOpInterpTerms, InterpTermsOp);
