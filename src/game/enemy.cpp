@@ -5,6 +5,7 @@
 
 #include "core/log.h"
 #include "core/memctrl.h"
+#include "game/ecl/enemyops.h"
 #include "game/enemyctl.h"
 #include "game/gamestate.h"
 
@@ -201,6 +202,7 @@ int EnemyInf::DeathEffectFor(int mainScript) {
 }
 
 EnemyInf::EnemyInf() {
+    ecl::enemy::RegisterOps();
     listNode.item = this;
     children.InitHead(this);
     parentNode.item = this;

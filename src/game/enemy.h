@@ -318,6 +318,14 @@ class EnemyInf : public SptInf {
     // been on it.
     int Move();
 
+    // The enemy instruction set (game/ecl/enemyops.h) and the owner
+    // variables -10000..-9881 (game/ecl/enemyvars.cpp).
+    int ExecCommand(SptExec& x) override;
+    int32_t GetIntVar(int id) override;
+    int32_t* RefIntVar(int id) override;
+    float GetFloatVar(int id) override;
+    float* RefFloatVar(int id) override;
+
     LinkInf<EnemyInf*> listNode{};
     EnemyDataInf data;
     EnemyArgInf args{};

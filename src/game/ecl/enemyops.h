@@ -1,0 +1,46 @@
+// The enemy instruction set: opcodes 300..1003 of an enemy script, which the
+// script machine hands to the enemy (EnemyInf::ExecCommand). One table maps
+// each opcode to its handler; an opcode without one does nothing. The
+// handler families register themselves in EnemyRegisterOps.
+#pragma once
+
+#include <cstdint>
+
+#include "core/mathutil.h"
+
+class EnemyInf;
+class SptExec;
+struct EnemyDataInf;
+struct EnemyMoveInf;
+
+namespace ecl::enemy {
+
+inline constexpr int kFirstOp = 300;
+inline constexpr int kLastOp = 1003;
+
+// 0 continue, -1 stop the context for the frame and retry, 1 test the same
+// instruction again at once.
+using OpFunc = int (*)(EnemyInf& e, SptExec& x);
+
+void SetOp(int opcode, OpFunc func);
+OpFunc GetOp(int opcode);
+// Fills the table once (every family below); safe to call again.
+void RegisterOps();
+// The owner's command: the handler of the current opcode, or nothing.
+int Exec(EnemyInf& e, SptExec& x);
+
+// The families.
+void RegisterSpawnOps();   // 300-344, 800-802
+void RegisterMotionOps();  // 400-448
+
+// A float operand that leaves its field unchanged.
+inline bool IsKeep(float v) {
+    return static_cast<double>(v) <= -999999.0;
+}
+// The mirror of an angle while the enemy is mirrored (state bit 3): pi - a,
+// normalised.
+float MirrorAngle(const EnemyDataInf& d, float a);
+// The motion record moveIndex (growing the array).
+EnemyMoveInf& CurrentRecord(EnemyDataInf& d);
+
+}  // namespace ecl::enemy

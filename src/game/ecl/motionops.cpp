@@ -1,0 +1,7 @@
+#include "game/ecl/enemyops.h"
+
+namespace ecl::enemy {
+
+void RegisterMotionOps() {}
+
+}  // namespace ecl::enemy

@@ -1,0 +1,7 @@
+#include "game/ecl/enemyops.h"
+
+namespace ecl::enemy {
+
+void RegisterSpawnOps() {}
+
+}  // namespace ecl::enemy
