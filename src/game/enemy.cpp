@@ -15,6 +15,7 @@ namespace {
 
 // The id the next enemy takes; one counter serves both sides.
 uint32_t g_enemyIdCounter = 0;
+uint32_t g_enemyLastId = 0;  // the id the newest enemy took
 
 // An eased or stepped value along one axis of a path.
 float PathAxis(int mode, float& start, float target, float tangent1, float& tangent2, float time,
@@ -50,6 +51,10 @@ float PathEnd(int mode, float start, float target) {
 
 uint32_t EnemyID::Counter() {
     return g_enemyIdCounter;
+}
+
+uint32_t EnemyID::Last() {
+    return g_enemyLastId;
 }
 
 void EnemyID::Advance(int side) {
@@ -155,10 +160,14 @@ void EnemyDataInf::Reset() {
     killWeight = 0;
 }
 
-EnemyMoveInf& EnemyDataInf::MoveRecord(int i) {
-    if (i < 0) i = 0;
+EnemyMoveInf* EnemyDataInf::MoveRecordAt(int i) {
+    if (i < 0 || i >= kMaxMoveRecords) return nullptr;
     if (static_cast<size_t>(i) >= moves.size()) moves.resize(static_cast<size_t>(i) + 1);
-    return moves[static_cast<size_t>(i)];
+    return &moves[static_cast<size_t>(i)];
+}
+
+EnemyMoveInf& EnemyDataInf::MoveRecord(int i) {
+    return *MoveRecordAt(std::clamp(i, 0, kMaxMoveRecords - 1));
 }
 
 // ---------------------------------------------------------------------------
@@ -238,6 +247,7 @@ void EnemyInf::Init(EnemyCtrlInf* ctrl, const char* name) {
     DetachFromParent();
     deathHook = nullptr;
     data.id = EnemyID(EnemyID::Counter());
+    g_enemyLastId = data.id.id;
     EnemyID::Advance(side);
     StartMain(ctrl != nullptr ? ctrl->GetResource() : nullptr, name);
 }
@@ -369,12 +379,29 @@ int EnemyInf::Move() {
     if (d.moves.empty()) d.moves.emplace_back();
     if ((d.aux & EnemyDataInf::kAuxFollowParent) && parent_ != nullptr)
         d.moves[0].motion.position = *parent_->GetPos();
-    FVector sum{};
     for (EnemyMoveInf& m : d.moves) {
         m.Step();
         if (d.state & EnemyDataInf::kStateScroll) m.motion.position += g_enemyScroll;
-        sum += m.motion.position;
     }
+    RecomputePosition();
+
+    if (d.state & EnemyDataInf::kStateDirSprite) {
+        const float vx = d.motion.velocity.x;
+        const int dir = vx < -0.03f ? -1 : vx > 0.03f ? 1 : 0;
+        if (dir != d.direction) SwapDirectionSprite(dir);
+    }
+    if (!d.anmSlots.empty()) {
+        if (SprtInf* s = d.anmSlots[0].sprite.GetSprt())
+            d.mainExtent = {std::fabs(s->GetDrawWidth()), std::fabs(s->GetDrawHeight())};
+    }
+    return OnScreenTest();
+}
+
+void EnemyInf::RecomputePosition() {
+    EnemyDataInf& d = data;
+    if (d.moves.empty()) d.moves.emplace_back();
+    FVector sum{};
+    for (const EnemyMoveInf& m : d.moves) sum += m.motion.position;
     d.motion.velocity = sum - d.motion.position;
     d.motion.Move();
 
@@ -388,17 +415,6 @@ int EnemyInf::Move() {
         for (size_t i = 1; i < d.moves.size(); ++i) rest += d.moves[i].motion.position;
         d.moves[0].motion.position = p - rest;
     }
-
-    if (d.state & EnemyDataInf::kStateDirSprite) {
-        const float vx = d.motion.velocity.x;
-        const int dir = vx < -0.03f ? -1 : vx > 0.03f ? 1 : 0;
-        if (dir != d.direction) SwapDirectionSprite(dir);
-    }
-    if (!d.anmSlots.empty()) {
-        if (SprtInf* s = d.anmSlots[0].sprite.GetSprt())
-            d.mainExtent = {std::fabs(s->GetDrawWidth()), std::fabs(s->GetDrawHeight())};
-    }
-    return OnScreenTest();
 }
 
 void EnemyInf::SwapDirectionSprite(int newDirection) {

@@ -40,6 +40,8 @@ struct EnemyID {
     static uint32_t Counter();
     // Moves the counter on to the next serial (skipping 0), with the side above.
     static void Advance(int side);
+    // The id the most recently created enemy took, on either side.
+    static uint32_t Last();
 };
 
 // Script variables I0-I3 and F0-F7.
@@ -255,9 +257,17 @@ struct EnemyDataInf {
     EnemyDataInf(const EnemyDataInf&) = delete;
     EnemyDataInf& operator=(const EnemyDataInf&) = delete;
 
+    // Motion records a script may address; a larger index from a script must
+    // not grow the array by gigabytes.
+    static constexpr int kMaxMoveRecords = 256;
+
     // Back to the state of a new enemy (the owner and side stay).
     void Reset();
-    // Motion record i, growing the array to hold it.
+    // Motion record i, growing the array to hold it; null when i lies outside
+    // 0..kMaxMoveRecords-1 (an index taken from a script).
+    EnemyMoveInf* MoveRecordAt(int i);
+    // Motion record i for code that names a fixed record; an index outside the
+    // range is clamped into it.
     EnemyMoveInf& MoveRecord(int i);
     void SetFlag(uint32_t bits, bool on) { flags = on ? flags | bits : flags & ~bits; }
     void SetState(uint32_t bits, bool on) { state = on ? state | bits : state & ~bits; }
@@ -317,6 +327,11 @@ class EnemyInf : public SptInf {
     // The motion step: 0, or -1 when it has left the playfield after having
     // been on it.
     int Move();
+    // The position as the sum of the motion records, clamped into moveLimit
+    // while that is on (record 0 absorbing the correction). The motion step
+    // ends with it; instructions that move a record call it to take effect at
+    // once instead of next frame.
+    void RecomputePosition();
 
     // The enemy instruction set (game/ecl/enemyops.h) and the owner
     // variables -10000..-9881 (game/ecl/enemyvars.cpp).

@@ -1,6 +1,8 @@
 #include "game/loading.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "core/config.h"
@@ -178,6 +180,18 @@ void LoadingInf::UnloadModules() {
 // ---------------------------------------------------------------------------
 // Main thread
 
+namespace {
+
+// The scene after loading: the title, or with QELO_START_SCENE=game straight
+// into a fresh game with the default character, rank and stage, so that
+// automated runs reach play without driving the menus.
+int FirstScene() {
+    const char* start = std::getenv("QELO_START_SCENE");
+    return start != nullptr && std::strcmp(start, "game") == 0 ? kSceneGame : kSceneTitle;
+}
+
+}  // namespace
+
 int LoadingInf::Calc() {
     if ((flags & kFinishPending) == 0) return kFuncNext;
     flags &= ~kFinishPending;
@@ -189,7 +203,7 @@ int LoadingInf::Calc() {
     g_app.SetProfile(1);
     if (g_ascii != nullptr) g_ascii->Enable();
     g_mother.flags &= ~MotherInf::kHold;
-    g_mother.SetNextSceneRaw(kSceneTitle);
+    g_mother.SetNextSceneRaw(FirstScene());
     g_log.Printf("load time %.3f s\r\n", g_fps != nullptr ? g_fps->GetElapsedSec(0) : 0.0);
     return kFuncNext;
 }

@@ -276,6 +276,9 @@ class AppMainTest : public NullPlatformTest {
     void SetUp() override {
         NullPlatformTest::SetUp();
         g_lockTable.Disable();  // the program enables it itself
+        // One program runs once; a test before this one may have ended its
+        // run with a quit request.
+        g_mother.SetQuitRequest(0);
         archive.Add("qelo_0001a.ver", "v");
         archivePath = archive.Write();
         g_mother.archiveName = archivePath.c_str();

@@ -3,7 +3,8 @@
 # first and takes Enter, the window opens in each screen mode at its size, a
 # second copy refuses to start, and a close request ends it cleanly. Then it
 # loads the demo data to the title, takes a screenshot with the snapshot key
-# and checks what was drawn; without its data archive it refuses to start.
+# and checks what was drawn; it starts straight into a game and checks that
+# the stage's enemies are drawn; without its data archive it refuses to start.
 set -euo pipefail
 
 bin=$(realpath "$1")
@@ -139,7 +140,34 @@ mkdir -p "$shots" && cp "$shot" "$shots/e2e-title.png"
 python3 "$work/pngcheck.py" "$shot" || fail "the screenshot is wrong"
 close
 grep -q '^error' "$work/err" && fail "errors in the run log"
-unset QELO_LOG_STDERR
+
+# Straight into a game on the demo data: after a while of play the stage
+# script's enemies are on the playfield.
+stage="game"
+rm -f "$shot"
+export QELO_START_SCENE=game
+start
+id=$(wait_window "$title") || exit 1
+deadline=$((SECONDS + 150))
+until grep -q '^load time' "$work/err"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the game was never requested"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended while loading"
+    sleep 0.2
+done
+sleep 3
+for _ in $(seq 100); do
+    xdotool windowfocus --sync "$id" key Home 2>/dev/null
+    sleep 0.3
+    [ -s "$shot" ] && break
+done
+[ -s "$shot" ] || fail "no screenshot in the game"
+sleep 0.5
+cp "$shot" "$shots/e2e-game.png"
+python3 "$work/pngcheck.py" "$shot" game || fail "the game screenshot is wrong"
+close
+grep -q '^error' "$work/err" && fail "errors in the run log"
+grep -q 'script error' "$work/err" && fail "script faults in the run log"
+unset QELO_LOG_STDERR QELO_START_SCENE
 
 # Without its data archive the program says so in its log box and fails.
 stage="no archive"
@@ -164,7 +192,8 @@ chmod +x "$work/session.sh"
 
 # Reads an 8-bit RGB or RGBA PNG (no palette, no interlace) and checks the
 # title screen: 640x480, not one flat colour, and the frame-rate corner left
-# empty (the frame rate is not shown on the title).
+# empty (the frame rate is not shown on the title); with "game", that the
+# demo enemies are drawn on the playfield.
 cat > "$work/pngcheck.py" <<'PNG'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
@@ -199,6 +228,14 @@ for y in range(height):
 pixel = lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
 assert (width, height) == (640, 480), f"size {width}x{height}"
 background = pixel(0, 0)
+if len(sys.argv) > 2 and sys.argv[2] == "game":
+    # The demo enemies are drawn in a red (0xE05070); the playfield spans
+    # (32, 16) to (416, 464) on this screen.
+    enemy = lambda p: p[0] > 160 and p[1] < 130 and 50 < p[2] < 160 and p[0] > p[2] + 60
+    red = sum(enemy(pixel(x, y)) for y in range(16, 464) for x in range(32, 416))
+    assert red >= 100, f"no enemies on the playfield ({red} enemy pixels)"
+    print(f"game screenshot: {red} enemy pixels on the playfield")
+    sys.exit(0)
 drawn = sum(pixel(x, y) != background for y in range(0, height, 2) for x in range(0, width, 2))
 assert drawn > 0.005 * (width // 2) * (height // 2), f"nearly blank ({drawn} pixels drawn)"
 corner = sum(pixel(x, y) != background for y in range(466, 480) for x in range(584, 640))

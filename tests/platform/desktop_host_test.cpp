@@ -65,6 +65,8 @@ TEST(DesktopHost, ScreenSaverRequestBeforeVideoInitIsAppliedAtInit) {
         EXPECT_TRUE(SDL_IsScreenSaverEnabled());
     }
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    // Hints outlive the test; later tests choose their own driver.
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
 }
 
 // Without a display SDL would fall back to a driver that shows nothing, and
@@ -79,8 +81,9 @@ TEST(DesktopHost, VideoWithoutADisplayFailsUnlessAHeadlessDriverIsAsked) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    ASSERT_TRUE(InitSdlVideo(0, error)) << error;
+    EXPECT_TRUE(InitSdlVideo(0, error)) << error;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_ResetHint(SDL_HINT_VIDEODRIVER);
 }
 
 }  // namespace

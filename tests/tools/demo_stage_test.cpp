@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -54,6 +55,12 @@ class DemoStageTest : public SpriteTest {
     static void Frames(EnemyCtrlInf* ctrl, int n) {
         for (int i = 0; i < n; ++i) ctrl->Calc();
     }
+    static std::vector<EnemyInf*> Enemies(EnemyCtrlInf* ctrl) {
+        std::vector<EnemyInf*> list;
+        LinkInf<EnemyInf*>& head = ctrl->Enemies();
+        for (LinkInf<EnemyInf*>* n = head.next; n != &head; n = n->next) list.push_back(n->item);
+        return list;
+    }
     static bool Faulted() { return g_log.Text().find("script error") != std::string::npos; }
 };
 
@@ -73,10 +80,19 @@ TEST_F(DemoStageTest, EveryStageRowsScriptLoadsWithItsEnemyAnimationAndRunsWitho
         for (int s = 0; s < kDemoEnemyScripts; ++s) EXPECT_NE(Create(enemies, s), nullptr) << s;
 
         // As the game starts a stage: "main" with no arguments, then many
-        // frames; the stage's main never ends.
+        // frames; the stage's main never ends, and stage 1 spawns its waves.
         ASSERT_NE(ctrl->Spawn("main", EnemyArgInf{}, nullptr), nullptr);
-        Frames(ctrl, 600);
-        EXPECT_EQ(ctrl->GetEnemyCount(), 1);
+        int most = 0;
+        for (int frame = 0; frame < 600; ++frame) {
+            ctrl->Calc();
+            most = std::max(most, ctrl->GetEnemyCount());
+        }
+        EXPECT_GE(ctrl->GetEnemyCount(), 1);
+        if (n <= 1) {
+            EXPECT_GT(most, 1);
+        } else {
+            EXPECT_EQ(most, 1);
+        }
         EXPECT_FALSE(Faulted()) << g_log.Text();
         EnemyCtrlInf::DeleteForSide(0);
     }
@@ -85,31 +101,37 @@ TEST_F(DemoStageTest, EveryStageRowsScriptLoadsWithItsEnemyAnimationAndRunsWitho
 TEST_F(DemoStageTest, Stage1WaveEnemiesCrossThePlayfieldAndLeaveIt) {
     EnemyCtrlInf* ctrl = CreateCtrl("st01.ecl");
     ASSERT_NE(ctrl, nullptr);
-    ASSERT_NE(ctrl->Spawn("main", EnemyArgInf{}, nullptr), nullptr);
-    // Spawned as the spawn instruction will: at the wave's times, each on
-    // its path.
+    EnemyInf* main = ctrl->Spawn("main", EnemyArgInf{}, nullptr);
+    ASSERT_NE(main, nullptr);
+    const EnemyID mainId = main->GetID();
+    const std::vector<DemoStageSpawn>& wave = DemoStage1Wave();
+
+    // The stage script spawns the wave at its times, each enemy where the
+    // table says, showing the enemy animation and flying its path.
+    std::vector<EnemyID> spawned;
     int frame = 0;
-    for (const DemoStageSpawn& s : DemoStage1Wave()) {
-        Frames(ctrl, s.time - frame);
-        frame = s.time;
-        EnemyArgInf args;
-        args.position = {s.x, s.y, 0.0f};
-        EnemyInf* e = ctrl->Spawn(kDemoEnemyFunction, args, nullptr);
-        ASSERT_NE(e, nullptr);
-        ASSERT_TRUE(e->mainCtx.HasPosition());
-        MotionInf& m = e->data.moves[0].motion;
-        m.SetModeVelocity();
-        m.SetSpeed(s.speed);
-        m.SetAngle(s.angle);
-        if (s.turn != 0.0f) {
-            m.SetRate(s.turn);
-            m.flags |= MotionInf::kTurning;
+    for (const DemoStageSpawn& s : wave) {
+        Frames(ctrl, s.time - frame + 1);
+        frame = s.time + 1;
+        EXPECT_EQ(ctrl->GetEnemyCount(), 1 + static_cast<int>(spawned.size()) + 1) << s.time;
+        EnemyInf* e = nullptr;
+        for (EnemyInf* candidate : Enemies(ctrl)) {
+            if (candidate->GetID() != mainId &&
+                std::find(spawned.begin(), spawned.end(), candidate->GetID()) == spawned.end())
+                e = candidate;
         }
+        ASSERT_NE(e, nullptr) << s.time;
+        spawned.push_back(e->GetID());
+        EXPECT_EQ(e->GetPos()->x, s.x) << s.time;
+        EXPECT_EQ(e->GetPos()->y, s.y) << s.time;
+        EXPECT_FLOAT_EQ(e->data.moves[0].motion.speed, s.speed) << s.time;
+        ASSERT_FALSE(e->data.anmSlots.empty());
+        EXPECT_NE(e->data.anmSlots[0].sprite.GetSprt(), nullptr) << s.time;
     }
-    EXPECT_EQ(ctrl->GetEnemyCount(), 1 + static_cast<int>(DemoStage1Wave().size()));
-    // An enemy is deleted only once it has been on the playfield and left it.
+    // Every enemy of the wave leaves the playfield within 300 frames of the
+    // last spawn and is deleted; later waves keep coming.
     Frames(ctrl, 300);
-    EXPECT_EQ(ctrl->GetEnemyCount(), 1);
+    for (EnemyID id : spawned) EXPECT_EQ(ctrl->FindEnemy(id), nullptr);
     EXPECT_FALSE(Faulted()) << g_log.Text();
 }
 

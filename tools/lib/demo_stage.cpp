@@ -16,6 +16,19 @@ constexpr int kDriftPoll = 60;
 constexpr int kIdlePoll = 600;
 constexpr int kCell = 32;
 
+// The enemy instructions and variables the demo uses.
+constexpr int16_t kOpSpawnAt = 301;           // name, x, y, life, stored value, item
+constexpr int16_t kOpAnmFile = 302;           // animation index
+constexpr int16_t kOpDirSprite = 306;         // slot, first direction script
+constexpr int16_t kOpAngleSpeed = 404;        // angle, speed
+constexpr int16_t kOpAngleSpeedInterp = 405;  // frames, mode, angle, speed
+constexpr int kVarF0 = -9981, kVarF1 = -9980, kVarF2 = -9979;
+// The script file's first animation name takes animation index 2.
+constexpr int kDemoEnemyAnmIndex = 2;
+// Interpolation mode 7 adds its end value every frame: the turn per frame.
+constexpr int kInterpPerFrame = 7;
+constexpr int kTurnFrames = 1000;
+
 // Rows 0 and 1 both play the first stage.
 bool PlaysStage1(int row) {
     return row <= 1;
@@ -42,18 +55,29 @@ EclFile DemoStage1Ecl() {
     // The stage runs its wave again and again; the main context never ends.
     file.Add("main").Frame(0).Label("wave").Call(0, kWaveFunction).Jump(0, "wave", 0).Return();
 
-    // The wave's timing: each wait ends where a spawn of the table goes.
+    // Each spawn hands its path to the new enemy in F0-F2, which a spawned
+    // enemy copies from its spawner.
     EclFunction& wave = file.Add(kWaveFunction);
     wave.Frame(0);
     int previous = 0;
     for (const DemoStageSpawn& s : DemoStage1Wave()) {
         if (s.time > previous) wave.Wait(0, s.time - previous);
         previous = s.time;
+        wave.PushFloat(0, s.speed).PopFloat(0, EclOperand::FloatVar(kVarF0));
+        wave.PushFloat(0, s.angle).PopFloat(0, EclOperand::FloatVar(kVarF1));
+        wave.PushFloat(0, s.turn).PopFloat(0, EclOperand::FloatVar(kVarF2));
+        wave.OpString(kOpSpawnAt, 0, {}, kDemoEnemyFunction, {s.x, s.y, 1, 0, 0});
     }
     wave.Wait(0, kDemoWaveGap).Return();
 
+    // Facing the way it flies, along its path until it leaves the playfield
+    // (which removes it).
     file.Add(kDemoEnemyFunction)
         .Frame(0)
+        .Op(kOpAnmFile, 0, {kDemoEnemyAnmIndex})
+        .Op(kOpDirSprite, 0, {0, 0})
+        .Op(kOpAngleSpeed, 0, {EclOperand::FloatVar(kVarF1), EclOperand::FloatVar(kVarF0)})
+        .Op(kOpAngleSpeedInterp, 0, {kTurnFrames, kInterpPerFrame, EclOperand::FloatVar(kVarF2), 0.0})
         .Label("live")
         .Wait(0, kDriftPoll)
         .Jump(0, "live", 0)

@@ -1,12 +1,9 @@
 // The demo data's stage files: the enemy script of every stage row and the
 // enemy animation file the scripts name.
 //
-// Stage 1 ("st01.ecl", with "st00.ecl" a copy for row 0) runs waves of
-// enemies along straight and curving paths; stages 2 to 4 only keep their
-// "main" waiting. Until the enemy instruction set exists the scripts use the
-// machine's core instructions only: a wave is its timing (the waits where the
-// spawns will go) and each enemy function lives until it leaves the playfield.
-// The spawn table below holds the paths those spawns will give.
+// Stage 1 ("st01.ecl", with "st00.ecl" a copy for row 0) spawns waves of
+// enemies that fly straight and curving paths until they leave the
+// playfield; stages 2 to 4 only keep their "main" waiting.
 #pragma once
 
 #include <vector>

@@ -39,8 +39,8 @@ float MirrorAngle(const EnemyDataInf& d, float a) {
     return mathNormalizeAngle(-mathNormalizeAngle(a - kPi / 2.0f) + kPi / 2.0f);
 }
 
-EnemyMoveInf& CurrentRecord(EnemyDataInf& d) {
-    return d.MoveRecord(d.moveIndex);
+EnemyMoveInf* CurrentRecord(EnemyDataInf& d) {
+    return d.MoveRecordAt(d.moveIndex);
 }
 
 }  // namespace ecl::enemy

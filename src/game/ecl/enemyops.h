@@ -40,7 +40,8 @@ inline bool IsKeep(float v) {
 // The mirror of an angle while the enemy is mirrored (state bit 3): pi - a,
 // normalised.
 float MirrorAngle(const EnemyDataInf& d, float a);
-// The motion record moveIndex (growing the array).
-EnemyMoveInf& CurrentRecord(EnemyDataInf& d);
+// The motion record moveIndex (growing the array); null when moveIndex lies
+// outside the records a script may address.
+EnemyMoveInf* CurrentRecord(EnemyDataInf& d);
 
 }  // namespace ecl::enemy
