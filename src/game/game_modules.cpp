@@ -3,9 +3,14 @@
 #include <span>
 
 #include "core/soundmgr.h"
+#include "game/bullet.h"
+#include "game/effect.h"
 #include "game/enemyctl.h"
 #include "game/gamestate.h"
+#include "game/hit.h"
 #include "game/mother.h"
+#include "game/play_hooks.h"
+#include "game/player.h"
 #include "game/stage.h"
 
 namespace {
@@ -30,6 +35,7 @@ GameModuleTable ProgramGameModules() {
     r[kGmBackground].name = "background";
     r[kGmFront].name = "front";
     r[kGmBullets].name = "bullets";
+    bulletFillModuleRow(r[kGmBullets]);
     r[kGmItems].name = "items";
     r[kGmLasers].name = "lasers";
     r[kGmPause].name = "pause";
@@ -59,8 +65,16 @@ GameModuleTable ProgramGameModules() {
     r[kGmBomb].name = "bomb";
     r[kGmCard].name = "card";
     r[kGmPlayer].name = "player";
+    playerFillModuleRow(r[kGmPlayer], t.calls);
+    // The game's player reaches the modules built so far through the game's hooks.
+    r[kGmPlayer].create = [create = r[kGmPlayer].create](const GameBuildInf& b) {
+        playerSetHooks(&playHooks());
+        return create(b);
+    };
     r[kGmHitCtrl].name = "hitctrl";
+    hitFillModuleRow(r[kGmHitCtrl]);
     r[kGmEffect].name = "effect";
+    effectFillModuleRow(r[kGmEffect], t.calls);
     r[kGmWeaponStone].name = "weaponstone";
     r[kGmStoneMenu].name = "stonemenu";
     r[kGmStageClear].name = "stageclear";

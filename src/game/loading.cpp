@@ -18,7 +18,7 @@
 #include "game/mother.h"
 #include "platform/paths.h"
 
-std::vector<LoadingModuleRow> g_loadingModules;
+std::vector<LoadingModuleRow> g_loadingModules = ProgramLoadingModules();
 LoadingInf* g_loading = nullptr;
 
 namespace {

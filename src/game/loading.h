@@ -27,6 +27,8 @@ struct LoadingModuleRow {
 // The preloaded modules in their order; each module adds its row once it
 // exists.
 extern std::vector<LoadingModuleRow> g_loadingModules;
+// The program's preload table (the modules that exist, in their order).
+std::vector<LoadingModuleRow> ProgramLoadingModules();
 
 class LoadingInf : public TaskInf {
   public:

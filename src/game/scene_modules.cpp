@@ -1,3 +1,4 @@
+#include "game/effect.h"
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
@@ -30,4 +31,10 @@ SceneModules ProgramSceneModules() {
         gameModuleRun(kGmStageClear, kGmDestroy);
     };
     return m;
+}
+
+// The score manager, the side panel, the stone weapons, the stone menu and
+// the achievement table join once they exist.
+std::vector<LoadingModuleRow> ProgramLoadingModules() {
+    return {effectLoadingRow()};
 }

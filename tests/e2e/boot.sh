@@ -74,6 +74,28 @@ close() {
     wait "$pid" || fail "exit status $? after a close request: $(cat "$work/err")"
     pid=0
 }
+# Waits until loading has ended: the run log echoed on stderr says when.
+wait_loaded() {
+    local deadline=$((SECONDS + 150))
+    until grep -q '^load time' "$work/err"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "loading never ended"
+        kill -0 "$pid" 2>/dev/null || fail "the program ended while loading"
+        sleep 0.2
+    done
+}
+shot="$APPDATA/Tavrinelle/qelotr/snapshot/qelo_000.png"
+# Presses the snapshot key in window $1 until the screenshot is written;
+# keeps a copy as $shots/$2.
+snapshot() {
+    for _ in $(seq 100); do
+        xdotool windowfocus --sync "$1" key Home 2>/dev/null
+        sleep 0.3
+        [ -s "$shot" ] && break
+    done
+    [ -s "$shot" ] || fail "no screenshot after the snapshot key"
+    sleep 0.5
+    mkdir -p "$shots" && cp "$shot" "$shots/$2"
+}
 # Sets one byte of the configuration file.
 poke() { printf "\\x$(printf %02x "$2")" | dd of="$cfg" bs=1 seek="$1" conv=notrunc status=none; }
 
@@ -113,30 +135,16 @@ for case in "3 640 480" "4 960 720" "5 1280 960" "6 1920 1440" "7 2560 1920" "8 
     close
 done
 
-# Mode 3 loads the demo data to the title; the run log echoed on stderr
-# tells when the title was requested.
+# Mode 3 loads the demo data to the title.
 stage="title"
 poke 120 3
 export QELO_LOG_STDERR=1
 start
 id=$(wait_window "$title") || exit 1
-deadline=$((SECONDS + 150))
-until grep -q '^load time' "$work/err"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the title was never requested"
-    kill -0 "$pid" 2>/dev/null || fail "the program ended while loading"
-    sleep 0.2
-done
+wait_loaded
 sed -n 's/^\(load time.*\)/  \1/p' "$work/err"
 sleep 1
-shot="$APPDATA/Tavrinelle/qelotr/snapshot/qelo_000.png"
-for _ in $(seq 100); do
-    xdotool windowfocus --sync "$id" key Home 2>/dev/null
-    sleep 0.3
-    [ -s "$shot" ] && break
-done
-[ -s "$shot" ] || fail "no screenshot after the snapshot key"
-sleep 0.5
-mkdir -p "$shots" && cp "$shot" "$shots/e2e-title.png"
+snapshot "$id" e2e-title.png
 python3 "$work/pngcheck.py" "$shot" || fail "the screenshot is wrong"
 close
 grep -q '^error' "$work/err" && fail "errors in the run log"
@@ -148,21 +156,9 @@ rm -f "$shot"
 export QELO_START_SCENE=game
 start
 id=$(wait_window "$title") || exit 1
-deadline=$((SECONDS + 150))
-until grep -q '^load time' "$work/err"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the game was never requested"
-    kill -0 "$pid" 2>/dev/null || fail "the program ended while loading"
-    sleep 0.2
-done
+wait_loaded
 sleep 3
-for _ in $(seq 100); do
-    xdotool windowfocus --sync "$id" key Home 2>/dev/null
-    sleep 0.3
-    [ -s "$shot" ] && break
-done
-[ -s "$shot" ] || fail "no screenshot in the game"
-sleep 0.5
-cp "$shot" "$shots/e2e-game.png"
+snapshot "$id" e2e-game.png
 python3 "$work/pngcheck.py" "$shot" game || fail "the game screenshot is wrong"
 close
 grep -q '^error' "$work/err" && fail "errors in the run log"

@@ -8,6 +8,8 @@
 
 #include "core/soundmgr.h"
 #include "tools/lib/anm_builder.h"
+#include "tools/lib/demo_effect.h"
+#include "tools/lib/demo_play.h"
 #include "tools/lib/demo_stage.h"
 #include "tools/lib/demo_text.h"
 #include "tools/lib/image_builder.h"
@@ -102,6 +104,8 @@ std::vector<ArcSource> DemoDataFiles() {
     files.push_back(DemoSigAnm());
     for (ArcSource& text : DemoTextFiles()) files.push_back(std::move(text));
     for (ArcSource& stage : DemoStageFiles()) files.push_back(std::move(stage));
+    for (ArcSource& play : DemoPlayFiles()) files.push_back(std::move(play));
+    for (ArcSource& effect : DemoEffectFiles()) files.push_back(std::move(effect));
     files.push_back(DemoMusicIndex());
     for (ArcSource& wave : DemoSeWaves()) files.push_back(std::move(wave));
     return files;

@@ -1,0 +1,317 @@
+// The demo data for play: both characters' shot tables fill every weapon
+// group with shots that fly up from the character or its options; the sprite
+// files load with every script the player, its shots and the bullets start;
+// and a game set up by the program's module table on the demo data builds the
+// player, its hit objects and the bullet manager, plays with the stage's
+// enemies, and tears them all down.
+#include "tools/lib/demo_play.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "core/log.h"
+#include "game/bullet.h"
+#include "game/bullettype.h"
+#include "game/enemyctl.h"
+#include "game/game_modules.h"
+#include "game/gamestate.h"
+#include "game/hit.h"
+#include "game/mother.h"
+#include "game/player.h"
+#include "game/shottable.h"
+#include "game/stage.h"
+#include "support/sprite_fixture.h"
+#include "tools/lib/bullet_anm.h"
+#include "tools/lib/demo_data.h"
+#include "tools/lib/demo_stage.h"
+#include "tools/lib/image_builder.h"
+
+namespace {
+
+ShotTableInf LoadTable(int chara) {
+    ShotTableInf table;
+    EXPECT_EQ(table.LoadImage(DemoShotTable(chara).Build()), 0) << table.LastError();
+    return table;
+}
+
+TEST(DemoPlayFiles, TheArchiveHoldsBothCharactersAndTheBulletSprites) {
+    std::set<std::string> names;
+    for (const ArcSource& f : DemoDataFiles()) names.insert(f.name);
+    for (const char* name : {"pl00.anm", "pl00.sht", "pl01.anm", "pl01.sht", "bullet.anm"})
+        EXPECT_TRUE(names.count(name)) << name;
+}
+
+TEST(DemoPlayFiles, ShotTablesHoldTheMovementAndEveryStonesFormationAndCaps) {
+    for (int chara = 0; chara < kDemoCharaCount; ++chara) {
+        SCOPED_TRACE(chara);
+        const ShotTableInf table = LoadTable(chara);
+        ASSERT_TRUE(table.IsLoaded());
+        EXPECT_EQ(table.GroupCount(), kDemoShotGroups);
+        EXPECT_EQ(table.PowerLevels(), kDemoPowerLevels);
+        // Focused is slower; a diagonal step (taken on both axes) is about as
+        // long as a straight one.
+        for (int focused = 0; focused < 2; ++focused) {
+            const float straight = table.Speed(focused);
+            const float diagonal = table.Speed(2 + focused);
+            EXPECT_GT(diagonal, 0.0f);
+            EXPECT_NEAR(diagonal * std::sqrt(2.0f), straight, straight * 0.05f);
+        }
+        EXPECT_LT(table.Speed(1), table.Speed(0));
+        for (int stone = 0; stone < ShotTableInf::kStoneRows; ++stone) {
+            // A cap of 0 would let no hit object hurt anything.
+            for (int column = 0; column < 3; ++column) EXPECT_GT(table.DamageCap(stone, column), 0);
+            for (bool focused : {false, true}) {
+                for (int n = 1; n <= 4; ++n) {
+                    for (int i = 0; i < n; ++i) {
+                        const ShotOffsetInf* at = table.OptionOffset(stone, focused, n, i);
+                        ASSERT_NE(at, nullptr);
+                        EXPECT_LE(std::abs(at->x) + std::abs(at->y), 64.0f);
+                    }
+                }
+            }
+        }
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_EQ(table.OptionScript(k), kDemoPlOption);
+            EXPECT_EQ(table.GlowScript(k), kDemoPlGlow);
+        }
+    }
+}
+
+TEST(DemoPlayFiles, EveryWeaponGroupFiresShotsThatFlyUpTheirSprites) {
+    const std::set<int> shotScripts = {kDemoPlShot, kDemoPlOptionShot, kDemoPlFocusShot};
+    for (int chara = 0; chara < kDemoCharaCount; ++chara) {
+        const ShotTableInf table = LoadTable(chara);
+        for (int stone = 0; stone < kDemoShotGroups / 20; ++stone) {
+            int previousMain = 0;
+            for (int level = 0; level <= kDemoPowerLevels; ++level) {
+                SCOPED_TRACE(testing::Message()
+                             << chara << " stone " << stone << " level " << level);
+                const int base = stone * 20 + level;
+                // Main groups grow with the power; the options' groups have
+                // one shot per option (one more each level, up to four); the
+                // attack is a fan.
+                const int main = table.GroupSize(base);
+                EXPECT_GE(main, std::max(2, previousMain));
+                previousMain = main;
+                const int options = std::min(level, 4);
+                EXPECT_EQ(table.GroupSize(base + 5), options);
+                EXPECT_EQ(table.GroupSize(base + 10), options);
+                EXPECT_EQ(table.GroupSize(base + 15), 5 + level);
+                for (int g : {base, base + 5, base + 10, base + 15}) {
+                    const ShotRecordInf* r = table.Group(g);
+                    ASSERT_NE(r, nullptr) << g;
+                    for (int i = 0; i < table.GroupSize(g); ++i, ++r) {
+                        SCOPED_TRACE(g * 256 + i);
+                        EXPECT_TRUE(shotScripts.count(r->script));
+                        EXPECT_GT(r->damage, 0);
+                        EXPECT_GT(r->speed, 0.0f);
+                        EXPECT_LT(std::sin(r->angle), -0.8f);  // up, within about 35 degrees
+                        // Fires within the 15-frame cycle; no behaviour tables.
+                        EXPECT_TRUE(r->period == 0 || (r->phase >= 0 && r->phase < r->period));
+                        EXPECT_LE(r->period, 15);
+                        EXPECT_EQ(r->fireBehaviour, 0);
+                        EXPECT_EQ(r->updateBehaviour, 0);
+                        EXPECT_EQ(r->hitBehaviour, 0);
+                        // Options' groups come from options 1..n in order.
+                        const bool fromOption = g == base + 5 || g == base + 10;
+                        EXPECT_EQ(r->SourceSlot(), fromOption ? i + 1 : 0);
+                    }
+                }
+            }
+        }
+    }
+}
+
+class DemoPlayTest : public SpriteTest {};
+
+TEST_F(DemoPlayTest, PlayerSpritesShowEveryScriptAndShotsVanishOnInterrupt1) {
+    for (int chara = 0; chara < kDemoCharaCount; ++chara) {
+        SCOPED_TRACE(chara);
+        SprtGroupInf* group =
+            LoadAnm(PlayerInf::kAnmSlot, DemoPlayerAnmName(chara), DemoPlayerAnm(chara));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->scriptCount, kDemoPlScriptCount);
+        for (int s = 0; s < kDemoPlScriptCount; ++s) EXPECT_NE(Create(group, s), nullptr) << s;
+        // Shots and options are drawn in the playfield's camera.
+        for (int s : {kDemoPlShot, kDemoPlOptionShot, kDemoPlFocusShot, kDemoPlOption}) {
+            SprtID id;
+            SprtInf* sprite = Create(group, s, &id);
+            ASSERT_NE(sprite, nullptr);
+            RunFrame();
+            EXPECT_GE(sprite->layer, 3);
+            EXPECT_LE(sprite->layer, 19);
+            // Waits until a hit or the end of its life, then fades away.
+            for (int i = 0; i < 30; ++i) RunFrame();
+            EXPECT_TRUE(id.IsAlive()) << s;
+            id.Interrupt(1);
+            for (int i = 0; i < 12; ++i) RunFrame();
+            EXPECT_FALSE(id.IsAlive()) << s;
+        }
+        SprtID spark;
+        ASSERT_NE(Create(group, kDemoPlSpark, &spark), nullptr);
+        for (int i = 0; i < 12; ++i) RunFrame();
+        EXPECT_FALSE(spark.IsAlive());
+        manager->ReleaseAnim(PlayerInf::kAnmSlot);
+    }
+}
+
+TEST_F(DemoPlayTest, BulletSpritesHoldEveryImageAndScriptTheTypeTableNamesInItsColour) {
+    const AnmFile file = DemoBulletAnm();
+    SprtGroupInf* group = LoadAnm(BulletInf::kAnmSlot, "bullet.anm", file);
+    ASSERT_NE(group, nullptr);
+    const BulletAnmOptions counts;
+    EXPECT_EQ(group->spriteCount, counts.imageCount);
+    EXPECT_EQ(group->scriptCount, counts.scriptCount);
+    const std::optional<plat::Image> picture = DecodePng(file.entries[0].image);
+    ASSERT_TRUE(picture.has_value());
+    const std::vector<AnmSprite>& rects = file.entries[0].sprites;
+
+    for (int type = 0; type < BulletTypeInf::kTypeCount; ++type) {
+        SCOPED_TRACE(type);
+        const BulletTypeInf* row = bulletTypeRow(type);
+        EXPECT_TRUE(group->HasScript(row->bodyScript));
+        EXPECT_TRUE(row->extraScript == 0 || group->HasScript(row->extraScript));
+        for (int colour = 0; colour < BulletTypeInf::kColourCount; ++colour) {
+            const int cancel = bulletCancelScript(type, colour);
+            EXPECT_TRUE(cancel < 0 || group->HasScript(cancel)) << colour;
+            const BulletColourEntryInf& c = row->colours[colour];
+            // Entries past a type's colours are left empty.
+            const bool used = c.sprite[0] != 0 || c.colourWord != 0;
+            if (c.sprite[0] < 0 || !used) continue;
+            ASSERT_LT(c.sprite[0], group->spriteCount);
+            // A round image as large as the hit radius asks, whose rim shows
+            // the entry's colour (the first entry to name an image gives it).
+            const AnmSprite& r = rects[static_cast<size_t>(c.sprite[0])];
+            EXPECT_EQ(r.w, r.h);
+            EXPECT_GE(r.w / 2.0f, row->hitRadius);
+            const int x = static_cast<int>(r.x + r.w * 0.1f);
+            const int y = static_cast<int>(r.y + r.h / 2.0f);
+            const uint32_t rim = picture->At(x, y);
+            bool firstToName = true;
+            for (int t = 0; t < type && firstToName; ++t) {
+                for (const BulletColourEntryInf& other : bulletTypeRow(t)->colours)
+                    if (other.sprite[0] == c.sprite[0]) firstToName = false;
+            }
+            for (int k = 0; k < colour && firstToName; ++k)
+                if (row->colours[k].sprite[0] == c.sprite[0]) firstToName = false;
+            if (firstToName) {
+                EXPECT_EQ(rim & 0xFFFFFFu, static_cast<uint32_t>(c.colourWord)) << colour;
+                EXPECT_EQ(rim >> 24, 0xFFu) << colour;
+            }
+        }
+    }
+}
+
+// A game built by the program's module table on the demo data, its set-up
+// on a loader thread while this one runs the loading ticks.
+class DemoPlayGameTest : public SpriteTest {
+  protected:
+    void SetUp() override {
+        SpriteTest::SetUp();
+        saved_ = g_gameModules;
+        g_gameModules = ProgramGameModules();
+        for (ArcSource& f : DemoPlayFiles()) AddFile(f.name, std::move(f.data));
+        for (ArcSource& f : DemoStageFiles()) AddFile(f.name, std::move(f.data));
+        g_gameState.stats = GameStatsInf{};
+        PlayerStatusInf& status = g_gameState.stats.status[0];
+        status.Reset(0);
+        status.SetMaxLives(7);
+        status.SetMaxBombs(7);
+        status.SetLives(2);
+        g_gameState.BindStatus(0);
+    }
+    void TearDown() override {
+        gameModulesTearDown(GameTearDownInf{});
+        g_gameModules = saved_;
+        playerSetHooks(nullptr);
+        g_gameState.sides[0].status = nullptr;
+        SpriteTest::TearDown();
+    }
+
+    // Builds the player, then the other modules, as a fresh game does; 0 or -1.
+    int Build(const GameBuildInf& build) {
+        std::atomic<bool> done = false;
+        int result = -1;
+        std::thread loader([&] {
+            result = gameModuleRun(kGmPlayer, kGmCreate, build);
+            if (result == 0) result = gameModulesBuild(build, 0);
+            done = true;
+        });
+        for (int tick = 0; !done && tick < 20000; ++tick) {
+            manager->postloadAnimTick();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        // A load that never finishes gives up instead of hanging the test.
+        if (!done) g_mother.SetQuitRequest(1);
+        loader.join();
+        return result;
+    }
+
+    GameModuleTable saved_;
+};
+
+TEST_F(DemoPlayGameTest, BuildsPlayerHitObjectsAndBulletsAndPlaysTheStageWithThem) {
+    for (int chara = 0; chara < kDemoCharaCount; ++chara) {
+        SCOPED_TRACE(chara);
+        g_gameState.stats.status[0].SetChara(chara);
+        GameBuildInf build;
+        build.row = stageGetRow(1);
+        ASSERT_EQ(Build(build), 0) << g_log.Text();
+        PlayerInf* player = gameGetPlayer(0);
+        ASSERT_NE(player, nullptr);
+        ASSERT_NE(gameGetHitCtrl(0), nullptr);
+        ASSERT_NE(gameGetBullets(0), nullptr);
+        ASSERT_NE(gameGetEnemyCtrl(0), nullptr);
+        EXPECT_EQ(player->GetAnm(), manager->Group(PlayerInf::kAnmSlot));
+        EXPECT_EQ(player->GetAnm()->scriptCount, kDemoPlScriptCount);
+        EXPECT_EQ(player->GetShotTable()->GroupCount(), kDemoShotGroups);
+        EXPECT_EQ(player->speeds[0], static_cast<int32_t>(DemoShotTable(chara).speeds[0] * 128.0f));
+        EXPECT_EQ(g_gameState.stats.status[0].GetMaxPower(), kDemoPowerLevels * 100);
+
+        // A stage start: the stage script spawns its enemies and the player
+        // stays in play among them.
+        gameModulesResetStage();
+        gameModulesEnableStart();
+        g_gameModules.calls.spawnMain();
+        for (int i = 0; i < 120; ++i) RunFrame();
+        EXPECT_GT(gameGetEnemyCtrl(0)->GetEnemyCount(), 1);
+        EXPECT_EQ(player->state, PlayerInf::kAlive);
+        EXPECT_EQ(player->pos.y, 400.0f);
+
+        // Struck and dying, the player comes back with its blast: the hit
+        // objects reach the side's manager through the game's hooks.
+        player->Hit();
+        for (int i = 0; i < 60 && player->state != PlayerInf::kEntering; ++i) RunFrame();
+        ASSERT_EQ(player->state, PlayerInf::kEntering);
+        EXPECT_EQ(gameGetHitCtrl(0)->CountLive(), 1);
+        EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+
+        gameModulesTearDown(GameTearDownInf{});
+        EXPECT_EQ(gameGetPlayer(0), nullptr);
+        EXPECT_EQ(gameGetHitCtrl(0), nullptr);
+        EXPECT_EQ(gameGetBullets(0), nullptr);
+        EXPECT_EQ(gameGetEnemyCtrl(0), nullptr);
+    }
+}
+
+// A damaged shot table fails the game's set-up with the player's message,
+// and nothing of the player stays behind.
+TEST_F(DemoPlayGameTest, ABrokenShotTableFailsTheSetUp) {
+    AddFile("pl00.sht", std::vector<uint8_t>(16, 0));
+    g_gameState.stats.status[0].SetChara(0);
+    GameBuildInf build;
+    build.row = stageGetRow(1);
+    EXPECT_NE(Build(build), 0);
+    EXPECT_EQ(gameGetPlayer(0), nullptr);
+    EXPECT_EQ(gameGetHitCtrl(0), nullptr);
+    EXPECT_NE(g_log.Text().find("データが壊れています"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// The demo data's effect files: "effect.anm" (every effect kind and enemy
+// death burst: a flash that grows and fades, then deletes itself) and
+// "screenswitch.anm" (the screen switch: a dark veil that fades out).
+#pragma once
+
+#include <vector>
+
+#include "pack/ArcWriter.h"
+#include "tools/lib/anm_builder.h"
+
+// Scripts in "effect.anm": the effect kinds use 0, enemy deaths 37 to 51.
+inline constexpr int kDemoEffectScripts = 64;
+
+AnmFile DemoEffectAnm();
+AnmFile DemoScreenSwitchAnm();
+std::vector<ArcSource> DemoEffectFiles();

@@ -1,0 +1,388 @@
+#include "tools/lib/demo_play.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "core/mathutil.h"
+#include "game/bullettype.h"
+#include "tools/lib/bullet_anm.h"
+#include "tools/lib/image_builder.h"
+
+namespace {
+
+constexpr float kUp = -kHalfPi;
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+uint32_t Argb(float a, uint32_t rgb) {
+    const auto alpha = static_cast<uint32_t>(std::clamp(a, 0.0f, 1.0f) * 255.0f + 0.5f);
+    return alpha << 24 | (rgb & 0xFFFFFFu);
+}
+
+// Channel-wise mix of two RGB words, t = 0 gives a and 1 (or more) gives b.
+uint32_t Mix(uint32_t a, uint32_t b, float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const float ca = static_cast<float>((a >> shift) & 0xFF);
+        const float cb = static_cast<float>((b >> shift) & 0xFF);
+        out |= static_cast<uint32_t>(ca + (cb - ca) * t + 0.5f) << shift;
+    }
+    return out;
+}
+
+void Put(plat::Image& img, int x, int y, uint32_t argb) {
+    if (x >= 0 && y >= 0 && x < img.width && y < img.height) img.Row(y)[x] = argb;
+}
+
+// A round spot of `size` pixels: white core, rim in the colour, soft edge.
+void Disc(plat::Image& img, int x0, int y0, int size, uint32_t rgb) {
+    const float r = static_cast<float>(size) / 2.0f;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float d = std::hypot(x + 0.5f - r, y + 0.5f - r);
+            if (d > r) continue;
+            const uint32_t c =
+                d < r * 0.5f ? 0xFFFFFFu : Mix(0xFFFFFFu, rgb, (d - r * 0.5f) / (r * 0.2f));
+            Put(img, x0 + x, y0 + y, Argb(std::min(1.0f, r - d + 0.25f), c));
+        }
+    }
+}
+
+// A soft halo fading out from the centre.
+void Halo(plat::Image& img, int x0, int y0, int size, uint32_t rgb) {
+    const float r = static_cast<float>(size) / 2.0f;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float d = std::hypot(x + 0.5f - r, y + 0.5f - r) / r;
+            if (d < 1.0f) Put(img, x0 + x, y0 + y, Argb((1.0f - d) * (1.0f - d) * 0.8f, rgb));
+        }
+    }
+}
+
+// A vertical streak, white along its middle line and tinted towards its sides.
+void Streak(plat::Image& img, int x0, int y0, int w, int h, uint32_t rgb) {
+    const float half = static_cast<float>(w) / 2.0f;
+    for (int y = 0; y < h; ++y) {
+        const float ends = std::min(1.0f, std::min(y + 0.5f, h - y - 0.5f) / half);
+        for (int x = 0; x < w; ++x) {
+            const float d = std::abs(x + 0.5f - half) / half;
+            Put(img, x0 + x, y0 + y, Argb((1.0f - d * d) * ends, Mix(0xFFFFFFu, rgb, d * 1.5f)));
+        }
+    }
+}
+
+// The character in a 32 x 48 cell: a dart pointing up, its nose shifted by
+// `lean` pixels and the trailing wing narrowed while it turns; a white core
+// marks the middle.
+void Ship(plat::Image& img, int x0, int y0, int lean, uint32_t body, uint32_t trim) {
+    constexpr int kTop = 4, kBottom = 44;
+    for (int y = kTop; y < kBottom; ++y) {
+        const float t = static_cast<float>(y - kTop) / (kBottom - kTop);
+        const float half = t < 0.7f ? 2.0f + 13.0f * t / 0.7f : 15.0f - 8.0f * (t - 0.7f) / 0.3f;
+        const float cx = 16.0f + static_cast<float>(lean) * (1.0f - t);
+        for (int x = 0; x < 32; ++x) {
+            const float dx = x + 0.5f - cx;
+            // The wing on the side it turns away from folds in.
+            const float reach = (lean < 0 && dx > 0) || (lean > 0 && dx < 0) ? half * 0.75f : half;
+            if (std::abs(dx) > reach) continue;
+            const bool inner = std::abs(dx) < reach * 0.35f && t > 0.15f && t < 0.8f;
+            Put(img, x0 + x, y0 + y, Argb(1.0f, inner ? trim : body));
+        }
+    }
+    for (int y = 21; y < 27; ++y) {
+        for (int x = 13; x < 19; ++x) {
+            if (std::hypot(x + 0.5f - 16.0f, y + 0.5f - 24.0f) <= 3.0f)
+                Put(img, x0 + x, y0 + y, 0xFFFFFFFFu);
+        }
+    }
+}
+
+struct CharaLook {
+    uint32_t body;
+    uint32_t trim;
+    uint32_t shot;
+};
+
+constexpr CharaLook kLooks[kDemoCharaCount] = {
+    {0x2F7FEF, 0xA8DCFF, 0x60C0FF},  // blue
+    {0xE8A020, 0xFFF0A8, 0xFFD040},  // amber
+};
+
+const CharaLook& LookOf(int chara) {
+    return kLooks[std::clamp(chara, 0, kDemoCharaCount - 1)];
+}
+
+// ---------------------------------------------------------------------------
+// Shot table
+
+// The part of a group the stone's colour (stone id / 2) changes: how wide the
+// main shot spreads, and how fast shots fly.
+struct StoneFlavour {
+    float spread;
+    float speed;
+};
+constexpr StoneFlavour kFlavours[4] = {{1.0f, 14.0f}, {2.0f, 12.0f}, {0.6f, 16.0f}, {1.4f, 13.0f}};
+
+ShtRecord Shot(int16_t script, float x, float y, float angle, float speed, int16_t damage,
+               int8_t period, int8_t phase) {
+    ShtRecord r;
+    r.script = script;
+    r.offsetX = x;
+    r.offsetY = y;
+    r.angle = angle;
+    r.speed = speed;
+    r.damage = damage;
+    r.period = period;
+    r.phase = phase;
+    // Width runs along the flight: a streak 24 long and 8 wide.
+    r.hitW = 24.0f;
+    r.hitH = 8.0f;
+    r.sparkScript = kDemoPlSpark;
+    return r;
+}
+
+std::vector<ShtRecord> MainGroup(int chara, int stone, int level) {
+    const StoneFlavour f = kFlavours[stone / 2];
+    std::vector<ShtRecord> g;
+    // Chara 1 fires three narrow streams, chara 0 two wider ones.
+    if (chara == 1) g.push_back(Shot(kDemoPlShot, 0.0f, -12.0f, kUp, f.speed, 10, 3, 0));
+    const float pair = chara == 1 ? 9.0f : 6.0f;
+    for (float side : {-1.0f, 1.0f}) {
+        g.push_back(Shot(kDemoPlShot, side * pair, -8.0f, kUp, f.speed, chara == 1 ? 8 : 12, 3, 0));
+    }
+    // Each level up to 3 adds an outer pair, each a little wider, at a phase of its own.
+    for (int l = 1; l <= std::min(level, 3); ++l) {
+        for (float side : {-1.0f, 1.0f}) {
+            const float angle = kUp + side * 0.06f * static_cast<float>(l) * f.spread;
+            g.push_back(Shot(kDemoPlShot, side * (pair + 4.0f * l), -4.0f, angle, f.speed, 7, 3,
+                             static_cast<int8_t>(l % 3)));
+        }
+    }
+    return g;
+}
+
+// From option slots 1..level; the outer options lean outwards unfocused.
+std::vector<ShtRecord> OptionGroup(int stone, int level, bool focused) {
+    const StoneFlavour f = kFlavours[stone / 2];
+    std::vector<ShtRecord> g;
+    const int options = std::min(level, 4);
+    for (int i = 0; i < options; ++i) {
+        const float outward = (i % 2 == 0 ? -1.0f : 1.0f) * static_cast<float>(i / 2 + 1);
+        const float angle = focused ? kUp : kUp + outward * 0.05f * f.spread;
+        ShtRecord r = Shot(focused ? kDemoPlFocusShot : kDemoPlOptionShot, 0.0f, -6.0f, angle,
+                           focused ? f.speed + 4.0f : f.speed - 2.0f, focused ? 7 : 6,
+                           focused ? 3 : 4, static_cast<int8_t>(i % 2));
+        r.source = static_cast<int8_t>(i + 1);
+        g.push_back(r);
+    }
+    return g;
+}
+
+// A fan of 5 + level shots from the character.
+std::vector<ShtRecord> AttackGroup(int stone, int level) {
+    const StoneFlavour f = kFlavours[stone / 2];
+    std::vector<ShtRecord> g;
+    const int n = 5 + level;
+    for (int i = 0; i < n; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(n - 1) - 0.5f;
+        g.push_back(Shot(kDemoPlShot, t * 24.0f, -8.0f, kUp + t * 1.0f, f.speed, 8, 2, 0));
+    }
+    return g;
+}
+
+// Option formations of n options (1..4), option i at entry n(n-1)/2 + i.
+std::array<ShtOffset, 20> Formation(int chara) {
+    const float w = chara == 1 ? 0.8f : 1.0f;
+    const ShtOffset loose[10] = {{0, -32}, {-24, 8},  {24, 8},    {-32, 8},  {0, -28},
+                                 {32, 8},  {-40, 12}, {-16, -20}, {16, -20}, {40, 12}};
+    const ShtOffset tight[10] = {{0, -24},  {-12, -16}, {12, -16}, {-16, -12}, {0, -24},
+                                 {16, -12}, {-20, -8},  {-8, -20}, {8, -20},   {20, -8}};
+    std::array<ShtOffset, 20> out{};
+    for (int i = 0; i < 10; ++i) {
+        out[i] = {loose[i].x * w, loose[i].y};
+        out[10 + i] = {tight[i].x * w, tight[i].y};
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Bullet sprite file
+
+// Picture size of a bullet by its hit radius.
+int BulletSize(float radius) {
+    if (radius <= 3.2f) return 16;
+    if (radius <= 8.5f) return 32;
+    return 64;
+}
+
+struct BulletLook {
+    int size = 16;
+    uint32_t rgb = 0xFFFFFF;
+    bool operator<(const BulletLook& o) const {
+        return std::pair(size, rgb) < std::pair(o.size, o.rgb);
+    }
+};
+
+}  // namespace
+
+std::string DemoPlayerAnmName(int chara) {
+    char name[16];
+    std::snprintf(name, sizeof name, "pl%02d.anm", chara);
+    return name;
+}
+
+std::string DemoShotTableName(int chara) {
+    char name[16];
+    std::snprintf(name, sizeof name, "pl%02d.sht", chara);
+    return name;
+}
+
+AnmFile DemoPlayerAnm(int chara) {
+    const CharaLook& look = LookOf(chara);
+    // Looks in 32 x 48 cells on the left; shots, spark, option and glow on the right.
+    plat::Image img;
+    img.Reset(128, 64, 0);
+    Ship(img, 0, 0, 0, look.body, look.trim);
+    Ship(img, 32, 0, -3, look.body, look.trim);
+    Ship(img, 64, 0, 3, look.body, look.trim);
+    Streak(img, 96, 0, 8, 24, look.shot);
+    Streak(img, 104, 0, 8, 24, look.body);
+    Streak(img, 112, 0, 8, 24, look.trim);
+    Disc(img, 120, 0, 8, look.shot);
+    Disc(img, 96, 32, 16, look.body);
+    Halo(img, 112, 32, 16, look.trim);
+
+    AnmEntry entry = AnmEntry::Embedded(img);
+    entry.AddSpriteGrid(3, 1, 32, 48);     // 0 front, 1 left, 2 right
+    entry.AddSpriteGrid(3, 1, 8, 24, 96);  // 3 shot, 4 option shot, 5 focused shot
+    entry.AddSprite(120, 0, 8, 8);         // 6 spark
+    entry.AddSprite(96, 32, 16, 16);       // 7 option
+    entry.AddSprite(112, 32, 16, 16);      // 8 glow
+
+    std::vector<AnmScript> s(kDemoPlScriptCount);
+    s[kDemoPlStand].Sprite(0, 0).Stay(0);
+    s[kDemoPlLeft].Sprite(0, 1).Stay(0);
+    s[kDemoPlLeftBack].Sprite(0, 1).Sprite(4, 0).Stay(4);
+    s[kDemoPlRight].Sprite(0, 2).Stay(0);
+    s[kDemoPlRightBack].Sprite(0, 2).Sprite(4, 0).Stay(4);
+    // Shots wait for interrupt 1 (hit, or the end of their life) and fade out.
+    const std::pair<int, int> shots[] = {
+        {kDemoPlShot, 3}, {kDemoPlOptionShot, 4}, {kDemoPlFocusShot, 5}};
+    for (auto [script, sprite] : shots) {
+        s[script]
+            .Layer(0, kDemoShotLayer)
+            .Sprite(0, sprite)
+            .Wait(0)
+            .InterruptLabel(0, 1)
+            .FadeTo(0, 6, 0, 0)
+            .Delete(6);
+    }
+    s[kDemoPlSpark]
+        .Layer(0, kDemoShotLayer)
+        .Sprite(0, 6)
+        .ScaleTo(0, 10, 0, 2.5f, 2.5f)
+        .FadeTo(0, 10, 0, 0)
+        .Delete(10);
+    // Options turn slowly; interrupt 1 takes them away.
+    for (auto [script, sprite] : {std::pair{kDemoPlOption, 7}, std::pair{kDemoPlGlow, 8}}) {
+        s[script]
+            .Layer(0, kDemoOptionLayer)
+            .Sprite(0, sprite)
+            .RotateSpeed(0, 0.0f, 0.0f, 0.08f)
+            .Wait(0)
+            .InterruptLabel(0, 1)
+            .FadeTo(0, 8, 0, 0)
+            .Delete(8);
+    }
+    for (AnmScript& script : s) entry.AddScript(std::move(script));
+    AnmFile file;
+    file.Add(std::move(entry));
+    return file;
+}
+
+ShtFile DemoShotTable(int chara) {
+    ShtFile f;
+    f.speeds = chara == 1 ? std::array{4.5f, 1.8f, 3.2f, 1.3f} : std::array{4.0f, 2.0f, 2.8f, 1.4f};
+    f.powerLevels = kDemoPowerLevels;
+    f.powerPerLevel = 100;
+    for (auto& row : f.damageCaps)
+        row = chara == 1 ? std::array{70, 80, 150} : std::array{60, 90, 150};
+    f.optionScripts.fill(kDemoPlOption);
+    f.glowScripts.fill(kDemoPlGlow);
+    f.formations.fill(Formation(chara));
+    for (int stone = 0; stone < kDemoShotGroups / 20; ++stone) {
+        for (int level = 0; level <= kDemoPowerLevels; ++level) {
+            const int base = stone * 20 + level;
+            f.Group(base, MainGroup(chara, stone, level));
+            f.Group(base + 5, OptionGroup(stone, level, false));
+            f.Group(base + 10, OptionGroup(stone, level, true));
+            f.Group(base + 15, AttackGroup(stone, level));
+        }
+    }
+    return f;
+}
+
+AnmFile DemoBulletAnm() {
+    const BulletAnmOptions counts;
+    // The look of every image a type's colour entry shows first; the rest are
+    // small and white.
+    std::vector<BulletLook> images(static_cast<size_t>(counts.imageCount));
+    std::vector<bool> named(images.size(), false);
+    for (int type = 0; type < BulletTypeInf::kTypeCount; ++type) {
+        const BulletTypeInf* row = bulletTypeRow(type);
+        for (const BulletColourEntryInf& c : row->colours) {
+            const int image = c.sprite[0];
+            const bool used = image != 0 || c.colourWord != 0;  // past a type's colours: empty
+            if (!used || image < 0 || image >= counts.imageCount || named[image]) continue;
+            named[image] = true;
+            images[image] = {BulletSize(row->hitRadius), static_cast<uint32_t>(c.colourWord)};
+        }
+    }
+    // One picture per distinct look, in rows by size.
+    std::map<BulletLook, std::pair<int, int>> cells;
+    std::map<int, int> rowWidth;
+    for (const BulletLook& look : images) {
+        if (cells.count(look) == 0) {
+            cells[look] = {rowWidth[look.size], 0};
+            rowWidth[look.size] += look.size;
+        }
+    }
+    int width = 0, height = 0;
+    std::map<int, int> rowTop;
+    for (auto [size, w] : rowWidth) {
+        rowTop[size] = height;
+        height += size;
+        width = std::max(width, w);
+    }
+    plat::Image img;
+    img.Reset(width, height, 0);
+    for (auto& [look, cell] : cells) {
+        cell.second = rowTop[look.size];
+        Disc(img, cell.first, cell.second, look.size, look.rgb);
+    }
+    AnmEntry entry = AnmEntry::Embedded(img);
+    for (const BulletLook& look : images) {
+        const auto [x, y] = cells[look];
+        entry.AddSprite(static_cast<float>(x), static_cast<float>(y), static_cast<float>(look.size),
+                        static_cast<float>(look.size));
+    }
+    for (int n = 0; n < counts.scriptCount; ++n) entry.AddScript(BulletGenericScript());
+    AnmFile file;
+    file.Add(std::move(entry));
+    return file;
+}
+
+std::vector<ArcSource> DemoPlayFiles() {
+    std::vector<ArcSource> files;
+    for (int chara = 0; chara < kDemoCharaCount; ++chara) {
+        files.push_back({DemoPlayerAnmName(chara), DemoPlayerAnm(chara).Build()});
+        files.push_back({DemoShotTableName(chara), DemoShotTable(chara).Build()});
+    }
+    files.push_back({"bullet.anm", DemoBulletAnm().Build()});
+    return files;
+}

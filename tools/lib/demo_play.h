@@ -1,0 +1,58 @@
+// The demo data a game needs once play starts: each character's sprite file
+// and shot table, and the bullet sprite file.
+//
+// A character's sprite file ("pl00.anm", "pl01.anm") holds the character's
+// looks (front, leaning left, leaning right), its shots, the spark of a hit
+// and its option with the option's glow. Its shot table ("pl00.sht",
+// "pl01.sht") fills every group the weapons fire (stone id x 20 + level, + 5
+// normal, + 10 slow, + 15 attack): the main groups from the character, the
+// normal and slow groups from as many options as the level, the attack groups
+// a fan; every shot flies up the playfield. "bullet.anm" tints each image the
+// bullet type table names in that entry's colour and sizes it by the type's
+// hit radius.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pack/ArcWriter.h"
+#include "tools/lib/anm_builder.h"
+#include "tools/lib/sht_builder.h"
+
+inline constexpr int kDemoCharaCount = 2;
+
+// Scripts of a character's sprite file. 0..4 are those the player task starts
+// on state and movement changes.
+enum DemoPlayerScript : int {
+    kDemoPlStand,
+    kDemoPlLeft,       // starts moving left
+    kDemoPlLeftBack,   // stops moving left: back to the front
+    kDemoPlRight,      // starts moving right
+    kDemoPlRightBack,  // stops moving right
+    kDemoPlShot,       // the character's own shot
+    kDemoPlOptionShot,
+    kDemoPlFocusShot,  // options' shot while focused
+    kDemoPlSpark,
+    kDemoPlOption,
+    kDemoPlGlow,  // the option's second sprite at full power
+    kDemoPlScriptCount,
+};
+
+// Draw layer of shots and options (inside the playfield's camera).
+inline constexpr int kDemoShotLayer = 13;
+inline constexpr int kDemoOptionLayer = 14;
+
+// Groups of the shot table: 8 stone ids x 20.
+inline constexpr int kDemoShotGroups = 160;
+inline constexpr int kDemoPowerLevels = 4;
+
+// "pl00.anm" for chara 0 and so on.
+std::string DemoPlayerAnmName(int chara);
+std::string DemoShotTableName(int chara);
+
+AnmFile DemoPlayerAnm(int chara);
+ShtFile DemoShotTable(int chara);
+AnmFile DemoBulletAnm();
+
+// Both characters' files and "bullet.anm", under their names.
+std::vector<ArcSource> DemoPlayFiles();
