@@ -219,6 +219,18 @@ uint32_t RawJoystickButtons(plat::Input& input, int index) {
 // ---------------------------------------------------------------------------
 // Button records
 
+namespace {
+
+// One button's hold counters for a frame in which it is held: the frames
+// held, held8 from frame 8, a repeat pulse in frame 26 and then every period.
+bool StepRepeat(uint32_t& count, int period) {
+    if (++count < InputStateInf::kRepeatStart) return false;
+    count -= static_cast<uint32_t>(period);
+    return true;
+}
+
+}  // namespace
+
 void InputStateInf::Update() {
     repeat8 = 0;
     repeat12 = 0;
@@ -232,18 +244,39 @@ void InputStateInf::Update() {
             continue;
         }
         ++holdCount[b];
-        if (++repeat8Count[b] >= kHeldFrames) held8 |= bit;
-        if (repeat8Count[b] >= kRepeatStart) {
-            repeat8 |= bit;
-            repeat8Count[b] -= 8;
-        }
-        if (++repeat12Count[b] >= kRepeatStart) {
-            repeat12 |= bit;
-            repeat12Count[b] -= 12;
-        }
+        if (repeat8Count[b] + 1 >= kHeldFrames) held8 |= bit;
+        if (StepRepeat(repeat8Count[b], 8)) repeat8 |= bit;
+        if (StepRepeat(repeat12Count[b], 12)) repeat12 |= bit;
     }
     pressed = current & ~previous;
     released = previous & ~current;
+}
+
+void InputStateInf::UpdateGameWords() {
+    gameRepeat8 = 0;
+    gameHeld8 = 0;
+    for (int b = 0; b < kBits; ++b) {
+        uint32_t bit = 1u << b;
+        if (!(gameHeld & bit)) {
+            gameRepeatCount[b] = 0;
+            gameHoldCount[b] = 0;
+            continue;
+        }
+        ++gameHoldCount[b];
+        if (gameRepeatCount[b] + 1 >= kHeldFrames) gameHeld8 |= bit;
+        if (StepRepeat(gameRepeatCount[b], 8)) gameRepeat8 |= bit;
+    }
+    gamePressed = gameHeld & ~gamePrevious;
+    gameReleased = gamePrevious & ~gameHeld;
+}
+
+void InputStateInf::ClearDerived() {
+    for (int b = 0; b < kBits; ++b) {
+        repeat8Count[b] = repeat12Count[b] = gameRepeatCount[b] = 0;
+        holdCount[b] = gameHoldCount[b] = 0;
+    }
+    repeat8 = repeat12 = pressed = released = held8 = 0;
+    gameRepeat8 = gamePressed = gameReleased = gameHeld8 = 0;
 }
 
 void InputStateInf::Push(uint32_t buttons) {

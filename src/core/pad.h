@@ -62,6 +62,11 @@ struct InputStateInf {
     void Update();
     // previous = current, current = buttons, then Update.
     void Push(uint32_t buttons);
+    // The game words' repeat8, held8, pressed and released from gameHeld and
+    // gamePrevious, on the game counters (the replay task's step).
+    void UpdateGameWords();
+    // The hold counters and every derived word back to zero.
+    void ClearDerived();
 
     uint32_t TestHeld(uint32_t mask) const { return mask & gameHeld; }
     uint32_t TestPressed(uint32_t mask) const { return mask & gamePressed; }

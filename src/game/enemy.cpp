@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "core/log.h"
+#include "core/main.h"
 #include "core/memctrl.h"
 #include "game/ecl/enemyops.h"
 #include "game/enemyctl.h"
 #include "game/gamestate.h"
+#include "game/rendermesh.h"
 
 FVector g_enemyScroll{};
 
@@ -134,6 +136,10 @@ EnemyDataInf::~EnemyDataInf() {
     MemCtrlInf::Delete(bossRender);
 }
 
+EnemyDataInf::BossRenderInf::~BossRenderInf() {
+    RenderMeshInf::Delete(mesh);
+}
+
 void EnemyDataInf::Reset() {
     moves.clear();
     moves.emplace_back();
@@ -168,6 +174,28 @@ EnemyMoveInf* EnemyDataInf::MoveRecordAt(int i) {
 
 EnemyMoveInf& EnemyDataInf::MoveRecord(int i) {
     return *MoveRecordAt(std::clamp(i, 0, kMaxMoveRecords - 1));
+}
+
+EnemyPatternRef EnemyDataInf::GetEtamaArgNoCopy(int i) {
+    if (i < 0 || i >= kMaxPatterns) return {};
+    if (static_cast<size_t>(i) >= patterns.size()) patterns.resize(static_cast<size_t>(i) + 1);
+    EnemyPatternInf& slot = patterns[static_cast<size_t>(i)];
+    if (slot.pattern == nullptr) slot.pattern = EtamaArgInf::Create();
+    if (slot.pattern == nullptr) return {};
+    return {&slot, slot.pattern.get()};
+}
+
+EnemyPatternRef EnemyDataInf::GetEtamaArg(int i) {
+    EnemyPatternRef ref = GetEtamaArgNoCopy(i);
+    // Bullets already fired (and slots copied from this one) keep the pattern
+    // as it was.
+    if (ref && ref.slot->pattern.use_count() > 1) {
+        EtamaArgRef copy = EtamaArgInf::Copy(*ref.pattern);
+        if (copy == nullptr) return {};
+        ref.slot->pattern = std::move(copy);
+        ref.pattern = ref.slot->pattern.get();
+    }
+    return ref;
 }
 
 // ---------------------------------------------------------------------------
@@ -450,8 +478,60 @@ void EnemyInf::StepBossRender() {
     EnemyDataInf::BossRenderInf* r = data.bossRender;
     if (r == nullptr) return;
     if (r->targetRadius > r->radius) r->radius += 2.0f * gameSpeed;
+    LayBossAura(*r);
     r->phase1 = r->phase1.AddFloat(kPi / 16.0f * gameSpeed);
     r->phase2 = r->phase2.AddFloat(kPi / 32.0f * gameSpeed);
+}
+
+// A lens around the enemy: points inside the radius are pushed outwards and
+// wobble with the two phases, tinted towards the aura's colour the nearer
+// they lie to the centre; points outside it are transparent.
+void EnemyInf::LayBossAura(EnemyDataInf::BossRenderInf& r) {
+    RenderMeshInf* mesh = r.mesh;
+    if (mesh == nullptr || mesh->IsEmpty()) return;
+    const FVector pos = data.motion.position;
+    const float half = r.radius + 20.0f;
+    mesh->SetGridInField(pos.x - half, pos.y - half, half * 2.0f, half * 2.0f);
+    const float cx = pos.x + static_cast<float>(g_app.GetFieldOriginX(side));
+    const float cy = pos.y + static_cast<float>(g_app.GetFieldOriginY(side));
+    const float r2 = r.radius * r.radius;
+    const float maxX = static_cast<float>(g_app.layout.backBufferWidth) - 1.0f;
+    const float maxY = static_cast<float>(g_app.layout.backBufferHeight) - 1.0f;
+    float phase1 = r.phase1.Get();
+    float phase2 = r.phase2.Get();
+    for (int i = 0; i < mesh->rows; ++i) {
+        for (int j = 0; j < mesh->columns; ++j) {
+            const FVector p = mesh->PointAt(i, j);
+            sprtVERTEXC& v = mesh->VertAt(i, j);
+            float dx = p.x - cx;
+            float dy = p.y - cy;
+            float q = r2 - (dx * dx + dy * dy);
+            if (q < 0.0f || r2 <= 0.0f) {
+                v.color &= 0x00FFFFFFu;
+            } else {
+                q /= r2;
+                uint32_t colour = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const float c = static_cast<float>((r.colour >> shift) & 0xFFu);
+                    const float tinted = 255.0f - (255.0f - c) * q;
+                    colour |= static_cast<uint32_t>(std::clamp(tinted, 0.0f, 255.0f)) << shift;
+                }
+                v.color = colour;
+                // The centre point itself has no direction to be pushed in.
+                const float length = std::sqrt(dx * dx + dy * dy);
+                const float scale = length > 0.0f ? q * 32.0f / length : 0.0f;
+                dx = dx * scale + mathSin(phase1) * q * 8.0f;
+                dy = dy * scale + mathSin(phase2) * q * 8.0f;
+                v.x = p.x + dx;
+                v.y = p.y + dy;
+            }
+            phase1 += kPi / 32.0f;
+            phase2 -= kPi / 64.0f;
+            meshScreenToUV(std::clamp(p.x, 1.0f, maxX), std::clamp(p.y, 1.0f, maxY), 0.0f, &v.u,
+                           &v.v);
+        }
+    }
+    mesh->UploadStrips();
 }
 
 void EnemyInf::PlaceSprites() {

@@ -13,10 +13,12 @@
 #include "core/motion.h"
 #include "core/sprtlib.h"
 #include "core/timer.h"
+#include "game/etama.h"
 #include "script/eclvm.h"
 
 class EnemyInf;
 class EnemyCtrlInf;
+class RenderMeshInf;
 struct GameSideInf;
 
 // Enemy handle: low 16 bits a serial number that skips 0, high 16 bits the
@@ -135,6 +137,27 @@ struct EnemyEventInf {
     char timeFunction[64] = {};
 };
 
+// One bullet pattern slot: a volley's geometry and the pattern its bullets
+// share. The pattern is shared with the bullets already fired from it (and
+// with slots copied from this one); writes go through
+// EnemyDataInf::GetEtamaArg, which copies it first while it is shared.
+struct EnemyPatternInf {
+    EtamaArgRef pattern;  // null until first used
+    EtamaShotInf shot{};
+    int32_t stepCursor = 0;  // the step the appending step instructions write next
+    FVector offset{};        // added to the origin when firing
+    FVector origin{};        // z above 0.9: fire from (x, y) instead of from the enemy
+};
+
+// A pattern slot with its pattern, as the slot accessors answer it; both null
+// when the slot cannot be had.
+struct EnemyPatternRef {
+    EnemyPatternInf* slot = nullptr;
+    EtamaArgInf* pattern = nullptr;
+
+    explicit operator bool() const { return slot != nullptr; }
+};
+
 // The per-enemy state that the enemy script reads and writes.
 struct EnemyDataInf {
     // `flags`: behaviour, set by the scripts.
@@ -185,6 +208,12 @@ struct EnemyDataInf {
     };
 
     struct BossRenderInf {
+        BossRenderInf() = default;
+        ~BossRenderInf();  // deletes the mesh
+        BossRenderInf(const BossRenderInf&) = delete;
+        BossRenderInf& operator=(const BossRenderInf&) = delete;
+
+        RenderMeshInf* mesh = nullptr;  // owned; null draws nothing
         float targetRadius = 0.0f;
         float radius = 16.0f;
         uint32_t colour = 0;
@@ -221,6 +250,7 @@ struct EnemyDataInf {
     MotionInf prevMotion{};
     MotionInf motion{};
     std::vector<EnemyMoveInf> moves;
+    std::vector<EnemyPatternInf> patterns;
     FVector2 mainExtent{};
     float moveLimit[4] = {};  // centre x, centre y, width, height
     EnemyLifeInf life{};
@@ -269,6 +299,20 @@ struct EnemyDataInf {
     // Motion record i for code that names a fixed record; an index outside the
     // range is clamped into it.
     EnemyMoveInf& MoveRecord(int i);
+
+    // Pattern slots a script may address; the index comes from a script, so
+    // a bad one must not grow the list without end.
+    static constexpr int kMaxPatterns = 256;
+
+    // Pattern slot i for an instruction that writes the pattern: grows the
+    // list to hold it, creates a default pattern for an empty slot, and gives
+    // the slot a private copy first while another slot or a bullet shares it.
+    // Empty for i outside 0..kMaxPatterns-1 or when memory runs out.
+    EnemyPatternRef GetEtamaArg(int i);
+    // The same without the copy, for firing and for instructions that write
+    // only the slot's own fields.
+    EnemyPatternRef GetEtamaArgNoCopy(int i);
+
     void SetFlag(uint32_t bits, bool on) { flags = on ? flags | bits : flags & ~bits; }
     void SetState(uint32_t bits, bool on) { state = on ? state | bits : state & ~bits; }
 };
@@ -354,6 +398,7 @@ class EnemyInf : public SptInf {
     int CalcFrame();
     int Step();
     void StepBossRender();
+    void LayBossAura(EnemyDataInf::BossRenderInf& r);
     void PlaceSprites();
     void SwapDirectionSprite(int newDirection);
     void ApplySlowRate(float rate);

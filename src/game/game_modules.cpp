@@ -11,6 +11,7 @@
 #include "game/mother.h"
 #include "game/play_hooks.h"
 #include "game/player.h"
+#include "game/replay.h"
 #include "game/stage.h"
 
 namespace {
@@ -32,6 +33,7 @@ GameModuleTable ProgramGameModules() {
     // (resume: ResetList with the row's .ecl; reset: Clear), effects (release:
     // Clear), stone weapons (release: Stop), and so on.
     r[kGmReplay].name = "replay";
+    replayFillModuleRow(r[kGmReplay]);
     r[kGmBackground].name = "background";
     r[kGmFront].name = "front";
     r[kGmBullets].name = "bullets";

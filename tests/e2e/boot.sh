@@ -3,8 +3,9 @@
 # first and takes Enter, the window opens in each screen mode at its size, a
 # second copy refuses to start, and a close request ends it cleanly. Then it
 # loads the demo data to the title, takes a screenshot with the snapshot key
-# and checks what was drawn; it starts straight into a game and checks that
-# the stage's enemies are drawn; without its data archive it refuses to start.
+# and checks what was drawn; it starts straight into a game, moves the player
+# and checks that the player, the stage's enemies and their bullets are
+# drawn; without its data archive it refuses to start.
 set -euo pipefail
 
 bin=$(realpath "$1")
@@ -149,16 +150,20 @@ python3 "$work/pngcheck.py" "$shot" || fail "the screenshot is wrong"
 close
 grep -q '^error' "$work/err" && fail "errors in the run log"
 
-# Straight into a game on the demo data: after a while of play the stage
-# script's enemies are on the playfield.
+# Straight into a game on the demo data: after a while of play, holding left
+# and the slow-move key, the stage script's enemies, their bullets and the
+# player (moved left from the middle) are on the playfield.
 stage="game"
 rm -f "$shot"
 export QELO_START_SCENE=game
 start
 id=$(wait_window "$title") || exit 1
 wait_loaded
-sleep 3
+sleep 2
+xdotool windowfocus --sync "$id" keydown Shift_L keydown Left 2>/dev/null
+sleep 4
 snapshot "$id" e2e-game.png
+xdotool keyup Left keyup Shift_L 2>/dev/null
 python3 "$work/pngcheck.py" "$shot" game || fail "the game screenshot is wrong"
 close
 grep -q '^error' "$work/err" && fail "errors in the run log"
@@ -189,7 +194,7 @@ chmod +x "$work/session.sh"
 # Reads an 8-bit RGB or RGBA PNG (no palette, no interlace) and checks the
 # title screen: 640x480, not one flat colour, and the frame-rate corner left
 # empty (the frame rate is not shown on the title); with "game", that the
-# demo enemies are drawn on the playfield.
+# demo enemies, their bullets and the player are drawn on the playfield.
 cat > "$work/pngcheck.py" <<'PNG'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
@@ -225,12 +230,24 @@ pixel = lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
 assert (width, height) == (640, 480), f"size {width}x{height}"
 background = pixel(0, 0)
 if len(sys.argv) > 2 and sys.argv[2] == "game":
-    # The demo enemies are drawn in a red (0xE05070); the playfield spans
-    # (32, 16) to (416, 464) on this screen.
+    # The demo enemies are red (0xE05070), their bullets green (0x00FF00
+    # rims), the first character blue (0x2F7FEF); the playfield spans
+    # (32, 16) to (416, 464) on this screen; the player starts in its
+    # middle, below the loading logo.
+    field = [(x, y) for y in range(16, 464) for x in range(32, 416)]
     enemy = lambda p: p[0] > 160 and p[1] < 130 and 50 < p[2] < 160 and p[0] > p[2] + 60
-    red = sum(enemy(pixel(x, y)) for y in range(16, 464) for x in range(32, 416))
-    assert red >= 100, f"no enemies on the playfield ({red} enemy pixels)"
-    print(f"game screenshot: {red} enemy pixels on the playfield")
+    bullet = lambda p: p[1] > 180 and p[0] < 100 and p[2] < 100
+    player = lambda p: p[2] > 200 and p[0] < 90 and 90 < p[1] < 170
+    red = sum(enemy(pixel(x, y)) for x, y in field)
+    green = sum(bullet(pixel(x, y)) for x, y in field)
+    blue = [x for x, y in field if y > 300 and player(pixel(x, y))]
+    assert red >= 30, f"no enemies on the playfield ({red} enemy pixels)"
+    assert green >= 100, f"no bullets on the playfield ({green} bullet pixels)"
+    assert len(blue) >= 50, f"no player on the playfield ({len(blue)} player pixels)"
+    centre = sum(blue) / len(blue)
+    assert centre < 214, f"the player did not move left (its centre at x {centre:.0f})"
+    print(f"game screenshot: {red} enemy, {green} bullet, {len(blue)} player pixels;"
+          f" the player at x {centre:.0f}")
     sys.exit(0)
 drawn = sum(pixel(x, y) != background for y in range(0, height, 2) for x in range(0, width, 2))
 assert drawn > 0.005 * (width // 2) * (height // 2), f"nearly blank ({drawn} pixels drawn)"

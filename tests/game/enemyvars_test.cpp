@@ -268,7 +268,7 @@ TEST_F(EnemyVarsTest, GameAndControllerState) {
     EXPECT_EQ(e->GetIntVar(-9946), 2);
     EXPECT_EQ(e->GetIntVar(-9908), 1);
     EXPECT_EQ(e->GetIntVar(-9889), 1);
-    EXPECT_EQ(e->GetIntVar(-9898), 0);  // no live bullet count yet
+    EXPECT_EQ(e->GetIntVar(-9898), 0);  // no bullet manager on this side
 
     // Without status records the player's values read 0.
     EXPECT_EQ(e->GetIntVar(-9930), 0);

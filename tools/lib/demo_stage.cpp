@@ -10,9 +10,6 @@
 namespace {
 
 constexpr const char* kWaveFunction = "Wave1";
-// An enemy checks again this often whether it still lives; it ends by leaving
-// the playfield.
-constexpr int kDriftPoll = 60;
 constexpr int kIdlePoll = 600;
 constexpr int kCell = 32;
 
@@ -22,7 +19,15 @@ constexpr int16_t kOpAnmFile = 302;           // animation index
 constexpr int16_t kOpDirSprite = 306;         // slot, first direction script
 constexpr int16_t kOpAngleSpeed = 404;        // angle, speed
 constexpr int16_t kOpAngleSpeedInterp = 405;  // frames, mode, angle, speed
-constexpr int kVarF0 = -9981, kVarF1 = -9980, kVarF2 = -9979;
+constexpr int16_t kOpFire = 601;              // slot
+constexpr int16_t kOpShotType = 602;          // slot, type, colour
+constexpr int16_t kOpShotAngle = 604;         // slot, angle 1, angle 2
+constexpr int16_t kOpShotSpeed = 605;         // slot, speed 1, speed 2
+constexpr int16_t kOpShotCount = 606;         // slot, ways, rows
+constexpr int16_t kOpShotAim = 607;           // slot, aim mode
+constexpr int kVarI0 = -9985, kVarI1 = -9984, kVarI2 = -9983;
+constexpr int kVarF0 = -9981, kVarF1 = -9980, kVarF2 = -9979, kVarF3 = -9978;
+constexpr float kBulletSpeed = 2.0f, kBulletSlowSpeed = 1.2f;
 // The script file's first animation name takes animation index 2.
 constexpr int kDemoEnemyAnmIndex = 2;
 // Interpolation mode 7 adds its end value every frame: the turn per frame.
@@ -40,11 +45,16 @@ const std::vector<DemoStageSpawn>& DemoStage1Wave() {
     constexpr float kDown = kPi / 2.0f;
     // Two files of three curving in from the top corners, then one straight
     // down the middle. Every path leaves the playfield within 300 frames.
+    // Aim modes: 0 a fan aimed at the player, 3 a ring, 2 a ring aimed at
+    // the player (two rows, the second turned).
     static const std::vector<DemoStageSpawn> wave = {
-        {0, -120.0f, -16.0f, 2.0f, kDown, -0.006f}, {20, -80.0f, -16.0f, 2.0f, kDown, -0.006f},
-        {40, -40.0f, -16.0f, 2.0f, kDown, -0.006f}, {90, 120.0f, -16.0f, 2.0f, kDown, 0.006f},
-        {110, 80.0f, -16.0f, 2.0f, kDown, 0.006f},  {130, 40.0f, -16.0f, 2.0f, kDown, 0.006f},
-        {180, 0.0f, -16.0f, 3.0f, kDown, 0.0f},
+        {0, -120.0f, -16.0f, 2.0f, kDown, -0.006f, 0, 3, 1, 0.3f},
+        {20, -80.0f, -16.0f, 2.0f, kDown, -0.006f, 0, 3, 1, 0.3f},
+        {40, -40.0f, -16.0f, 2.0f, kDown, -0.006f, 0, 3, 1, 0.3f},
+        {90, 120.0f, -16.0f, 2.0f, kDown, 0.006f, 3, 12, 1, 0.0f},
+        {110, 80.0f, -16.0f, 2.0f, kDown, 0.006f, 3, 12, 1, 0.0f},
+        {130, 40.0f, -16.0f, 2.0f, kDown, 0.006f, 3, 12, 1, 0.0f},
+        {180, 0.0f, -16.0f, 3.0f, kDown, 0.0f, 2, 16, 2, 0.1f},
     };
     return wave;
 }
@@ -66,21 +76,32 @@ EclFile DemoStage1Ecl() {
         wave.PushFloat(0, s.speed).PopFloat(0, EclOperand::FloatVar(kVarF0));
         wave.PushFloat(0, s.angle).PopFloat(0, EclOperand::FloatVar(kVarF1));
         wave.PushFloat(0, s.turn).PopFloat(0, EclOperand::FloatVar(kVarF2));
+        wave.PushFloat(0, s.spread).PopFloat(0, EclOperand::FloatVar(kVarF3));
+        wave.PushInt(0, s.aim).PopInt(0, EclOperand::IntVar(kVarI0));
+        wave.PushInt(0, s.ways).PopInt(0, EclOperand::IntVar(kVarI1));
+        wave.PushInt(0, s.rows).PopInt(0, EclOperand::IntVar(kVarI2));
         wave.OpString(kOpSpawnAt, 0, {}, kDemoEnemyFunction, {s.x, s.y, 1, 0, 0});
     }
     wave.Wait(0, kDemoWaveGap).Return();
 
-    // Facing the way it flies, along its path until it leaves the playfield
-    // (which removes it).
+    // Facing the way it flies, along its path and firing its volley until it
+    // leaves the playfield (which removes it).
     file.Add(kDemoEnemyFunction)
         .Frame(0)
         .Op(kOpAnmFile, 0, {kDemoEnemyAnmIndex})
         .Op(kOpDirSprite, 0, {0, 0})
         .Op(kOpAngleSpeed, 0, {EclOperand::FloatVar(kVarF1), EclOperand::FloatVar(kVarF0)})
         .Op(kOpAngleSpeedInterp, 0, {kTurnFrames, kInterpPerFrame, EclOperand::FloatVar(kVarF2), 0.0})
-        .Label("live")
-        .Wait(0, kDriftPoll)
-        .Jump(0, "live", 0)
+        .Op(kOpShotType, 0, {0, kDemoBulletType, kDemoBulletColour})
+        .Op(kOpShotSpeed, 0, {0, kBulletSpeed, kBulletSlowSpeed})
+        .Op(kOpShotCount, 0, {0, EclOperand::IntVar(kVarI1), EclOperand::IntVar(kVarI2)})
+        .Op(kOpShotAim, 0, {0, EclOperand::IntVar(kVarI0)})
+        .Op(kOpShotAngle, 0, {0, 0.0, EclOperand::FloatVar(kVarF3)})
+        .Wait(0, kDemoFirstVolley)
+        .Label("fire")
+        .Op(kOpFire, 0, {0})
+        .Wait(0, kDemoFirePeriod)
+        .Jump(0, "fire", 0)
         .Return();
     return file;
 }

@@ -2,8 +2,9 @@
 // enemy animation file the scripts name.
 //
 // Stage 1 ("st01.ecl", with "st00.ecl" a copy for row 0) spawns waves of
-// enemies that fly straight and curving paths until they leave the
-// playfield; stages 2 to 4 only keep their "main" waiting.
+// enemies that fly straight and curving paths, firing volleys of several aim
+// modes, until they leave the playfield; stages 2 to 4 only keep their
+// "main" waiting.
 #pragma once
 
 #include <vector>
@@ -24,8 +25,10 @@ inline constexpr const char* kDemoEnemyFunction = "EnmDrift";
 inline constexpr int kDemoWaveGap = 120;
 
 // One spawn of a stage-1 wave: when (frames into the wave), where (playfield
-// coordinates, origin at the top centre) and the path it takes (velocity
-// motion: speed per frame along the angle, the angle turning by turn per frame).
+// coordinates, origin at the top centre), the path it takes (velocity
+// motion: speed per frame along the angle, the angle turning by turn per
+// frame) and the volley it fires every kDemoFirePeriod frames (aim mode,
+// ways, rows, angle between ways or rows).
 struct DemoStageSpawn {
     int time;
     float x;
@@ -33,7 +36,17 @@ struct DemoStageSpawn {
     float speed;
     float angle;  // radians, 0 to the right, pi/2 down
     float turn;
+    int aim;
+    int ways;
+    int rows;
+    float spread;
 };
+// Frames from a spawn to its first volley, and between volleys.
+inline constexpr int kDemoFirstVolley = 30;
+inline constexpr int kDemoFirePeriod = 60;
+// The demo bullets: a small round type in green.
+inline constexpr int kDemoBulletType = 4;
+inline constexpr int kDemoBulletColour = 9;
 const std::vector<DemoStageSpawn>& DemoStage1Wave();
 
 // The stage-1 script; a minimal one ("main" waiting in a loop).

@@ -26,6 +26,7 @@ void RegisterOps() {
     std::call_once(once, [] {
         RegisterSpawnOps();
         RegisterMotionOps();
+        RegisterPatternOps();
     });
 }
 

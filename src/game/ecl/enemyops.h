@@ -30,8 +30,9 @@ void RegisterOps();
 int Exec(EnemyInf& e, SptExec& x);
 
 // The families.
-void RegisterSpawnOps();   // 300-344, 800-802
-void RegisterMotionOps();  // 400-448
+void RegisterSpawnOps();    // 300-344, 800-802
+void RegisterMotionOps();   // 400-448
+void RegisterPatternOps();  // 600-621, 623, 627, 628, 632, 633
 
 // A float operand that leaves its field unchanged.
 inline bool IsKeep(float v) {

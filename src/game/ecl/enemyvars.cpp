@@ -8,6 +8,7 @@
 
 #include "core/mathutil.h"
 #include "core/rand.h"
+#include "game/bullet.h"
 #include "game/enemy.h"
 #include "game/enemyctl.h"
 #include "game/game.h"
@@ -288,9 +289,10 @@ VarValue ReadVar(EnemyInf& e, int id) {
             return IntOnly(g_gameState.stats.GetMissCount());
         case -9899:
             return FromInt(g_gameState.startSectionOverride);
-        case -9898:
-            // The bullet manager's live count is not kept yet.
-            return FromInt(0);
+        case -9898: {
+            const BulletInf* bullets = gameGetBullets(d.side);
+            return FromInt(bullets != nullptr ? bullets->GetLiveCount() : 0);
+        }
         case -9897:
         case -9887:
         case -9886:
