@@ -17,6 +17,7 @@
 #include "game/enemyctl.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
+#include "support/play_status.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/ecl_builder.h"
 #include "tools/lib/sht_builder.h"
@@ -78,13 +79,7 @@ class PlayerTest : public SpriteTest {
   protected:
     void SetUp() override {
         SpriteTest::SetUp();
-        g_gameState.stats = GameStatsInf{};
-        PlayerStatusInf& status = g_gameState.stats.status[0];
-        status.Reset(0);
-        status.SetMaxLives(7);
-        status.SetMaxBombs(7);
-        status.SetLives(2);
-        g_gameState.BindStatus(0);
+        PlayerStatusInf& status = ResetPlayStatus();
         playerSetHooks(&hooks);
         status.SetChara(0);
         input = std::make_unique<InputInf>();

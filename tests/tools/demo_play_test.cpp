@@ -27,6 +27,7 @@
 #include "game/player.h"
 #include "game/shottable.h"
 #include "game/stage.h"
+#include "support/play_status.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/bullet_anm.h"
 #include "tools/lib/demo_data.h"
@@ -219,13 +220,7 @@ class DemoPlayGameTest : public SpriteTest {
         g_gameModules = ProgramGameModules();
         for (ArcSource& f : DemoPlayFiles()) AddFile(f.name, std::move(f.data));
         for (ArcSource& f : DemoStageFiles()) AddFile(f.name, std::move(f.data));
-        g_gameState.stats = GameStatsInf{};
-        PlayerStatusInf& status = g_gameState.stats.status[0];
-        status.Reset(0);
-        status.SetMaxLives(7);
-        status.SetMaxBombs(7);
-        status.SetLives(2);
-        g_gameState.BindStatus(0);
+        ResetPlayStatus();
     }
     void TearDown() override {
         gameModulesTearDown(GameTearDownInf{});
