@@ -43,7 +43,7 @@ struct DemoStageSpawn {
 };
 // Frames from a spawn to its first volley, and between volleys.
 inline constexpr int kDemoFirstVolley = 30;
-inline constexpr int kDemoFirePeriod = 60;
+inline constexpr int kDemoFirePeriod = 90;
 // The demo bullets: a small round type in green.
 inline constexpr int kDemoBulletType = 4;
 inline constexpr int kDemoBulletColour = 9;
