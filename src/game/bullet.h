@@ -189,6 +189,18 @@ class BulletInf : public TaskInf {
     void SetBounceArea(float width, float height) { bounceW = width, bounceH = height; }
     void SetSpawnExclusion(float squaredDistance) { spawnExclusion = squaredDistance; }
     SprtGroupInf* GetAnmGroup() const { return anmGroup; }
+    // Area cancels (the lasers' come with the laser manager). CancelAll: every
+    // bullet but those hitting the player, cancel-proof or not (one already
+    // vanishing vanishes again). CancelInCircleForce: flying and appearing
+    // bullets within radius + half their hit radius, cancel-proof or not.
+    // CancelInCircle: the same sparing cancel-proof ones, at most maxCount
+    // (at least 1), each with the given cancel effect kind. A negative reach
+    // holds nothing.
+    void CancelAll(int itemMode);
+    void CancelInCircleForce(const FVector& centre, float radius, int itemMode);
+    void CancelInCircle(const FVector& centre, float radius, int itemMode, int maxCount,
+                        int effectKind);
+
     int GetLiveCount() const { return liveCount; }
     LinkInf<BulletDataInf*>& LiveList() { return live; }
     LinkInf<BulletDataInf*>& FreeList() { return free; }

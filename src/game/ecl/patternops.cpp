@@ -36,61 +36,6 @@ BulletInf* BulletsOf(const EnemyInf& e) {
 }
 
 // ---------------------------------------------------------------------------
-// Bullet cancels by area. The lasers' cancels come with the laser manager.
-
-bool Cancellable(const BulletDataInf& b) {
-    return b.state == BulletDataInf::kFlying || b.state == BulletDataInf::kAppearing;
-}
-
-// Within radius + half the hit radius of the centre. A negative reach holds
-// nothing (squaring it would turn it into a positive one).
-bool InCircle(const BulletDataInf& b, const FVector& centre, float radius) {
-    const float reach = radius + b.hitRadius / 2.0f;
-    if (!(reach >= 0.0f)) return false;
-    return vecDistanceSq2(b.pos.x, centre.x, b.pos.y, centre.y) <= reach * reach;
-}
-
-// Calls f on every live bullet, newest first, until it answers false.
-template <class F>
-void ForEachLive(BulletInf& m, F f) {
-    LinkInf<BulletDataInf*>& head = m.LiveList();
-    for (LinkInf<BulletDataInf*>* n = head.next; n != &head;) {
-        LinkInf<BulletDataInf*>* next = n->next;
-        if (!f(*n->item)) return;
-        n = next;
-    }
-}
-
-// Every bullet but those hitting the player, cancel-proof or not; one that
-// is already vanishing vanishes again.
-void CancelAllBullets(BulletInf& m, int itemMode) {
-    ForEachLive(m, [&](BulletDataInf& b) {
-        if (b.state != BulletDataInf::kFree && b.state != BulletDataInf::kHit) b.Cancel(itemMode);
-        return true;
-    });
-}
-
-// Cancel-proof or not; the bullet's own cancel effect stays.
-void CancelBulletsInCircleForce(BulletInf& m, const FVector& centre, float radius, int itemMode) {
-    ForEachLive(m, [&](BulletDataInf& b) {
-        if (Cancellable(b) && InCircle(b, centre, radius)) b.Cancel(itemMode);
-        return true;
-    });
-}
-
-void CancelBulletsInCircle(BulletInf& m, const FVector& centre, float radius, int itemMode,
-                           int maxCount, int effectKind) {
-    int left = maxCount > 1 ? maxCount : 1;
-    ForEachLive(m, [&](BulletDataInf& b) {
-        if (!Cancellable(b) || b.cancelProof != 0 || !InCircle(b, centre, radius)) return true;
-        b.flags = (b.flags & ~BulletDataInf::kFlagEffectKindMask) |
-                  ((static_cast<uint32_t>(effectKind) << 11) & BulletDataInf::kFlagEffectKindMask);
-        b.Cancel(itemMode);
-        return --left > 0;
-    });
-}
-
-// ---------------------------------------------------------------------------
 // Slots
 
 // 600: the pattern starts over; bullets fired from the old one keep it.
@@ -269,7 +214,7 @@ int StepBack(EnemyInf& e, SptExec& x) {
 
 // 613. Lasers: with the laser manager.
 int CancelAll(EnemyInf& e, SptExec&) {
-    if (BulletInf* m = BulletsOf(e)) CancelAllBullets(*m, 0);
+    if (BulletInf* m = BulletsOf(e)) m->CancelAll(0);
     return 0;
 }
 
@@ -277,7 +222,7 @@ int CancelAll(EnemyInf& e, SptExec&) {
 int CancelCircleForce(EnemyInf& e, SptExec& x) {
     const float radius = x.Float(0);
     if (BulletInf* m = BulletsOf(e))
-        CancelBulletsInCircleForce(*m, e.data.motion.position, radius, 0);
+        m->CancelInCircleForce(e.data.motion.position, radius, 0);
     return 0;
 }
 
@@ -286,7 +231,7 @@ int CancelCircle(EnemyInf& e, SptExec& x) {
     constexpr int kNoLimit = 99999;
     const float radius = x.Float(0);
     if (BulletInf* m = BulletsOf(e))
-        CancelBulletsInCircle(*m, e.data.motion.position, radius, 0, kNoLimit, 0);
+        m->CancelInCircle(e.data.motion.position, radius, 0, kNoLimit, 0);
     return 0;
 }
 
