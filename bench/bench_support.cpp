@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "pack/ArcMngr.h"
+#include "pack/arc_mngr.h"
 
 BenchArchive::~BenchArchive() {
     if (opened_) g_arcMngr.Close();

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/ArcWriter.h"
+#include "pack/arc_writer.h"
 
 // An archive of the given files written to a temporary file and opened through
 // g_arcMngr, the way the game reads its data. Closing the manager and removing

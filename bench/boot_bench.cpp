@@ -12,7 +12,7 @@
 #include "bench_support.h"
 #include "core/log.h"
 #include "core/main.h"
-#include "game/mother.h"
+#include "core/mother.h"
 #include "platform/null/null_audio.h"
 #include "platform/null/null_dialog.h"
 #include "platform/null/null_input.h"

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "bullet/bullet.h"
 #include "core/memctrl.h"
+#include "core/mother.h"
 #include "core/rand.h"
-#include "core/sprtlib.h"
-#include "game/bullet.h"
 #include "game/gamestate.h"
-#include "game/mother.h"
-#include "game/player.h"
 #include "platform/null/null_gfx.h"
+#include "player/player.h"
+#include "sprite/sprtlib.h"
 #include "tools/lib/bullet_anm.h"
 
 namespace {

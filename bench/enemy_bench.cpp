@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
-#include "game/enemy.h"
-#include "game/enemyctl.h"
+#include "enemy/enemy.h"
+#include "enemy/enemyctl.h"
 #include "script/eclops.h"
 #include "tools/lib/ecl_builder.h"
 

@@ -13,8 +13,8 @@
 #include "bench_support.h"
 #include "core/mathutil.h"
 #include "core/rand.h"
-#include "core/sprtlib.h"
 #include "core/timer.h"
+#include "sprite/sprtlib.h"
 #include "tools/lib/anm_builder.h"
 
 namespace {

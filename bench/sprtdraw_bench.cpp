@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "core/mother.h"
 #include "core/rand.h"
-#include "core/sprtlib.h"
-#include "game/mother.h"
 #include "platform/null/null_gfx.h"
+#include "sprite/sprtlib.h"
 #include "tools/lib/anm_builder.h"
 
 namespace {

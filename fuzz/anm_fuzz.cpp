@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/sprtlib.h"
-#include "game/mother.h"
-#include "pack/ArcMngr.h"
-#include "pack/ArcWriter.h"
+#include "core/mother.h"
+#include "pack/arc_mngr.h"
+#include "pack/arc_writer.h"
 #include "platform/null/null_gfx.h"
+#include "sprite/sprtlib.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/ArcMngr.h"
+#include "pack/arc_mngr.h"
 
 namespace {
 

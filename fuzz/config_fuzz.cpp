@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "core/config.h"
-#include "game/mother.h"
+#include "core/mother.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/qelo-config-fuzz-" + std::to_string(getpid()) + ".cfg";

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/memctrl.h"
-#include "pack/LzssUtil.h"
+#include "pack/lzss.h"
 
 namespace {
 

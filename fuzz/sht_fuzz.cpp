@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "game/shottable.h"
+#include "player/shottable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ShotTableInf t;

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "pack/ArcMngr.h"
-#include "pack/ArcWriter.h"
+#include "pack/arc_mngr.h"
+#include "pack/arc_writer.h"
 
 namespace fs = std::filesystem;
 

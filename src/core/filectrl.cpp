@@ -10,7 +10,7 @@
 
 #include "core/locktable.h"
 #include "core/memctrl.h"
-#include "pack/ArcMngr.h"
+#include "pack/arc_mngr.h"
 
 namespace {
 

@@ -3,20 +3,20 @@
 #include <cfenv>
 #include <filesystem>
 
+#include "core/fps.h"
 #include "core/func.h"
-#include "core/grpfont.h"
 #include "core/locktable.h"
 #include "core/log.h"
 #include "core/memctrl.h"
+#include "core/mother.h"
 #include "core/pad.h"
 #include "core/setdlg.h"
 #include "core/soundmgr.h"
-#include "core/sprtlib.h"
-#include "game/card.h"
-#include "game/fps.h"
-#include "game/mother.h"
+#include "enemy/card.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
+#include "sprite/grpfont.h"
+#include "sprite/sprtlib.h"
 
 AppInf g_app;
 

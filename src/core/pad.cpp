@@ -8,7 +8,7 @@
 #include "core/locktable.h"
 #include "core/log.h"
 #include "core/main.h"
-#include "game/mother.h"
+#include "core/mother.h"
 #include "platform/null/null_input.h"
 #include "platform/platform.h"
 

@@ -13,7 +13,7 @@
 #include "core/locktable.h"
 #include "core/log.h"
 #include "core/memctrl.h"
-#include "game/mother.h"
+#include "core/mother.h"
 #include "platform/platform.h"
 
 CSoundManager g_soundManager;

@@ -6,16 +6,16 @@
 #include <thread>
 #include <utility>
 
+#include "core/fps.h"
 #include "core/locktable.h"
 #include "core/log.h"
 #include "core/main.h"
 #include "core/memctrl.h"
-#include "core/sprtlib.h"
-#include "game/fps.h"
+#include "core/mother.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
-#include "game/mother.h"
 #include "game/stage.h"
+#include "sprite/sprtlib.h"
 
 GameInf* g_gameTask = nullptr;
 

@@ -2,17 +2,17 @@
 
 #include <span>
 
+#include "bullet/bullet.h"
+#include "bullet/hit.h"
+#include "core/mother.h"
 #include "core/soundmgr.h"
-#include "game/bullet.h"
-#include "game/effect.h"
-#include "game/enemyctl.h"
+#include "enemy/enemyctl.h"
 #include "game/gamestate.h"
-#include "game/hit.h"
-#include "game/mother.h"
-#include "game/play_hooks.h"
-#include "game/player.h"
 #include "game/replay.h"
 #include "game/stage.h"
+#include "player/play_hooks.h"
+#include "player/player.h"
+#include "sprite/effect.h"
 
 namespace {
 

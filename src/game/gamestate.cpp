@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "core/mother.h"
 #include "core/rand.h"
 #include "game/game.h"
-#include "game/mother.h"
 #include "platform/platform.h"
 
 // Constant-initialised: modules created by other static objects may use it.

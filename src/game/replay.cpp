@@ -1,10 +1,10 @@
 #include "game/replay.h"
 
 #include "core/log.h"
+#include "core/mother.h"
 #include "core/pad.h"
 #include "game/game.h"
 #include "game/game_modules.h"
-#include "game/mother.h"
 
 ReplayInf* g_replay = nullptr;
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "core/interp.h"
 #include "core/mathutil.h"
 #include "core/rand.h"
 #include "core/scalarops.h"
+#include "sprite/interp.h"
 
 using namespace ecl::core;
 

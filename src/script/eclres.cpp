@@ -7,9 +7,9 @@
 #include "core/filectrl.h"
 #include "core/log.h"
 #include "core/memctrl.h"
-#include "core/sprtlib.h"
 #include "game/stage.h"
 #include "script/ecl_format.h"
+#include "sprite/sprtlib.h"
 
 namespace {
 

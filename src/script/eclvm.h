@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/interp.h"
 #include "core/link.h"
 #include "script/ecl_format.h"
+#include "sprite/interp.h"
 
 class SptResourceInf;
 class SptInf;

@@ -4,7 +4,7 @@
 
 #include "core/func.h"
 #include "core/main.h"
-#include "game/mother.h"
+#include "core/mother.h"
 #include "support/null_platform_test.h"
 #include "support/sprite_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/memctrl.h"
-#include "pack/ArcMngr.h"
+#include "pack/arc_mngr.h"
 #include "support/archive_builder.h"
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"

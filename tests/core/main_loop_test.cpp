@@ -10,7 +10,7 @@
 
 #include "core/func.h"
 #include "core/log.h"
-#include "game/mother.h"
+#include "core/mother.h"
 #include "support/archive_builder.h"
 #include "support/chain_probe.h"
 #include "support/null_platform_test.h"

@@ -10,7 +10,7 @@
 #include "core/func.h"
 #include "core/log.h"
 #include "core/main.h"
-#include "game/mother.h"
+#include "core/mother.h"
 #include "platform/null/null_input.h"
 #include "support/null_platform_test.h"
 

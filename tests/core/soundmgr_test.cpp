@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "game/mother.h"
+#include "core/mother.h"
 #include "support/sound_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/mother.h"
 #include "core/soundmgr.h"
-#include "game/mother.h"
 #include "support/sound_fixture.h"
 
 namespace {

@@ -17,12 +17,12 @@
 #include "core/func.h"
 #include "core/log.h"
 #include "core/main.h"
+#include "core/mother.h"
 #include "core/rand.h"
-#include "core/sprtlib.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
-#include "game/mother.h"
 #include "game/stage.h"
+#include "sprite/sprtlib.h"
 #include "support/sprite_fixture.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/memctrl.h"
+#include "core/mother.h"
 #include "core/rand.h"
 #include "game/game.h"
-#include "game/mother.h"
 #include "game/stage.h"
 #include "support/null_platform_test.h"
 

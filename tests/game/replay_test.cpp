@@ -7,10 +7,10 @@
 
 #include <memory>
 
+#include "core/mother.h"
 #include "core/pad.h"
 #include "game/game.h"
 #include "game/game_modules.h"
-#include "game/mother.h"
 #include "support/null_platform_test.h"
 
 namespace {

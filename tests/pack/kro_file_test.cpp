@@ -1,4 +1,4 @@
-#include "pack/File.h"
+#include "pack/kro_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "pack/LzssUtil.h"
+#include "pack/lzss.h"
 
 #include <gtest/gtest.h>
 

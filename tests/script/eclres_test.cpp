@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/log.h"
-#include "pack/ArcMngr.h"
+#include "pack/arc_mngr.h"
 #include "support/archive_builder.h"
 #include "support/null_platform_test.h"
 #include "support/sprite_fixture.h"

@@ -7,8 +7,8 @@
 
 #include "core/memctrl.h"
 #include "core/scramble.h"
-#include "pack/LzssUtil.h"
 #include "pack/arc_format.h"
+#include "pack/lzss.h"
 
 namespace {
 

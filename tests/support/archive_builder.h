@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/ArcWriter.h"
+#include "pack/arc_writer.h"
 #include "support/temp_dir.h"
 
 std::vector<uint8_t> ToBytes(const std::string& text);

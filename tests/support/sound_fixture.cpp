@@ -2,9 +2,9 @@
 
 #include <map>
 
+#include "core/mother.h"
 #include "core/timer.h"
-#include "game/mother.h"
-#include "pack/ArcMngr.h"
+#include "pack/arc_mngr.h"
 
 std::vector<ArcSource> EffectWaves() {
     static const plat::PcmFormat kFormats[] = {

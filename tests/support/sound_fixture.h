@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/soundmgr.h"
-#include "pack/ArcWriter.h"
+#include "pack/arc_writer.h"
 #include "support/archive_builder.h"
 #include "support/null_platform_test.h"
 #include "tools/lib/wave_builder.h"

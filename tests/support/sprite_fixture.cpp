@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/fps.h"
 #include "core/main.h"
+#include "core/mother.h"
 #include "core/rand.h"
 #include "core/timer.h"
-#include "game/fps.h"
-#include "game/mother.h"
-#include "pack/ArcMngr.h"
+#include "pack/arc_mngr.h"
 #include "support/archive_builder.h"
 #include "tools/lib/image_builder.h"
 

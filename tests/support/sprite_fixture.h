@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/func.h"
-#include "core/sprtlib.h"
 #include "platform/null/null_gfx.h"
+#include "sprite/sprtlib.h"
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"
 #include "tools/lib/anm_builder.h"

@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "core/log.h"
-#include "game/enemyctl.h"
-#include "game/mother.h"
+#include "core/mother.h"
+#include "enemy/enemyctl.h"
 #include "game/stage.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_data.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/ArcWriter.h"
+#include "pack/arc_writer.h"
 #include "tools/lib/wave_builder.h"
 
 // Names the program looks for.

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "pack/ArcWriter.h"
+#include "pack/arc_writer.h"
 #include "tools/lib/anm_builder.h"
 
 // Scripts in "effect.anm": the effect kinds use 0, enemy deaths 37 to 51.

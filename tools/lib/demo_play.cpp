@@ -6,8 +6,8 @@
 #include <map>
 #include <utility>
 
+#include "bullet/bullettype.h"
 #include "core/mathutil.h"
-#include "game/bullettype.h"
 #include "tools/lib/bullet_anm.h"
 #include "tools/lib/image_builder.h"
 

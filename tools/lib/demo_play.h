@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "pack/ArcWriter.h"
+#include "pack/arc_writer.h"
 #include "tools/lib/anm_builder.h"
 #include "tools/lib/sht_builder.h"
 

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "pack/ArcWriter.h"
+#include "pack/arc_writer.h"
 #include "tools/lib/anm_builder.h"
 #include "tools/lib/ecl_builder.h"
 

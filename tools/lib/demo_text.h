@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "pack/ArcWriter.h"
+#include "pack/arc_writer.h"
 #include "tools/lib/anm_builder.h"
 
 // Glyph rectangles the printer's styles reach for printable codes (0..941).

@@ -1,0 +1,40 @@
+#include "core/loading.h"
+#include "core/mother.h"
+#include "game/game.h"
+#include "game/game_modules.h"
+#include "game/gamestate.h"
+#include "sprite/effect.h"
+
+// Each module the scene switch handles adds its entry here once it exists.
+SceneModules ProgramSceneModules() {
+    SceneModules m;
+    m.createLoading = []() -> TaskInf* { return LoadingInf::Create(); };
+    m.createGame = [](int replayMode) { GameInf::Create(replayMode); };
+    m.deleteGame = [] {
+        if (g_gameTask != nullptr) GameInf::Delete(g_gameTask);
+    };
+    m.gameReplayMode = [] { return g_gameTask != nullptr ? g_gameTask->GetReplayMode() : 0; };
+    m.selectCurrentRecord = [] { g_gameState.stats.ReturnToStartStage(); };
+    m.tearDown = [] {
+        // Nothing is restarting any more: the game task's teardown drops
+        // every module.
+        g_gameState.SetMode(GameStateInf::kModeRestart | GameStateInf::kModeSpare1, 0);
+        // The key-configuration and options menus go first once they exist.
+        if (g_gameTask != nullptr) GameInf::Delete(g_gameTask);
+        // Then the title and loading tasks; the loading task's thread is
+        // joined here, before the allocator and the sprite manager go.
+        if (g_loading != nullptr) taskDelete(g_loading);
+        gameModuleRun(kGmReplay, kGmDestroy);
+        gameModuleRun(kGmEffect, kGmDestroy);
+        gameModuleRun(kGmWeaponStone, kGmDestroy);
+        // Then the help screen and the notice pages.
+        gameModuleRun(kGmStageClear, kGmDestroy);
+    };
+    return m;
+}
+
+// The score manager, the side panel, the stone weapons, the stone menu and
+// the achievement table join once they exist.
+std::vector<LoadingModuleRow> ProgramLoadingModules() {
+    return {effectLoadingRow()};
+}

@@ -1,0 +1,245 @@
+#include "enemy/enemyctl.h"
+
+#include "core/log.h"
+#include "core/memctrl.h"
+#include "game/game.h"
+#include "game/gamestate.h"
+#include "sprite/sprtlib.h"
+
+EnemyCtrlInf* EnemyCtrlInf::Create(int side, const char* scriptName) {
+    return taskCreate<EnemyCtrlInf>(MEM_TAG(EnemyCtrlInf), side, scriptName);
+}
+
+void EnemyCtrlInf::DeleteForSide(int side) {
+    if (GameSideInf* s = g_gameState.elem48At(side)) s->DeleteEnemyCtrl();
+}
+
+EnemyCtrlInf::EnemyCtrlInf() {
+    DebugTrace("initialize EnemyCtrlInf\n");
+    enemies_.InitHead();
+    EnemyID::Advance(0);
+}
+
+EnemyCtrlInf::~EnemyCtrlInf() {
+    DebugTrace("shutdown EnemyCtrlInf\n");
+    Clear();
+    RemoveFuncs();
+    // The resource gives its share of the image cache back; the last one frees it.
+    MemCtrlInf::Delete(resource_);
+    resource_ = nullptr;
+    if (g_sprtCtrl != nullptr) {
+        for (int slot = kFirstScriptAnmSlot + side_; slot <= kLastScriptAnmSlot; slot += 2)
+            g_sprtCtrl->ReleaseAnim(slot);
+    }
+    if (sideInf_ != nullptr && sideInf_->enemyCtrl.Get() == this) sideInf_->enemyCtrl.Clear();
+}
+
+int EnemyCtrlInf::Init(int side, const char* scriptName) {
+    side_ = side;
+    sideInf_ = g_gameState.elem48At(side);
+    if (sideInf_ != nullptr) sideInf_->enemyCtrl.Set(this);
+    resource_ = MemCtrlInf::New<EclResourceInf>(MEM_TAG(EclResourceInf), side, &anmTable_);
+    if (resource_ == nullptr) return -1;
+    // A missing or corrupt stage script fails the game's set-up (logged by the loader).
+    if (scriptName == nullptr || resource_->LoadFile(scriptName) < 0) return -1;
+    AttachCalc(funcAddCalcDisabled(kCalcPriority, &FuncThunk<&EnemyCtrlInf::OnCalc>::Call, this));
+    AttachDraw(funcAddDrawDisabled(kDrawPriority, &FuncThunk<&EnemyCtrlInf::OnDraw>::Call, this));
+    enemyLimit = kEnemyLimit;
+    return 0;
+}
+
+void EnemyCtrlInf::ResetList(const char* /*scriptName*/) {
+    // Anything still listed would keep pointers into the old head.
+    DeleteAllEnemies();
+    enemies_.InitHead();
+    enemyCount_ = 0;
+}
+
+void EnemyCtrlInf::DeleteAllEnemies() {
+    while (!enemies_.IsEmpty()) MemCtrlInf::DeleteTask(enemies_.next->item);
+}
+
+void EnemyCtrlInf::Clear() {
+    if (g_sprtCtrl != nullptr) {
+        for (int slot = kFirstScriptAnmSlot; slot <= kLastScriptAnmSlot; ++slot)
+            g_sprtCtrl->DeleteSlotSprts(slot, false);
+    }
+    DeleteAllEnemies();
+    bossSlots_.fill(EnemyID{});
+    if (resource_ != nullptr) resource_->ClearLoadedNames();
+    DisableFuncs();
+    vars.Clear();
+}
+
+EnemyInf* EnemyCtrlInf::Spawn(const char* name, const EnemyArgInf& args, EnemyInf* parent) {
+    EnemyInf* e = MemCtrlInf::New<EnemyInf>(MEM_TAG(EnemyInf));
+    if (e == nullptr) return nullptr;
+    e->Init(this, name);
+    if (parent != nullptr) parent->AddChild(e);
+    e->ApplyArgs(args);
+    enemies_.PushFront(&e->listNode);
+    ++enemyCount_;
+    return e;
+}
+
+void EnemyCtrlInf::Unlink(EnemyInf* enemy) {
+    LinkInf<EnemyInf*>& node = enemy->listNode;
+    if (!node.IsLinked()) return;
+    if (walkNext_ == &node) walkNext_ = node.next;
+    node.Unlink();
+    --enemyCount_;
+}
+
+int EnemyCtrlInf::OnCalc() {
+    const GameInf* game = g_gameTask;
+    if (game == nullptr || game->TestFlags0or2() || game->TestFlag1() || game->TestFlag7() ||
+        game->TestFlag19() || game->IsCalcHeld())
+        return kFuncNext;
+    Calc();
+    return kFuncNext;
+}
+
+int EnemyCtrlInf::Calc() {
+    if (g_sprtCtrl != nullptr) g_sprtCtrl->SetSide(side_);
+    // New enemies go to the front, so one spawned during the walk is not visited.
+    LinkInf<EnemyInf*>* const saved = walkNext_;
+    for (LinkInf<EnemyInf*>* node = enemies_.next; node != &enemies_; node = walkNext_) {
+        walkNext_ = node->next;
+        EnemyInf* e = node->item;
+        if (e->IsRemoved() || e->Calc() != 0) {
+            MemCtrlInf::DeleteTask(e);
+        } else {
+            e->data.state &= ~EnemyDataInf::kStateCalculated;
+        }
+    }
+    walkNext_ = saved;
+    return 1;
+}
+
+int EnemyCtrlInf::OnDraw() {
+    return Draw();
+}
+
+int EnemyCtrlInf::Draw() {
+    if (g_sprtCtrl != nullptr) g_sprtCtrl->SetLayerCamera(6, side_);
+    return kFuncNext;
+}
+
+// ---------------------------------------------------------------------------
+// Kill-all family
+
+bool EnemyCtrlInf::IsProtected(const EnemyInf& e) {
+    const EnemyDataInf& d = e.data;
+    constexpr uint32_t kFlags =
+        EnemyDataInf::kFlagHidden | EnemyDataInf::kFlagNoDeath | EnemyDataInf::kFlagNoKillAll;
+    const bool guarded = (d.flags & kFlags) != 0 || (d.state & EnemyDataInf::kStateBoss) != 0;
+    return guarded && (d.flags & EnemyDataInf::kFlagKillable) == 0;
+}
+
+void EnemyCtrlInf::Kill(EnemyInf* e, bool dropDeathFunction) {
+    EnemyDataInf& d = e->data;
+    d.drop.Clear();
+    d.lastHitPos = {0.0f, 192.0f, 0.0f};
+    d.killWeight = 0;
+    if (dropDeathFunction) d.deathFunction = -1;
+    e->Die();
+    e->DeleteSlotSprites();
+    e->MarkRemoved();
+}
+
+template <class Pick>
+void EnemyCtrlInf::KillWhere(Pick which, bool dropDeathFunction) {
+    // A death script may spawn (new enemies go to the front, behind the walk)
+    // or kill again; nothing is deleted until the next frame's walk. An enemy
+    // already removed has died once and does not die again.
+    LinkInf<EnemyInf*>* const saved = walkNext_;
+    for (LinkInf<EnemyInf*>* node = enemies_.next; node != &enemies_; node = walkNext_) {
+        walkNext_ = node->next;
+        EnemyInf* e = node->item;
+        if (e->IsRemoved() || IsProtected(*e) || !which(*e)) continue;
+        Kill(e, dropDeathFunction);
+    }
+    walkNext_ = saved;
+}
+
+void EnemyCtrlInf::KillAll() {
+    KillWhere([](const EnemyInf&) { return true; }, false);
+}
+
+void EnemyCtrlInf::KillGroup(int tag) {
+    KillWhere([tag](const EnemyInf& e) { return e.data.tag == tag; }, false);
+}
+
+void EnemyCtrlInf::KillAllWithoutDeathFunction() {
+    KillWhere([](const EnemyInf&) { return true; }, true);
+}
+
+void EnemyCtrlInf::KillAllButStones() {
+    KillWhere([](const EnemyInf& e) { return (e.data.state & EnemyDataInf::kStateStone) == 0; },
+              false);
+}
+
+// ---------------------------------------------------------------------------
+// Lookups
+
+EnemyInf* EnemyCtrlInf::FindEnemy(EnemyID id) {
+    if (id.IsNone()) return nullptr;
+    for (LinkInf<EnemyInf*>* n = enemies_.next; n != &enemies_; n = n->next) {
+        if (n->item->GetID() == id) return n->item;
+    }
+    return nullptr;
+}
+
+void EnemyCtrlInf::FindNearest(EnemyID* out, const FVector& point, float radius) {
+    constexpr uint32_t kSkipFlags = EnemyDataInf::kFlagNoShotDamage | EnemyDataInf::kFlagHidden;
+    constexpr uint32_t kSkipState = EnemyDataInf::kStateScroll | EnemyDataInf::kStateNoTarget;
+    float best = radius * radius;
+    EnemyID found{};
+    for (LinkInf<EnemyInf*>* n = enemies_.next; n != &enemies_; n = n->next) {
+        const EnemyInf* e = n->item;
+        if ((e->data.flags & kSkipFlags) || (e->data.state & kSkipState)) continue;
+        const FVector& p = e->data.motion.position;
+        const float dx = p.x - point.x, dy = p.y - point.y, dz = p.z - point.z;
+        const float d2 = dx * dx + dy * dy + dz * dz;
+        if (d2 < best) {
+            best = d2;
+            found = e->GetID();
+        }
+    }
+    if (out != nullptr) *out = found;
+}
+
+int EnemyCtrlInf::CountVulnerable() {
+    int n = 0;
+    for (LinkInf<EnemyInf*>* node = enemies_.next; node != &enemies_; node = node->next) {
+        if (!node->item->IsInvulnerable()) ++n;
+    }
+    return n;
+}
+
+EnemyInf* EnemyCtrlInf::GetBoss(int slot) {
+    // Through this side's own list (the same as side 0's in play).
+    return FindEnemy(bossSlots_.at(slot));
+}
+
+void EnemyCtrlInf::SetBoss(int slot, EnemyInf* enemy) {
+    bossSlots_.at(slot) = enemy != nullptr ? enemy->GetID() : EnemyID{};
+}
+
+bool EnemyCtrlInf::AnyBoss() const {
+    for (const EnemyID& id : bossSlots_) {
+        if (!id.IsNone()) return true;
+    }
+    return false;
+}
+
+// Indices 0 (bullets), 1 (effects) and 7 (stage background) are put in by
+// their owners through SetAnmGroup.
+SprtGroupInf* EnemyCtrlInf::GetAnmGroup(int index) {
+    return anmTable_.at(static_cast<size_t>(index));
+}
+
+SprtGroupInf* EnemyCtrlInf::SetAnmGroup(int index, SprtGroupInf* group) {
+    anmTable_.at(static_cast<size_t>(index)) = group;
+    return group;
+}

@@ -1,0 +1,612 @@
+// The sprite manager: the pool and its handles, sprite creation from loaded
+// animation files, the two per-frame list updates with their deferred,
+// tree-wide deletion, and the handle API.
+#include <cstdlib>
+
+#include "core/func.h"
+#include "core/locktable.h"
+#include "core/log.h"
+#include "core/memctrl.h"
+#include "sprite/sprtlib.h"
+
+SprtCtrlInf* g_sprtCtrl = nullptr;
+
+namespace {
+
+// Beyond the pool, sprites come from the heap; a script that multiplies
+// sprites without end stops here instead of exhausting memory.
+constexpr int kMaxHeapSprites = 0x10000;
+// Sprites created during another sprite's first run, one inside the other: a
+// script that creates its own script at time 0 would otherwise recurse until
+// the stack runs out.
+constexpr int kMaxCreationDepth = 32;
+thread_local int t_creationDepth = 0;
+
+class CreationScope {
+  public:
+    CreationScope() { ++t_creationDepth; }
+    ~CreationScope() { --t_creationDepth; }
+    CreationScope(const CreationScope&) = delete;
+    CreationScope& operator=(const CreationScope&) = delete;
+    static bool Full() { return t_creationDepth >= kMaxCreationDepth; }
+};
+
+constexpr uint32_t kCreateRelative = 0x1;
+constexpr uint32_t kCreateFront = 0x2;
+constexpr uint32_t kCreateOverlay = 0x4;
+constexpr uint32_t kCreateKeepOffset = 0x8;
+
+void InitLinks(SprtInf* s) {
+    s->listNode.InitHead(s);
+    s->drawNode.InitHead(s);
+    s->batchNode.InitHead(s);
+    s->siblingNode.InitHead(s);
+    s->childHead.InitHead(s);
+    s->childCount = 0;
+}
+
+// The first child's node, or null; a record outside the manager may have no list head.
+LinkInf<SprtInf*>* FirstChild(SprtInf* s) {
+    LinkInf<SprtInf*>* head = &s->childHead;
+    return head->next == nullptr || head->next == head ? nullptr : head->next;
+}
+
+// Visits a sprite, then its descendants depth first in list order. Walks by
+// the parent pointers, so a deep tree needs no stack.
+template <class F>
+void ForTree(SprtInf* top, F visit) {
+    SprtInf* cur = top;
+    for (;;) {
+        visit(cur);
+        if (LinkInf<SprtInf*>* first = FirstChild(cur)) {
+            cur = first->item;
+            continue;
+        }
+        for (;;) {
+            if (cur == top) return;
+            SprtInf* up = cur->parent;
+            if (up == nullptr) return;
+            LinkInf<SprtInf*>* next = cur->siblingNode.next;
+            if (next != &up->childHead) {
+                cur = next->item;
+                break;
+            }
+            cur = up;
+        }
+    }
+}
+
+// The sprite, then its direct children in list order.
+template <class F>
+void ForSelfAndChildren(SprtInf* s, F visit) {
+    visit(s);
+    if (FirstChild(s) == nullptr) return;
+    for (LinkInf<SprtInf*>* node = s->childHead.next; node != &s->childHead;) {
+        LinkInf<SprtInf*>* next = node->next;
+        visit(node->item);
+        node = next;
+    }
+}
+
+SprtInf* FallbackDummy() {
+    static SprtInf dummy;
+    return &dummy;
+}
+
+// The overlay flag follows the creation flags.
+void SetOverlayFlag(SprtInf* s, int flags) {
+    if (flags & kCreateOverlay) {
+        s->flags |= SprtInf::kFlagOverlay;
+    } else {
+        s->flags &= ~SprtInf::kFlagOverlay;
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+SprtCtrlInf::SprtCtrlInf() {
+    lists_.main.InitHead();
+    lists_.overlay.InitHead();
+    lists_.draw.InitHead();
+    dummy_.Reset();
+    InitLinks(&dummy_);
+    dummy_.poolIndex = kHeapPoolIndex;
+
+    // The system hands out the records zero-filled as they are first touched;
+    // each is reset when it is taken.
+    pool_ = static_cast<SprtInf*>(std::calloc(kSprtPoolSize, sizeof(SprtInf)));
+    freeSlots_ = static_cast<uint16_t*>(std::calloc(kSprtPoolSize, sizeof(uint16_t)));
+    inUse_ = static_cast<uint8_t*>(std::calloc(kSprtPoolSize, 1));
+    if (pool_ != nullptr && freeSlots_ != nullptr && inUse_ != nullptr) {
+        // Slot 65535 is on top and taken first.
+        for (int i = 0; i < kSprtPoolSize; ++i) freeSlots_[i] = static_cast<uint16_t>(i);
+        freeCount_ = kSprtPoolSize;
+    }
+    // One frame's vertices, made once: drawing never allocates.
+    quadArena_ = static_cast<sprtVERTEXC*>(std::calloc(kQuadArenaVertices, sizeof(sprtVERTEXC)));
+    primArena_ = static_cast<sprtVERTEXD*>(std::calloc(kPrimArenaVertices, sizeof(sprtVERTEXD)));
+
+    calcGameEntry_ = funcAddCalcEnabled(44, FuncThunk<&SprtCtrlInf::OnCalcGame>::Call, this);
+    if (calcGameEntry_ != nullptr) calcGameEntry_->holder = &calcGameEntry_;
+    calcEntry_ = funcAddCalcEnabled(14, FuncThunk<&SprtCtrlInf::OnCalc>::Call, this);
+    if (calcEntry_ != nullptr) calcEntry_->holder = &calcEntry_;
+    RegisterLayerCallbacks();
+}
+
+SprtCtrlInf::~SprtCtrlInf() {
+    FreeAll();
+    RemoveLayerCallbacks();
+    if (g_funcCtrl != nullptr) {
+        if (calcEntry_ != nullptr) g_funcCtrl->Remove(calcEntry_);
+        if (calcGameEntry_ != nullptr) g_funcCtrl->Remove(calcGameEntry_);
+    }
+    for (auto& slot : slots_) {
+        if (SprtGroupInf* group = slot.exchange(nullptr)) {
+            group->Release();
+            MemCtrlInf::Delete(group);
+        }
+    }
+    std::free(pool_);
+    std::free(freeSlots_);
+    std::free(inUse_);
+    std::free(quadArena_);
+    std::free(primArena_);
+    if (g_sprtCtrl == this) g_sprtCtrl = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Pool and handles
+
+SprtInf* SprtCtrlInf::AllocSprt() {
+    SprtInf* s = nullptr;
+    if (freeCount_ > 0) {
+        const int slot = freeSlots_[--freeCount_];
+        s = &pool_[slot];
+        s->poolIndex = slot;
+        inUse_[slot] = 1;
+    } else {
+        if (heapSprites_ >= kMaxHeapSprites) return nullptr;
+        s = MemCtrlInf::New<SprtInf>("sprtlib:2870 SprtInf");
+        if (s == nullptr) return nullptr;
+        s->poolIndex = kHeapPoolIndex;
+        ++heapSprites_;
+    }
+    s->Reset();
+    s->parent = nullptr;
+    s->root = nullptr;
+    InitLinks(s);
+    // A reused record would otherwise start where its last owner left it.
+    s->ownerOffset = {};
+    s->handle = SprtID{};
+    s->listSet = nullptr;
+    s->createFlags = 0;
+    return s;
+}
+
+SprtID SprtCtrlInf::NewSprtID(SprtInf* sprite) {
+    serial_ = (serial_ + 1) & 0xffffu;
+    if (serial_ == 0) serial_ = 1;
+    sprite->handle = SprtID((serial_ << 16) | (static_cast<uint32_t>(sprite->poolIndex) & 0xffffu));
+    return sprite->handle;
+}
+
+SprtInf* SprtCtrlInf::getSprt(SprtID id) {
+    if (id.id == 0) return nullptr;
+    const uint32_t low = id.id & 0xffffu;
+    if (low == 0xffffu) {
+        // Heap sprites (and pool slot 65535) are found in the lists.
+        auto guard = LockSlotGuard(kLockSprite);
+        for (LinkInf<SprtInf*>* list : {&lists_.main, &lists_.overlay}) {
+            for (LinkInf<SprtInf*>* node = list->next; node != list; node = node->next) {
+                if (node->item->handle.id == id.id) return node->item;
+            }
+        }
+        return nullptr;
+    }
+    if (inUse_ == nullptr || inUse_[low] == 0) return nullptr;
+    SprtInf* s = &pool_[low];
+    return s->handle.id == id.id ? s : nullptr;
+}
+
+bool SprtCtrlInf::IsPoolSprt(const SprtInf* sprite) const {
+    return pool_ != nullptr && sprite >= pool_ && sprite < pool_ + kSprtPoolSize;
+}
+
+void SprtCtrlInf::FreeSprt(SprtInf* sprite) {
+    if (SprtFuncBaseInf* effect = sprite->effect) {
+        effect->OnDelete();
+        sprite->effect = nullptr;
+        MemCtrlInf::DeleteTask(effect);
+    }
+    sprite->FreeUserData();
+    sprite->listNode.Unlink();
+    sprite->batchNode.Unlink();
+    if (sprite->siblingNode.IsLinked()) {
+        sprite->siblingNode.Unlink();
+        if (sprite->parent != nullptr) --sprite->parent->childCount;
+    }
+    sprite->parent = nullptr;
+    sprite->root = nullptr;
+    if (IsPoolSprt(sprite)) {
+        const int slot = static_cast<int>(sprite - pool_);
+        inUse_[slot] = 0;
+        freeSlots_[freeCount_++] = static_cast<uint16_t>(slot);
+        sprite->offset = -1;
+        sprite->handle = SprtID{};
+    } else {
+        MemCtrlInf::Delete(sprite);
+        --heapSprites_;
+    }
+}
+
+void SprtCtrlInf::FreeAll() {
+    auto guard = LockSlotGuard(kLockSprite);
+    LinkInf<SprtInf*> batch;
+    batch.InitHead();
+    for (LinkInf<SprtInf*>* list : {&lists_.main, &lists_.overlay}) {
+        for (LinkInf<SprtInf*>* node = list->next; node != list; node = node->next) {
+            if (node->item->deleteMark != 2) CollectForDelete(node->item, batch);
+        }
+    }
+    while (!batch.IsEmpty()) FreeSprt(batch.next->item);
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+
+SprtID SprtCtrlInf::Insert(SprtInf* sprite, int flags) {
+    sprite->createFlags = flags;
+    SprtListSetInf* set = sprite->listSet != nullptr ? sprite->listSet : &lists_;
+    LinkInf<SprtInf*>& list = (flags & kCreateOverlay) ? set->overlay : set->main;
+    if (flags & kCreateFront) {
+        list.PushFront(&sprite->listNode);
+    } else {
+        list.PushBack(&sprite->listNode);
+    }
+    if (flags & kCreateOverlay) sprite->SetPauseClass(0);
+    return NewSprtID(sprite);
+}
+
+void SprtCtrlInf::CollectForDelete(SprtInf* top, LinkInf<SprtInf*>& batch) {
+    // Children before parents, in list order, without recursion: descend to
+    // the first leaf, collect it (which takes it out of its parent's list) and
+    // go back up.
+    SprtInf* cur = top;
+    for (;;) {
+        while (LinkInf<SprtInf*>* first = FirstChild(cur)) cur = first->item;
+        SprtInf* up = cur->parent;
+        if (cur->deleteMark != 2) {
+            batch.PushBack(&cur->batchNode);
+            cur->deleteMark = 2;
+        }
+        if (cur->siblingNode.IsLinked()) {
+            cur->siblingNode.Unlink();
+            if (up != nullptr) --up->childCount;
+        }
+        cur->parent = nullptr;
+        cur->root = nullptr;
+        if (cur == top || up == nullptr) return;
+        cur = up;
+    }
+}
+
+void SprtCtrlInf::UpdateList(LinkInf<SprtInf*>& list) {
+    auto guard = LockSlotGuard(kLockSprite);
+    LinkInf<SprtInf*> batch;
+    batch.InitHead();
+    // Nothing leaves the list during the walk: collected sprites are freed after it.
+    for (LinkInf<SprtInf*>* node = list.next; node != &list; node = node->next) {
+        SprtInf* s = node->item;
+        if (s->deleteMark == 2) continue;
+        if (s->deleteMark == 1 || s->RunScript() != 0) CollectForDelete(s, batch);
+    }
+    while (!batch.IsEmpty()) FreeSprt(batch.next->item);
+}
+
+void SprtCtrlInf::UpdateMainList() {
+    UpdateList(lists_.main);
+}
+
+void SprtCtrlInf::UpdateOverlayList() {
+    UpdateList(lists_.overlay);
+}
+
+int SprtCtrlInf::OnCalcGame() {
+    UpdateMainList();
+    return kFuncNext;
+}
+
+int SprtCtrlInf::OnCalc() {
+    UpdateOverlayList();
+    return kFuncNext;
+}
+
+int SprtCtrlInf::RunSprtScript(SprtInf* sprite) {
+    return sprite->RunScript();
+}
+
+// ---------------------------------------------------------------------------
+// Deletion and tree operations
+
+void SprtCtrlInf::DeleteSprt(SprtID id) {
+    MarkDelete(getSprt(id));
+}
+
+void SprtCtrlInf::MarkDelete(SprtInf* sprite) {
+    if (sprite == nullptr) return;
+    // A collected sprite is already in a batch; marking it again would collect it twice.
+    ForTree(sprite, [](SprtInf* s) {
+        if (s->deleteMark == 0) s->deleteMark = 1;
+    });
+}
+
+void SprtCtrlInf::DeleteGroupSprts(SprtGroupInf* group, bool keep) {
+    if (group == nullptr) return;
+    auto guard = LockSlotGuard(kLockSprite);
+    for (LinkInf<SprtInf*>* list : {&lists_.main, &lists_.overlay}) {
+        for (LinkInf<SprtInf*>* node = list->next; node != list; node = node->next) {
+            SprtInf* s = node->item;
+            if (s->scriptSlot != group->slot && s->spriteSlot != group->slot) continue;
+            if (keep && (s->groupDeletion & 2) != 0) continue;
+            if (s->deleteMark == 0) s->deleteMark = 1;
+        }
+    }
+}
+
+void SprtCtrlInf::DeleteSlotSprts(int slot, bool keep) {
+    DeleteGroupSprts(Group(slot), keep);
+}
+
+void SprtCtrlInf::InterruptSprt(SprtID id, int n) {
+    if (SprtInf* s = getSprt(id)) ForSelfAndChildren(s, [n](SprtInf* t) { t->SetInterrupt(n); });
+}
+
+void SprtCtrlInf::InterruptSprtNow(SprtID id, int n) {
+    SprtInf* s = getSprt(id);
+    if (s == nullptr) return;
+    auto guard = LockSlotGuard(kLockSprite);
+    ForSelfAndChildren(s, [n](SprtInf* t) {
+        t->SetInterrupt(n);
+        t->RunScript();
+    });
+}
+
+void SprtCtrlInf::ClearDrawCounters() {
+    for (uint32_t& c : counters) c = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Creation
+
+SprtID SprtGroupInf::CreateSprtEx(SprtID* out, const char* expectedName, int script,
+                                  const FVector* pos, float angle, int layer, int flags,
+                                  SprtInf** outSprite) {
+    if (out != nullptr) *out = SprtID{};
+    if (outSprite != nullptr) *outSprite = nullptr;
+    SprtCtrlInf* ctrl = g_sprtCtrl;
+    // No template for a missing script or a file not built: no sprite.
+    if (ctrl == nullptr || !IsReady() || !HasScript(script) || CreationScope::Full()) return {};
+    auto guard = LockSlotGuard(kLockSprite);
+    SprtInf* s = ctrl->AllocSprt();
+    if (s == nullptr) return {};
+    ++createdCount;
+    if (outSprite != nullptr) *outSprite = s;
+    if (expectedName != nullptr && groupName != expectedName) {
+        DebugTrace("期待しているスプライトとスプライトグループが異なります\n");
+    }
+    // One list set is kept: side 1 names side 0's.
+    CopyTemplate(s, script);
+    s->listSet = ctrl->ListSet();
+    s->flags |= SprtInf::kFlagManaged;
+    if (layer >= 0) {
+        s->layer = layer;
+        if (layer <= 23) s->SetOriginMode(1);
+    }
+    if (pos != nullptr) {
+        s->ownerOffset = *pos;
+        if (flags & kCreateRelative) {
+            s->ownerOffset.x += 320.0f;
+            s->ownerOffset.y += 16.0f;
+        }
+    } else if ((flags & kCreateKeepOffset) == 0) {
+        s->ownerOffset = {};
+    }
+    s->rotation.z = angle;
+    SetOverlayFlag(s, flags);
+    {
+        CreationScope scope;
+        s->RunScript();
+    }
+    FVector world;
+    s->GetWorldPos(world);
+    const SprtID id = ctrl->Insert(s, flags);
+    if (out != nullptr) *out = id;
+    return id;
+}
+
+SprtID SprtGroupInf::CreateChildSprt(SprtID* out, int script, SprtInf* parentSprite, int flags) {
+    if (out != nullptr) *out = SprtID{};
+    SprtCtrlInf* ctrl = g_sprtCtrl;
+    // A parent outside the lists (embedded, or a template) would get a child
+    // that nothing runs, draws or frees.
+    if (ctrl == nullptr || parentSprite == nullptr || parentSprite->listSet == nullptr ||
+        !IsReady() || !HasScript(script) || CreationScope::Full()) {
+        return {};
+    }
+    auto guard = LockSlotGuard(kLockSprite);
+    SprtInf* s = ctrl->AllocSprt();
+    if (s == nullptr) return {};
+    ++createdCount;
+    s->layer = parentSprite->layer;
+    s->flags |= SprtInf::kFlagManaged;
+    s->ownerOffset = {};
+    s->listSet = parentSprite->listSet;
+    SetOverlayFlag(s, flags);
+    {
+        CreationScope scope;
+        SetupSprt(s, script, parentSprite);
+    }
+    const SprtID id = ctrl->Insert(s, flags);
+    if (parentSprite->childHead.next == nullptr) parentSprite->childHead.InitHead(parentSprite);
+    parentSprite->childHead.PushFront(&s->siblingNode);
+    ++parentSprite->childCount;
+    if (out != nullptr) *out = id;
+    return id;
+}
+
+SprtID SprtGroupInf::CreateChildSprtAt(SprtID* out, int script, SprtInf* parentSprite, int flags) {
+    if (out != nullptr) *out = SprtID{};
+    SprtCtrlInf* ctrl = g_sprtCtrl;
+    if (ctrl == nullptr || parentSprite == nullptr || parentSprite->listSet == nullptr ||
+        !IsReady() || !HasScript(script) || CreationScope::Full()) {
+        return {};
+    }
+    auto guard = LockSlotGuard(kLockSprite);
+    SprtInf* s = ctrl->AllocSprt();
+    if (s == nullptr) return {};
+    ++createdCount;
+    CopyTemplate(s, script);
+    s->listSet = parentSprite->listSet;
+    s->layer = parentSprite->layer;
+    s->flags |= SprtInf::kFlagManaged;
+    s->flags = (s->flags & ~SprtInf::kFlagInheritColor) |
+               (parentSprite->flags & SprtInf::kFlagInheritColor);
+    SetOverlayFlag(s, flags);
+    s->ownerOffset = parentSprite->CalcChainPos();
+    s->rotation = parentSprite->rotation;
+    s->scriptOffset = parentSprite->pos;
+    {
+        CreationScope scope;
+        s->RunScript();
+    }
+    const SprtID id = ctrl->Insert(s, flags);
+    if (out != nullptr) *out = id;
+    return id;
+}
+
+// ---------------------------------------------------------------------------
+// Handles
+
+SprtInf* SprtID::GetSprt() {
+    SprtInf* s = g_sprtCtrl != nullptr ? g_sprtCtrl->getSprt(*this) : nullptr;
+    if (s == nullptr) id = 0;
+    return s;
+}
+
+SprtInf* SprtID::GetSprtOrDummy() {
+    if (SprtInf* s = GetSprt()) return s;
+    return g_sprtCtrl != nullptr ? g_sprtCtrl->Dummy() : FallbackDummy();
+}
+
+void SprtID::Delete() {
+    if (SprtInf* s = GetSprt()) g_sprtCtrl->MarkDelete(s);
+    id = 0;
+}
+
+void SprtID::Interrupt(int n) {
+    if (SprtInf* s = GetSprt()) ForSelfAndChildren(s, [n](SprtInf* t) { t->SetInterrupt(n); });
+}
+
+void SprtID::InterruptNow(int n) {
+    SprtInf* s = GetSprt();
+    if (s == nullptr) return;
+    auto guard = LockSlotGuard(kLockSprite);
+    ForSelfAndChildren(s, [n](SprtInf* t) {
+        t->SetInterrupt(n);
+        t->RunScript();
+    });
+}
+
+void SprtID::Show() {
+    if (SprtInf* s = GetSprt()) ForTree(s, [](SprtInf* t) { t->flags |= SprtInf::kFlagVisible; });
+}
+
+void SprtID::Hide() {
+    if (SprtInf* s = GetSprt()) ForTree(s, [](SprtInf* t) { t->flags &= ~SprtInf::kFlagVisible; });
+}
+
+void SprtID::Freeze() {
+    if (SprtInf* s = GetSprt()) ForTree(s, [](SprtInf* t) { t->frozen |= 1u; });
+}
+
+void SprtID::Resume() {
+    if (SprtInf* s = GetSprt()) ForTree(s, [](SprtInf* t) { t->frozen &= ~1u; });
+}
+
+void SprtID::SetCallback(int (*callback)(SprtInf*)) {
+    GetSprtOrDummy()->callback = callback;
+}
+
+void SprtID::SetUserData(void* data) {
+    GetSprtOrDummy()->userData = data;
+}
+
+void SprtID::SetColor(uint32_t argb) {
+    if (SprtInf* s = GetSprt()) s->SetColor(argb);
+}
+
+void SprtID::SetOffset(const FVector& offset) {
+    if (SprtInf* s = GetSprt()) s->SetOffset(offset);
+}
+
+void SprtID::SetScale(float x, float y) {
+    if (SprtInf* s = GetSprt()) s->SetScale(x, y);
+}
+
+void SprtID::SetScale2(float x, float y) {
+    if (SprtInf* s = GetSprt()) s->SetScale2(x, y);
+}
+
+void SprtID::SetRotateZ(float angle) {
+    if (SprtInf* s = GetSprt()) s->SetRotateZ(angle);
+}
+
+void SprtID::SetSprite(int n) {
+    if (SprtInf* s = GetSprt()) s->SetSprite(n);
+}
+
+void SprtID::ReplaceScript(int n) {
+    SprtInf* old = GetSprt();
+    if (old == nullptr) return;
+    old->StopScript();
+    SprtGroupInf* group = old->GetScriptGroup();
+    if (group == nullptr) return;
+    group->CreateSprt(this, nullptr, n, -1);
+    old->scriptSlot = group->slot;
+    old->spriteSlot = group->slot;
+}
+
+SprtInf* SprtID::FindChild(int script, int n) {
+    SprtInf* s = GetSprt();
+    return s != nullptr ? s->FindChild(script, n) : nullptr;
+}
+
+SprtID SprtID::FindChildID(int script, int n) {
+    SprtInf* c = FindChild(script, n);
+    return c != nullptr ? c->handle : SprtID{};
+}
+
+FVector* SprtID::GetPos() {
+    return &GetSprtOrDummy()->pos;
+}
+
+FVector* SprtID::GetScriptOffset() {
+    return &GetSprtOrDummy()->scriptOffset;
+}
+
+FVector SprtID::GetWorldPos() {
+    FVector world;
+    GetSprtOrDummy()->GetWorldPos(world);
+    return world;
+}
+
+float SprtID::GetScaleX() {
+    return GetSprtOrDummy()->scale.x;
+}
+
+float SprtID::GetScaleY() {
+    return GetSprtOrDummy()->scale.y;
+}

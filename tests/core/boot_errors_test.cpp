@@ -1,0 +1,110 @@
+// The whole program on the null platform over the demo data with one file
+// missing or damaged: each gives its message in the run log and the exit
+// status it should, and none of them crashes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/loading.h"
+#include "core/log.h"
+#include "core/main.h"
+#include "core/mother.h"
+#include "support/null_platform_test.h"
+#include "support/temp_dir.h"
+#include "tools/lib/demo_data.h"
+
+namespace {
+
+struct BootCase {
+    const char* name;
+    const char* files;  // the damaged files (by name prefix); null: no archive at all
+    size_t keep;        // bytes kept of it (0: dropped)
+    const char* line;   // expected in the run log
+    bool title;         // the title is still reached
+    bool error;         // the run counts as failed: log box, nonzero status
+};
+
+class BootErrorsTest : public NullPlatformTest, public ::testing::WithParamInterface<BootCase> {
+  protected:
+    void SetUp() override {
+        NullPlatformTest::SetUp();
+        g_lockTable.Disable();  // the program enables it itself
+        // A fresh process: no quit request left from an earlier run.
+        g_mother.flags = 0x880;
+        g_app = AppInf();
+    }
+    void TearDown() override {
+        LoadingInf::musicArchiveName = "uqbgm_tr.dat";
+        NullPlatformTest::TearDown();
+    }
+
+    TempDir data;
+    TempDir appdata;
+    ScopedEnv env{"APPDATA", appdata.str()};
+    std::string archivePath;
+};
+
+std::string PrintName(const ::testing::TestParamInfo<BootCase>& info) {
+    return info.param.name;
+}
+
+}  // namespace
+
+TEST_P(BootErrorsTest, GivesItsMessageAndStatus) {
+    const BootCase& c = GetParam();
+    std::vector<ArcSource> files = DemoDataFiles();
+    if (c.files != nullptr) {
+        std::erase_if(files, [&](ArcSource& f) {
+            if (!f.name.starts_with(c.files)) return false;
+            f.data.resize(c.keep);
+            return c.keep == 0;
+        });
+    }
+    std::string error;
+    ASSERT_TRUE(WriteDemoData(data.path(), files, &error)) << error;
+    if (c.files == nullptr) std::filesystem::remove(data / kDemoDataArchive);
+    archivePath = (data / kDemoDataArchive).string();
+    g_mother.archiveName = archivePath.c_str();
+    LoadingInf::musicArchiveName = (data / kDemoMusicArchive).string();
+
+    // The program's own modules; the title stands for itself by a close.
+    SceneModules modules = ProgramSceneModules();
+    static bool titleReached;
+    titleReached = false;
+    modules.createTitle = [](int) {
+        titleReached = true;
+        g_mother.SetQuitRequest(1);
+    };
+    const int status = appMain(modules);
+
+    EXPECT_EQ(titleReached, c.title) << g_log.Text();
+    EXPECT_EQ(status != 0, c.error);
+    const std::string log = g_log.Text();
+    EXPECT_NE(log.find(c.line), std::string::npos) << log;
+    if (c.error) {
+        ASSERT_EQ(host.Boxes().size(), 1u);
+        EXPECT_NE(host.Boxes()[0].text.find(c.line), std::string::npos);
+    } else {
+        EXPECT_TRUE(host.Boxes().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BootErrorsTest,
+    ::testing::Values(
+        BootCase{"ArchiveMissing", nullptr, 0, "error : データファイルが存在しません", false, true},
+        BootCase{"VersionFileMissing", "qelo_0001a.ver", 0,
+                 "error : データとゲームのバージョンが違います", true, true},
+        BootCase{"TextFileMissing", "text.anm", 0, "error : text.anm が読み込めません", false,
+                 true},
+        BootCase{"TextFileCutShort", "text.anm", 64,
+                 "アニメが読み込めません。データが失われてるか壊れています", false, true},
+        // The glyph files of every render scale.
+        BootCase{"GlyphFileMissing", "ascii", 0, "error : 文字の初期化に失敗しました", false, true},
+        // A missing wave silences its effects only; the program runs on and
+        // shows the log at exit.
+        BootCase{"WaveMissing", "se_ok00.wav", 0,
+                 "error : Sound ファイルが読み込めない データを確認 se_ok00.wav", true, true}),
+    PrintName);

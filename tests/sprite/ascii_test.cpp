@@ -1,0 +1,501 @@
+// The text printer on the recording device: glyph layout in every style
+// family, alignment and render scale, the queue's rules, number printing, the
+// five text layers, menu colours, the loading mark and a missing glyph file.
+#include "sprite/ascii.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/func.h"
+#include "core/log.h"
+#include "core/main.h"
+#include "core/mother.h"
+#include "support/sprite_fixture.h"
+#include "tools/lib/demo_text.h"
+
+namespace {
+
+using plat::VertexC;
+
+// One drawn glyph: its rectangle (found from its texture coordinates), its
+// top-left corner before snapping and its size.
+struct Glyph {
+    int rect = -1;
+    float x = 0, y = 0, w = 0, h = 0;
+    uint32_t color = 0;
+};
+
+const char* GlyphFile(float scale) {
+    return scale == 1.0f ? "ascii.anm" : scale == 1.5f ? "ascii_960.anm" : "ascii1280.anm";
+}
+
+class AsciiTest : public SpriteTest {
+  protected:
+    void SetUp() override { SpriteTest::SetUp(); }
+    void TearDown() override {
+        printer_ = taskDelete(printer_);
+        SpriteTest::TearDown();
+    }
+
+    // The layout and views of a render scale, the glyph file loaded and the
+    // printer made and enabled.
+    void Start(float scale = 1.0f) {
+        const int mode = scale == 1.0f   ? kModeWindow640
+                         : scale == 1.5f ? kModeWindow960
+                                         : kModeFullscreen1280;
+        g_app.desktopWidth = 1920;
+        g_app.desktopHeight = 1080;
+        g_app.SetWindowMode(mode);
+        g_app.ApplyWindowMode(true);
+        ASSERT_EQ(g_app.GetRenderScale(), scale);
+        plat::PresentParams params;
+        params.backBufferWidth = g_app.layout.renderWidth;
+        params.backBufferHeight = g_app.layout.renderHeight;
+        g_mother.presentParams = params;
+        device->Reset(params);
+        g_mother.SetupViews();
+        group_ = LoadAnm(AsciiInf::kAnmSlot, GlyphFile(scale), DemoAsciiAnm(scale));
+        ASSERT_NE(group_, nullptr);
+        printer_ = AsciiInf::Create();
+        ASSERT_NE(printer_, nullptr);
+        printer_->Enable();
+        manager->BeginFrame();
+    }
+
+    // Draws layer 0 as its callback does; the glyphs drawn.
+    std::vector<Glyph> DrawLayer0() {
+        return DrawWith([&] { printer_->OnDrawLayer0(); });
+    }
+
+    // The draw callback of a text layer.
+    void DrawCallback(int layer) {
+        switch (layer) {
+            case 0:
+                printer_->OnDrawLayer0();
+                break;
+            case 1:
+                printer_->OnDrawLayer1();
+                break;
+            case 2:
+                printer_->OnDrawLayer2();
+                break;
+            case 3:
+                printer_->OnDrawLayer3();
+                break;
+            default:
+                printer_->OnDrawLayer4();
+                break;
+        }
+    }
+
+    template <class F>
+    std::vector<Glyph> DrawWith(F draw) {
+        const size_t before = device->draws.size();
+        draw();
+        std::vector<Glyph> glyphs;
+        for (size_t d = before; d < device->draws.size(); ++d) {
+            const auto& rec = device->draws[d];
+            for (int q = 0; q + 6 <= rec.vertexCount; q += 6) {
+                const VertexC tl = rec.Vertex<VertexC>(q);
+                const VertexC br = rec.Vertex<VertexC>(q + 5);
+                glyphs.push_back({RectOf(rec.state.texture, tl.u, tl.v, br.u, br.v), tl.x + 0.5f,
+                                  tl.y + 0.5f, br.x - tl.x, br.y - tl.y, tl.color});
+            }
+        }
+        return glyphs;
+    }
+
+    int RectOf(plat::TextureId texture, float u0, float v0, float u1, float v1) const {
+        for (int n = 0; n < group_->spriteCount; ++n) {
+            const SprtDataInf& r = group_->sprites[n];
+            if (manager->GetTexture(r.textureId) == texture && r.u0 == u0 && r.v0 == v0 &&
+                r.u1 == u1 && r.v1 == v1) {
+                return n;
+            }
+        }
+        return -1;
+    }
+
+    SprtGroupInf* group_ = nullptr;
+    AsciiInf* printer_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Layout
+
+struct LayoutCase {
+    const char* name;
+    int style;
+    int alignH;
+    const char* text;
+    // Per glyph: rectangle, x and y offsets from the position in logical pixels.
+    std::vector<std::array<float, 3>> glyphs;
+};
+
+class AsciiLayoutTest : public AsciiTest, public testing::WithParamInterface<float> {};
+
+TEST_P(AsciiLayoutTest, GlyphsFollowTheStyleTable) {
+    const float S = GetParam();
+    Start(S);
+    // Proportional advances are the nominal ones whatever the scale.
+    const LayoutCase cases[] = {
+        {"style 0", 0, 1, "ABC", {{33, 0, 0}, {34, 9, 0}, {35, 18, 0}}},
+        {"centred", 0, 0, "AB", {{33, -9, 0}, {34, 0, 0}}},
+        {"right", 0, 2, "AB", {{33, -18, 0}, {34, -9, 0}}},
+        {"digits with comma",
+         4,
+         1,
+         "1,234",
+         {{240, 0, 0}, {253, 12, 3}, {241, 16, 0}, {242, 28, 0}, {243, 40, 0}}},
+        {"letters narrow dot", 2, 1, "A.b", {{213, 0, 0}, {211, 7, 0}, {214, 11, 0}}},
+        {"space keeps the advance before it", 4, 1, ". 1", {{250, 0, 0}, {240, 8, 0}}},
+        {"new line", 0, 1, "A\nB", {{33, 0, 0}, {34, 0, 14}}},
+        {"style 1", 1, 1, "AB", {{131, 0, 0}, {132, 6, 0}}},
+        {"out-of-range byte skipped",
+         0,
+         1,
+         "A\x01"
+         "B",
+         {{33, 0, 0}, {34, 18, 0}}},
+        {"style 13 proportional", 13, 1, "AB", {{845, 0, 0}, {846, 7, 0}}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        printer_->ResetStyle();
+        printer_->SetStyle(c.style);
+        printer_->SetAlign(c.alignH, 1);
+        printer_->PrintStr(FVector{100, 50, 0}, c.text);
+        const std::vector<Glyph> glyphs = DrawLayer0();
+        ASSERT_EQ(glyphs.size(), c.glyphs.size());
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            EXPECT_EQ(glyphs[i].rect, static_cast<int>(c.glyphs[i][0])) << i;
+            EXPECT_NEAR(glyphs[i].x, std::round((100 + c.glyphs[i][1]) * S), 0.51f) << i;
+            EXPECT_NEAR(glyphs[i].y, std::round((50 + c.glyphs[i][2]) * S), 0.51f) << i;
+        }
+        RunFrame();  // lifetime 0: gone
+    }
+}
+
+TEST_P(AsciiLayoutTest, ProportionalStylesAdvanceByTheNominalWidth) {
+    const float S = GetParam();
+    Start(S);
+    printer_->SetStyle(6);
+    printer_->SetShadowColor(0xFF102030u);
+    printer_->PrintStr(FVector{100, 50, 0}, "AB");
+    const std::vector<Glyph> glyphs = DrawLayer0();
+    ASSERT_EQ(glyphs.size(), 4u);
+    // The backing copy in style 8 and the second colour, under the text.
+    const int rects[] = {'A' + 386, 'B' + 386, 'A' + 288, 'B' + 288};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(glyphs[i].rect, rects[i]) << i;
+        EXPECT_NEAR(glyphs[i].x, std::round((100 + 12 * static_cast<float>(i % 2)) * S), 0.51f);
+        // Drawn at half the rectangle times the scale: as tall as the line.
+        EXPECT_NEAR(glyphs[i].h, 16 * S, 1.0f) << i;
+    }
+    EXPECT_EQ(glyphs[0].color, 0xFF102030u);
+    EXPECT_EQ(glyphs[2].color, 0xFFFFFFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, AsciiLayoutTest, testing::Values(1.0f, 1.5f, 2.0f));
+
+TEST_F(AsciiTest, DropShadowAndRotation) {
+    Start(2.0f);
+    printer_->SetStateB(1);
+    printer_->SetColor(0x80FFFFFFu);
+    printer_->PrintStr(FVector{100, 50, 0}, "A");
+    std::vector<Glyph> glyphs = DrawLayer0();
+    ASSERT_EQ(glyphs.size(), 2u);
+    EXPECT_EQ(glyphs[0].color, 0x40000000u);  // black, half the alpha
+    EXPECT_EQ(glyphs[0].x, glyphs[1].x + 4);  // +2 x S
+    EXPECT_EQ(glyphs[0].y, glyphs[1].y + 4);
+    EXPECT_EQ(glyphs[1].color, 0x80FFFFFFu);
+    RunFrame();
+
+    // A quarter turn: the second glyph lies below the first.
+    printer_->ResetStyle();
+    printer_->SetRotation(kHalfPi);
+    printer_->PrintStr(FVector{100, 50, 0}, "AB");
+    const size_t before = device->draws.size();
+    printer_->OnDrawLayer0();
+    ASSERT_EQ(device->draws.size(), before + 1);
+    const auto& rec = device->draws.back();
+    ASSERT_EQ(rec.vertexCount, 12);
+    const VertexC a = rec.Vertex<VertexC>(0);
+    const VertexC b = rec.Vertex<VertexC>(6);
+    EXPECT_NEAR(a.x, 200.0f, 0.01f);
+    EXPECT_NEAR(b.x, 200.0f, 0.01f);
+    EXPECT_NEAR(b.y - a.y, 18.0f, 0.01f);
+}
+
+// ---------------------------------------------------------------------------
+// The queue
+
+TEST_F(AsciiTest, BackedStylesQueueTheirCopyFirst) {
+    Start();
+    const struct { int style, backing; } cases[] = {{6, 8}, {7, 9}, {10, 11}, {12, 13}};
+    printer_->SetShadowColor(0xFF00FF00u);
+    printer_->SetColor(0xFFFF0000u);
+    for (const auto& c : cases) {
+        printer_->SetStyle(c.style);
+        printer_->PrintStr(FVector{10, 20, 0}, "12");
+        const int n = printer_->QueuedCount();
+        ASSERT_GE(n, 2);
+        const AsciiEntryInf& copy = printer_->Entry(n - 2);
+        const AsciiEntryInf& text = printer_->Entry(n - 1);
+        EXPECT_EQ(copy.style, c.backing);
+        EXPECT_EQ(copy.color, 0xFF00FF00u);
+        EXPECT_STREQ(copy.text, "12");
+        EXPECT_EQ(text.style, c.style);
+        EXPECT_EQ(text.color, 0xFFFF0000u);
+        EXPECT_STREQ(text.text, "12");
+        EXPECT_EQ(text.x, copy.x);
+    }
+    // The state is as it was.
+    EXPECT_EQ(printer_->Style().style, 12);
+    EXPECT_EQ(printer_->Style().color, 0xFFFF0000u);
+}
+
+TEST_F(AsciiTest, AFullQueueDropsTexts) {
+    Start();
+    for (int i = 0; i < 319; ++i) printer_->PutChar(FVector{0, 0, 0}, 'A');
+    // One slot left: the backed text goes in alone.
+    printer_->SetStyle(6);
+    printer_->PrintStr(FVector{0, 0, 0}, "B");
+    ASSERT_EQ(printer_->QueuedCount(), 320);
+    EXPECT_EQ(printer_->Entry(319).style, 6);
+    EXPECT_STREQ(printer_->Entry(319).text, "B");
+    // The 321st text goes nowhere.
+    printer_->SetStyle(0);
+    printer_->Printf(FVector{0, 0, 0}, "%s", "dropped");
+    EXPECT_EQ(printer_->QueuedCount(), 320);
+    EXPECT_STREQ(printer_->Entry(319).text, "B");
+}
+
+TEST_F(AsciiTest, EntriesLiveForTheirLifetimePlusOneCalculation) {
+    Start();
+    // Printed before the calculation: lifetime 1 is drawn once.
+    printer_->SetLifetime(1);
+    printer_->PrintStr(FVector{0, 0, 0}, "early");
+    printer_->SetLifetime(0);
+    printer_->PrintStr(FVector{0, 0, 0}, "lost");
+    RunFrame();
+    // Printed after it: lifetime 0 is drawn once.
+    printer_->PrintStr(FVector{0, 0, 0}, "late");
+    ASSERT_EQ(printer_->QueuedCount(), 2);
+    EXPECT_STREQ(printer_->Entry(0).text, "early");
+    EXPECT_STREQ(printer_->Entry(1).text, "late");
+    RunFrame();
+    EXPECT_EQ(printer_->QueuedCount(), 0);
+    EXPECT_EQ(printer_->FrameCount(), 2u);
+}
+
+TEST_F(AsciiTest, PostedJobsRunOnceInOrder) {
+    Start();
+    std::vector<int> ran;
+    printer_->PostJob([&] {
+        ran.push_back(1);
+        // Posted while the jobs run: runs in the next frame.
+        printer_->PostJob([&] { ran.push_back(3); });
+    });
+    printer_->PostJob([&] { ran.push_back(2); });
+    RunFrame();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    RunFrame();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(printer_->PendingJobs(), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// Numbers
+
+TEST_F(AsciiTest, NumbersPrintAsTheirText) {
+    Start();
+    const FVector at{0, 0, 0};
+    const struct {
+        const char* expected;
+        std::function<void()> print;
+    } cases[] = {
+        {"1,234,567", [&] { printer_->PrintScore(at, 123456, 7); }},
+        {"-50", [&] { printer_->PrintScore(at, -5, 0); }},
+        {"0", [&] { printer_->PrintScore(at, 0, 0); }},
+        {"00042", [&] { printer_->PrintIntPadded(at, 42, 5, '0'); }},
+        {"   42", [&] { printer_->PrintIntPadded(at, 42, 5, ' '); }},
+        {"123456", [&] { printer_->PrintIntPadded(at, 123456, 3, '0'); }},
+        {"60.0fps", [&] { printer_->PrintFloatStr(at, 59.96f, "fps", 1); }},
+        {"-7", [&] { printer_->PrintInt(at, -7); }},
+        {"12 x", [&] { printer_->PrintIntStr(at, 12, " x"); }},
+        {"a 3 b", [&] { printer_->PrintStrIntStr(at, "a ", 3, " b"); }},
+        {"n=4", [&] { printer_->PrintStrInt(at, "n=", 4); }},
+        {"%", [&] { printer_->PutChar(at, '%'); }},
+        {"50%", [&] { printer_->PrintStr(at, "50%"); }},
+    };
+    for (const auto& c : cases) {
+        const int before = printer_->QueuedCount();
+        c.print();
+        ASSERT_EQ(printer_->QueuedCount(), before + 1) << c.expected;
+        EXPECT_STREQ(printer_->Entry(before).text, c.expected);
+    }
+}
+
+TEST_F(AsciiTest, LongTextsAreCut) {
+    Start();
+    const std::string longText(400, 'x');
+    printer_->Printf(FVector{0, 0, 0}, "%s", longText.c_str());
+    printer_->PrintStr(FVector{0, 0, 0}, longText.c_str());
+    EXPECT_EQ(std::string(printer_->Entry(0).text), std::string(255, 'x'));
+    EXPECT_EQ(std::string(printer_->Entry(1).text), std::string(255, 'x'));
+}
+
+// ---------------------------------------------------------------------------
+// Layers
+
+TEST_F(AsciiTest, EachLayerCallbackDrawsItsOwnEntriesInQueueOrder) {
+    Start();
+    for (int layer = 0; layer < AsciiInf::kLayers; ++layer) {
+        printer_->SetLayer(layer);
+        for (int k = 0; k < 2; ++k) {
+            printer_->SetColor(0xFF000000u | static_cast<uint32_t>(layer * 16 + k));
+            printer_->PutChar(FVector{100, 100, 0}, 'A');
+        }
+    }
+    for (int layer = 0; layer < AsciiInf::kLayers; ++layer) {
+        SCOPED_TRACE(layer);
+        const std::vector<Glyph> glyphs = DrawWith([&] { DrawCallback(layer); });
+        ASSERT_EQ(glyphs.size(), 2u);
+        EXPECT_EQ(glyphs[0].color, 0xFF000000u | static_cast<uint32_t>(layer * 16));
+        EXPECT_EQ(glyphs[1].color, 0xFF000000u | static_cast<uint32_t>(layer * 16 + 1));
+        EXPECT_EQ(printer_->GlyphSprite()->OriginMode(), 0);
+    }
+}
+
+TEST_F(AsciiTest, TheCallbacksRunAtTheirPriorities) {
+    Start();
+    std::vector<int> order;
+    for (int layer = 0; layer < AsciiInf::kLayers; ++layer) {
+        printer_->SetLayer(layer);
+        printer_->SetColor(0xFF000000u | static_cast<uint32_t>(layer));
+        printer_->PutChar(FVector{100, 100, 0}, 'A');
+    }
+    const size_t before = device->draws.size();
+    chains.RunDraw();
+    for (size_t d = before; d < device->draws.size(); ++d) {
+        order.push_back(static_cast<int>(device->draws[d].Vertex<VertexC>(0).color & 0xFF));
+    }
+    // Priorities 61, 75, 84, 85, 102.
+    EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 4, 0}));
+
+    // Disabled, nothing is drawn.
+    printer_->Disable();
+    const size_t after = device->draws.size();
+    chains.RunDraw();
+    EXPECT_EQ(device->draws.size(), after);
+}
+
+// ---------------------------------------------------------------------------
+// Menu colours
+
+TEST_F(AsciiTest, MenuItemColours) {
+    Start();
+    const struct {
+        const char* name;
+        AsciiMenuItem item;
+        int blink;
+        uint32_t color, color2;
+    } cases[] = {
+        {"disabled", {true, true}, 0, 0xFF808080u, 0x40FFFFFFu},
+        {"current, blink 0", {false, true}, 0, 0xFF80FFFFu, 0xFF000000u},
+        {"current, blink 5", {false, true}, 5, 0xFF000000u, 0xFFFFFF80u},
+        {"current, blink 6", {false, true}, 6, 0xFF80FFFFu, 0xFFFFFFFFu},
+        {"current, blink -2", {false, true}, -2, 0xFF000000u, 0xFFFFFF80u},
+        {"other", {false, false}, 6, 0xFF608080u, 0xFF404040u},
+    };
+    for (const auto& c : cases) {
+        FVector pos{10, 10, 0};
+        asciiSetMenuItemColor(&pos, c.item, c.blink, 0);
+        EXPECT_EQ(printer_->Style().color, c.color) << c.name;
+        EXPECT_EQ(printer_->Style().color2, c.color2) << c.name;
+        EXPECT_EQ(pos.x, 10.0f) << c.name;
+    }
+
+    const float shake[8][2] = {{-1, 2}, {0, 2}, {3, 1}, {-3, -1}, {2, 3}, {-2, 2}, {0, -4}, {2, 0}};
+    for (int n = 1; n <= 8; ++n) {
+        FVector pos{10, 10, 0};
+        asciiSetMenuItemColor(&pos, AsciiMenuItem{false, true}, 0, n);
+        EXPECT_EQ(pos.x, 10 + shake[n - 1][0] / 2) << n;
+        EXPECT_EQ(pos.y, 10 + shake[n - 1][1] / 2) << n;
+        // Only the current item shakes.
+        FVector other{10, 10, 0};
+        asciiSetMenuItemColor(&other, AsciiMenuItem{true, true}, 0, n);
+        EXPECT_EQ(other.x, 10.0f);
+    }
+
+    // Through a menu cursor.
+    struct Cursor {
+        int current;
+        bool IsDisabled(int item) const { return item == 3; }
+        bool IsCurrent(int item) const { return item == current; }
+    } cursor{2};
+    asciiSetMenuItemColor(nullptr, 2, cursor, 0, 0);
+    EXPECT_EQ(printer_->Style().color, 0xFF80FFFFu);
+    asciiSetMenuItemColor(nullptr, 3, cursor, 0, 0);
+    EXPECT_EQ(printer_->Style().color, 0xFF808080u);
+}
+
+// ---------------------------------------------------------------------------
+// Loading mark, set-up and failure
+
+TEST_F(AsciiTest, TheLoadingMarkShowsOnceAndEndsOnHide) {
+    Start();
+    printer_->ShowLoading(100, 80);
+    const SprtID mark = printer_->LoadingMark();
+    ASSERT_NE(mark.id, 0u);
+    SprtID copy = mark;
+    SprtInf* sprite = copy.GetSprt();
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(sprite->ownerOffset.x, 200.0f);
+    EXPECT_EQ(sprite->ownerOffset.y, 160.0f);
+    printer_->ShowLoading(0, 0);  // one mark only
+    EXPECT_EQ(printer_->LoadingMark().id, mark.id);
+
+    printer_->HideLoading();
+    EXPECT_FALSE(printer_->IsLoadingShown());
+    for (int i = 0; i < 3; ++i) RunFrame();
+    EXPECT_FALSE(copy.IsAlive());
+}
+
+TEST_F(AsciiTest, InitRegistersDisabledCallbacksAndSetsUpTheSprites) {
+    Start();
+    printer_ = taskDelete(printer_);
+    // Created again on the main thread: the file must be in place already.
+    group_ = LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f));
+    ASSERT_NE(group_, nullptr);
+    printer_ = AsciiInf::Create();
+    ASSERT_NE(printer_, nullptr);
+    EXPECT_EQ(g_ascii, printer_);
+    EXPECT_EQ(printer_->calcEntry->priority, 8);
+    EXPECT_EQ(printer_->drawEntry->priority, 102);
+    EXPECT_FALSE(printer_->calcEntry->Runs());
+    EXPECT_FALSE(printer_->drawEntry->Runs());
+    RunFrame();
+    EXPECT_EQ(printer_->FrameCount(), 0u);
+    printer_->Enable();
+    RunFrame();
+    EXPECT_EQ(printer_->FrameCount(), 1u);
+    EXPECT_EQ(printer_->GetAnmGroup(), group_);
+    printer_ = taskDelete(printer_);
+    EXPECT_EQ(g_ascii, nullptr);
+    EXPECT_EQ(manager->Group(AsciiInf::kAnmSlot), nullptr);
+}
+
+TEST_F(AsciiTest, AMissingGlyphFileFailsCreation) {
+    AddFile("other.bin", {1, 2, 3});
+    g_log.Clear();
+    EXPECT_EQ(AsciiInf::Create(), nullptr);
+    EXPECT_NE(g_log.Text().find("データが壊れています\r\n"), std::string::npos);
+    EXPECT_EQ(g_ascii, nullptr);
+}
+
+}  // namespace
