@@ -287,8 +287,10 @@ INSTANTIATE_TEST_SUITE_P(Instructions, StateTest,
                                                      [](const SprtInf& s) {
                                                          return Has(s, SprtInf::kFlagNoDepthWrite);
                                                      }},
+                                           // Only stored: nothing follows the camera
+                                           // scroll until the stage camera exists.
                                            StateCase{
-                                               "FollowsCamera",
+                                               "FollowsCameraBitStoredCameraStub",
                                                306,
                                                {3},
                                                [](const SprtInf& s) { return s.FollowsCamera(); }},
