@@ -195,11 +195,11 @@ class BulletInf : public TaskInf {
     // bullets within radius + half their hit radius, cancel-proof or not.
     // CancelInCircle: the same sparing cancel-proof ones, at most maxCount
     // (at least 1), each with the given cancel effect kind. A negative reach
-    // holds nothing.
-    void CancelAll(int itemMode);
-    void CancelInCircleForce(const FVector& centre, float radius, int itemMode);
-    void CancelInCircle(const FVector& centre, float radius, int itemMode, int maxCount,
-                        int effectKind);
+    // holds nothing. Each answers how many bullets it cancelled.
+    int CancelAll(int itemMode);
+    int CancelInCircleForce(const FVector& centre, float radius, int itemMode);
+    int CancelInCircle(const FVector& centre, float radius, int itemMode, int maxCount,
+                       int effectKind);
 
     int GetLiveCount() const { return liveCount; }
     LinkInf<BulletDataInf*>& LiveList() { return live; }

@@ -30,28 +30,39 @@ void ForEachLive(LinkInf<BulletDataInf*>& head, F f) {
 
 }  // namespace
 
-void BulletInf::CancelAll(int itemMode) {
+int BulletInf::CancelAll(int itemMode) {
+    int count = 0;
     ForEachLive(live, [&](BulletDataInf& b) {
-        if (b.state != BulletDataInf::kFree && b.state != BulletDataInf::kHit) b.Cancel(itemMode);
+        if (b.state == BulletDataInf::kFree || b.state == BulletDataInf::kHit) return true;
+        b.Cancel(itemMode);
+        ++count;
         return true;
     });
+    return count;
 }
 
-void BulletInf::CancelInCircleForce(const FVector& centre, float radius, int itemMode) {
+int BulletInf::CancelInCircleForce(const FVector& centre, float radius, int itemMode) {
+    int count = 0;
     ForEachLive(live, [&](BulletDataInf& b) {
-        if (Cancellable(b) && InCircle(b, centre, radius)) b.Cancel(itemMode);
+        if (!Cancellable(b) || !InCircle(b, centre, radius)) return true;
+        b.Cancel(itemMode);
+        ++count;
         return true;
     });
+    return count;
 }
 
-void BulletInf::CancelInCircle(const FVector& centre, float radius, int itemMode, int maxCount,
-                               int effectKind) {
+int BulletInf::CancelInCircle(const FVector& centre, float radius, int itemMode, int maxCount,
+                              int effectKind) {
+    int count = 0;
     int left = maxCount > 1 ? maxCount : 1;
     ForEachLive(live, [&](BulletDataInf& b) {
         if (!Cancellable(b) || b.cancelProof != 0 || !InCircle(b, centre, radius)) return true;
         b.flags = (b.flags & ~BulletDataInf::kFlagEffectKindMask) |
                   ((static_cast<uint32_t>(effectKind) << 11) & BulletDataInf::kFlagEffectKindMask);
         b.Cancel(itemMode);
+        ++count;
         return --left > 0;
     });
+    return count;
 }

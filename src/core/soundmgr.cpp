@@ -530,7 +530,9 @@ CSoundManager::Step CSoundManager::RunPlay(QueueEntry& e) {
 }
 
 CSoundManager::Step CSoundManager::RunStopAndEnd(QueueEntry& e) {
-    if (!stream_) return Step::Remove;
+    // Stage 3 deletes the stream; after that the command holds the queue head
+    // until its last stage, so the next music command starts no earlier.
+    if (e.stage <= kStopAndEndDeleteStage && !stream_) return Step::Remove;
     switch (e.stage) {
         case 0: {
             DebugTrace("Sound : Stop Stage\r\n");
@@ -550,7 +552,7 @@ CSoundManager::Step CSoundManager::RunStopAndEnd(QueueEntry& e) {
                 return Step::Wait;
             }
             break;
-        case 3: {
+        case kStopAndEndDeleteStage: {
             DebugTrace("Sound : Handle Close Stage\r\n");
             {
                 auto music = LockSlotGuard(kLockMusic);
@@ -560,10 +562,11 @@ CSoundManager::Step CSoundManager::RunStopAndEnd(QueueEntry& e) {
             streamingSlot_ = -1;
             break;
         }
+        case kStopAndEndLastStage:
+            return Step::Remove;
         default:
             break;
     }
-    // Once the stream is gone the command is done at the next frame.
     return Step::Next;
 }
 

@@ -201,6 +201,11 @@ class CSoundManager {
         RemoveAndGoOn,  // done; the next command follows in the same frame
     };
 
+    // Stages of command 4: the stream is deleted in the one, the command
+    // removed in the other.
+    static constexpr int kStopAndEndDeleteStage = 3;
+    static constexpr int kStopAndEndLastStage = 10;
+
     bool MemoryMode() const;
     std::unique_ptr<plat::SoundBuffer> LoadWave(const char* name);
     void ReleaseEffects();

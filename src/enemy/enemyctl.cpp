@@ -1,9 +1,11 @@
 #include "enemy/enemyctl.h"
 
+#include "bullet/bullet.h"
 #include "core/log.h"
 #include "core/memctrl.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "sprite/effect.h"
 #include "sprite/sprtlib.h"
 
 EnemyCtrlInf* EnemyCtrlInf::Create(int side, const char* scriptName) {
@@ -233,10 +235,27 @@ bool EnemyCtrlInf::AnyBoss() const {
     return false;
 }
 
-// Indices 0 (bullets), 1 (effects) and 7 (stage background) are put in by
-// their owners through SetAnmGroup.
+// Indices 0 and 1 belong to the side's bullet manager and effect spawner and
+// are asked of them, so a manager built before or after this controller, or
+// gone, is always seen as it is now.
 SprtGroupInf* EnemyCtrlInf::GetAnmGroup(int index) {
-    return anmTable_.at(static_cast<size_t>(index));
+    SprtGroupInf* const entry = anmTable_.at(static_cast<size_t>(index));
+    switch (index) {
+        case kAnmBullets: {
+            const BulletInf* bullets = sideInf_ != nullptr ? sideInf_->bullets.Get() : nullptr;
+            return bullets != nullptr ? bullets->GetAnmGroup() : nullptr;
+        }
+        case kAnmEffects: {
+            const EffectInf* effects = sideInf_ != nullptr ? sideInf_->effect.Get() : nullptr;
+            return effects != nullptr ? effects->GetAnmGroup(EffectInf::kGroupEffect) : nullptr;
+        }
+        case kAnmBackground:
+            // The stage background's group: to be asked of the background
+            // task, which does not exist yet.
+            return nullptr;
+        default:
+            return entry;
+    }
 }
 
 SprtGroupInf* EnemyCtrlInf::SetAnmGroup(int index, SprtGroupInf* group) {

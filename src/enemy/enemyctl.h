@@ -20,6 +20,10 @@ class EnemyCtrlInf : public TaskInf {
     static constexpr int kDrawPriority = 23;
     static constexpr int kBossSlots = 16;
     static constexpr int kAnmTableSize = 8;
+    // Animation indices that are not the scripts' own files.
+    static constexpr int kAnmBullets = 0;     // "bullet.anm"
+    static constexpr int kAnmEffects = 1;     // "effect.anm"
+    static constexpr int kAnmBackground = 7;  // the stage background's file
     static constexpr int kEnemyLimit = 99999;
     // Animation slots the enemy scripts load into: side 0 the odd ones, side 1 the even.
     static constexpr int kFirstScriptAnmSlot = 25;
@@ -83,7 +87,9 @@ class EnemyCtrlInf : public TaskInf {
     EnemyID GetBossID(int slot) const { return bossSlots_.at(slot); }
 
     // Animation group behind a script's animation index: 0 the side's bullets,
-    // 1 its effects, 7 the stage background, the others the table.
+    // 1 its effects, 7 the stage background, the others the table (filled by
+    // the script loader). Null when that module or file is absent; outside
+    // 0..7 std::out_of_range.
     SprtGroupInf* GetAnmGroup(int index);
     SprtGroupInf* SetAnmGroup(int index, SprtGroupInf* group);
 

@@ -1,8 +1,22 @@
 #include "game/status.h"
 
+#include "core/soundmgr.h"
 #include "game/gamestate.h"
 
-StatusEventSink* g_statusEvents = nullptr;
+namespace {
+
+// The program's own: sounds through the sound manager. The side panel's
+// notices and rows are skipped until the side panel exists.
+class ProgramStatusEvents final : public StatusEventSink {
+  public:
+    void PlaySound(int id) override { g_soundManager.PlaySE(id, 0); }
+};
+
+ProgramStatusEvents g_programStatusEvents;
+
+}  // namespace
+
+StatusEventSink* g_statusEvents = &g_programStatusEvents;
 
 namespace {
 

@@ -14,8 +14,10 @@ constexpr int32_t statClamp(int64_t v, int32_t lo, int32_t hi) {
     return v < lo ? lo : v > hi ? hi : static_cast<int32_t>(v);
 }
 
-// Where the record's changes are heard and shown. The sound manager and the
-// side panel plug in here; while nothing is installed the calls are skipped.
+// Where the record's changes are heard and shown. The program's own sink is
+// installed from the start and plays the sounds through the sound manager;
+// tests may put another in its place. While none is installed the calls are
+// skipped.
 class StatusEventSink {
   public:
     virtual ~StatusEventSink() = default;

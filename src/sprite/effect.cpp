@@ -203,6 +203,17 @@ bool EffectInf::IsReady() const {
     return true;
 }
 
+void effectAttachToSprite(int kind, SprtInf* host) {
+    EffectInf* effects = gameGetEffectInf(0);
+    if (effects == nullptr || host == nullptr) return;
+    // The script names no argument block: the sprite stays where its owner
+    // put it and lends its colour.
+    EffectArgInf args;
+    args.pos = host->ownerOffset;
+    args.color = host->color;
+    effects->Spawn(nullptr, kind, &args, host);
+}
+
 LoadingModuleRow effectLoadingRow() {
     LoadingModuleRow row;
     row.name = "effect";

@@ -122,6 +122,10 @@ class EffectInf : public TaskInf {
 const EffectKindInf* effectKindRow(int kind);
 void effectSetAttach(int kind, EffectAttachFunc attach);
 
+// A sprite script's effect instruction: side 0's spawner attaches effect kind
+// k to the sprite itself (nothing when the spawner or the kind is absent).
+void effectAttachToSprite(int kind, SprtInf* host);
+
 // The spawner's entries in the program's tables, for whoever wires them: the
 // loading task's preload of side 0's spawner, and the game task's module row
 // (enable, disable, release = Clear, destroy) with its ready call.

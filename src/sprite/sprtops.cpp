@@ -7,6 +7,7 @@
 #include "core/mathutil.h"
 #include "core/rand.h"
 #include "core/timer.h"
+#include "sprite/effect.h"
 #include "sprite/interp.h"
 #include "sprite/sprtexec.h"
 #include "sprite/sprtlib.h"
@@ -18,8 +19,6 @@ namespace {
 // number shows its rectangle 288.
 constexpr int kTextAnmSlot = 2;
 constexpr int kNegativePicture = 288;
-// Effect kinds the effect spawner knows.
-constexpr int kEffectKindCount = 15;
 
 constexpr uint32_t kAlphaMask = 0xFF000000u;
 constexpr uint32_t kRgbMask = 0x00FFFFFFu;
@@ -607,8 +606,8 @@ Flow OpIgnoreParent(SprtInf& s, Instr& in) {
 // the effect spawner is not built yet, so for now no kind starts anything.
 Flow OpEffect(SprtInf& s, Instr& in) {
     const int32_t kind = ReadI(s, in, 0);
-    if (kind < 0 || kind >= kEffectKindCount) return Flow::kNext;
-    // The spawn of a valid kind goes here.
+    if (kind < 0 || kind >= EffectInf::kKindCount) return Flow::kNext;
+    effectAttachToSprite(kind, &s);
     return Flow::kNext;
 }
 

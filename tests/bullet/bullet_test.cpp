@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -455,6 +456,40 @@ TEST_F(BulletTest, CancelShowsTheVanishingSpriteAndEndsWithTheScript) {
         EXPECT_FLOAT_EQ(b->pos.x, c.x + 1.0f);
         Frames(2);
         EXPECT_EQ(b->state, BulletDataInf::kFree);
+    }
+}
+
+// Every area cancel answers how many bullets it cancelled: of a flying
+// bullet, a cancel-proof one, one vanishing already, one that hit the player
+// and one far away.
+TEST_F(BulletTest, AreaCancelsAnswerHowManyTheyCancelled) {
+    const FVector centre = {0.0f, 100.0f, 0.0f};
+    struct Case {
+        const char* name;
+        std::function<int()> cancel;
+        int count;
+    };
+    const Case cases[] = {
+        {"all", [&] { return bullets->CancelAll(0); }, 4},
+        {"forced circle", [&] { return bullets->CancelInCircleForce(centre, 40.0f, 0); }, 2},
+        {"circle", [&] { return bullets->CancelInCircle(centre, 40.0f, 0, 100, 0); }, 1},
+        {"circle of one", [&] { return bullets->CancelInCircle(centre, 400.0f, 0, 0, 0); }, 1},
+        {"circle of negative radius",
+         [&] { return bullets->CancelInCircle(centre, -100.0f, 0, 100, 0); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bullets->Reset();
+        ASSERT_NE(ShootSingle(Pattern(), 0.0f, 0.0f, centre), nullptr);
+        BulletDataInf* proof = ShootSingle(Pattern(), 0.0f, 0.0f, centre);
+        BulletDataInf* vanishing = ShootSingle(Pattern(), 0.0f, 0.0f, centre);
+        BulletDataInf* hit = ShootSingle(Pattern(), 0.0f, 0.0f, centre);
+        ASSERT_NE(ShootSingle(Pattern(), 0.0f, 0.0f, {150.0f, 300.0f, 0.0f}), nullptr);
+        ASSERT_TRUE(proof && vanishing && hit);
+        proof->cancelProof = 100;
+        vanishing->Cancel(0);
+        hit->state = BulletDataInf::kHit;
+        EXPECT_EQ(c.cancel(), c.count);
     }
 }
 

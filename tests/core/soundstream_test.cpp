@@ -297,8 +297,8 @@ TEST_F(MusicTest, StopAndEndStopsTheStreamThreadCleanly) {
     Listen(kRate);
     g_mother.BgmStop();
     // Stop, ask the thread to quit, wait for it, then (fourth frame) delete
-    // the stream; without a stream the command is done.
-    for (int frame = 1; frame <= 4; ++frame) {
+    // the stream; the command holds the queue until its eleventh frame.
+    for (int frame = 1; frame <= 10; ++frame) {
         ASSERT_EQ(Frame(), CSoundManager::kCmdStopAndEnd) << frame;
         EXPECT_EQ(g_soundManager.Stream() != nullptr, frame < 4) << frame;
     }
@@ -307,6 +307,35 @@ TEST_F(MusicTest, StopAndEndStopsTheStreamThreadCleanly) {
     // Playing again builds a new stream and thread.
     Play(0, "qelo_01");
     ExpectFrames(Listen(kRate), [](int k) { return k; });
+}
+
+// The frames each music command holds the head of the queue, one stage a
+// frame: the command queued behind it starts in the frame after its last.
+TEST_P(MusicModeTest, CommandsHoldTheQueueForTheirStages) {
+    const bool memory = GetParam() == Mode::Memory;
+    StartMusic({CounterTrack("qelo_01.wav", kRate * 5, 0, 0)}, GetParam());
+    Play(0, "qelo_01");
+    struct Case {
+        const char* name;
+        int command;
+        int fileFrames, memoryFrames;
+    };
+    const Case cases[] = {
+        {"fade out", CSoundManager::kCmdFadeOut, 1, 1},
+        {"stop", CSoundManager::kCmdStop, 2, 2},
+        {"play", CSoundManager::kCmdPlay, 7, 21},
+        {"stop and end", CSoundManager::kCmdStopAndEnd, 11, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int frames = memory ? c.memoryFrames : c.fileFrames;
+        g_soundManager.QueueCommand(c.command, 0, "qelo_01.wav");
+        g_soundManager.QueueCommand(CSoundManager::kCmdSetVolume, 0, "");
+        for (int frame = 1; frame < frames; ++frame) ASSERT_EQ(Frame(), c.command) << frame;
+        EXPECT_EQ(Frame(), CSoundManager::kCmdSetVolume);
+        EXPECT_EQ(Frame(), 0);
+    }
+    EXPECT_EQ(g_soundManager.Stream(), nullptr);
 }
 
 TEST_F(MusicTest, FileModeStopKeepsTheStreamForTheNextTrack) {

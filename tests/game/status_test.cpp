@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/soundmgr.h"
 #include "game/gamestate.h"
+#include "support/sound_fixture.h"
 
 namespace {
 
@@ -36,6 +38,7 @@ class PlayerStatusTest : public ::testing::Test {
   protected:
     void SetUp() override {
         savedRank = g_gameState.stats.rank;
+        savedEvents = g_statusEvents;
         g_statusEvents = &events;
         rec.Reset(0);
         rec.maxLives = 7;
@@ -43,13 +46,14 @@ class PlayerStatusTest : public ::testing::Test {
         events = EventLog();
     }
     void TearDown() override {
-        g_statusEvents = nullptr;
+        g_statusEvents = savedEvents;
         g_gameState.stats.rank = savedRank;
     }
 
     PlayerStatusInf rec;
     EventLog events;
     int savedRank = 1;
+    StatusEventSink* savedEvents = nullptr;
 };
 
 int32_t IntAt(const PlayerStatusInf& rec, size_t offset) {
@@ -571,6 +575,62 @@ TEST_F(PlayerStatusTest, PointItemValueIsComputedInSixtyFourBits) {
         rec.pointRate = c.rate;
         rec.pointRateScale = c.scale;
         EXPECT_EQ(rec.GetPointItemValue(), c.want) << c.base << " " << c.rate << " " << c.scale;
+    }
+}
+
+// The program's own events, with nothing installed by the test: an extend
+// and a new bomb are heard through the sound manager in the frame's effects;
+// a change that gives nothing is silent.
+class StatusSoundTest : public SoundTest {
+  protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        ASSERT_EQ(Start(), 0);
+    }
+    std::vector<int> Playing() {
+        std::vector<int> ids;
+        for (int id = 0; id < CSoundManager::kSeCount; ++id) {
+            const plat::SoundBuffer* channel = g_soundManager.Channel(id);
+            if (channel != nullptr && channel->IsPlaying()) ids.push_back(id);
+        }
+        return ids;
+    }
+};
+
+TEST_F(StatusSoundTest, ExtendsAndNewBombsAreHeard) {
+    struct Case {
+        const char* name;
+        std::function<void(PlayerStatusInf&)> change;
+        std::vector<int> heard;
+    };
+    const Case cases[] = {
+        {"extend",
+         [](PlayerStatusInf& r) {
+             r.lives = 2;
+             r.lifePieces = 2;
+             r.AddLifePieces(1);
+         },
+         {PlayerStatusInf::kSoundExtend}},
+        {"bomb from pieces",
+         [](PlayerStatusInf& r) {
+             r.bombs = 2;
+             r.bombPieces = 2;
+             r.AddBombPieces(1);
+         },
+         {PlayerStatusInf::kSoundBomb}},
+        {"lives at their maximum", [](PlayerStatusInf& r) { r.AddLifePieces(3); }, {}},
+        {"bombs at their maximum", [](PlayerStatusInf& r) { r.AddBombs(1); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerStatusInf rec;
+        rec.Reset(0);
+        rec.lives = rec.maxLives = 7;
+        rec.bombs = rec.maxBombs = 7;
+        c.change(rec);
+        Frame();
+        EXPECT_EQ(Playing(), c.heard);
+        g_soundManager.StopAllChannels();
     }
 }
 

@@ -277,23 +277,11 @@ TEST(SprtInfTest, VariablesReadByTheTable) {
         float asFloat;
     };
     const Case cases[] = {
-        {10000, 1, 1.0f},
-        {10003, 4, 4.0f},
-        {10004, 1, 1.5f},
-        {10005, -2, -2.5f},
-        {10009, 8, 8.0f},
-        {10013, 10013, 11.0f},
-        {10015, 10015, 13.0f},
-        {10016, 10016, 11.0f},
-        {10019, 10019, 0.0f},
-        {10024, 10024, 0.25f},
-        {10027, 2, 2.5f},
-        {10028, 1, 1.5f},
-        {10029, 99, 99.0f},
-        {10035, 7, 7.75f},
-        {9999, 9999, 9999.0f},
-        {10036, 10036, 10036.0f},
-        {-10000, -10000, -10000.0f},
+        {10000, 1, 1.0f},      {10003, 4, 4.0f},         {10004, 1, 1.5f},
+        {10005, -2, -2.5f},    {10009, 8, 8.0f},         {10013, 10013, 11.0f},
+        {10015, 10015, 13.0f}, {10024, 10024, 0.25f},    {10027, 2, 2.5f},
+        {10028, 1, 1.5f},      {10029, 99, 99.0f},       {10035, 7, 7.75f},
+        {9999, 9999, 9999.0f}, {10036, 10036, 10036.0f}, {-10000, -10000, -10000.0f},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(s.ReadIntVar(c.id), c.asInt) << c.id;
@@ -302,6 +290,21 @@ TEST(SprtInfTest, VariablesReadByTheTable) {
     // A float operand names the variable of its truncated value; other floats are literals.
     EXPECT_FLOAT_EQ(s.ReadFloatVar(10004.75f), 1.5f);
     EXPECT_FLOAT_EQ(s.ReadFloatVar(3.25f), 3.25f);
+}
+
+// A stand-in: the stage camera does not exist yet, so 10016-10018 read the
+// sprite's position from a camera at the origin and 10019-10021 no facing.
+// These values change when the stage background's camera lands.
+TEST(SprtInfTest, CameraVariablesAreStubsUntilTheStageCameraExists) {
+    SprtInf s;
+    s.Reset();
+    s.pos = {11, 12, 13};
+    const float expected[] = {11.0f, 12.0f, 13.0f, 0.0f, 0.0f, 0.0f};
+    for (int k = 0; k < 6; ++k) {
+        const int id = 10016 + k;
+        EXPECT_FLOAT_EQ(s.ReadFloatVar(static_cast<float>(id)), expected[k]) << id;
+        EXPECT_EQ(s.ReadIntVar(id), id) << id;  // no integer reading: a literal
+    }
 }
 
 TEST(SprtInfTest, RandomVariablesDrawFromThePresentationGenerator) {

@@ -12,6 +12,7 @@
 #include "core/mathutil.h"
 #include "core/rand.h"
 #include "core/timer.h"
+#include "sprite/effect.h"
 #include "sprite/sprtlib.h"
 #include "sprite/sprtscript_fixture.h"
 
@@ -286,8 +287,10 @@ INSTANTIATE_TEST_SUITE_P(Instructions, StateTest,
                                                      [](const SprtInf& s) {
                                                          return Has(s, SprtInf::kFlagNoDepthWrite);
                                                      }},
+                                           // Only stored: nothing follows the camera
+                                           // scroll until the stage camera exists.
                                            StateCase{
-                                               "FollowsCamera",
+                                               "FollowsCameraBitStoredCameraStub",
                                                306,
                                                {3},
                                                [](const SprtInf& s) { return s.FollowsCamera(); }},
@@ -787,6 +790,53 @@ TEST_F(ScriptTest, EffectInstructionRefusesKindsOutsideTheTableAndGoesOn) {
     SprtInf& s = Start();
     EXPECT_EQ(s.vars[0], 1);
     EXPECT_EQ(s.effect, nullptr);
+}
+
+// What effect attaches were made, by a stand-in attach function.
+struct AttachCall {
+    SprtInf* host;
+    FVector pos;
+    uint32_t color;
+    int side;
+};
+std::vector<AttachCall> g_attachCalls;
+
+int RecordAttach(SprtInf* host, const EffectArgInf* args, int side) {
+    g_attachCalls.push_back({host, args->pos, args->color, side});
+    return 0;
+}
+
+// Instruction 508 with side 0's effect spawner in place: the kind attaches to
+// the sprite running the script, once, and the script goes on.
+TEST_F(ScriptTest, EffectInstructionAttachesItsKindToTheSprite) {
+    const AnmFile files = PictureFile({ShowScript()});
+    for (const char* name : {"bullet.anm", "effect.anm", "screenswitch.anm"}) AddAnm(name, files);
+    struct SpawnerGuard {
+        ~SpawnerGuard() { EffectInf::DeleteForSide(0); }
+    } guard;
+    ASSERT_NE(EffectInf::Create(0), nullptr);
+    TickUntilLoaded();
+    AnmScript script;
+    script.Op(508, 0, {IntVar(kI1)}).SetInt(0, IntVar(kI0), 1).Wait(0);
+    ASSERT_NE(Load(script), nullptr);
+    for (int kind : {0, 7, 14}) {
+        SCOPED_TRACE(kind);
+        SprtInf& s = Prepare();
+        s.vars[1] = kind;
+        s.ownerOffset = {10.0f, 20.0f, 0.0f};
+        s.color = 0xFF123456u;
+        const EffectAttachFunc saved = effectKindRow(kind)->attach;
+        effectSetAttach(kind, &RecordAttach);
+        g_attachCalls.clear();
+        Run(s);
+        effectSetAttach(kind, saved);
+        EXPECT_EQ(s.vars[0], 1);
+        ASSERT_EQ(g_attachCalls.size(), 1u);
+        EXPECT_EQ(g_attachCalls[0].host, &s);
+        EXPECT_EQ(g_attachCalls[0].pos, s.ownerOffset);
+        EXPECT_EQ(g_attachCalls[0].color, s.color);
+        EXPECT_EQ(g_attachCalls[0].side, 0);
+    }
 }
 
 // ---------------------------------------------------------------------------

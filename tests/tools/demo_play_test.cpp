@@ -19,6 +19,7 @@
 #include "bullet/bullet.h"
 #include "bullet/bullettype.h"
 #include "bullet/hit.h"
+#include "core/loading.h"
 #include "core/log.h"
 #include "core/mother.h"
 #include "enemy/enemyctl.h"
@@ -27,11 +28,14 @@
 #include "game/stage.h"
 #include "player/player.h"
 #include "player/shottable.h"
+#include "sprite/effect.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/bullet_anm.h"
 #include "tools/lib/demo_data.h"
+#include "tools/lib/demo_effect.h"
 #include "tools/lib/demo_stage.h"
+#include "tools/lib/ecl_builder.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -224,6 +228,7 @@ class DemoPlayGameTest : public SpriteTest {
     }
     void TearDown() override {
         gameModulesTearDown(GameTearDownInf{});
+        effectLoadingRow().unload();
         g_gameModules = saved_;
         playerSetHooks(nullptr);
         g_gameState.sides[0].status = nullptr;
@@ -294,6 +299,71 @@ TEST_F(DemoPlayGameTest, BuildsPlayerHitObjectsAndBulletsAndPlaysTheStageWithThe
         EXPECT_EQ(gameGetBullets(0), nullptr);
         EXPECT_EQ(gameGetEnemyCtrl(0), nullptr);
     }
+}
+
+// The enemies' animation indices as the program sets them up on the demo
+// data: 0 and 1 the files of the side's bullet manager and effect spawner
+// (the spawner preloaded as the loading task does it), 2 the stage's enemy
+// file, which a stage start keeps. Enemy sprites and a bullet's sprite step
+// draw from them.
+TEST_F(DemoPlayGameTest, EnemyAnimationIndicesReachTheBulletEffectAndStageFiles) {
+    for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
+    EclFile probe;
+    EclFunction& f = probe.Add("probe").Frame(0);
+    for (int index = 0; index < 3; ++index) f.Op(302, 0, {index}).Op(303, 0, {index, 0});
+    f.Wait(0, 100000).Return();
+    AddFile("probe.ecl", probe.Build());
+    ASSERT_EQ(effectLoadingRow().preload(), 0);
+    g_gameState.stats.status[0].SetChara(0);
+    GameBuildInf build;
+    build.row = stageGetRow(1);
+    ASSERT_EQ(Build(build), 0) << g_log.Text();
+    gameModulesResetStage();
+    gameModulesEnableStart();
+    EnemyCtrlInf* ctrl = gameGetEnemyCtrl(0);
+    BulletInf* bullets = gameGetBullets(0);
+    ASSERT_NE(ctrl, nullptr);
+    ASSERT_NE(bullets, nullptr);
+    ASSERT_EQ(ctrl->GetResource()->LoadFile("probe.ecl"), 0);
+    EnemyInf* enemy = ctrl->Spawn("probe", EnemyArgInf{}, nullptr);
+    ASSERT_NE(enemy, nullptr);
+
+    struct Case {
+        int index;
+        int slot;
+    };
+    const Case cases[] = {
+        {EnemyCtrlInf::kAnmBullets, BulletInf::kAnmSlot},
+        {EnemyCtrlInf::kAnmEffects, EffectInf::kEffectSlot},
+        {2, EnemyCtrlInf::kFirstScriptAnmSlot},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        SprtGroupInf* file = manager->Group(c.slot);
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(ctrl->GetAnmGroup(c.index), file);
+        ASSERT_GT(enemy->data.anmSlots.size(), static_cast<size_t>(c.index));
+        const SprtInf* sprite = enemy->data.anmSlots[static_cast<size_t>(c.index)].sprite.GetSprt();
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(sprite->GetScriptGroup(), file);
+
+        EtamaShotInf shot;
+        shot.pos = {0.0f, 100.0f, 0.0f};
+        shot.ways = 1;
+        shot.rows = 1;
+        shot.speed1 = shot.speed2 = 1.0f;
+        EtamaArgRef pattern = EtamaArgInf::Create();
+        EtamaTransformInf step;
+        step.kind = 9;
+        step.ip[0] = 0x8000 | c.index;
+        pattern->transforms = {step, {}};
+        ASSERT_EQ(bullets->Shoot(shot, pattern), 0);
+        ASSERT_FALSE(bullets->LiveList().IsEmpty());
+        const BulletDataInf* b = bullets->LiveList().next->item;
+        ASSERT_NE(b->body, nullptr);
+        EXPECT_EQ(b->body->GetScriptGroup(), file);
+    }
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
 
 // A damaged shot table fails the game's set-up with the player's message,
