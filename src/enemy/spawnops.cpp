@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scalarops.h"
 #include "enemy/enemy.h"
 #include "enemy/enemyctl.h"
 #include "enemy/enemyops.h"
@@ -177,8 +178,10 @@ int Op306SetDirectionSlot(EnemyInf& e, SptExec& x) {
     return 0;
 }
 
+// The poses follow the direction script. Both numbers come from the script,
+// so the sums wrap like the script machine's own.
 int Op313Pose(EnemyInf& e, SptExec& x) {
-    SetSlot(e, x.Int(0), Data(e).dirBaseScript + 5, SetSlotKind::kPose);
+    SetSlot(e, x.Int(0), ops::WrapAdd(Data(e).dirBaseScript, 5), SetSlotKind::kPose);
     return 0;
 }
 
@@ -186,7 +189,8 @@ int Op316PoseVariant(EnemyInf& e, SptExec& x) {
     const int n = x.Int(0);
     const int variant = x.Int(1);
     const int base = Data(e).dirBaseScript;
-    SetSlot(e, n, variant < 0 ? base : base + 5 + variant, SetSlotKind::kPose);
+    SetSlot(e, n, variant < 0 ? base : ops::WrapAdd(ops::WrapAdd(base, 5), variant),
+            SetSlotKind::kPose);
     return 0;
 }
 

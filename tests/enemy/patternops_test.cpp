@@ -4,6 +4,7 @@
 // slot bounds.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -293,11 +294,22 @@ TEST_F(PatternOpsTest, TransformStepsAtAnIndexAndAtTheCursor) {
     EXPECT_EQ(Slot(0).stepCursor, 0);
 
     // Indexes a pattern cannot hold change nothing.
-    for (int index : {-1, EtamaArgInf::kMaxSteps, 1 << 30}) {
-        Run({{kStep, {0, index, 1, 9, 1, 1, 1.0f, 1.0f}}});
+    for (int index : {-1, EtamaArgInf::kMaxSteps, 1 << 30, INT_MAX, INT_MIN}) {
+        Run({{kStep, {0, index, 1, 9, 1, 1, 1.0f, 1.0f}},
+             {kStepLong, {0, index, 1, 9, 1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 1.0f}}});
         EXPECT_EQ(p.Count(), 4) << index;
         EXPECT_EQ(Slot(0).stepCursor, 0) << index;
     }
+}
+
+TEST_F(PatternOpsTest, ASpawnStepOfTheFiringEnemysOwnSubIsBounded) {
+    EnemyArgInf a;
+    a.position = {0.0f, 100.0f, 0.0f};
+    ASSERT_NE(ctrl->Spawn("volley", a, nullptr), nullptr);
+    // The chain of enemies, each spawned inside the first frame of the one
+    // before, stops at the controller's spawn depth, as the spawn
+    // instructions' chains do (the fixture's own enemy besides).
+    EXPECT_EQ(ctrl->GetEnemyCount(), EnemyCtrlInf::kMaxSpawnDepth + 1);
 }
 
 TEST_F(PatternOpsTest, StepNameOutlivesTheInstruction) {
@@ -436,7 +448,7 @@ TEST_F(PatternOpsTest, BossAuraIsLaidAroundTheEnemy) {
 }
 
 TEST_F(PatternOpsTest, SlotsOutsideTheListChangeNothing) {
-    for (int slot : {-1, EnemyDataInf::kMaxPatterns, 1 << 30}) {
+    for (int slot : {-1, EnemyDataInf::kMaxPatterns, 1 << 30, INT_MAX, INT_MIN}) {
         Run({{kTypeColour, {slot, 1, 1}},
              {kAimMode, {slot, 2}},
              {kStepNext, {slot, 0, 1, 0, 0, 0.0f, 0.0f}},
