@@ -43,6 +43,16 @@ class PatternOpsTest : public BulletTest {
         BulletTest::SetUp();
         EclFile file;
         file.Add("stay").Frame(0).Wait(0, 100000).Return();
+        // Fires one bullet at once whose first step spawns another "volley"
+        // where the bullet is, which fires in its first frame in turn.
+        file.Add("volley")
+            .Frame(0)
+            .Op(kCounts, 0, {0, 1, 1})
+            .OpString(kStepName, 0, {0, 0}, "volley")
+            .Op(kStep, 0, {0, 0, 0, 24, 0, 0, 0.0f, 0.0f})
+            .Op(kFire, 0, {0})
+            .Wait(0, 100000)
+            .Return();
         AddFile(kScript, file.Build());
         ctrl = EnemyCtrlInf::Create(0, kScript);
         ASSERT_NE(ctrl, nullptr);
