@@ -714,7 +714,7 @@ TEST_F(EclOpsTest, FaultInAnAsyncContextLeavesTheOthersRunning) {
         .PopInt(0, IntOut())
         .Wait(0, 1000)
         .End();
-    file.Add("bad").Frame(0).Op(kOpDivInt, 0);
+    file.Add("bad").Frame(0).Op(kOpDivInt, 0).Return();
     Start();
     ASSERT_EQ(0, Step());
     ASSERT_EQ(0, Step());
