@@ -132,6 +132,13 @@ World& TheWorld() {
     return world;
 }
 
+// The sprite manager's frame, as the game's chains run it: scripts advance,
+// and sprites marked for deletion are freed.
+void UpdateSprites() {
+    g_sprtCtrl->OnCalcGame();
+    g_sprtCtrl->OnCalc();
+}
+
 void RunEnemies(std::vector<uint8_t> image) {
     // Animation names in the include block would be loaded and waited for,
     // which needs the main thread's loading ticks: the block is ignored here
@@ -168,10 +175,14 @@ void RunEnemies(std::vector<uint8_t> image) {
         for (int frame = 0; frame < kEnemyFrames; ++frame) {
             ctrl->Calc();
             world.manager->CalcAll();
+            UpdateSprites();
         }
     }
+    // Every sprite the run left goes, so that inputs do not pile them up.
     EnemyCtrlInf::DeleteForSide(0);
     world.manager->Reset();
+    g_sprtCtrl->DeleteSlotSprts(kEnemyAnmSlot, false);
+    UpdateSprites();
 }
 
 }  // namespace
