@@ -1,5 +1,6 @@
 // Any bytes as a compiled script file: the loader must refuse it or register
-// functions whose names and instructions all lie inside the image. An enemy
+// functions whose names and instructions all lie inside the image, each
+// function ending in an instruction it cannot run past. An enemy
 // resource reads the extra header too (no archive is open, so every include
 // fails cleanly).
 #include <cstdint>
@@ -26,12 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     std::abort();
                 }
                 if (res.FindFunction(name) < 0) std::abort();
-                // Every instruction of the function fits inside it.
-                for (const uint8_t* p = f->Code(); f->end - p >= ecl::kInsHeadSize;) {
+                // The function's instructions fill it exactly; the last one
+                // cannot run past its end.
+                int last = -1;
+                const uint8_t* p = f->Code();
+                while (p < f->end) {
+                    if (f->end - p < ecl::kInsHeadSize) std::abort();
                     const int s = ecl::Read16(p + ecl::kInsOffSize);
                     if (s < ecl::kInsHeadSize || s > f->end - p) std::abort();
+                    last = static_cast<int16_t>(ecl::Read16(p + ecl::kInsOffOpcode));
                     p += s;
                 }
+                if (last != ecl::kOpEnd && last != ecl::kOpReturn && last != ecl::kOpJump)
+                    std::abort();
             }
         }
     }

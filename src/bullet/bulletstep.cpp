@@ -391,6 +391,8 @@ void BulletDataInf::SpawnEnemy(const EtamaTransformInf& t) {
         a.vars.ints[k] = t.ip[k];
         a.vars.floats[k] = t.fp[k];
     }
+    // The controller refuses spawns nested too deep: the sub may fire this
+    // pattern again in its first frame.
     ctrl->Spawn(t.name, a, nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "core/main.h"
 #include "core/memctrl.h"
+#include "core/scalarops.h"
 #include "enemy/enemyctl.h"
 #include "enemy/enemyops.h"
 #include "game/gamestate.h"
@@ -458,7 +459,9 @@ void EnemyInf::SwapDirectionSprite(int newDirection) {
     FVector at{};
     if (SprtInf* old = main.GetSprt()) at = old->ownerOffset;
     main.Delete();
-    group->CreateSprite(&main, nullptr, d.dirBaseScript + offset, &at, 0.0f, d.layerBase + 7);
+    // The direction script comes from the script: the sum wraps.
+    group->CreateSprite(&main, nullptr, ops::WrapAdd(d.dirBaseScript, offset), &at, 0.0f,
+                        d.layerBase + 7);
 }
 
 int EnemyInf::OnScreenTest() const {

@@ -73,7 +73,23 @@ void EnemyCtrlInf::Clear() {
     vars.Clear();
 }
 
+namespace {
+
+// Spawns under way on the main thread, outermost included.
+int g_spawnDepth = 0;
+
+struct SpawnDepthGuard {
+    SpawnDepthGuard() { ++g_spawnDepth; }
+    ~SpawnDepthGuard() { --g_spawnDepth; }
+    SpawnDepthGuard(const SpawnDepthGuard&) = delete;
+    SpawnDepthGuard& operator=(const SpawnDepthGuard&) = delete;
+};
+
+}  // namespace
+
 EnemyInf* EnemyCtrlInf::Spawn(const char* name, const EnemyArgInf& args, EnemyInf* parent) {
+    if (g_spawnDepth >= kMaxSpawnDepth) return nullptr;
+    const SpawnDepthGuard depth;
     EnemyInf* e = MemCtrlInf::New<EnemyInf>(MEM_TAG(EnemyInf));
     if (e == nullptr) return nullptr;
     e->Init(this, name);

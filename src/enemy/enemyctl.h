@@ -28,6 +28,10 @@ class EnemyCtrlInf : public TaskInf {
     // Animation slots the enemy scripts load into: side 0 the odd ones, side 1 the even.
     static constexpr int kFirstScriptAnmSlot = 25;
     static constexpr int kLastScriptAnmSlot = 32;
+    // A spawn runs the child's first frame at once, and that frame may spawn
+    // again (by instruction, or through a bullet's spawn step): spawns nested
+    // deeper than this are refused instead of exhausting the stack.
+    static constexpr int kMaxSpawnDepth = 64;
 
     // Builds side n's controller with the stage's script file and stores it
     // in the side's slot; null (nothing kept) when the script cannot be loaded.
@@ -49,7 +53,8 @@ class EnemyCtrlInf : public TaskInf {
     void Clear();
 
     // A new enemy running the named function; linked as the parent's child
-    // when one is given. Its first frame runs before this returns.
+    // when one is given. Its first frame runs before this returns. Null when
+    // memory runs out or kMaxSpawnDepth spawns are already under way.
     EnemyInf* Spawn(const char* name, const EnemyArgInf& args, EnemyInf* parent);
 
     // One frame: every enemy runs once; those that end are deleted.

@@ -141,9 +141,9 @@ int SetSounds(EnemyInf& e, SptExec& x) {
 // Transform steps
 
 // Step `index` of the pattern, growing the list to hold it; null for an
-// index outside what a pattern may hold.
+// index outside what a pattern may hold (tested before any sum with it).
 EtamaTransformInf* StepAt(EtamaArgInf& p, int index) {
-    if (index < 0 || !p.Grow(index + 1)) return nullptr;
+    if (index < 0 || index >= EtamaArgInf::kMaxSteps || !p.Grow(index + 1)) return nullptr;
     return p.At(index);
 }
 

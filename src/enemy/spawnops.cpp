@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scalarops.h"
 #include "enemy/enemy.h"
 #include "enemy/enemyctl.h"
 #include "enemy/enemyops.h"
@@ -26,20 +27,8 @@ namespace {
 // A script's slot number grows the slot array; a bound keeps a bad number
 // from allocating without end.
 constexpr int kMaxAnmSlot = 255;
-// A spawn runs the child's first frame at once, and that frame may spawn
-// again: past this depth a spawn is refused instead of exhausting the stack.
-constexpr int kMaxSpawnDepth = 64;
 // Frames 339 runs a new sprite's script ahead; more would stall the frame.
 constexpr int kMaxPreRunFrames = 3600;
-
-int g_spawnDepth = 0;
-
-struct SpawnDepthGuard {
-    SpawnDepthGuard() { ++g_spawnDepth; }
-    ~SpawnDepthGuard() { --g_spawnDepth; }
-    SpawnDepthGuard(const SpawnDepthGuard&) = delete;
-    SpawnDepthGuard& operator=(const SpawnDepthGuard&) = delete;
-};
 
 EnemyDataInf& Data(EnemyInf& e) {
     return e.data;
@@ -91,7 +80,6 @@ int Spawn(EnemyInf& e, SptExec& x, unsigned kind) {
     if (ctrl == nullptr) return 0;
     if ((kind & kNoBoss) && ctrl->GetBoss(0) != nullptr) return 0;
     if (ctrl->GetEnemyCount() >= ctrl->enemyLimit) return 0;
-    if (g_spawnDepth >= kMaxSpawnDepth) return 0;
 
     EnemyArgInf a;
     int32_t mirror = (kind & kMirrored) ? 1 : 0;
@@ -111,8 +99,9 @@ int Spawn(EnemyInf& e, SptExec& x, unsigned kind) {
     a.vars = d.vars;
     a.spawner = d.id;
 
+    // The controller refuses spawns nested too deep (a child's first frame
+    // spawning again).
     EnemyInf* parent = (d.aux & EnemyDataInf::kAuxLinkChildren) ? &e : nullptr;
-    const SpawnDepthGuard depth;
     ctrl->Spawn(name.c_str(), a, parent);
     return 0;
 }
@@ -177,8 +166,10 @@ int Op306SetDirectionSlot(EnemyInf& e, SptExec& x) {
     return 0;
 }
 
+// The poses follow the direction script. Both numbers come from the script,
+// so the sums wrap like the script machine's own.
 int Op313Pose(EnemyInf& e, SptExec& x) {
-    SetSlot(e, x.Int(0), Data(e).dirBaseScript + 5, SetSlotKind::kPose);
+    SetSlot(e, x.Int(0), ops::WrapAdd(Data(e).dirBaseScript, 5), SetSlotKind::kPose);
     return 0;
 }
 
@@ -186,7 +177,8 @@ int Op316PoseVariant(EnemyInf& e, SptExec& x) {
     const int n = x.Int(0);
     const int variant = x.Int(1);
     const int base = Data(e).dirBaseScript;
-    SetSlot(e, n, variant < 0 ? base : base + 5 + variant, SetSlotKind::kPose);
+    SetSlot(e, n, variant < 0 ? base : ops::WrapAdd(ops::WrapAdd(base, 5), variant),
+            SetSlotKind::kPose);
     return 0;
 }
 

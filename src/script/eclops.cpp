@@ -110,18 +110,31 @@ SptEnd DecrementOp(SptExec& x) {
 // Geometry. Every operand is read before anything is written, so a target may
 // also be an input.
 
+// Whether both output targets of a two-output helper have an address (and
+// nothing faulted before): a fault writes neither.
+bool PairResolves(SptExec& x) {
+    x.FloatVar(0);
+    x.FloatVar(1);
+    return !x.ctx.faulted;
+}
+
+// Each output is looked up right before its write: looking up an owner
+// variable may grow the owner's storage (an enemy's motion records) and move
+// what an address taken earlier pointed into.
+SptEnd WritePair(SptExec& x, float px, float py) {
+    *x.FloatVar(0) = px;
+    *x.FloatVar(1) = py;
+    return SptEnd::Drop;
+}
+
 SptEnd PolarOp(SptExec& x) {
-    float* outX = x.FloatVar(0);
-    float* outY = x.FloatVar(1);
     const float angle = mathNormalizeAngle(x.Float(2));
     const float length = x.Float(3);
-    if (x.ctx.faulted) return SptEnd::End;
+    if (!PairResolves(x)) return SptEnd::End;
     float px;
     float py;
     mathPolarToXY(px, py, angle, length);
-    *outX = px;
-    *outY = py;
-    return SptEnd::Drop;
+    return WritePair(x, px, py);
 }
 
 SptEnd NormalizeOp(SptExec& x) {
@@ -158,32 +171,27 @@ SptEnd AngleToOp(SptExec& x) {
     return SptEnd::Drop;
 }
 
-void WritePoint(float* outX, float* outY, float px, float py, float angle) {
+// The point (px, py) rotated by angle into the two outputs.
+SptEnd WriteRotated(SptExec& x, float px, float py, float angle) {
     FVector p{};
     p.x = px;
     p.y = py;
     vecRotate(p, p, angle);
-    *outX = p.x;
-    *outY = p.y;
+    return WritePair(x, p.x, p.y);
 }
 
 SptEnd RotateOp(SptExec& x) {
-    float* outX = x.FloatVar(0);
-    float* outY = x.FloatVar(1);
     const float px = x.Float(2);
     const float py = x.Float(3);
     const float angle = mathNormalizeAngle(x.Float(4));
-    if (x.ctx.faulted) return SptEnd::End;
-    WritePoint(outX, outY, px, py, angle);
-    return SptEnd::Drop;
+    if (!PairResolves(x)) return SptEnd::End;
+    return WriteRotated(x, px, py, angle);
 }
 
 SptEnd RandomRingOp(SptExec& x) {
-    float* outX = x.FloatVar(0);
-    float* outY = x.FloatVar(1);
     const float r0 = x.Float(2);
     const float r1 = x.Float(3);
-    if (x.ctx.faulted) return SptEnd::End;
+    if (!PairResolves(x)) return SptEnd::End;
     // The draw order is part of the replay.
     const float u = randGameplay().GetSigned();
     const float angle = randGameplay().GetAngle();
@@ -191,22 +199,17 @@ SptEnd RandomRingOp(SptExec& x) {
     float px;
     float py;
     mathPolarToXY(px, py, angle, length);
-    *outX = px;
-    *outY = py;
-    return SptEnd::Drop;
+    return WritePair(x, px, py);
 }
 
 SptEnd EllipsePointOp(SptExec& x) {
-    float* outX = x.FloatVar(0);
-    float* outY = x.FloatVar(1);
     const float theta = x.Float(2);
     const float radius = x.Float(3);
     const float phi = x.Float(4);
     const float ratio = x.Float(5);
-    if (x.ctx.faulted) return SptEnd::End;
+    if (!PairResolves(x)) return SptEnd::End;
     const float a = mathNormalizeAngle(theta - phi);
-    WritePoint(outX, outY, mathCos(a) * radius * ratio, mathSin(a) * radius, phi);
-    return SptEnd::Drop;
+    return WriteRotated(x, mathCos(a) * radius * ratio, mathSin(a) * radius, phi);
 }
 
 SptEnd ReflectAngleOp(SptExec& x) {

@@ -25,14 +25,23 @@ size_t NameEnd(const uint8_t* image, size_t at, size_t end) {
     return nul ? static_cast<const uint8_t*>(nul) - image + 1 : 0;
 }
 
-// Walks one function's instructions from `code` to `end`: every head and
-// instruction inside, sizes that hold their arguments, jumps onto a start.
+// Instructions a function cannot run past: the end, a return, a jump.
+bool EndsFunction(int opcode) {
+    return opcode == ecl::kOpEnd || opcode == ecl::kOpReturn || opcode == ecl::kOpJump;
+}
+
+// Walks one function's instructions from `code` to `end`: instructions that
+// fill the bytes exactly, sizes that hold their arguments, jumps onto a start,
+// and a last instruction the function cannot run past. A file cut short fails
+// one of these unless the cut falls right after such an instruction.
 bool CheckCode(const uint8_t* image, size_t code, size_t end) {
     const size_t length = end - code;
     std::vector<bool> starts(length, false);
     std::vector<size_t> jumps;
     size_t pos = 0;
-    while (length - pos >= static_cast<size_t>(ecl::kInsHeadSize)) {
+    int last = -1;
+    while (pos < length) {
+        if (length - pos < static_cast<size_t>(ecl::kInsHeadSize)) return false;
         const uint8_t* ins = image + code + pos;
         const size_t size = ecl::Read16(ins + ecl::kInsOffSize);
         const size_t argc = ins[ecl::kInsOffArgc];
@@ -43,8 +52,10 @@ bool CheckCode(const uint8_t* image, size_t code, size_t end) {
             if (size < ecl::kInsHeadSize + 8) return false;
             jumps.push_back(pos);
         }
+        last = opcode;
         pos += size;
     }
+    if (!EndsFunction(last)) return false;
     for (size_t at : jumps) {
         const int64_t target =
             static_cast<int64_t>(at) + ecl::ReadI32(image + code + at + ecl::kInsHeadSize);

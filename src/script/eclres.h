@@ -3,7 +3,10 @@
 // (animation files into per-side slots, further script files).
 //
 // Nothing in a file is trusted: every size, offset, name, instruction size and
-// jump is checked when the file is loaded, and a bad file is refused whole.
+// jump is checked when the file is loaded, and a bad file is refused whole. A
+// function's instructions fill its bytes exactly and the last one is an end, a
+// return or a jump, so a file cut short is refused too (unless the cut falls
+// right after such an instruction).
 #pragma once
 
 #include <array>
@@ -60,7 +63,8 @@ class SptResourceInf {
 };
 
 // Whether an image is a well-formed script file: header, offsets, names and
-// every function's instruction sizes and jump targets. Not the extra header.
+// every function's instruction sizes, jump targets and last instruction. Not
+// the extra header.
 bool sptCheckImage(const uint8_t* image, size_t size);
 
 // The animation groups an enemy controller keeps (index 0 bullets, 1 effects,

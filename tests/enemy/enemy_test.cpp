@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 
 #include "core/log.h"
@@ -361,6 +362,31 @@ TEST_F(EnemySpriteTest, TheMainSpriteTurnsWithTheDirectionAndGivesTheExtent) {
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(e->data.direction, 0);
     EXPECT_EQ(s->scriptNo, 3);
+}
+
+TEST_F(EnemySpriteTest, TurnScriptsCountFromTheDirectionScriptAndWrap) {
+    // Turning left from rest shows the direction script + 1, in a wrapping
+    // sum; a number outside the file's scripts shows nothing.
+    struct Case {
+        int base;
+        int shown;  // -1: no sprite
+    };
+    const Case cases[] = {{-1, 0}, {3, 4}, {INT_MAX, -1}, {INT_MIN, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base);
+        EnemyInf* e = Spawn(2.0f, kPi);
+        e->data.state |= EnemyDataInf::kStateDirSprite;
+        e->data.dirBaseScript = c.base;
+        ctrl->Calc();
+        EXPECT_EQ(e->data.direction, -1);
+        SprtInf* s = e->data.anmSlots[0].sprite.GetSprt();
+        if (c.shown < 0) {
+            EXPECT_EQ(s, nullptr);
+        } else {
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->scriptNo, c.shown);
+        }
+    }
 }
 
 TEST_F(EnemySpriteTest, RotationModesFaceTheDirectionOfTravel) {

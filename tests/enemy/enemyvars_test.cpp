@@ -13,6 +13,8 @@
 #include "game/gamestate.h"
 #include "pack/arc_mngr.h"
 #include "player/player.h"
+#include "script/eclops.h"
+#include "script/eclvm.h"
 #include "support/archive_builder.h"
 #include "support/null_platform_test.h"
 #include "tools/lib/ecl_builder.h"
@@ -183,6 +185,50 @@ TEST_F(EnemyVarsTest, WritableIdsReachTheirFields) {
     *e->RefIntVar(-9893) = 42;
     EXPECT_EQ(other->GetIntVar(-9893), 42);
     *e->RefIntVar(-9893) = 0;
+}
+
+// The core helpers with two outputs, run by an enemy whose second output is a
+// record it does not have yet: resolving that one grows the records, and the
+// first output must still land in record 0 (in either order).
+TEST_F(EnemyVarsTest, TwoOutputHelpersWriteIntoRecordsTheyGrow) {
+    using namespace ecl::core;
+    struct Case {
+        const char* what;
+        int16_t opcode;
+        std::vector<EclOperand> inputs;
+        float x;
+        float y;
+    };
+    const Case cases[] = {
+        {"polar", kOpPolar, {0.0f, 2.0f}, 2.0f, 0.0f},
+        {"rotate", kOpRotate, {0.0f, 3.0f, -kHalfPi}, 3.0f, 0.0f},
+        {"random ring of radius 0", kOpRandomRing, {0.0f, 0.0f}, 0.0f, 0.0f},
+        {"ellipse point", kOpEllipsePoint, {kHalfPi, 10.0f, 0.0f, 0.5f}, 0.0f, 10.0f},
+    };
+    struct Pair {
+        int first;
+        int second;
+    };
+    const Pair pairs[] = {{-9995, -9993}, {-9994, -9992}, {-9993, -9995}, {-9992, -9994}};
+    for (const Case& c : cases) {
+        for (const Pair& p : pairs) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << p.first << " " << p.second);
+            EnemyInf* e = Spawn({50.0f, 100.0f, 0.0f});
+            ASSERT_EQ(e->data.moves.size(), 1u);
+            std::vector<EclOperand> args{EclOperand::FloatVar(p.first),
+                                         EclOperand::FloatVar(p.second)};
+            args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+            EclFunction f;
+            f.Op(c.opcode, 0, args);
+            const std::vector<uint8_t> bytes = f.Bytes();
+            SptExec x(e->mainCtx, bytes.data());
+            EXPECT_EQ(SptGetOp(c.opcode)(x), SptEnd::Drop);
+            EXPECT_FALSE(e->mainCtx.faulted);
+            EXPECT_EQ(e->data.moves.size(), 2u);
+            EXPECT_NEAR(e->GetFloatVar(p.first), c.x, 1e-5f);
+            EXPECT_NEAR(e->GetFloatVar(p.second), c.y, 1e-5f);
+        }
+    }
 }
 
 TEST_F(EnemyVarsTest, TheMachineReadsAndWritesThroughTheTable) {

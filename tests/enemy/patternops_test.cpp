@@ -4,6 +4,7 @@
 // slot bounds.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -42,6 +43,16 @@ class PatternOpsTest : public BulletTest {
         BulletTest::SetUp();
         EclFile file;
         file.Add("stay").Frame(0).Wait(0, 100000).Return();
+        // Fires one bullet at once whose first step spawns another "volley"
+        // where the bullet is, which fires in its first frame in turn.
+        file.Add("volley")
+            .Frame(0)
+            .Op(kCounts, 0, {0, 1, 1})
+            .OpString(kStepName, 0, {0, 0}, "volley")
+            .Op(kStep, 0, {0, 0, 0, 24, 0, 0, 0.0f, 0.0f})
+            .Op(kFire, 0, {0})
+            .Wait(0, 100000)
+            .Return();
         AddFile(kScript, file.Build());
         ctrl = EnemyCtrlInf::Create(0, kScript);
         ASSERT_NE(ctrl, nullptr);
@@ -293,11 +304,22 @@ TEST_F(PatternOpsTest, TransformStepsAtAnIndexAndAtTheCursor) {
     EXPECT_EQ(Slot(0).stepCursor, 0);
 
     // Indexes a pattern cannot hold change nothing.
-    for (int index : {-1, EtamaArgInf::kMaxSteps, 1 << 30}) {
-        Run({{kStep, {0, index, 1, 9, 1, 1, 1.0f, 1.0f}}});
+    for (int index : {-1, EtamaArgInf::kMaxSteps, 1 << 30, INT_MAX, INT_MIN}) {
+        Run({{kStep, {0, index, 1, 9, 1, 1, 1.0f, 1.0f}},
+             {kStepLong, {0, index, 1, 9, 1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 1.0f}}});
         EXPECT_EQ(p.Count(), 4) << index;
         EXPECT_EQ(Slot(0).stepCursor, 0) << index;
     }
+}
+
+TEST_F(PatternOpsTest, ASpawnStepOfTheFiringEnemysOwnSubIsBounded) {
+    EnemyArgInf a;
+    a.position = {0.0f, 100.0f, 0.0f};
+    ASSERT_NE(ctrl->Spawn("volley", a, nullptr), nullptr);
+    // The chain of enemies, each spawned inside the first frame of the one
+    // before, stops at the controller's spawn depth, as the spawn
+    // instructions' chains do (the fixture's own enemy besides).
+    EXPECT_EQ(ctrl->GetEnemyCount(), EnemyCtrlInf::kMaxSpawnDepth + 1);
 }
 
 TEST_F(PatternOpsTest, StepNameOutlivesTheInstruction) {
@@ -436,7 +458,7 @@ TEST_F(PatternOpsTest, BossAuraIsLaidAroundTheEnemy) {
 }
 
 TEST_F(PatternOpsTest, SlotsOutsideTheListChangeNothing) {
-    for (int slot : {-1, EnemyDataInf::kMaxPatterns, 1 << 30}) {
+    for (int slot : {-1, EnemyDataInf::kMaxPatterns, 1 << 30, INT_MAX, INT_MIN}) {
         Run({{kTypeColour, {slot, 1, 1}},
              {kAimMode, {slot, 2}},
              {kStepNext, {slot, 0, 1, 0, 0, 0.0f, 0.0f}},

@@ -4,7 +4,9 @@
 // effects, and the instructions that reach other enemies by id.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -407,6 +409,59 @@ TEST_F(SpawnOpsTest, SettingSlots) {
     ctrl->Calc();
     ASSERT_NE(SlotSprite(h, 0), nullptr);
     EXPECT_FALSE(SlotSprite(h, 0)->flags & SprtInf::kFlagVisible);
+}
+
+TEST_F(SpawnOpsTest, PosesCountFromTheDirectionScriptAndWrap) {
+    // 313 shows the direction script + 5 in the slot, 316 the direction
+    // script + 5 + variant (a negative variant: the direction script itself),
+    // in 32-bit wrapping sums; a number outside the group's scripts shows
+    // nothing.
+    struct Case {
+        const char* what;
+        int base;
+        int16_t opcode;
+        int variant;
+        int shown;  // -1: no sprite
+    };
+    const Case cases[] = {
+        {"313 from -1", -1, 313, 0, 4},
+        {"313 from INT_MAX", INT_MAX, 313, 0, -1},
+        {"313 from INT_MIN", INT_MIN, 313, 0, -1},
+        {"316 variant 2", 1, 316, 2, 8},
+        {"316 variant -1", 3, 316, -1, 3},
+        {"316 variant INT_MIN", 3, 316, INT_MIN, 3},
+        {"316 variant INT_MAX", 3, 316, INT_MAX, -1},
+        {"316 wraps round", INT_MAX, 316, INT_MAX, 3},
+    };
+    EclFile file;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::vector<EclOperand> args{1};
+        if (c.opcode == 316) args.push_back(c.variant);
+        file.Add("pose" + std::to_string(i))
+            .Frame(0)
+            .Op(302, 0, {kAnm})
+            .Op(306, 0, {0, c.base})
+            .Op(c.opcode, 0, args)
+            .PushInt(0, 1)
+            .PopInt(0, I(0))
+            .Wait(0, kForever)
+            .Return();
+    }
+    Load(file);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        EnemyInf* e = Spawn(("pose" + std::to_string(i)).c_str());
+        EXPECT_EQ(e->data.vars.ints[0], 1);
+        EXPECT_EQ(e->data.dirBaseScript, c.base);
+        if (c.shown < 0) {
+            EXPECT_EQ(SlotSprite(e, 1), nullptr);
+        } else {
+            ASSERT_NE(SlotSprite(e, 1), nullptr);
+            EXPECT_EQ(SlotSprite(e, 1)->scriptNo, c.shown);
+        }
+    }
 }
 
 TEST_F(SpawnOpsTest, BadSlotsAndAnimationIndexesDoNothing) {

@@ -110,6 +110,7 @@ TEST(EclOpsTable, StackOperators) {
     const StackCase cases[] = {
         {"add", kOpAddInt, 2, 3, false, 5},
         {"add wraps", kOpAddInt, INT_MAX, 1, false, INT_MIN},
+        {"add INT_MIN and -1 wraps", kOpAddInt, INT_MIN, -1, false, INT_MAX},
         {"fadd", kOpAddFloat, 1.5f, 2.25f, true, 3.75f},
         {"fadd converts an int entry", kOpAddFloat, 3, 2.5f, true, 5.5f},
         {"sub", kOpSubInt, 2, 5, false, -3},
@@ -117,6 +118,8 @@ TEST(EclOpsTable, StackOperators) {
         {"fsub", kOpSubFloat, 1.0f, 2.5f, true, -1.5f},
         {"mul", kOpMulInt, 6, -7, false, -42},
         {"mul wraps", kOpMulInt, 65536, 65536, false, 0},
+        {"mul INT_MIN by -1 wraps", kOpMulInt, INT_MIN, -1, false, INT_MIN},
+        {"mul INT_MAX by INT_MAX wraps", kOpMulInt, INT_MAX, INT_MAX, false, 1},
         {"fmul", kOpMulFloat, 1.5f, -2.0f, true, -3.0f},
         {"div truncates", kOpDivInt, 7, -2, false, -3},
         {"div negative", kOpDivInt, -7, 2, false, -3},
@@ -128,6 +131,7 @@ TEST(EclOpsTable, StackOperators) {
         {"mod negative a", kOpModInt, -7, 2, false, -1},
         {"mod by zero", kOpModInt, 7, 0, false, 0},
         {"mod INT_MIN by -1", kOpModInt, INT_MIN, -1, false, 0},
+        {"mod INT_MIN by INT_MAX", kOpModInt, INT_MIN, INT_MAX, false, -1},
         {"eq truncates a float entry", kOpEqInt, 3, 3.9f, false, 1},
         {"eq", kOpEqInt, 3, 4, false, 0},
         {"feq", kOpEqFloat, 1.5f, 1.5f, false, 1},
@@ -161,6 +165,7 @@ TEST(EclOpsTable, StackOperators) {
         {"cos", kOpCos, 0.0f, std::nullopt, true, 1.0f},
         {"neg", kOpNegInt, 5, std::nullopt, false, -5},
         {"neg INT_MIN wraps", kOpNegInt, INT_MIN, std::nullopt, false, INT_MIN},
+        {"neg INT_MAX", kOpNegInt, INT_MAX, std::nullopt, false, -INT_MAX},
         {"fneg", kOpNegFloat, 2.5f, std::nullopt, true, -2.5f},
         {"sqrt", kOpSqrt, 9.0f, std::nullopt, true, 3.0f},
         {"sqrt negative", kOpSqrt, -1.0f, std::nullopt, true, kNaN},
@@ -667,6 +672,15 @@ TEST(EclOpsTable, BadOperandsEndTheContext) {
          [](EclFunction& f) {
              f.Op(kOpInterp, 0, {64, FloatOut(), 10, 0, 0.0f, 1.0f});
          }},
+        {"interpolator slot INT_MIN",
+         [](EclFunction& f) {
+             f.Op(kOpInterp, 0, {INT_MIN, FloatOut(), 10, 0, 0.0f, 1.0f});
+         }},
+        {"interpolator slot INT_MAX",
+         [](EclFunction& f) {
+             f.Op(kOpInterpTerms, 0,
+                  {INT_MAX, FloatOut(), INT_MAX, INT_MIN, 0.0f, 1.0f, 0.0f, 0.0f});
+         }},
         {"interpolation into an immediate",
          [](EclFunction& f) {
              f.Op(kOpInterpTerms, 0, {0, 2.0f, 10, 0, 0.0f, 1.0f, 0.0f, 0.0f});
@@ -700,7 +714,7 @@ TEST_F(EclOpsTest, FaultInAnAsyncContextLeavesTheOthersRunning) {
         .PopInt(0, IntOut())
         .Wait(0, 1000)
         .End();
-    file.Add("bad").Frame(0).Op(kOpDivInt, 0);
+    file.Add("bad").Frame(0).Op(kOpDivInt, 0).Return();
     Start();
     ASSERT_EQ(0, Step());
     ASSERT_EQ(0, Step());

@@ -137,6 +137,34 @@ TEST(SptResource, RefusesEveryDamagedLayout) {
     }
 }
 
+// A file cut short anywhere is refused whole: a function's instructions fill
+// its bytes exactly, and its last one is an end, a return or a jump, which
+// the function cannot run past.
+TEST(SptResource, RefusesTheFileCutAtAnyByte) {
+    EclFile file;
+    file.Add("first").Frame(4).PushInt(0, 1).PopInt(0, EclOperand::Local(0)).Wait(0, 1).Return();
+    file.Add("second").Frame(0).Nop().Wait(0, 2.5f).End();
+    file.Add("third").Frame(0).Label("top").Wait(0, 1).Jump(1, "top", 0);
+    const std::vector<uint8_t> good = file.Build();
+    {
+        SptResourceInf res;
+        ASSERT_EQ(res.Load(good.data(), good.size()), 0);
+    }
+    for (size_t size = 0; size < good.size(); ++size) {
+        SptResourceInf res;
+        EXPECT_EQ(res.Load(good.data(), size), -1) << "cut to " << size;
+        EXPECT_EQ(res.functionCount, 0) << "cut to " << size;
+        EXPECT_FALSE(sptCheckImage(good.data(), size)) << "cut to " << size;
+    }
+    // Bytes after the last instruction are refused too.
+    for (size_t extra : {1u, 8u, 15u}) {
+        std::vector<uint8_t> longer = good;
+        longer.resize(good.size() + extra);
+        SptResourceInf res;
+        EXPECT_EQ(res.Load(longer.data(), longer.size()), -1) << extra << " bytes more";
+    }
+}
+
 TEST(SptResource, RefusesASixtyFifthFile) {
     const std::vector<uint8_t> image = FileOf({"f"});
     SptResourceInf res;
