@@ -194,16 +194,19 @@ for mode in 3 8; do
     sleep 2
     xdotool windowfocus --sync "$id" keydown Shift_L keydown Left 2>/dev/null
     sleep 4
-    # The logo goes 180 frames after it came; the software renderer may draw
-    # the larger mode at a few frames a second.
-    for _ in $(seq 20); do
+    # The logo goes 180 frames after it came, which the software renderer
+    # may take a while to draw in the larger mode, and the enemies come in
+    # waves: screenshots are taken until one shows it all.
+    checked=0
+    for _ in $(seq 15); do
         rm -f "$shot"
         snapshot "$id" "e2e-game-mode$mode.png"
-        python3 "$work/pngcheck.py" "$shot" logo && break
-        sleep 3
+        python3 "$work/pngcheck.py" "$shot" game > "$work/check" 2>&1 && { checked=1; break; }
+        sleep 2
     done
     xdotool keyup Left keyup Shift_L 2>/dev/null
-    python3 "$work/pngcheck.py" "$shot" game || fail "the game screenshot is wrong"
+    cat "$work/check"
+    [ "$checked" -eq 1 ] || fail "the game screenshot is wrong"
     close
     grep -q '^error' "$work/err" && fail "errors in the run log"
     grep -q 'script error' "$work/err" && fail "script faults in the run log"
@@ -227,8 +230,7 @@ chmod +x "$work/session.sh"
 # title screen: 640x480, the loading mark drawn and the frame-rate corner
 # left empty (the frame rate is not shown on the title); with "game", at
 # either render scale, that the demo enemies, their bullets and the player
-# are drawn at that scale on the playfield, and the loading logo has gone;
-# with "logo" only the last.
+# are drawn at that scale on the playfield, and the loading logo has gone.
 cat > "$work/pngcheck.py" <<'PNG'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
@@ -266,11 +268,6 @@ assert height * 4 == width * 3 and scale in (1, 2), f"size {width}x{height}"
 # Logical screen coordinates to the screenshot's.
 at = lambda v: int(v * scale)
 background = pixel(0, 0)
-# The loading logo's gradient (0x2040A0 to 0xA0E0FF) at (192, 168) - (448, 232).
-logo = lambda p: p[2] >= 150 and p[1] > p[0] + 16 and p[2] > p[1] + 16
-logos = sum(logo(pixel(x, y)) for y in range(at(168), at(232)) for x in range(at(192), at(448)))
-if len(sys.argv) > 2 and sys.argv[2] == "logo":
-    sys.exit(0 if logos == 0 else 1)
 if len(sys.argv) > 2 and sys.argv[2] == "game":
     # The demo enemies are red (0xE05070), their bullets green (0x00FF00
     # rims), the first character blue (0x2F7FEF). The playfield is drawn
@@ -279,6 +276,9 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     enemy = lambda p: p[0] > 160 and p[1] < 130 and 50 < p[2] < 160 and p[0] > p[2] + 60
     bullet = lambda p: p[1] > 180 and p[0] < 100 and p[2] < 100
     player = lambda p: p[2] > 200 and p[0] < 90 and 90 < p[1] < 170
+    # The loading logo's gradient (0x2040A0 to 0xA0E0FF) at (192, 168) - (448, 232).
+    logo = lambda p: p[2] >= 150 and p[1] > p[0] + 16 and p[2] > p[1] + 16
+    logos = sum(logo(pixel(x, y)) for y in range(at(168), at(232)) for x in range(at(192), at(448)))
     red, green, blue, stray = 0, 0, [], []
     for y in range(height):
         for x in range(width):
