@@ -10,6 +10,8 @@ packages=(
     fonts-ipafont-gothic fonts-ipafont-mincho
     libgl1-mesa-dri libegl-mesa0 libglx-mesa0
     xvfb xauth x11-utils xdotool python3
+    # SDL's X11 message box draws with the X server's core fonts.
+    xfonts-base
     clang libclang-rt-14-dev libfuzzer-14-dev libbenchmark-dev zlib1g-dev
 )
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -131,7 +133,6 @@ TEST_F(LoadingTest, DemoDataReachesTheTitleOnceWithTheLogoBeforeTheLoadingMark) 
     ASSERT_GT(markFrame, 0);
     EXPECT_LE(logoFrame, markFrame);
     ASSERT_NE(g_loading, nullptr);
-    EXPECT_TRUE(g_loading->Logo().IsAlive());
     ASSERT_NE(g_ascii, nullptr);
     EXPECT_TRUE(g_ascii->IsLoadingShown());
 
@@ -144,13 +145,34 @@ TEST_F(LoadingTest, DemoDataReachesTheTitleOnceWithTheLogoBeforeTheLoadingMark) 
     EXPECT_FALSE(g_loading->ThreadRunning());
     EXPECT_TRUE(g_soundManager.HasDevice());
 
-    // The title is asked for exactly once; the logo has faded in meanwhile.
+    // The title is asked for exactly once.
     for (int i = 0; i < 40; ++i) Frame();
     EXPECT_EQ(titles, 1);
-    ASSERT_NE(g_loading->Logo().GetSprt(), nullptr);
-    EXPECT_EQ(g_loading->Logo().GetSprt()->color >> 24, 255u);
     EXPECT_EQ(g_mother.GetNextScene(), kSceneTitle);
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+// The logo is drawn over everything, play included: it fades in, stays to be
+// seen, fades out and is deleted.
+TEST_F(LoadingTest, TheLogoGoesAgainAfterItHasBeenSeen) {
+    Start();
+    ASSERT_TRUE(RunUntil([] { return g_loading != nullptr && g_loading->Logo().IsAlive(); }));
+    std::vector<uint32_t> alphas;  // one per frame of the logo's life
+    while (g_loading->Logo().IsAlive() && alphas.size() < 1000) {
+        alphas.push_back(g_loading->Logo().GetSprt()->color >> 24);
+        Frame();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_FALSE(g_loading->Logo().IsAlive());
+    const auto first = std::find(alphas.begin(), alphas.end(), 255u);
+    const auto last = std::find(alphas.rbegin(), alphas.rend(), 255u).base();
+    ASSERT_NE(first, alphas.end());
+    // In and out gradually, with a couple of seconds at full strength between.
+    EXPECT_TRUE(std::is_sorted(alphas.begin(), first));
+    EXPECT_TRUE(std::is_sorted(last, alphas.end(), std::greater<>()));
+    EXPECT_TRUE(std::all_of(first, last, [](uint32_t a) { return a == 255u; }));
+    EXPECT_GE(last - first, 100);
+    EXPECT_LT(alphas.back(), 32u);
 }
 
 TEST_F(LoadingTest, MissingOrBrokenFilesQuit) {

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Boots the real program under a virtual X server: the settings dialog comes
 # first and takes Enter, the window opens in each screen mode at its size, a
-# second copy refuses to start, and a close request ends it cleanly. Then it
-# loads the demo data to the title, takes a screenshot with the snapshot key
-# and checks what was drawn; it starts straight into a game, moves the player
-# and checks that the player, the stage's enemies and their bullets are
-# drawn; without its data archive it refuses to start.
+# second copy refuses to start with its log in a message box, and a close
+# request ends it cleanly. Then it loads the demo data to the title, takes a
+# screenshot with the snapshot key and checks what was drawn; it starts
+# straight into a game at render scales 1 and 2, moves the player and checks
+# that the player, the stage's enemies and their bullets are drawn at that
+# scale over the playfield, the loading logo gone; without its data archive
+# it refuses to start, again with its log in a box.
 set -euo pipefail
 
 bin=$(realpath "$1")
@@ -48,6 +50,8 @@ fail() {
     echo "the program's standard error:" >&2
     sed 's/^/  /' "$work/err" >&2
     [ "$pid" -gt 0 ] && kill "$pid" 2>/dev/null
+    # The data archive goes back where the build keeps it.
+    [ -e "$work/qelotr.dat" ] && mv "$work/qelotr.dat" "$(dirname "$bin")/"
     exit 1
 }
 
@@ -97,6 +101,26 @@ snapshot() {
     sleep 0.5
     mkdir -p "$shots" && cp "$shot" "$shots/$2"
 }
+# Closes the log box of process $1 with Enter; fails when none was shown
+# before the process ended. The box must not have said it could not be
+# shown (standard error in $2). In a UTF-8 locale SDL names the box in a
+# type xdotool does not read, so xwininfo finds it.
+close_log_box() {
+    local seen=0 box
+    for _ in $(seq 300); do
+        kill -0 "$1" 2>/dev/null || break
+        box=$(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"log\":" { print $1; exit }')
+        if [ -n "$box" ]; then
+            seen=1
+            xdotool windowfocus --sync "$box" key Return 2>/dev/null
+        fi
+        sleep 0.5
+    done
+    for _ in $(seq 200); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$1" 2>/dev/null && fail "the program did not end after its log box"
+    grep -q 'could not be shown' "$2" && fail "no log box: $(cat "$2")"
+    [ "$seen" -eq 1 ] || fail "no log box was shown"
+}
 # Sets one byte of the configuration file.
 poke() { printf "\\x$(printf %02x "$2")" | dd of="$cfg" bs=1 seek="$1" conv=notrunc status=none; }
 
@@ -112,12 +136,16 @@ for _ in $(seq 20); do
 done
 wait_window "$title" > /dev/null || exit 1
 
-# A second copy refuses, opens no window and fails.
-if env -u DISPLAY timeout 20 "$bin" > /dev/null 2> "$work/second.err"; then
-    fail "the second copy started"
-fi
+# A second copy refuses: no game window, its log in a box, and it fails. Its
+# locale is UTF-8, as a desktop's is, so the box can draw the Japanese text.
+stage="second copy"
+LC_ALL=C.UTF-8 "$bin" > /dev/null 2> "$work/second.err" &
+second=$!
+close_log_box "$second" "$work/second.err"
+wait "$second" && fail "the second copy started"
 grep -q '二つは起動できません' "$work/second.err" || fail "no message from the second copy"
 [ "$(xdotool search --onlyvisible --name "^$title\$" | wc -l)" -eq 1 ] || fail "a second window"
+stage="first start"
 sleep 1
 close
 [ "$(stat -c %s "$cfg")" -eq 176 ] || fail "no configuration written"
@@ -150,40 +178,47 @@ python3 "$work/pngcheck.py" "$shot" || fail "the screenshot is wrong"
 close
 grep -q '^error' "$work/err" && fail "errors in the run log"
 
-# Straight into a game on the demo data: after a while of play, holding left
-# and the slow-move key, the stage script's enemies, their bullets and the
-# player (moved left from the middle) are on the playfield.
-stage="game"
-rm -f "$shot"
+# Straight into a game on the demo data, in mode 3 (render scale 1) and in
+# the default mode 8 (a 1280 x 960 back buffer here, render scale 2): after
+# a while of play, holding left and the slow-move key, the stage script's
+# enemies, their bullets and the player (moved left from the middle) are on
+# the playfield at the render scale.
 export QELO_START_SCENE=game
-start
-id=$(wait_window "$title") || exit 1
-wait_loaded
-sleep 2
-xdotool windowfocus --sync "$id" keydown Shift_L keydown Left 2>/dev/null
-sleep 4
-snapshot "$id" e2e-game.png
-xdotool keyup Left keyup Shift_L 2>/dev/null
-python3 "$work/pngcheck.py" "$shot" game || fail "the game screenshot is wrong"
-close
-grep -q '^error' "$work/err" && fail "errors in the run log"
-grep -q 'script error' "$work/err" && fail "script faults in the run log"
+for mode in 3 8; do
+    stage="game in mode $mode"
+    poke 120 "$mode"
+    rm -f "$shot"
+    start
+    id=$(wait_window "$title") || exit 1
+    wait_loaded
+    sleep 2
+    xdotool windowfocus --sync "$id" keydown Shift_L keydown Left 2>/dev/null
+    sleep 4
+    # The logo goes 180 frames after it came, which the software renderer
+    # may take a while to draw in the larger mode, and the enemies come in
+    # waves: screenshots are taken until one shows it all.
+    checked=0
+    for _ in $(seq 15); do
+        rm -f "$shot"
+        snapshot "$id" "e2e-game-mode$mode.png"
+        python3 "$work/pngcheck.py" "$shot" game > "$work/check" 2>&1 && { checked=1; break; }
+        sleep 2
+    done
+    xdotool keyup Left keyup Shift_L 2>/dev/null
+    cat "$work/check"
+    [ "$checked" -eq 1 ] || fail "the game screenshot is wrong"
+    close
+    grep -q '^error' "$work/err" && fail "errors in the run log"
+    grep -q 'script error' "$work/err" && fail "script faults in the run log"
+done
 unset QELO_LOG_STDERR QELO_START_SCENE
 
 # Without its data archive the program says so in its log box and fails.
 stage="no archive"
 mv "$(dirname "$bin")/qelotr.dat" "$work/qelotr.dat"
 start
-# The log box, where one can be shown, takes Enter.
-for _ in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    box=$(xdotool search --onlyvisible --name '^log$' 2>/dev/null | head -n 1)
-    [ -n "$box" ] && xdotool windowfocus --sync "$box" key Return 2>/dev/null
-    sleep 0.5
-done
-for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+close_log_box "$pid" "$work/err"
 mv "$work/qelotr.dat" "$(dirname "$bin")/"
-kill -0 "$pid" 2>/dev/null && fail "the program did not end after its log box"
 wait "$pid" && fail "exit status 0 without the data archive"
 pid=0
 grep -q 'データファイルが存在しません' "$work/err" || fail "no message for the missing archive"
@@ -192,9 +227,10 @@ SESSION
 chmod +x "$work/session.sh"
 
 # Reads an 8-bit RGB or RGBA PNG (no palette, no interlace) and checks the
-# title screen: 640x480, not one flat colour, and the frame-rate corner left
-# empty (the frame rate is not shown on the title); with "game", that the
-# demo enemies, their bullets and the player are drawn on the playfield.
+# title screen: 640x480, the loading mark drawn and the frame-rate corner
+# left empty (the frame rate is not shown on the title); with "game", at
+# either render scale, that the demo enemies, their bullets and the player
+# are drawn at that scale on the playfield, and the loading logo has gone.
 cat > "$work/pngcheck.py" <<'PNG'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
@@ -227,34 +263,53 @@ for y in range(height):
     rows.append(line)
     prev = line
 pixel = lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
-assert (width, height) == (640, 480), f"size {width}x{height}"
+scale = width / 640
+assert height * 4 == width * 3 and scale in (1, 2), f"size {width}x{height}"
+# Logical screen coordinates to the screenshot's.
+at = lambda v: int(v * scale)
 background = pixel(0, 0)
 if len(sys.argv) > 2 and sys.argv[2] == "game":
     # The demo enemies are red (0xE05070), their bullets green (0x00FF00
-    # rims), the first character blue (0x2F7FEF); the playfield spans
-    # (32, 16) to (416, 464) on this screen; the player starts in its
-    # middle, below the loading logo.
-    field = [(x, y) for y in range(16, 464) for x in range(32, 416)]
+    # rims), the first character blue (0x2F7FEF). The playfield is drawn
+    # centred: what it draws stays inside (116, 4) - (524, 476) of the
+    # logical screen. The player starts in the middle of its bottom quarter.
     enemy = lambda p: p[0] > 160 and p[1] < 130 and 50 < p[2] < 160 and p[0] > p[2] + 60
     bullet = lambda p: p[1] > 180 and p[0] < 100 and p[2] < 100
     player = lambda p: p[2] > 200 and p[0] < 90 and 90 < p[1] < 170
-    red = sum(enemy(pixel(x, y)) for x, y in field)
-    green = sum(bullet(pixel(x, y)) for x, y in field)
-    blue = [x for x, y in field if y > 300 and player(pixel(x, y))]
-    assert red >= 30, f"no enemies on the playfield ({red} enemy pixels)"
-    assert green >= 100, f"no bullets on the playfield ({green} bullet pixels)"
+    # The loading logo's gradient (0x2040A0 to 0xA0E0FF) at (192, 168) - (448, 232).
+    logo = lambda p: p[2] >= 150 and p[1] > p[0] + 16 and p[2] > p[1] + 16
+    logos = sum(logo(pixel(x, y)) for y in range(at(168), at(232)) for x in range(at(192), at(448)))
+    red, green, blue, stray = 0, 0, [], []
+    for y in range(height):
+        for x in range(width):
+            p = pixel(x, y)
+            kind = enemy(p) + 2 * bullet(p) + 4 * player(p)
+            if kind and not (at(116) - 1 <= x <= at(524) and at(4) - 1 <= y <= at(476)):
+                stray.append((x, y))
+            red += kind == 1
+            green += kind == 2
+            if kind == 4 and y > at(300):
+                blue.append((x, y))
+    area = scale * scale
+    assert not stray, f"{len(stray)} pixels drawn off the playfield, the first at {stray[0]}"
+    assert logos == 0, f"the loading logo still covers the playfield ({logos} pixels)"
+    assert red >= 30 * area, f"no enemies on the playfield ({red} enemy pixels)"
+    assert green >= 100 * area, f"no bullets on the playfield ({green} bullet pixels)"
     # Volleys aimed at the player may cover most of it.
-    assert len(blue) >= 10, f"no player on the playfield ({len(blue)} player pixels)"
-    centre = sum(blue) / len(blue)
-    assert centre < 214, f"the player did not move left (its centre at x {centre:.0f})"
-    print(f"game screenshot: {red} enemy, {green} bullet, {len(blue)} player pixels;"
-          f" the player at x {centre:.0f}")
+    assert len(blue) >= 10 * area, f"no player on the playfield ({len(blue)} player pixels)"
+    cx = sum(x for x, _ in blue) / len(blue) / scale
+    cy = sum(y for _, y in blue) / len(blue) / scale
+    assert cy > 352, f"the player is not low on the playfield (its centre at y {cy:.0f})"
+    assert cx < 300, f"the player did not move left (its centre at x {cx:.0f})"
+    print(f"game screenshot at scale {scale:g}: {red} enemy, {green} bullet,"
+          f" {len(blue)} player pixels; the player at ({cx:.0f}, {cy:.0f})")
     sys.exit(0)
-drawn = sum(pixel(x, y) != background for y in range(0, height, 2) for x in range(0, width, 2))
-assert drawn > 0.005 * (width // 2) * (height // 2), f"nearly blank ({drawn} pixels drawn)"
+assert scale == 1, f"title at {width}x{height}"
+mark = sum(pixel(x, y) != background for y in range(384, 408) for x in range(472, 496))
+assert mark >= 4, f"no loading mark ({mark} pixels drawn)"
 corner = sum(pixel(x, y) != background for y in range(466, 480) for x in range(584, 640))
 assert corner == 0, f"{corner} pixels drawn where the frame rate would be"
-print(f"title screenshot: {drawn} of {(width // 2) * (height // 2)} sampled pixels drawn")
+print(f"title screenshot: {mark} pixels of the loading mark")
 PNG
 
 # -noreset: Xvfb resets whenever its last client leaves and drops connections

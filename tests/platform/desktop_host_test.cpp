@@ -41,6 +41,19 @@ TEST(DesktopHost, ErrorBoxWithoutDisplayGoesToStandardError) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Title\nLine one\nLine two\n");
 }
 
+// A display that cannot be reached: the text is still on standard error, and
+// so is the reason why no box came.
+TEST(DesktopHost, ErrorBoxThatCannotBeShownSaysSo) {
+    ScopedEnv display("DISPLAY", ":4093");
+    ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+    DesktopHost host(LookupIn({{"DISPLAY", ":4093"}}));
+    ::testing::internal::CaptureStderr();
+    host.ShowErrorBox("Title", "Text");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(err.starts_with("Title\nText\n")) << err;
+    EXPECT_NE(err.find("the message box could not be shown: "), std::string::npos) << err;
+}
+
 TEST(DesktopHost, InstanceLockLivesInTheRuntimeFolder) {
     TempDir temp;
     const std::string dir = temp.str();

@@ -63,8 +63,12 @@ ArcSource DemoSigAnm() {
     AnmEntry entry = AnmEntry::Embedded(
         GradientImage(256, 64, 0xFF2040A0u, 0xFFA0E0FFu, GradientDir::Horizontal));
     entry.AddSprite(0, 0, 256, 64);
+    // A screen layer draws over everything: the logo goes again after three
+    // seconds, before play would be covered (the title lets the loading
+    // screen's sprites go at that age too).
     AnmScript logo;
-    logo.Sprite(0, 0).Layer(0, 29).Pos(0, 320, 200).Alpha(0, 0).FadeTo(0, 30, 0, 255).Wait(0);
+    logo.Sprite(0, 0).Layer(0, 29).Pos(0, 320, 200).Alpha(0, 0).FadeTo(0, 30, 0, 255);
+    logo.FadeTo(150, 30, 0, 0).Delete(180);
     entry.AddScript(logo);
     AnmFile file;
     file.Add(std::move(entry));

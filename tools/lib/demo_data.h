@@ -19,7 +19,8 @@ inline constexpr const char* kDemoTrackName = "qelo_00.wav";
 
 // The version file (only its presence is checked).
 ArcSource DemoVersionFile();
-// The loading logo: one picture, script 0 fades it in at (320, 200) and waits.
+// The loading logo: one picture, script 0 fades it in at (320, 200), fades it
+// out from frame 150 and deletes it at frame 180.
 ArcSource DemoSigAnm();
 // The music index of DemoMusic() (one track and the end record).
 ArcSource DemoMusicIndex();

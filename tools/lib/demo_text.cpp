@@ -33,11 +33,14 @@ AnmEntry GlyphEntry(const GlyphRun& run) {
     return entry;
 }
 
-// A composition sprite: rectangle n centred on a screen of that width.
-AnmScript Composition(int rect, int width) {
+// A composition sprite: rectangle n centred on a screen of that width, drawn
+// `scale` times its size about that centre.
+AnmScript Composition(int rect, int width, float scale = 1.0f) {
     const float w = static_cast<float>(width);
     AnmScript script;
-    script.Sprite(0, rect).RenderType(0, 0).Pos(0, w / 2.0f, w * 3.0f / 8.0f).Stay(0);
+    script.Sprite(0, rect).RenderType(0, 0).Pos(0, w / 2.0f, w * 3.0f / 8.0f);
+    if (scale != 1.0f) script.Scale(0, scale, scale);
+    script.Stay(0);
     return script;
 }
 
@@ -100,10 +103,19 @@ AnmFile DemoTextAnm() {
 
     // Compositions by back-buffer width: sprites 0 and 2 compose A into B
     // (scripts 0-2, 4-6), sprite 1 B into A (7-9), the final sprites B into
-    // the back buffer (10-12, 13-15).
+    // the back buffer (10-12, 13-15). The playfield's layers draw at scale 1
+    // around the target's centre, the logical screen's place at scale 1:
+    // sprite 2 takes that up to the render scale.
     constexpr int kCompositionRect[16] = {0, 1, 2, -1, 0, 1, 2, 3, 4, 5, 3, 4, 5, 3, 4, 5};
-    for (int rect : kCompositionRect) {
-        a.AddScript(rect >= 0 ? Composition(rect, kWidths[rect % 3]) : Trivial());
+    for (int n = 0; n < 16; ++n) {
+        const int rect = kCompositionRect[n];
+        if (rect < 0) {
+            a.AddScript(Trivial());
+            continue;
+        }
+        const int width = kWidths[rect % 3];
+        const float scale = n >= 4 && n <= 6 ? static_cast<float>(width) / 640.0f : 1.0f;
+        a.AddScript(Composition(rect, width, scale));
     }
     for (int n = 16; n < 20; ++n) a.AddScript(Trivial());
     // Dialogue lines: the text area they show is set by their owner.

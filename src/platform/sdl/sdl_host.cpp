@@ -21,8 +21,16 @@ void DesktopHost::ShowErrorBox(std::string_view title, std::string_view text) {
     const std::string line = titleZ + "\n" + textZ + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    if (DisplayAvailable()) {
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, titleZ.c_str(), textZ.c_str(), nullptr);
+    if (!DisplayAvailable()) return;
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, titleZ.c_str(), textZ.c_str(), nullptr) <
+        0) {
+        // The text above is all the user gets: say why no box came, and what
+        // the box draws with under X11 (SDL reports only its last attempt).
+        const std::string note =
+            "(the message box could not be shown: " + std::string(SDL_GetError()) +
+            "; under X11 it needs the X core fonts or zenity)\n";
+        std::fwrite(note.data(), 1, note.size(), stderr);
+        std::fflush(stderr);
     }
 }
 

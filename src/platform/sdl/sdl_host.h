@@ -11,7 +11,8 @@ class DesktopHost : public Host {
     explicit DesktopHost(EnvLookup env = GetEnv) : env_(std::move(env)) {}
 
     InstanceLock AcquireInstanceLock(std::string_view name) override;
-    // Always writes to standard error; shows a box as well when a display is there.
+    // Always writes to standard error; shows a box as well when a display is
+    // there, and says on standard error when that box could not be shown.
     void ShowErrorBox(std::string_view title, std::string_view text) override;
     void DisableScreenSaver() override;
     void RestoreScreenSaver() override;

@@ -1,0 +1,205 @@
+// Every layer at the render scale, on real pixels: the supervisor's passes
+// with the demo text file's targets and compositions draw a playfield sprite
+// (drawn unscaled into the first target) and a screen-layer sprite where the
+// logical screen puts them, scaled like it, in the windowed modes of render
+// scales 1, 1.5 and 2. Runs only with QELO_GL_TESTS=1; with
+// QELO_DIALOG_SHOT_DIR set it saves each frame as render-scale-<width>.png.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/main.h"
+#include "core/mother.h"
+#include "platform/sdl/gl_device.h"
+#include "sprite/sprtlib.h"
+#include "support/gl_window.h"
+#include "support/golden.h"
+#include "support/sprite_fixture.h"
+#include "tools/lib/demo_text.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xffff0000u;
+constexpr uint32_t kBlue = 0xff0000ffu;
+constexpr int kPictureSlot = 3;
+
+// Inclusive pixel box.
+struct Box {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    void Add(int x, int y) {
+        left = std::min(left, x), top = std::min(top, y);
+        right = std::max(right, x), bottom = std::max(bottom, y);
+    }
+};
+
+std::ostream& operator<<(std::ostream& os, const Box& b) {
+    return os << "(" << b.left << ", " << b.top << ") - (" << b.right << ", " << b.bottom << ")";
+}
+
+// Where a 16 x 16 picture centred on logical point (x, y) lands at scale s.
+Box Expected(float x, float y, float s) {
+    const auto at = [s](float v) { return static_cast<int>(std::lround(v * s)); };
+    return {at(x - 8), at(y - 8), at(x + 8) - 1, at(y + 8) - 1};
+}
+
+// The pixels of one primary colour (strong in its channel, weak in the others).
+Box BoxOf(const plat::Image& image, uint32_t color) {
+    const int channel = color == kRed ? 16 : 0;
+    Box box;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t p = image.At(x, y);
+            bool match = true;
+            for (int shift : {16, 8, 0}) {
+                const int v = static_cast<int>((p >> shift) & 0xff);
+                match = match && (shift == channel ? v > 200 : v < 56);
+            }
+            if (match) box.Add(x, y);
+        }
+    }
+    return box;
+}
+
+// The supervisor registered over the OpenGL device in one windowed mode, with
+// the demo text file loaded and its render targets made, in the game scene.
+class GlRenderScaleTest : public SpriteTest, public testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        SpriteTest::SetUp();
+        if (!GlTestsEnabled()) GTEST_SKIP() << kGlTestsSkipped;
+        savedViews_ = std::to_array(g_mother.views);
+        savedParams_ = g_mother.presentParams;
+
+        g_app.desktopWidth = 1920;
+        g_app.desktopHeight = 1080;
+        g_app.SetWindowMode(GetParam());
+        g_app.ApplyWindowMode(true);
+        plat::PresentParams params;
+        params.backBufferWidth = g_app.layout.renderWidth;
+        params.backBufferHeight = g_app.layout.renderHeight;
+        params.interval = plat::PresentInterval::Immediate;
+        g_mother.presentParams = params;
+
+        SDL_GLContext context = nullptr;
+        ASSERT_TRUE(OpenGlTestWindow("render scale test", 640, 480, window_, context));
+        auto gl = std::make_unique<plat::GlDevice>(window_, context, params);
+        ASSERT_TRUE(gl->Initialized());
+        gl_ = gl.get();
+        device = nullptr;  // the recording device goes
+        g_mother.device = std::move(gl);
+        g_mother.renderOffsetX = g_mother.renderOffsetY = 0.0f;
+        g_mother.SetupViews();
+        g_mother.SetRenderOffset();
+        g_mother.zWriteState = g_mother.fogState = 255;
+        manager->ForgetDeviceStates();
+
+        ASSERT_NE(LoadAnm(0, "text.anm", DemoTextAnm()), nullptr);
+        // A red picture on a playfield layer, a blue one on a screen layer.
+        AnmScript field;
+        field.Sprite(0, 0).Layer(0, 12).Pos(0, -96, 112).Stay(0);
+        AnmScript screen;
+        screen.Sprite(0, 1).Layer(0, 29).Pos(0, 480, 360).Stay(0);
+        AnmFile file;
+        AnmEntry red = PictureEntry(16, 16, kRed);
+        red.AddScript(std::move(field));
+        red.AddScript(std::move(screen));
+        file.Add(std::move(red));
+        file.Add(PictureEntry(16, 16, kBlue));
+        pictures_ = LoadAnm(kPictureSlot, "pictures.anm", file);
+        ASSERT_NE(pictures_, nullptr);
+
+        archivePath_ = (dir / "test.dat").string();
+        g_mother.archiveName = archivePath_.c_str();
+        ASSERT_EQ(g_mother.RegisterFuncs(), 0);
+        registered_ = true;
+        g_mother.CreateRenderTargets();
+        ASSERT_TRUE(g_mother.surfaceA);
+        g_mother.curScene = g_mother.nextScene = kSceneGame;
+    }
+
+    void TearDown() override {
+        if (registered_) g_mother.Shutdown();
+        g_mother.DeleteScreenSprites();
+        g_mother.ReleaseSurfaces();
+        g_mother.archiveName = "qelotr.dat";
+        g_mother.curScene = g_mother.nextScene = kSceneNone;
+        if (gl_ != nullptr) {
+            std::copy(savedViews_.begin(), savedViews_.end(), g_mother.views);
+            g_mother.presentParams = savedParams_;
+            g_mother.renderOffsetX = g_mother.renderOffsetY = 0.0f;
+            g_mother.zWriteState = g_mother.fogState = 255;
+        }
+        SpriteTest::TearDown();  // textures go before the device
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
+    }
+
+    // One frame: the draw chain run, the back buffer read.
+    plat::Image DrawFrame() {
+        gl_->BeginScene();
+        manager->BeginFrame();
+        chains.RunDraw();
+        manager->Flush();
+        gl_->EndScene();
+        plat::Image image;
+        EXPECT_TRUE(gl_->ReadBack(plat::kBackBuffer, image));
+        return image;
+    }
+
+    SDL_Window* window_ = nullptr;
+    plat::GlDevice* gl_ = nullptr;
+    SprtGroupInf* pictures_ = nullptr;
+
+  private:
+    std::array<ViewInf, MotherInf::kViewCount> savedViews_{};
+    plat::PresentParams savedParams_;
+    std::string archivePath_;
+    bool registered_ = false;
+};
+
+TEST_P(GlRenderScaleTest, PlayfieldAndScreenLayersFollowTheRenderScale) {
+    ASSERT_NE(Create(pictures_, 0), nullptr);
+    ASSERT_NE(Create(pictures_, 1), nullptr);
+    RunFrame();
+
+    const plat::Image image = DrawFrame();
+    const float s = g_app.GetRenderScale();
+    ASSERT_EQ(image.width, static_cast<int>(640 * s));
+    if (const char* shots = std::getenv("QELO_DIALOG_SHOT_DIR"); shots != nullptr && *shots) {
+        std::filesystem::create_directories(shots);
+        const std::filesystem::path path =
+            std::filesystem::path(shots) / ("render-scale-" + std::to_string(image.width) + ".png");
+        EXPECT_TRUE(golden::WritePng(image, path)) << path;
+    }
+
+    // The playfield's origin is its top centre, (320, 16) on the logical
+    // screen; edges may land a pixel either way.
+    const struct {
+        const char* what;
+        uint32_t color;
+        Box expected;
+    } cases[] = {
+        {"playfield sprite", kRed, Expected(320 - 96, 16 + 112, s)},
+        {"screen sprite", kBlue, Expected(480, 360, s)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Box box = BoxOf(image, c.color);
+        ASSERT_GE(box.right, 0) << "not drawn";
+        EXPECT_NEAR(box.left, c.expected.left, 1) << box;
+        EXPECT_NEAR(box.top, c.expected.top, 1) << box;
+        EXPECT_NEAR(box.right, c.expected.right, 1) << box;
+        EXPECT_NEAR(box.bottom, c.expected.bottom, 1) << box;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GlWindowed, GlRenderScaleTest,
+                         testing::Values(kModeWindow640, kModeWindow960, kModeWindow1280));
+
+}  // namespace
