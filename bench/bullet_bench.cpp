@@ -1,11 +1,14 @@
 // Bullet calculation: a full pool of 2000 bullets, each running timed
 // transform steps (endless turning loops, wall bounces, stop-and-redirect at
-// the player), 500 of them circling inside the player's graze band. One
-// calculation frame of the bullet manager on the null platform per
-// iteration; reports the time per frame.
+// the player) and tested against the player, 500 of them circling inside the
+// player's graze band without ever touching it. One calculation frame of the
+// bullet manager on the null platform per iteration; reports the time per
+// frame, and checks outside the timing that every bullet is still live and
+// the player was grazed but never hit.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -66,6 +69,8 @@ class BulletWorld {
         if (player_ == nullptr) return Fail("no player");
         *player_->GetPos() = kPlayerAt;
         g_gameState.sides[0].player.Set(player_);
+        g_gameState.stats.status[0].Reset(0);
+        g_gameState.BindStatus(0);
         bullets_ = BulletInf::Create(0);
         if (bullets_ == nullptr) return Fail("the bullet manager could not be created");
         randGameplay().Seed(4321);
@@ -73,10 +78,13 @@ class BulletWorld {
         // Endless turning: a circle of radius speed / turn.
         const EtamaArgRef circle =
             PatternOf({StepOf(3, 0.0f, 0.05f, 120), StepOf(16, 0.0f, 0.0f, 0, 0)});
-        // Bouncing off all four walls of the playfield.
+        // Bouncing off all four walls of the upper playfield (y 104 to 344,
+        // clear of the player's graze band).
+        bullets_->SetBounceArea(384.0f, 240.0f);
         const EtamaArgRef bounce = PatternOf({StepOf(6, -999.0f, 0.0f, 1000000, 0xf)});
-        // Slowing down and turning towards the player every 30 frames.
-        const EtamaArgRef redirect = PatternOf({StepOf(4, 0.3f, 1.5f, 30, 1000000, 1)});
+        // Slowing down and turning to just past square to the player every
+        // 30 frames: a slow spiral outwards.
+        const EtamaArgRef redirect = PatternOf({StepOf(4, 0.3f, 1.65f, 30, 1000000, 1)});
         const EtamaArgRef patterns[3] = {circle, bounce, redirect};
 
         for (int i = 0; i < kBullets; ++i) {
@@ -87,9 +95,14 @@ class BulletWorld {
             shot.colour = i % 16;
             shot.angle1 = static_cast<float>(i) * 0.37f;
             if (i < kInGrazeBand) {
-                // Small circles around the player, within the graze band.
-                shot.pos = {kPlayerAt.x + static_cast<float>(i % 21 - 10) * 2.0f,
-                            kPlayerAt.y + static_cast<float>(i / 21 % 21 - 10) * 2.0f, 0.0f};
+                // Circles of radius 10 whose centres lie 15 to 29 pixels from
+                // the player: always within the graze reach (40), never over
+                // the player's centre (a hit needs it within the bullet's
+                // radius, at most 4 here).
+                const float around = static_cast<float>(i) * 2.39996f;
+                const float d = 15.0f + static_cast<float>(i % 15);
+                shot.pos = {kPlayerAt.x + d * std::cos(around), kPlayerAt.y + d * std::sin(around),
+                            0.0f};
                 shot.speed1 = shot.speed2 = 0.5f;
                 bullets_->Shoot(shot, circle);
             } else {
@@ -105,12 +118,15 @@ class BulletWorld {
     ~BulletWorld() {
         BulletInf::DeleteForSide(0);
         g_gameState.sides[0].player.Delete();
+        g_gameState.sides[0].status = nullptr;
         delete manager_;
         g_sprtCtrl = nullptr;
         g_mother.device.reset();
     }
     void Frame() { bullets_->CalcAll(); }
     int Live() const { return bullets_->GetLiveCount(); }
+    bool PlayerUntouched() const { return player_->state == PlayerInf::kAlive; }
+    int Grazes() const { return g_gameState.stats.status[0].GetGrazeTotal(); }
 
   private:
     static bool Fail(const char* why) {
@@ -138,9 +154,15 @@ void BM_BulletFrame(benchmark::State& state) {
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     const double usPerFrame = seconds * 1e6 / static_cast<double>(state.iterations());
+    if (world.Live() != kBullets || !world.PlayerUntouched() || world.Grazes() == 0) {
+        state.SkipWithError("bullets lost, the player hit or never grazed");
+        return;
+    }
     state.counters["us_per_frame"] = usPerFrame;
     state.counters["bullets"] = static_cast<double>(world.Live());
-    std::printf("bullet frame: %.1f us for %d bullets\n", usPerFrame, world.Live());
+    state.counters["grazes"] = static_cast<double>(world.Grazes());
+    std::printf("bullet frame: %.1f us for %d bullets, %d grazes\n", usPerFrame, world.Live(),
+                world.Grazes());
 }
 BENCHMARK(BM_BulletFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
