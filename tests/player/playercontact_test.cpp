@@ -22,6 +22,8 @@ class PlayerContactTest : public PlayerTest {
         ASSERT_NE(player, nullptr);
         player->SetPos(0.0f, 400.0f);
         itemDropCounter().value = 0;
+        randGameplay() = RandInf(kRandGameplay);
+        randGameplay().Seed(5150);
     }
     void TearDown() override {
         itemDropCounter().value = 0;
