@@ -127,13 +127,11 @@ int BulletDataInf::Cancel(int itemMode) {
     return 0;
 }
 
-int BulletDataInf::TestPlayer() {
-    return 0;
-}
-
 int BulletDataInf::Step() {
     if (Update() != 0) return 1;
     if (extra.id != 0) extra.SetOffset(pos);
+    // Appearing bullets are tested once per frame, like flying ones, so one
+    // contact never counts two grazes in a frame.
     if ((state == kFlying || state == kAppearing) && !IsHidden()) TestPlayer();
     return 0;
 }

@@ -34,6 +34,9 @@ struct BulletDataInf {
     // would otherwise never hand the frame back.
     static constexpr int kStepBudget = 64;
     static constexpr int kGrazeInterval = 60;
+    static constexpr int kGrazeAllowance = 3;
+    // Frames out of contact that give a bullet its grazes back.
+    static constexpr int kGrazeRefill = 60;
 
     enum : uint32_t {
         kFlagCollide = 0x2,
@@ -85,7 +88,7 @@ struct BulletDataInf {
     Timer nearTimer{};
     Timer missTimer{};
     int32_t grazeInterval = kGrazeInterval;
-    int32_t grazeAllowance = 3;
+    int32_t grazeAllowance = kGrazeAllowance;
     float timeFactorA = 1.0f;
     float timeFactorB = 1.0f;
     Timer age{};
@@ -111,9 +114,13 @@ struct BulletDataInf {
     // bullet was released.
     int Step();
     int Update();
-    // The player contact (hit and graze); 0 until the player's collision
-    // interface is there.
+    // The player contact: 0 miss, 1 hit (the bullet is used up), 2 graze.
+    // A graze counts on at most three frames of one contact; an uncounted one
+    // tints and jitters the bullet.
     int TestPlayer();
+    // Used up on the player: state 3 and a vanishing sprite drifting on the
+    // way the bullet flew (its handle; 0 without one).
+    SprtID Consume();
 
     // Starts steps from the step index until one waits. Answers true when a
     // step asked to fire a volley (`fire` filled, the index already past it):

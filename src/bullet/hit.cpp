@@ -36,6 +36,10 @@ int32_t HitCtrlHooks::DamageLimit(int side) {
     return player != nullptr ? player->GetShotSet() : INT32_MAX;
 }
 
+void HitCtrlHooks::AccumulateItemDrop(const FVector& pos, int32_t amount, int32_t kind) {
+    itemDropCounter().Add(pos, amount, kind);
+}
+
 // ---------------------------------------------------------------------------
 // Handles
 

@@ -123,8 +123,8 @@ class HitCtrlHooks {
     virtual int32_t BombDamage(int /*side*/, const FVector& /*pos*/, const FVector2* /*size*/) {
         return 0;
     }
-    // Side 0's stone weapons' item-drop accumulator.
-    virtual void AccumulateItemDrop(const FVector& /*pos*/, int32_t /*amount*/, int32_t /*kind*/) {}
+    // Side 0's stone weapons' item-drop accumulator (itemDropCounter).
+    virtual void AccumulateItemDrop(const FVector& pos, int32_t amount, int32_t kind);
     // The owner-shot callback: what the owner shot deals to the area, or a
     // negative value to keep the object's own damage (also when the shot is gone).
     virtual int32_t OwnerShotDamage(int32_t /*shotId*/, const FVector& /*pos*/,

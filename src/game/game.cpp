@@ -14,6 +14,7 @@
 #include "core/mother.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
+#include "game/playtrace.h"
 #include "game/stage.h"
 #include "sprite/sprtlib.h"
 
@@ -356,6 +357,7 @@ int GameInf::Calc() {
     Call(calls.tickScreenHold);
     stageClock_.Tick();
     stats.AddPlayFrames(1);
+    playTraceFrame(stats.GetPlayFrames());
     return kFuncNext;
 }
 

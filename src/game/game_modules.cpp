@@ -78,6 +78,9 @@ GameModuleTable ProgramGameModules() {
     r[kGmEffect].name = "effect";
     effectFillModuleRow(r[kGmEffect], t.calls);
     r[kGmWeaponStone].name = "weaponstone";
+    // Until the stone weapons join, their stage start only empties the
+    // item-drop accumulator, as their recompute does.
+    r[kGmWeaponStone].enable = [](int) { itemDropCounter().value = 0; };
     r[kGmStoneMenu].name = "stonemenu";
     r[kGmStageClear].name = "stageclear";
 

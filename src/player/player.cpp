@@ -21,6 +21,7 @@ constexpr int kEffectFocusMarker = 19;
 constexpr int kEffectDeath = 21;
 constexpr int kEffectHit = 22;
 constexpr int kItemPower = 1;
+constexpr uint32_t kItemColour = 0xffffffffu;
 constexpr int kOwnLayer = -1;
 constexpr uint32_t kFlashBlue = 0xff0000ffu;
 constexpr uint32_t kFlashRed = 0xffff0000u;
@@ -111,7 +112,10 @@ PlayerInf::~PlayerInf() {
             g_sprtCtrl->ReleaseAnim(kAnmSlot + 1 + side);
         }
     }
-    if (g_sprtCtrl != nullptr) focusMarker.Delete();
+    if (g_sprtCtrl != nullptr) {
+        focusMarker.Delete();
+        killChain.gauge.Delete();
+    }
     sprite.FreeUserData();
     if (sideRec != nullptr && sideRec->player.Get() == this) sideRec->player.Clear();
 }
@@ -160,11 +164,12 @@ int PlayerInf::Load(int sideIndex) {
     optionCount = 0;
     speedFactor = 1.0f;
     ForEachOption([&](PlayerOptionInf& o) {
-        o.pos.y = -400 * 128;
+        o.current.y = -400 * 128;
         o.side = side;
+        o.sideRec = sideRec;
     });
     playerFlags &= ~kFlagSecondBomb;
-    playerHooks().InitKillChain(*this);
+    killChain.Init(side);
     return 0;
 }
 
@@ -188,7 +193,7 @@ void PlayerInf::ResetItemAndHitParams() {
 void PlayerInf::SetPos(float x, float y) {
     fixedPos = {mathTruncToInt(x * 128.0f), mathTruncToInt(y * 128.0f)};
     pos = fixedPos.ToFVector();
-    ForEachOption([](PlayerOptionInf& o) { o.snap = 1; });
+    SnapOptions(1);
 }
 
 float PlayerInf::AngleFrom(const FVector& point) const {
@@ -212,7 +217,7 @@ int PlayerInf::GetShotSet() const {
 
 void PlayerInf::Enable() {
     TaskInf::Enable();
-    playerHooks().SetupOptions(*this);
+    SetupOptions(-1);
 }
 
 void PlayerInf::ReadInput() {
@@ -255,7 +260,7 @@ int PlayerInf::Calc() {
     stateTimer.Tick();
     frameTimer.Tick();
     hooks.CalcShots(*this);
-    hooks.CalcKillChain(*this);
+    killChain.Calc();
     return kFuncNext;
 }
 
@@ -266,7 +271,7 @@ void PlayerInf::CalcEntering() {
     // Glides from y 480 up to y 400 over 60 frames.
     fixedPos.y = static_cast<int32_t>(int64_t{count} * -10240 / 60 + 61440);
     pos.y = static_cast<float>(fixedPos.y) / 128.0f;
-    ForEachOption([](PlayerOptionInf& o) { o.snap = 1; });
+    SnapOptions(1);
     std::fill(std::begin(history), std::end(history), fixedPos);
     if (count >= 30) {
         hooks.CancelBullets(side, pos, 640.0f);
@@ -278,7 +283,7 @@ void PlayerInf::CalcEntering() {
         hooks.CancelLasers(side, deathPos, r / 4.0f, false);
     }
     if (count >= 60) {
-        hooks.RestoreOptions(*this);
+        RestoreOptions();
         state = kAlive;
         stateTimer.Set(0);
     }
@@ -294,9 +299,10 @@ void PlayerInf::CalcDying() {
         const float base = AngleTo({0.0f, pos.y - 224.0f, 0.0f});
         constexpr float kStep = kPi / 28.0f;
         for (int i = 0; i < 7; ++i) {
-            hooks.SpawnItem(side, kItemPower, pos, base + i * kStep - 3.5f * kStep, 3.0f);
+            hooks.SpawnItem(kItemPower, pos, kItemColour, base + i * kStep - 3.5f * kStep, 3.0f, 0,
+                            0, -1);
         }
-        hooks.SetupOptions(*this);
+        SetupOptions(-1);
     }
     if (!stateTimer.IsAtLeast(30)) return;
     const bool gameOver = status0 != nullptr && status0->GetLives() < 0;
@@ -401,8 +407,8 @@ void PlayerInf::Move() {
         history[0] = fixedPos;
     }
     if ((playerFlags & kFlagOptionsReleased) != 0) ++optionReleaseCount;
-    playerHooks().UpdateOptions(*this);
-    if (optionReleaseCount >= 30) optionCount = 0;
+    ForEachOption([this](PlayerOptionInf& o) { UpdateOption(o); });
+    if (optionReleaseCount >= kOptionReleaseFrames) optionCount = 0;
 }
 
 void PlayerInf::ApplyStep(int32_t dx, int32_t dy) {
@@ -458,8 +464,8 @@ void PlayerInf::Die() {
     SetupSprite(scripts[0]);
     ForEachOption([](PlayerOptionInf& o) {
         o.state = 0;
-        if (o.sprite.id != 0) o.sprite.Interrupt(1);
-        if (o.glow.id != 0) o.glow.Interrupt(1);
+        o.mainSprite.Interrupt(1);
+        o.glowSprite.Interrupt(1);
     });
     optionCount = 0;
     hooks.LoseCardBonus(side);
@@ -478,8 +484,8 @@ void PlayerInf::ResetForStage() {
     if (g_sprtCtrl != nullptr) focusMarker.Delete();
     focusMarker.id = 0;
     hooks.ClearShots(*this);
-    hooks.RestoreOptions(*this);
-    hooks.SetupOptions(*this);
+    RestoreOptions();
+    SetupOptions(-1);
     speedFactor = 1.0f;
     playerFlags &= ~kFlagSecondBomb;
     std::fill(std::begin(history), std::end(history), fixedPos);
@@ -536,7 +542,10 @@ void playerFillModuleRow(GameModuleRow& row, GameCalls& calls) {
         if (PlayerInf* p = gameGetPlayer(side)) p->Disable();
     };
     row.destroy = [](int side) { PlayerInf::DeleteForSide(side); };
-    calls.setupOptions = [](int) {
-        if (PlayerInf* p = gameGetPlayer(0)) playerHooks().SetupOptions(*p);
+    calls.setupOptions = [](int level) {
+        if (PlayerInf* p = gameGetPlayer(0)) p->SetupOptions(level);
+    };
+    calls.releaseOptionSprites = [] {
+        if (PlayerInf* p = gameGetPlayer(0)) p->ReleaseOptionSprites();
     };
 }

@@ -6,8 +6,9 @@
 # screenshot with the snapshot key and checks what was drawn; it starts
 # straight into a game at render scales 1 and 2, moves the player and checks
 # that the player, the stage's enemies and their bullets are drawn at that
-# scale over the playfield, the loading logo gone; without its data archive
-# it refuses to start, again with its log in a box.
+# scale over the playfield, the loading logo gone; a player left standing in
+# the volleys loses lives and grazes; without its data archive it refuses to
+# start, again with its log in a box.
 set -euo pipefail
 
 bin=$(realpath "$1")
@@ -121,6 +122,39 @@ close_log_box() {
     grep -q 'could not be shown' "$2" && fail "no log box: $(cat "$2")"
     [ "$seen" -eq 1 ] || fail "no log box was shown"
 }
+# The value after a name in a play-trace line.
+trace_value() { awk -v name="$2" '{ for (i = 1; i < NF; i++) if ($i == name) print $(i + 1) }' <<< "$1"; }
+# A player standing still in the demo volleys is grazed and hit: the play
+# trace (one run-log line a second) shows its lives falling below those of
+# its first second and its graze rising above 0.
+still_player() {
+    stage="still player"
+    export QELO_START_SCENE=game QELO_TRACE_PLAY=1 QELO_LOG_STDERR=1
+    start
+    wait_window "$title" > /dev/null || exit 1
+    wait_loaded
+    local deadline=$((SECONDS + 150)) first="" last="" hit="" lives0 lives graze
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        first=$(grep -a -m 1 '^play [0-9]*s:' "$work/err")
+        # Whole lines only: the last one may still be being written.
+        last=$(grep -a '^play [0-9]*s:.*bullets' "$work/err" | tail -n 1)
+        lives0=$(trace_value "$first" lives) lives=$(trace_value "$last" lives)
+        graze=$(trace_value "$last" graze)
+        if [ -n "$lives0" ] && [ -n "$lives" ] && [ -n "$graze" ] &&
+            [ "$lives" -lt "$lives0" ] && [ "$graze" -gt 0 ]; then
+            hit=1
+            break
+        fi
+        kill -0 "$pid" 2>/dev/null || fail "the program ended during play"
+        sleep 1
+    done
+    [ -n "$hit" ] || fail "no lives lost and grazes in the trace: ${first:-no trace} / ${last:-}"
+    echo "  still player: ${first%$'\r'}"
+    echo "  then:         ${last%$'\r'}"
+    close
+    grep -q '^error' "$work/err" && fail "errors in the run log"
+    unset QELO_START_SCENE QELO_TRACE_PLAY QELO_LOG_STDERR
+}
 # Sets one byte of the configuration file.
 poke() { printf "\\x$(printf %02x "$2")" | dd of="$cfg" bs=1 seek="$1" conv=notrunc status=none; }
 
@@ -212,6 +246,8 @@ for mode in 3 8; do
     grep -q 'script error' "$work/err" && fail "script faults in the run log"
 done
 unset QELO_LOG_STDERR QELO_START_SCENE
+
+still_player
 
 # Without its data archive the program says so in its log box and fails.
 stage="no archive"

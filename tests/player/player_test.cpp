@@ -10,145 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/log.h"
-#include "core/pad.h"
 #include "core/timer.h"
-#include "enemy/enemyctl.h"
 #include "game/game_modules.h"
-#include "game/gamestate.h"
-#include "sprite/effect.h"
-#include "support/play_status.h"
-#include "support/sprite_fixture.h"
-#include "tools/lib/ecl_builder.h"
-#include "tools/lib/sht_builder.h"
+#include "player/player_fixture.h"
 
 namespace {
-
-constexpr const char* kEnemyScript = "st01.ecl";
-
-// Records what the player asks of the modules it reaches through its hooks.
-struct RecordingHooks : PlayerHooks {
-    struct Circle {
-        FVector at;
-        float radius, growth;
-        int duration, damage;
-        bool reporting;
-    };
-    bool canBomb = false;
-    int stoneState = 0;
-    bool replay = false;
-    int bombs = 0, gameOverMenus = 0, cardBonusLost = 0, setups = 0, restores = 0;
-    int bulletCancels = 0, laserCancels = 0, stoneStateSet = -1;
-    std::vector<float> itemAngles;
-    std::vector<Circle> circles;
-
-    bool CanBomb(int) override { return canBomb; }
-    void StartBomb(int) override { ++bombs; }
-    void CancelBullets(int, const FVector&, float) override { ++bulletCancels; }
-    void CancelLasers(int, const FVector&, float, bool) override { ++laserCancels; }
-    void AddHitCircle(int, const FVector& at, float radius, float growth, int duration, int damage,
-                      bool reporting) override {
-        circles.push_back({at, radius, growth, duration, damage, reporting});
-    }
-    void SpawnItem(int, int kind, const FVector&, float angle, float speed) override {
-        EXPECT_EQ(kind, 1);
-        EXPECT_EQ(speed, 3.0f);
-        itemAngles.push_back(angle);
-    }
-    int StoneAttackState(int) override { return stoneState; }
-    void SetStoneAttackState(int, int s) override { stoneStateSet = s; }
-    void LoseCardBonus(int) override { ++cardBonusLost; }
-    bool IsReplayPlaying() override { return replay; }
-    void OpenGameOverMenu() override { ++gameOverMenus; }
-    void SetupOptions(PlayerInf&) override { ++setups; }
-    void RestoreOptions(PlayerInf&) override { ++restores; }
-};
-
-ShtFile Table() {
-    ShtFile f;
-    f.speeds = {4.5f, 2.0f, 3.25f, 1.6f};  // 576, 256, 416, 204 in 1/128 pixel
-    f.powerLevels = 3;
-    f.powerPerLevel = 20;
-    f.damageCaps[2] = {21, 22, 23};
-    f.damageCaps[5] = {51, 52, 53};
-    f.Group(0, {ShtRecord{}});
-    return f;
-}
-
-class PlayerTest : public SpriteTest {
-  protected:
-    void SetUp() override {
-        SpriteTest::SetUp();
-        PlayerStatusInf& status = ResetPlayStatus();
-        playerSetHooks(&hooks);
-        status.SetChara(0);
-        input = std::make_unique<InputInf>();
-        Hold(0);
-        Press(0);
-        ReloadAnm();
-        AddFile("pl00.sht", Table().Build());
-        EclFile ecl;
-        ecl.Add("stay").Frame(0).Wait(0, 100000).Return();
-        AddFile(kEnemyScript, ecl.Build());
-    }
-    void TearDown() override {
-        PlayerInf::DeleteForSide(0);
-        EnemyCtrlInf::DeleteForSide(0);
-        EffectInf::DeleteForSide(0);
-        Hold(0);
-        Press(0);
-        input.reset();
-        playerSetHooks(nullptr);
-        g_gameState.sides[0].status = nullptr;
-        gameSpeed = 1.0f;
-        SpriteTest::TearDown();
-    }
-
-    // A deleted player releases its animation slot; the loader would wait on
-    // this thread for a new one, so tests put it back built.
-    void ReloadAnm() {
-        if (manager->Group(PlayerInf::kAnmSlot) != nullptr) return;
-        std::vector<AnmScript> scripts;
-        for (int i = 0; i < 5; ++i) scripts.push_back(ShowScript());
-        ASSERT_NE(LoadAnm(PlayerInf::kAnmSlot, "pl00.anm", PictureFile(std::move(scripts))),
-                  nullptr);
-    }
-    void Remove() {
-        PlayerInf::DeleteForSide(0);
-        ReloadAnm();
-    }
-    PlayerInf* Make() {
-        PlayerInf* p = PlayerInf::Create(0);
-        EXPECT_NE(p, nullptr) << g_log.Text();
-        return p;
-    }
-    // A live enemy on the side, so that focusing is allowed.
-    void AddEnemy() {
-        EnemyCtrlInf* ctrl = EnemyCtrlInf::Create(0, kEnemyScript);
-        ASSERT_NE(ctrl, nullptr);
-        ctrl->Spawn("stay", EnemyArgInf{}, nullptr);
-        ASSERT_EQ(ctrl->GetEnemyCount(), 1);
-    }
-    // The side's effect spawner with scripts 0..22 in its effect file.
-    void AddEffects() {
-        std::vector<AnmScript> scripts;
-        for (int i = 0; i < 23; ++i) scripts.push_back(ShowScript());
-        const AnmFile file = PictureFile(std::move(scripts));
-        AddAnm("bullet.anm", file);
-        AddAnm("effect.anm", file);
-        AddAnm("screenswitch.anm", file);
-        ASSERT_NE(EffectInf::Create(0), nullptr);
-        TickUntilLoaded();
-    }
-    void Hold(uint32_t buttons) { g_inputState[InputInf::kRecordPlayer1]->gameHeld = buttons; }
-    void Press(uint32_t buttons) { g_inputState[InputInf::kRecordPlayer1]->gamePressed = buttons; }
-    void Frames(PlayerInf* p, int n) {
-        for (int i = 0; i < n; ++i) p->Calc();
-    }
-
-    RecordingHooks hooks;
-    std::unique_ptr<InputInf> input;
-};
 
 TEST_F(PlayerTest, CreateLoadsTheCharacterAndItsTable) {
     g_gameState.stats.status[0].SetPowerPerLevel(300);
@@ -164,7 +30,7 @@ TEST_F(PlayerTest, CreateLoadsTheCharacterAndItsTable) {
     EXPECT_EQ(g_gameState.stats.status[0].GetPowerPerLevel(), 100);
     EXPECT_EQ(p->GetShotRecord(0), p->GetShotTable()->Group(0));
     EXPECT_EQ(p->state, PlayerInf::kAlive);
-    EXPECT_EQ(p->OptionAt(9)->pos.y, -400 * 128);
+    EXPECT_EQ(p->OptionAt(9)->current.y, -400 * 128);
     EXPECT_EQ(p->OptionAt(10), nullptr);
     // Registered at the Part's priorities, off until the game enables them.
     ASSERT_NE(p->calcEntry, nullptr);
@@ -174,7 +40,7 @@ TEST_F(PlayerTest, CreateLoadsTheCharacterAndItsTable) {
     EXPECT_FALSE(p->calcEntry->Runs());
     p->Enable();
     EXPECT_TRUE(p->calcEntry->Runs());
-    EXPECT_EQ(hooks.setups, 1);
+    EXPECT_EQ(hooks.rebuilds, 1);
 }
 
 TEST_F(PlayerTest, ABadShotTableOrAnimationFailsTheCreation) {
@@ -498,18 +364,26 @@ TEST_F(PlayerTest, DeathLosesPowerByLevelAndDropsSevenItems) {
         PlayerInf* p = Make();
         ASSERT_NE(p, nullptr);
         g_gameState.stats.status[0].SetPower(c.power);
-        hooks.itemAngles.clear();
+        hooks.items.clear();
         p->SetPos(0.0f, 100.0f);
         p->Die();
         Frames(p, 3);
         EXPECT_EQ(g_gameState.stats.status[0].GetPower(), c.power) << c.power;
         p->Calc();  // count 3
         EXPECT_EQ(g_gameState.stats.status[0].GetPower(), c.after) << c.power;
-        ASSERT_EQ(hooks.itemAngles.size(), 7u);
+        ASSERT_EQ(hooks.items.size(), 7u);
+        for (const RecordingHooks::Item& item : hooks.items) {
+            EXPECT_EQ(item.kind, 1);
+            EXPECT_EQ(item.at, FVector(0.0f, 100.0f, 0.0f));
+            EXPECT_EQ(item.colour, 0xffffffffu);
+            EXPECT_EQ(item.speed, 3.0f);
+            EXPECT_EQ(item.delay, 0);
+            EXPECT_EQ(item.sound, -1);
+        }
         // Aimed at (0, y - 224), i.e. straight up, fanned -3.5 .. +2.5 steps of pi/28.
         const float step = kPi / 28.0f;
-        EXPECT_FLOAT_EQ(hooks.itemAngles[0], -kHalfPi - 3.5f * step);
-        EXPECT_FLOAT_EQ(hooks.itemAngles[6], -kHalfPi + 2.5f * step);
+        EXPECT_FLOAT_EQ(hooks.items[0].angle, -kHalfPi - 3.5f * step);
+        EXPECT_FLOAT_EQ(hooks.items[6].angle, -kHalfPi + 2.5f * step);
         Remove();
     }
 }
@@ -547,7 +421,7 @@ TEST_F(PlayerTest, RespawnThenEntranceGlidesUpWithTheClearingCircle) {
     Hold(kButtonLeft);
     p->Calc();  // count 60: alive, and it moves in the same frame
     EXPECT_EQ(p->state, PlayerInf::kAlive);
-    EXPECT_EQ(hooks.restores, 1);
+    EXPECT_EQ(p->playerFlags & PlayerInf::kFlagOptionsReleased, 0u);
     EXPECT_EQ(*p->RefFixedPos(), IVector2(-576, 51200));
 }
 

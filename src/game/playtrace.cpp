@@ -1,0 +1,71 @@
+#include "game/playtrace.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "bullet/bullet.h"
+#include "core/log.h"
+#include "game/gamestate.h"
+
+namespace {
+
+constexpr int kFramesPerLine = 60;
+
+int g_enabled = -1;  // not read yet
+
+PlayerStatusInf* Status0() {
+    return gameGetStats(0);
+}
+
+// What a line shows, in order; another count is one more row.
+struct TraceField {
+    const char* name;
+    int64_t (*value)();
+};
+
+const TraceField kFields[] = {
+    {"lives", [] { return int64_t{Status0() != nullptr ? Status0()->GetLives() : 0}; }},
+    {"bombs", [] { return int64_t{Status0() != nullptr ? Status0()->GetBombs() : 0}; }},
+    {"power", [] { return int64_t{Status0() != nullptr ? Status0()->GetPower() : 0}; }},
+    {"graze", [] { return int64_t{Status0() != nullptr ? Status0()->GetGrazeTotal() : 0}; }},
+    // Kept in tens of points.
+    {"score",
+     [] { return Status0() != nullptr ? static_cast<int64_t>(Status0()->GetScore()) * 10 : 0; }},
+    {"defeated", [] { return int64_t{Status0() != nullptr ? Status0()->GetDefeatCount() : 0}; }},
+    {"bullets",
+     [] {
+         const BulletInf* b = gameGetBullets(0);
+         return int64_t{b != nullptr ? b->GetLiveCount() : 0};
+     }},
+};
+
+}  // namespace
+
+bool playTraceEnabled() {
+    if (g_enabled < 0) {
+        const char* value = std::getenv("QELO_TRACE_PLAY");
+        g_enabled = value != nullptr && std::strcmp(value, "1") == 0 ? 1 : 0;
+    }
+    return g_enabled == 1;
+}
+
+void playTraceSetEnabled(bool on) {
+    g_enabled = on ? 1 : 0;
+}
+
+std::string playTraceLine(int seconds) {
+    std::string line = "play " + std::to_string(seconds) + "s:";
+    for (const TraceField& f : kFields) {
+        line += ' ';
+        line += f.name;
+        line += ' ';
+        line += std::to_string(f.value());
+    }
+    return line;
+}
+
+void playTraceFrame(int playFrames) {
+    if (playFrames <= 0 || playFrames % kFramesPerLine != 0 || !playTraceEnabled()) return;
+    g_log.Printf("%s\r\n", playTraceLine(playFrames / kFramesPerLine).c_str());
+}

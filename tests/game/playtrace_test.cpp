@@ -1,0 +1,43 @@
+// The play trace: off unless asked for, one line per 60 frames of play with
+// side 0's counts.
+#include "game/playtrace.h"
+
+#include <gtest/gtest.h>
+
+#include "core/log.h"
+#include "support/play_status.h"
+
+namespace {
+
+class PlayTraceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        g_log = LogInf();
+        PlayerStatusInf& s = ResetPlayStatus();
+        s.SetBombs(3);
+        s.SetPower(250);
+        s.SetGrazeTotal(41);
+        s.AddScore(12340);
+        s.AddDefeatCount(7);
+    }
+    void TearDown() override {
+        playTraceSetEnabled(false);
+        g_gameState.sides[0].status = nullptr;
+        g_log = LogInf();
+    }
+};
+
+TEST_F(PlayTraceTest, OneLinePerSecondOfPlayWhileOn) {
+    const std::string line =
+        "play 2s: lives 2 bombs 3 power 250 graze 41 score 12340 defeated 7 bullets 0";
+    EXPECT_EQ(playTraceLine(2), line);
+    playTraceSetEnabled(true);
+    for (int frame = 61; frame <= 120; ++frame) playTraceFrame(frame);
+    EXPECT_EQ(g_log.Text(), line + "\r\n");
+    EXPECT_FALSE(g_log.HasError());
+    playTraceSetEnabled(false);
+    playTraceFrame(180);
+    EXPECT_EQ(g_log.Text(), line + "\r\n");
+}
+
+}  // namespace

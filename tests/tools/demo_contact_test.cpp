@@ -1,0 +1,113 @@
+// Play on the demo data through the program's module table: a player who
+// stands still in the stage's volleys is grazed and hit, and the same seed
+// plays the same game.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/log.h"
+#include "core/mother.h"
+#include "core/rand.h"
+#include "game/game.h"
+#include "game/game_modules.h"
+#include "game/gamestate.h"
+#include "game/stage.h"
+#include "player/player.h"
+#include "support/play_status.h"
+#include "support/sprite_fixture.h"
+#include "tools/lib/demo_play.h"
+#include "tools/lib/demo_stage.h"
+
+namespace {
+
+constexpr int kPlayFrames = 1200;
+
+class DemoContactTest : public SpriteTest {
+  protected:
+    void SetUp() override {
+        SpriteTest::SetUp();
+        saved_ = g_gameModules;
+        g_gameModules = ProgramGameModules();
+        for (ArcSource& f : DemoPlayFiles()) AddFile(f.name, std::move(f.data));
+        for (ArcSource& f : DemoStageFiles()) AddFile(f.name, std::move(f.data));
+    }
+    void TearDown() override {
+        gameModulesTearDown(GameTearDownInf{});
+        g_gameModules = saved_;
+        playerSetHooks(nullptr);
+        g_gameState.sides[0].status = nullptr;
+        SpriteTest::TearDown();
+    }
+
+    // Builds the player, then the other modules, on a loader thread as a
+    // fresh game does; 0 or -1.
+    int Build() {
+        GameBuildInf build;
+        build.row = stageGetRow(1);
+        std::atomic<bool> done = false;
+        int result = -1;
+        std::thread loader([&] {
+            result = gameModuleRun(kGmPlayer, kGmCreate, build);
+            if (result == 0) result = gameModulesBuild(build, 0);
+            done = true;
+        });
+        for (int tick = 0; !done && tick < 20000; ++tick) {
+            manager->postloadAnimTick();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        if (!done) g_mother.SetQuitRequest(1);
+        loader.join();
+        return result;
+    }
+
+    struct Outcome {
+        uint64_t hash = 0;
+        int lives = 0;
+        int graze = 0;
+    };
+    // A game from a stage start with the given seed, the player standing
+    // still for a while, then torn down.
+    Outcome Play(uint32_t seed) {
+        PlayerStatusInf& status = ResetPlayStatus();
+        status.SetLives(3);
+        status.SetPower(100);
+        randGameplay().Seed(seed);
+        Outcome out;
+        const int built = Build();
+        EXPECT_EQ(built, 0) << g_log.Text();
+        if (built != 0) return out;
+        // As the game task starts a stage.
+        gameModulesResetStage();
+        gameModuleRun(kGmReplay, kGmEnable);
+        g_gameModules.calls.spawnMain();
+        gameModulesEnableStart();
+        gameModuleRun(kGmWeaponStone, kGmEnable);
+        // The modules run their frames while a game task is there.
+        GameInf game;
+        g_gameTask = &game;
+        for (int i = 0; i < kPlayFrames; ++i) RunFrame();
+        g_gameTask = nullptr;
+        out.hash = gameStateHash(kPlayFrames);
+        out.lives = status.GetLives();
+        out.graze = status.GetGrazeTotal();
+        gameModulesTearDown(GameTearDownInf{});
+        return out;
+    }
+
+    GameModuleTable saved_;
+};
+
+TEST_F(DemoContactTest, AStillPlayerIsGrazedAndHitAndTheSameSeedPlaysTheSameGame) {
+    const Outcome first = Play(77);
+    EXPECT_LT(first.lives, 3);
+    EXPECT_GT(first.graze, 0);
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+    const Outcome again = Play(77);
+    EXPECT_EQ(again.hash, first.hash);
+    EXPECT_EQ(again.lives, first.lives);
+    EXPECT_EQ(again.graze, first.graze);
+}
+
+}  // namespace
