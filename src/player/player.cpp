@@ -21,6 +21,7 @@ constexpr int kEffectFocusMarker = 19;
 constexpr int kEffectDeath = 21;
 constexpr int kEffectHit = 22;
 constexpr int kItemPower = 1;
+constexpr uint32_t kItemColour = 0xffffffffu;
 constexpr int kOwnLayer = -1;
 constexpr uint32_t kFlashBlue = 0xff0000ffu;
 constexpr uint32_t kFlashRed = 0xffff0000u;
@@ -294,7 +295,8 @@ void PlayerInf::CalcDying() {
         const float base = AngleTo({0.0f, pos.y - 224.0f, 0.0f});
         constexpr float kStep = kPi / 28.0f;
         for (int i = 0; i < 7; ++i) {
-            hooks.SpawnItem(side, kItemPower, pos, base + i * kStep - 3.5f * kStep, 3.0f);
+            hooks.SpawnItem(kItemPower, pos, kItemColour, base + i * kStep - 3.5f * kStep, 3.0f, 0,
+                            0, -1);
         }
         hooks.SetupOptions(*this);
     }

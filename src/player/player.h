@@ -60,9 +60,12 @@ class PlayerHooks {
     virtual void AddHitCircle(int /*side*/, const FVector& /*at*/, float /*radius*/,
                               float /*growth*/, int /*duration*/, int /*damage*/,
                               bool /*reporting*/) {}
-    // Item kind at a place, launched along an angle.
-    virtual void SpawnItem(int /*side*/, int /*kind*/, const FVector& /*at*/, float /*angle*/,
-                           float /*speed*/) {}
+    // Side 0's item manager: one item of `kind` at `at`, the colour tinting an
+    // ordinary item's sprite, launched along `angle` at `speed`, entering play
+    // after `delay` frames; a negative appear sound plays none.
+    virtual void SpawnItem(int /*kind*/, const FVector& /*at*/, uint32_t /*colour*/,
+                           float /*angle*/, float /*speed*/, int /*delay*/, int /*unused*/,
+                           int /*appearSound*/) {}
     // The stone weapons' main attack state (1 running).
     virtual int StoneAttackState(int /*side*/) { return 0; }
     virtual void SetStoneAttackState(int /*side*/, int /*state*/) {}

@@ -50,9 +50,13 @@ struct RecordingHooks : PlayerHooks {
                       bool reporting) override {
         circles.push_back({at, radius, growth, duration, damage, reporting});
     }
-    void SpawnItem(int, int kind, const FVector&, float angle, float speed) override {
+    void SpawnItem(int kind, const FVector&, uint32_t colour, float angle, float speed, int delay,
+                   int, int appearSound) override {
         EXPECT_EQ(kind, 1);
+        EXPECT_EQ(colour, 0xFFFFFFFFu);
         EXPECT_EQ(speed, 3.0f);
+        EXPECT_EQ(delay, 0);
+        EXPECT_EQ(appearSound, -1);
         itemAngles.push_back(angle);
     }
     int StoneAttackState(int) override { return stoneState; }

@@ -168,7 +168,9 @@ TEST_F(DemoPlayTest, BulletSpritesHoldEveryImageAndScriptTheTypeTableNamesInItsC
     SprtGroupInf* group = LoadAnm(BulletInf::kAnmSlot, "bullet.anm", file);
     ASSERT_NE(group, nullptr);
     const BulletAnmOptions counts;
-    EXPECT_EQ(group->spriteCount, counts.imageCount);
+    // The items' pictures and markers follow the bullets' images.
+    EXPECT_EQ(group->spriteCount, counts.imageCount + 2 * kDemoItemKinds);
+    EXPECT_EQ(DemoItemImage(1), counts.imageCount);
     EXPECT_EQ(group->scriptCount, counts.scriptCount);
     const std::optional<plat::Image> picture = DecodePng(file.entries[0].image);
     ASSERT_TRUE(picture.has_value());
@@ -208,6 +210,45 @@ TEST_F(DemoPlayTest, BulletSpritesHoldEveryImageAndScriptTheTypeTableNamesInItsC
             }
         }
     }
+}
+
+TEST_F(DemoPlayTest, ItemsShowPicturesOfTheirOwnAndMarkersOfTheirColour) {
+    const AnmFile file = DemoBulletAnm();
+    SprtGroupInf* group = LoadAnm(BulletInf::kAnmSlot, "bullet.anm", file);
+    ASSERT_NE(group, nullptr);
+    const std::optional<plat::Image> picture = DecodePng(file.entries[0].image);
+    ASSERT_TRUE(picture.has_value());
+    const std::vector<AnmSprite>& rects = file.entries[0].sprites;
+    auto pixels = [&](int image) {
+        const AnmSprite& r = rects[static_cast<size_t>(image)];
+        std::vector<uint32_t> out;
+        for (int y = 0; y < static_cast<int>(r.h); ++y)
+            for (int x = 0; x < static_cast<int>(r.w); ++x)
+                out.push_back(picture->At(static_cast<int>(r.x) + x, static_cast<int>(r.y) + y));
+        return out;
+    };
+    std::set<std::vector<uint32_t>> looks;
+    for (int kind = 1; kind <= kDemoItemKinds; ++kind) {
+        SCOPED_TRACE(kind);
+        for (auto [script, image] : {std::pair{114 + kind, DemoItemImage(kind)},
+                                     std::pair{136 + kind, DemoItemMarkerImage(kind)}}) {
+            SprtID id;
+            SprtInf* s = Create(group, script, &id);
+            ASSERT_NE(s, nullptr);
+            RunFrame();
+            // Shown and kept: items and markers live as long as their item.
+            EXPECT_EQ(s->spriteNo, image);
+            for (int i = 0; i < 30; ++i) RunFrame();
+            EXPECT_TRUE(id.IsAlive());
+            EXPECT_TRUE(s->IsActive());
+            const std::vector<uint32_t> look = pixels(image);
+            EXPECT_TRUE(std::any_of(look.begin(), look.end(),
+                                    [](uint32_t c) { return (c >> 24) == 0xFFu; }));
+            looks.insert(look);
+            id.Delete();
+        }
+    }
+    EXPECT_EQ(looks.size(), static_cast<size_t>(2 * kDemoItemKinds));
 }
 
 // A game built by the program's module table on the demo data, its set-up
