@@ -19,6 +19,7 @@
 #include "bullet/bullet.h"
 #include "bullet/bullettype.h"
 #include "bullet/hit.h"
+#include "bullet/item.h"
 #include "core/log.h"
 #include "core/mother.h"
 #include "enemy/enemyctl.h"
@@ -335,6 +336,64 @@ TEST_F(DemoPlayGameTest, BuildsPlayerHitObjectsAndBulletsAndPlaysTheStageWithThe
         EXPECT_EQ(gameGetBullets(0), nullptr);
         EXPECT_EQ(gameGetEnemyCtrl(0), nullptr);
     }
+}
+
+// A killed player's power items come out of the side's item manager through
+// the game's hooks, fall back, and are collected once the player rises above
+// the collect line; its entrance cancels the bullets around it.
+TEST_F(DemoPlayGameTest, AKilledPlayersPowerItemsAreThrownAndCollected) {
+    PlayerStatusInf& status = g_gameState.stats.status[0];
+    status.SetChara(0);
+    GameBuildInf build;
+    build.row = stageGetRow(1);
+    ASSERT_EQ(Build(build), 0) << g_log.Text();
+    ItemInf* items = gameGetItems(0);
+    PlayerInf* player = gameGetPlayer(0);
+    BulletInf* bullets = gameGetBullets(0);
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(bullets, nullptr);
+    gameModulesResetStage();
+    gameModulesEnableStart();
+    status.SetPower(200);
+
+    EtamaShotInf shot;
+    shot.pos = {0.0f, 150.0f, 0.0f};
+    shot.ways = 3;
+    shot.rows = 1;
+    shot.angle2 = 0.3f;
+    EtamaArgRef still = EtamaArgInf::Create();
+    still->aimMode = 1;
+    bullets->Shoot(shot, still);
+    ASSERT_EQ(bullets->LiveList().IsEmpty(), false);
+
+    player->Hit();
+    for (int i = 0; i < 30 && items->GetLiveCount() == 0; ++i) RunFrame();
+    ASSERT_EQ(items->GetLiveCount(), 7);
+    EXPECT_EQ(status.GetPower(), 140);  // a level-2 death loses 60
+    for (auto* n = items->ActiveList().next; n != &items->ActiveList(); n = n->next) {
+        const ItemDataInf& it = *n->item;
+        EXPECT_EQ(it.kind, ItemInf::kPower);
+        EXPECT_LT(it.vel.y, 0.0f);  // thrown upwards
+        // The item's own picture from the demo bullet sprites.
+        EXPECT_TRUE(it.main.IsActive());
+        EXPECT_EQ(it.main.spriteNo, DemoItemImage(ItemInf::kPower));
+    }
+
+    // The entrance clears the bullets about the player.
+    for (int i = 0; i < 120 && player->state != PlayerInf::kAlive; ++i) RunFrame();
+    ASSERT_EQ(player->state, PlayerInf::kAlive);
+    for (auto* n = bullets->LiveList().next; n != &bullets->LiveList(); n = n->next)
+        EXPECT_EQ(n->item->state, BulletDataInf::kCancelled);
+
+    const uint64_t score = status.GetScore();
+    player->SetInvincible(1000);
+    player->SetPos(0.0f, 100.0f);
+    for (int i = 0; i < 120 && items->GetLiveCount() > 0; ++i) RunFrame();
+    EXPECT_EQ(items->GetLiveCount(), 0);
+    EXPECT_EQ(status.GetPower(), 147);
+    EXPECT_EQ(status.GetScore(), score + 70);  // 100 points each
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
 
 // A damaged shot table fails the game's set-up with the player's message,
