@@ -257,7 +257,11 @@ ItemDataInf* ItemInf::Spawn(int kind, const FVector& pos, uint32_t colour, float
 
 void ItemInf::SpawnScattered(const FVector& pos, int count, int kind) {
     constexpr float kSpread = kPi / 18.0f;
-    for (int i = 0; i < count; ++i) {
+    // A count from a script may be huge: once the kind's pool is empty (or
+    // the kind is refused) no further request can make an item.
+    if (kind < kPower || kind >= kKindEnd) return;
+    const LinkInf<ItemDataInf*>& pool = IsStoneKind(kind) ? stoneFree_ : ordinaryFree_;
+    for (int i = 0; i < count && !pool.IsEmpty(); ++i) {
         const float angle = -kHalfPi + randGameplay().GetSignedTo(kSpread);
         Spawn(kind, pos, 0xFFFFFFFFu, angle, 2.0f, 0, 0, -1);
     }

@@ -116,7 +116,8 @@ class ItemInf : public TaskInf {
     // stone kinds wait for their delay. `unused` has no effect.
     ItemDataInf* Spawn(int kind, const FVector& pos, uint32_t colour, float angle, float speed,
                        int delay, int unused, int appearSound);
-    // `count` items thrown upwards within 10 degrees of vertical.
+    // `count` items thrown upwards within 10 degrees of vertical; the
+    // requests stop once the kind's pool is empty.
     void SpawnScattered(const FVector& pos, int count, int kind);
 
     int Calc();

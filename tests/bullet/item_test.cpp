@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -166,6 +167,26 @@ TEST_F(ItemTest, RefusedRequestsChangeNothing) {
         EXPECT_EQ(items->spawnCounter, 0);
         EXPECT_EQ(items->GetLiveCount(), 0);
     }
+}
+
+TEST_F(ItemTest, ScatteredItemsAreThrownUpwardsUntilThePoolIsEmpty) {
+    items->SpawnScattered({0, 200, 0}, 3, ItemInf::kPoint);
+    ASSERT_EQ(items->GetLiveCount(), 3);
+    for (auto* n = items->ActiveList().next; n != &items->ActiveList(); n = n->next) {
+        const ItemDataInf& it = *n->item;
+        EXPECT_EQ(it.kind, ItemInf::kPoint);
+        EXPECT_NEAR(std::hypot(it.vel.x, it.vel.y), 2.0f, 1e-5f);
+        EXPECT_LE(std::fabs(std::atan2(it.vel.y, it.vel.x) + kHalfPi), kPi / 18.0f + 1e-5f);
+    }
+    // A count far beyond the pool ends once the pool is empty; a refused
+    // kind makes no request at all.
+    items->SpawnScattered({0, 200, 0}, INT32_MAX, ItemInf::kRandomStone);
+    EXPECT_EQ(items->GetLiveCount(), 3 + ItemInf::kStoneCount);
+    const RandInf before = randGameplay();
+    items->SpawnScattered({0, 200, 0}, INT32_MAX, ItemInf::kKindEnd);
+    items->SpawnScattered({0, 200, 0}, INT32_MAX, ItemInf::kGreenStone);
+    EXPECT_EQ(randGameplay().state, before.state);
+    EXPECT_EQ(items->GetLiveCount(), 3 + ItemInf::kStoneCount);
 }
 
 TEST_F(ItemTest, OrdinaryItemsArePlacedPicturedAndFallAtOnce) {

@@ -394,6 +394,14 @@ TEST_F(DemoPlayGameTest, AKilledPlayersPowerItemsAreThrownAndCollected) {
     EXPECT_EQ(status.GetPower(), 147);
     EXPECT_EQ(status.GetScore(), score + 70);  // 100 points each
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+
+    // The next stage keeps the manager, emptied; leaving the game deletes it.
+    items->Spawn(ItemInf::kPoint, {0.0f, 200.0f, 0.0f}, 0xFFFFFFFFu, 0.0f, 0.0f, 0, 0, -1);
+    gameModulesTearDown({.nextStage = true, .keepEnemyCtrl = false, .keepReplay = false});
+    EXPECT_EQ(gameGetItems(0), items);
+    EXPECT_EQ(items->GetLiveCount(), 0);
+    gameModulesTearDown(GameTearDownInf{});
+    EXPECT_EQ(gameGetItems(0), nullptr);
 }
 
 // A damaged shot table fails the game's set-up with the player's message,
