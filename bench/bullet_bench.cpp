@@ -1,10 +1,12 @@
-// Bullet calculation: a full pool of 2000 bullets, each running timed
-// transform steps (endless turning loops, wall bounces, stop-and-redirect)
-// and tested against the player, 500 of them circling inside the
-// player's graze band without ever touching it. One calculation frame of the
-// bullet manager on the null platform per iteration; reports the time per
-// frame, and checks outside the timing that every bullet is still live and
-// the player was grazed but never hit.
+// Bullet and item calculation: a full pool of 2000 bullets, each running
+// timed transform steps (endless turning loops, wall bounces, stop-and-
+// redirect) and tested against the player, 500 of them circling inside the
+// player's graze band without ever touching it; and the full item pool, 512
+// ordinary items falling and 1024 stone items homing in on the player. One
+// calculation frame of the bullet and item managers on the null platform per
+// iteration; reports the time per frame. The items are put back every 30
+// frames, before any reaches the player or the bottom; outside the timing it
+// checks the live counts and that the player was grazed but never hit.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 
 #include "bench_support.h"
 #include "bullet/bullet.h"
+#include "bullet/item.h"
 #include "core/memctrl.h"
 #include "core/mother.h"
 #include "core/rand.h"
@@ -29,6 +32,9 @@ namespace {
 constexpr int kBullets = BulletInf::kPoolSize;
 constexpr int kInGrazeBand = 500;
 const FVector kPlayerAt{0.0f, 400.0f, 0.0f};
+constexpr int kFalling = ItemInf::kOrdinaryCount;
+constexpr int kHoming = ItemInf::kStoneCount;
+constexpr int kItemPeriod = 30;  // frames between putting the items back
 
 EtamaTransformInf StepOf(int kind, float f0, float f1, int i0, int i1 = 0, int i2 = 0) {
     EtamaTransformInf t;
@@ -50,6 +56,14 @@ EtamaArgRef PatternOf(std::vector<EtamaTransformInf> steps) {
     p->transforms = std::move(steps);
     return p;
 }
+
+// The stone items' pictures come from the stone menu; the bullet sprite file
+// stands in for it.
+class BenchItemHooks : public ItemHooks {
+  public:
+    SprtGroupInf* group = nullptr;
+    SprtGroupInf* StoneGroup() override { return group; }
+};
 
 class BulletWorld {
   public:
@@ -117,9 +131,11 @@ class BulletWorld {
                 bullets_->Shoot(shot, patterns[i % 3]);
             }
         }
-        return true;
+        return InitItems(group);
     }
     ~BulletWorld() {
+        itemSetHooks(nullptr);
+        ItemInf::DeleteForSide(0);
         BulletInf::DeleteForSide(0);
         g_gameState.sides[0].player.Delete();
         g_gameState.sides[0].status = nullptr;
@@ -127,12 +143,87 @@ class BulletWorld {
         g_sprtCtrl = nullptr;
         g_mother.device.reset();
     }
-    void Frame() { bullets_->CalcAll(); }
+    void Frame() {
+        bullets_->CalcAll();
+        items_->Calc();
+    }
     int Live() const { return bullets_->GetLiveCount(); }
     bool PlayerUntouched() const { return player_->state == PlayerInf::kAlive; }
     int Grazes() const { return g_gameState.stats.status[0].GetGrazeTotal(); }
+    int LiveItems() const { return items_->GetLiveCount(); }
+
+    // Outside the timing: the items back where they started every 30 frames;
+    // false when the pool no longer holds 512 falling and 1024 homing items.
+    bool KeepItems() {
+        if (++itemFrames_ % kItemPeriod == 0) {
+            for (const ItemStart& s : itemStarts_) {
+                s.item->pos = s.pos;
+                s.item->vel = s.vel;
+                s.item->state = s.state;
+                s.item->homingSpeed = s.homingSpeed;
+            }
+        }
+        int falling = 0, homing = 0;
+        LinkInf<ItemDataInf*>& head = items_->ActiveList();
+        for (LinkInf<ItemDataInf*>* n = head.next; n != &head; n = n->next) {
+            falling += n->item->state == ItemDataInf::kFalling;
+            homing += n->item->state == ItemDataInf::kCollecting;
+        }
+        return falling == kFalling && homing == kHoming && LiveItems() == kFalling + kHoming;
+    }
 
   private:
+    struct ItemStart {
+        ItemDataInf* item;
+        FVector pos, vel;
+        int32_t state;
+        float homingSpeed;
+    };
+
+    bool InitItems(SprtGroupInf* group) {
+        g_gameState.stats.status[0].Reset(0);
+        g_gameState.BindStatus(0);
+        hooks_.group = group;
+        itemSetHooks(&hooks_);
+        items_ = ItemInf::Create(0);
+        if (items_ == nullptr) return Fail("the item manager could not be created");
+        // Falling beside the player, out of its reach, drifting as they fall.
+        for (int i = 0; i < kFalling; ++i) {
+            const float side = i % 2 == 0 ? -1.0f : 1.0f;
+            const FVector at{side * (100.0f + static_cast<float>(i % 23) * 3.0f),
+                             40.0f + static_cast<float>(i / 23) * 10.0f, 0.0f};
+            if (items_->Spawn(1 + i % 8, at, 0xFFFFFFFFu, -kHalfPi + side * 0.3f, 1.0f, 0, 0, -1) ==
+                nullptr) {
+                return Fail("no falling item");
+            }
+        }
+        // Stones that enter play, then home in on the player from every side
+        // of a ring 420 away.
+        for (int i = 0; i < kHoming; ++i) {
+            if (items_->Spawn(ItemInf::kRandomStone, {0.0f, 100.0f, 0.0f}, 0xFFFFFFFFu, -kHalfPi,
+                              0.0f, 0, 0, -1) == nullptr) {
+                return Fail("no stone item");
+            }
+        }
+        for (int i = 0; i < 4; ++i) items_->Calc();
+        LinkInf<ItemDataInf*>& head = items_->ActiveList();
+        int ring = 0;
+        for (LinkInf<ItemDataInf*>* n = head.next; n != &head; n = n->next) {
+            ItemDataInf* it = n->item;
+            if (it->kind >= ItemInf::kRedStone) {
+                if (it->state != ItemDataInf::kLaunched && it->state != ItemDataInf::kFalling)
+                    return Fail("a stone item did not enter play");
+                const float a = -kPi * static_cast<float>(ring++) / static_cast<float>(kHoming);
+                it->pos = {kPlayerAt.x + 420.0f * std::cos(a), kPlayerAt.y + 420.0f * std::sin(a),
+                           0.0f};
+                it->state = ItemDataInf::kCollecting;
+                it->homingSpeed = 5.0f;
+            }
+            itemStarts_.push_back({it, it->pos, it->vel, it->state, it->homingSpeed});
+        }
+        return KeepItems() || Fail("the items are not as set up");
+    }
+
     static bool Fail(const char* why) {
         std::fprintf(stderr, "bullet_bench: %s\n", why);
         return false;
@@ -142,6 +233,10 @@ class BulletWorld {
     SprtCtrlInf* manager_ = nullptr;
     PlayerInf* player_ = nullptr;
     BulletInf* bullets_ = nullptr;
+    BenchItemHooks hooks_;
+    ItemInf* items_ = nullptr;
+    std::vector<ItemStart> itemStarts_;
+    int itemFrames_ = 0;
 };
 
 void BM_BulletFrame(benchmark::State& state) {
@@ -150,12 +245,19 @@ void BM_BulletFrame(benchmark::State& state) {
         state.SkipWithError("set-up failed");
         return;
     }
-    for (int i = 0; i < 60; ++i) world.Frame();
+    for (int i = 0; i < 60; ++i) {
+        world.Frame();
+        world.KeepItems();
+    }
     double seconds = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         world.Frame();
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!world.KeepItems()) {
+            state.SkipWithError("items lost");
+            return;
+        }
     }
     const double usPerFrame = seconds * 1e6 / static_cast<double>(state.iterations());
     if (world.Live() != kBullets || !world.PlayerUntouched() || world.Grazes() == 0) {
@@ -168,8 +270,9 @@ void BM_BulletFrame(benchmark::State& state) {
     state.counters["us_per_frame"] = usPerFrame;
     state.counters["bullets"] = static_cast<double>(world.Live());
     state.counters["grazes"] = static_cast<double>(world.Grazes());
-    std::printf("bullet frame: %.1f us for %d bullets, %d grazes\n", usPerFrame, world.Live(),
-                world.Grazes());
+    state.counters["items"] = static_cast<double>(world.LiveItems());
+    std::printf("bullet and item frame: %.1f us for %d bullets (%d grazes) and %d items\n",
+                usPerFrame, world.Live(), world.Grazes(), world.LiveItems());
 }
 BENCHMARK(BM_BulletFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 

@@ -113,11 +113,7 @@ int BulletDataInf::Cancel(int itemMode) {
             }
         }
         g_soundManager.PlaySEAt(kCancelSound, pos.x);
-        // The drop rhythm counts here; the items themselves come with the
-        // item manager.
-        const bool offScreen = pos.x + 32.0f <= -192.0f || pos.x - 32.0f >= 192.0f ||
-                               pos.y + 32.0f <= 0.0f || pos.y - 32.0f >= 448.0f;
-        if (itemMode != 0 && !offScreen) ++owner->dropCounter;
+        DropCancelItem(pos, itemMode);
     }
     pos += vel * gameSpeed / 2.0f;
     state = kCancelled;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "bullet/etama.h"
@@ -108,7 +109,12 @@ struct BulletDataInf {
     // Back to the free list (any state but 0): sprites returned, pattern dropped.
     void Release();
     // The vanishing animation (state 4); released when its script ends.
+    // Item modes: 0 none, 1 one random stone item, 4 point items in a fixed
+    // rhythm with random stones between; anything else drops nothing.
     int Cancel(int itemMode);
+    // The item a cancel drops where the bullet was: none within 32 pixels
+    // beyond the playfield's edges.
+    void DropCancelItem(const FVector& at, int itemMode);
 
     // One frame: movement, steps, removal and the player test; 1 when the
     // bullet was released.
@@ -196,17 +202,26 @@ class BulletInf : public TaskInf {
     void SetBounceArea(float width, float height) { bounceW = width, bounceH = height; }
     void SetSpawnExclusion(float squaredDistance) { spawnExclusion = squaredDistance; }
     SprtGroupInf* GetAnmGroup() const { return anmGroup; }
-    // Area cancels (the lasers' come with the laser manager). CancelAll: every
-    // bullet but those hitting the player, cancel-proof or not (one already
-    // vanishing vanishes again). CancelInCircleForce: flying and appearing
-    // bullets within radius + half their hit radius, cancel-proof or not.
-    // CancelInCircle: the same sparing cancel-proof ones, at most maxCount
-    // (at least 1), each with the given cancel effect kind. A negative reach
-    // holds nothing. Each answers how many bullets it cancelled.
+    // Area cancels, newest bullet first; each answers how many it cancelled
+    // (the lasers' come with the laser manager). CancelAll: every bullet but
+    // those hitting the player, cancel-proof or not (one already vanishing
+    // vanishes again). CancelInCircleForce: flying and appearing bullets
+    // within radius + half their hit radius, cancel-proof or not, keeping
+    // their cancel effect. CancelInCircle: the same sparing cancel-proof ones,
+    // at most maxCount (at least 1), each with the given cancel effect kind.
+    // CancelInCircleIf: as CancelInCircle without a limit, no items and no
+    // effect, for the bullets whose position the predicate accepts.
+    // CancelInRotRect: flying and appearing bullets not cancel-proof whose
+    // circle (hit radius x scale) touches the rectangle and the playfield.
+    // A negative reach holds nothing.
     int CancelAll(int itemMode);
     int CancelInCircleForce(const FVector& centre, float radius, int itemMode);
     int CancelInCircle(const FVector& centre, float radius, int itemMode, int maxCount,
                        int effectKind);
+    int CancelInCircleIf(const FVector& centre, float radius,
+                         const std::function<int(const FVector&)>& accept);
+    int CancelInRotRect(const FVector& centre, const FVector& size, float angle, int itemMode,
+                        int effectKind);
 
     int GetLiveCount() const { return liveCount; }
     LinkInf<BulletDataInf*>& LiveList() { return live; }

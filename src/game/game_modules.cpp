@@ -4,6 +4,7 @@
 
 #include "bullet/bullet.h"
 #include "bullet/hit.h"
+#include "bullet/item.h"
 #include "core/mother.h"
 #include "core/soundmgr.h"
 #include "enemy/enemyctl.h"
@@ -39,6 +40,7 @@ GameModuleTable ProgramGameModules() {
     r[kGmBullets].name = "bullets";
     bulletFillModuleRow(r[kGmBullets]);
     r[kGmItems].name = "items";
+    itemFillModuleRow(r[kGmItems]);
     r[kGmLasers].name = "lasers";
     r[kGmPause].name = "pause";
     r[kGmSmallScore].name = "smallscore";

@@ -1,6 +1,8 @@
 #include "player/play_hooks.h"
 
+#include "bullet/bullet.h"
 #include "bullet/hit.h"
+#include "bullet/item.h"
 #include "game/gamestate.h"
 
 int PlayHooks::CreateHitCtrl(int side) {
@@ -14,6 +16,18 @@ void PlayHooks::AddHitCircle(int /*side*/, const FVector& at, float radius, floa
     if (ctrl == nullptr) return;
     HitID id = ctrl->AddCircle(at, radius, growth, duration, damage);
     if (reporting) id.SetReportFlag();
+}
+
+void PlayHooks::CancelBullets(int side, const FVector& at, float radius) {
+    constexpr int kNoLimit = 99999;
+    if (BulletInf* bullets = gameGetBullets(side))
+        bullets->CancelInCircle(at, radius, 0, kNoLimit, 0);
+}
+
+void PlayHooks::SpawnItem(int kind, const FVector& at, uint32_t colour, float angle, float speed,
+                          int delay, int unused, int appearSound) {
+    if (ItemInf* items = gameGetItems(0))
+        items->Spawn(kind, at, colour, angle, speed, delay, unused, appearSound);
 }
 
 PlayHooks& playHooks() {

@@ -1,6 +1,6 @@
 // The player's hooks as the game installs them: the calls into the modules
-// that exist so far (the side's hit objects). Everything else keeps the
-// player's do-nothing defaults until its module joins.
+// that exist so far (the side's hit objects, bullets and items). Everything
+// else keeps the player's do-nothing defaults until its module joins.
 #pragma once
 
 #include "player/player.h"
@@ -10,6 +10,10 @@ class PlayHooks : public PlayerHooks {
     int CreateHitCtrl(int side) override;
     void AddHitCircle(int side, const FVector& at, float radius, float growth, int duration,
                       int damage, bool reporting) override;
+    // The side's bullets within the radius, cancel-proof ones spared.
+    void CancelBullets(int side, const FVector& at, float radius) override;
+    void SpawnItem(int kind, const FVector& at, uint32_t colour, float angle, float speed,
+                   int delay, int unused, int appearSound) override;
 };
 
 // The game's hooks object (one for the program).

@@ -20,6 +20,7 @@
 #include "bullet/bullettype.h"
 #include "bullet/hit.h"
 #include "core/loading.h"
+#include "bullet/item.h"
 #include "core/log.h"
 #include "core/mother.h"
 #include "enemy/enemyctl.h"
@@ -172,7 +173,9 @@ TEST_F(DemoPlayTest, BulletSpritesHoldEveryImageAndScriptTheTypeTableNamesInItsC
     SprtGroupInf* group = LoadAnm(BulletInf::kAnmSlot, "bullet.anm", file);
     ASSERT_NE(group, nullptr);
     const BulletAnmOptions counts;
-    EXPECT_EQ(group->spriteCount, counts.imageCount);
+    // The items' pictures and markers follow the bullets' images.
+    EXPECT_EQ(group->spriteCount, counts.imageCount + 2 * kDemoItemKinds);
+    EXPECT_EQ(DemoItemImage(1), counts.imageCount);
     EXPECT_EQ(group->scriptCount, counts.scriptCount);
     const std::optional<plat::Image> picture = DecodePng(file.entries[0].image);
     ASSERT_TRUE(picture.has_value());
@@ -212,6 +215,45 @@ TEST_F(DemoPlayTest, BulletSpritesHoldEveryImageAndScriptTheTypeTableNamesInItsC
             }
         }
     }
+}
+
+TEST_F(DemoPlayTest, ItemsShowPicturesOfTheirOwnAndMarkersOfTheirColour) {
+    const AnmFile file = DemoBulletAnm();
+    SprtGroupInf* group = LoadAnm(BulletInf::kAnmSlot, "bullet.anm", file);
+    ASSERT_NE(group, nullptr);
+    const std::optional<plat::Image> picture = DecodePng(file.entries[0].image);
+    ASSERT_TRUE(picture.has_value());
+    const std::vector<AnmSprite>& rects = file.entries[0].sprites;
+    auto pixels = [&](int image) {
+        const AnmSprite& r = rects[static_cast<size_t>(image)];
+        std::vector<uint32_t> out;
+        for (int y = 0; y < static_cast<int>(r.h); ++y)
+            for (int x = 0; x < static_cast<int>(r.w); ++x)
+                out.push_back(picture->At(static_cast<int>(r.x) + x, static_cast<int>(r.y) + y));
+        return out;
+    };
+    std::set<std::vector<uint32_t>> looks;
+    for (int kind = 1; kind <= kDemoItemKinds; ++kind) {
+        SCOPED_TRACE(kind);
+        for (auto [script, image] : {std::pair{114 + kind, DemoItemImage(kind)},
+                                     std::pair{136 + kind, DemoItemMarkerImage(kind)}}) {
+            SprtID id;
+            SprtInf* s = Create(group, script, &id);
+            ASSERT_NE(s, nullptr);
+            RunFrame();
+            // Shown and kept: items and markers live as long as their item.
+            EXPECT_EQ(s->spriteNo, image);
+            for (int i = 0; i < 30; ++i) RunFrame();
+            EXPECT_TRUE(id.IsAlive());
+            EXPECT_TRUE(s->IsActive());
+            const std::vector<uint32_t> look = pixels(image);
+            EXPECT_TRUE(std::any_of(look.begin(), look.end(),
+                                    [](uint32_t c) { return (c >> 24) == 0xFFu; }));
+            looks.insert(look);
+            id.Delete();
+        }
+    }
+    EXPECT_EQ(looks.size(), static_cast<size_t>(2 * kDemoItemKinds));
 }
 
 // A game built by the program's module table on the demo data, its set-up
@@ -364,6 +406,72 @@ TEST_F(DemoPlayGameTest, EnemyAnimationIndicesReachTheBulletEffectAndStageFiles)
         EXPECT_EQ(b->body->GetScriptGroup(), file);
     }
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+// A killed player's power items come out of the side's item manager through
+// the game's hooks, fall back, and are collected once the player rises above
+// the collect line; its entrance cancels the bullets around it.
+TEST_F(DemoPlayGameTest, AKilledPlayersPowerItemsAreThrownAndCollected) {
+    PlayerStatusInf& status = g_gameState.stats.status[0];
+    status.SetChara(0);
+    GameBuildInf build;
+    build.row = stageGetRow(1);
+    ASSERT_EQ(Build(build), 0) << g_log.Text();
+    ItemInf* items = gameGetItems(0);
+    PlayerInf* player = gameGetPlayer(0);
+    BulletInf* bullets = gameGetBullets(0);
+    ASSERT_NE(items, nullptr);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(bullets, nullptr);
+    gameModulesResetStage();
+    gameModulesEnableStart();
+    status.SetPower(200);
+
+    EtamaShotInf shot;
+    shot.pos = {0.0f, 150.0f, 0.0f};
+    shot.ways = 3;
+    shot.rows = 1;
+    shot.angle2 = 0.3f;
+    EtamaArgRef still = EtamaArgInf::Create();
+    still->aimMode = 1;
+    bullets->Shoot(shot, still);
+    ASSERT_EQ(bullets->LiveList().IsEmpty(), false);
+
+    player->Hit();
+    for (int i = 0; i < 30 && items->GetLiveCount() == 0; ++i) RunFrame();
+    ASSERT_EQ(items->GetLiveCount(), 7);
+    EXPECT_EQ(status.GetPower(), 140);  // a level-2 death loses 60
+    for (auto* n = items->ActiveList().next; n != &items->ActiveList(); n = n->next) {
+        const ItemDataInf& it = *n->item;
+        EXPECT_EQ(it.kind, ItemInf::kPower);
+        EXPECT_LT(it.vel.y, 0.0f);  // thrown upwards
+        // The item's own picture from the demo bullet sprites.
+        EXPECT_TRUE(it.main.IsActive());
+        EXPECT_EQ(it.main.spriteNo, DemoItemImage(ItemInf::kPower));
+    }
+
+    // The entrance clears the bullets about the player.
+    for (int i = 0; i < 120 && player->state != PlayerInf::kAlive; ++i) RunFrame();
+    ASSERT_EQ(player->state, PlayerInf::kAlive);
+    for (auto* n = bullets->LiveList().next; n != &bullets->LiveList(); n = n->next)
+        EXPECT_EQ(n->item->state, BulletDataInf::kCancelled);
+
+    const uint64_t score = status.GetScore();
+    player->SetInvincible(1000);
+    player->SetPos(0.0f, 100.0f);
+    for (int i = 0; i < 120 && items->GetLiveCount() > 0; ++i) RunFrame();
+    EXPECT_EQ(items->GetLiveCount(), 0);
+    EXPECT_EQ(status.GetPower(), 147);
+    EXPECT_EQ(status.GetScore(), score + 70);  // 100 points each
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+
+    // The next stage keeps the manager, emptied; leaving the game deletes it.
+    items->Spawn(ItemInf::kPoint, {0.0f, 200.0f, 0.0f}, 0xFFFFFFFFu, 0.0f, 0.0f, 0, 0, -1);
+    gameModulesTearDown({.nextStage = true, .keepEnemyCtrl = false, .keepReplay = false});
+    EXPECT_EQ(gameGetItems(0), items);
+    EXPECT_EQ(items->GetLiveCount(), 0);
+    gameModulesTearDown(GameTearDownInf{});
+    EXPECT_EQ(gameGetItems(0), nullptr);
 }
 
 // A damaged shot table fails the game's set-up with the player's message,

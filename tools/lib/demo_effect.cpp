@@ -6,6 +6,7 @@ namespace {
 
 constexpr int kFlashSize = 32;
 constexpr int kFlashFrames = 20;
+constexpr int kItemFlashFrames = 12;
 constexpr int kBlendAdd = 1;
 
 }  // namespace
@@ -16,11 +17,20 @@ AnmFile DemoEffectAnm() {
     entry.AddSpriteGrid(1, 1, kFlashSize, kFlashSize);
     for (int n = 0; n < kDemoEffectScripts; ++n) {
         AnmScript flash;
-        flash.Sprite(0, 0)
-            .BlendMode(0, kBlendAdd)
-            .ScaleTo(0, kFlashFrames, 0, 2.0f, 2.0f)
-            .FadeTo(0, kFlashFrames, 0, 0)
-            .Delete(kFlashFrames);
+        if (n == kDemoItemEnterScript) {
+            flash.Sprite(0, 0)
+                .BlendMode(0, kBlendAdd)
+                .Scale(0, 0.5f, 0.5f)
+                .ScaleTo(0, kItemFlashFrames, 0, 1.25f, 1.25f)
+                .FadeTo(0, kItemFlashFrames, 0, 0)
+                .Delete(kItemFlashFrames);
+        } else {
+            flash.Sprite(0, 0)
+                .BlendMode(0, kBlendAdd)
+                .ScaleTo(0, kFlashFrames, 0, 2.0f, 2.0f)
+                .FadeTo(0, kFlashFrames, 0, 0)
+                .Delete(kFlashFrames);
+        }
         entry.AddScript(std::move(flash));
     }
     AnmFile file;

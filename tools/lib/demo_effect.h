@@ -1,5 +1,6 @@
 // The demo data's effect files: "effect.anm" (every effect kind and enemy
-// death burst: a flash that grows and fades, then deletes itself) and
+// death burst: a flash that grows and fades, then deletes itself; an item
+// entering play: a short, small flash) and
 // "screenswitch.anm" (the screen switch: a dark veil that fades out).
 #pragma once
 
@@ -8,8 +9,10 @@
 #include "pack/arc_writer.h"
 #include "tools/lib/anm_builder.h"
 
-// Scripts in "effect.anm": the effect kinds use 0, enemy deaths 37 to 51.
-inline constexpr int kDemoEffectScripts = 64;
+// Scripts in "effect.anm": the effect kinds use 0, enemy deaths 37 to 51, an
+// item entering play 94.
+inline constexpr int kDemoEffectScripts = 95;
+inline constexpr int kDemoItemEnterScript = 94;
 
 AnmFile DemoEffectAnm();
 AnmFile DemoScreenSwitchAnm();

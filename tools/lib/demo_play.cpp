@@ -220,6 +220,48 @@ int BulletSize(float radius) {
     return 64;
 }
 
+// An item's picture in a cell of `size`: a rounded token in the kind's
+// colour, lighter towards its top, with a dark rim and a white mark; a whole
+// (not a piece) gets a larger mark.
+void Token(plat::Image& img, int x0, int y0, int size, uint32_t rgb, bool whole) {
+    const float half = static_cast<float>(size) / 2.0f;
+    const float mark = whole ? half * 0.45f : half * 0.2f;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float dx = std::abs(x + 0.5f - half);
+            const float dy = std::abs(y + 0.5f - half);
+            // A square with its corners cut.
+            if (dx + dy > half * 1.5f || dx > half - 0.5f || dy > half - 0.5f) continue;
+            uint32_t c = Mix(0xFFFFFFu, rgb, 0.35f + static_cast<float>(y) / size);
+            if (dx > half - 2.0f || dy > half - 2.0f || dx + dy > half * 1.5f - 1.5f) {
+                c = Mix(rgb, 0x000000u, 0.6f);
+            } else if (dx < mark && dy < mark) {
+                c = 0xFFFFFFu;
+            }
+            Put(img, x0 + x, y0 + y, Argb(1.0f, c));
+        }
+    }
+}
+
+// A marker pointing up in a cell of `size`: a triangle in the colour.
+void Marker(plat::Image& img, int x0, int y0, int size, uint32_t rgb) {
+    const float half = static_cast<float>(size) / 2.0f;
+    for (int y = 2; y < size - 2; ++y) {
+        const float reach = (static_cast<float>(y) - 1.5f) * half / (size - 4);
+        for (int x = 0; x < size; ++x) {
+            const float dx = std::abs(x + 0.5f - half);
+            if (dx > reach) continue;
+            Put(img, x0 + x, y0 + y, Argb(1.0f, dx > reach - 1.5f ? 0xFFFFFFu : rgb));
+        }
+    }
+}
+
+// Item kinds 1 to 8: power, point, power level, life piece, life, bomb
+// piece, bomb, full power.
+constexpr uint32_t kItemColours[kDemoItemKinds] = {0xE03030, 0x3070E0, 0xC01818, 0xE070C0,
+                                                   0xC020A0, 0x50C050, 0x208A20, 0xE0C020};
+constexpr bool kItemWhole[kDemoItemKinds] = {false, false, true, false, true, false, true, true};
+
 struct BulletLook {
     int size = 16;
     uint32_t rgb = 0xFFFFFF;
@@ -359,11 +401,19 @@ AnmFile DemoBulletAnm() {
         height += size;
         width = std::max(width, w);
     }
+    // The items' pictures and markers in a row below.
+    const int itemTop = height;
+    height += kDemoItemSize;
+    width = std::max(width, 2 * kDemoItemKinds * kDemoItemSize);
     plat::Image img;
     img.Reset(width, height, 0);
     for (auto& [look, cell] : cells) {
         cell.second = rowTop[look.size];
         Disc(img, cell.first, cell.second, look.size, look.rgb);
+    }
+    for (int k = 0; k < kDemoItemKinds; ++k) {
+        Token(img, k * kDemoItemSize, itemTop, kDemoItemSize, kItemColours[k], kItemWhole[k]);
+        Marker(img, (kDemoItemKinds + k) * kDemoItemSize, itemTop, kDemoItemSize, kItemColours[k]);
     }
     AnmEntry entry = AnmEntry::Embedded(img);
     for (const BulletLook& look : images) {
@@ -371,7 +421,23 @@ AnmFile DemoBulletAnm() {
         entry.AddSprite(static_cast<float>(x), static_cast<float>(y), static_cast<float>(look.size),
                         static_cast<float>(look.size));
     }
-    for (int n = 0; n < counts.scriptCount; ++n) entry.AddScript(BulletGenericScript());
+    constexpr auto kCell = static_cast<float>(kDemoItemSize);
+    for (int k = 0; k < 2 * kDemoItemKinds; ++k) {
+        entry.AddSprite(static_cast<float>(k) * kCell, static_cast<float>(itemTop), kCell, kCell);
+    }
+    for (int n = 0; n < counts.scriptCount; ++n) {
+        const int kind = n - kDemoItemScript + 1;
+        const int markerKind = n - kDemoItemMarkerScript + 1;
+        AnmScript script = BulletGenericScript();
+        if (kind >= 1 && kind <= kDemoItemKinds) {
+            script = AnmScript();
+            script.Sprite(0, DemoItemImage(kind)).Stay(0);
+        } else if (markerKind >= 1 && markerKind <= kDemoItemKinds) {
+            script = AnmScript();
+            script.Sprite(0, DemoItemMarkerImage(markerKind)).Stay(0);
+        }
+        entry.AddScript(std::move(script));
+    }
     AnmFile file;
     file.Add(std::move(entry));
     return file;

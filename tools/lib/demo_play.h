@@ -9,7 +9,7 @@
 // normal and slow groups from as many options as the level, the attack groups
 // a fan; every shot flies up the playfield. "bullet.anm" tints each image the
 // bullet type table names in that entry's colour and sizes it by the type's
-// hit radius.
+// hit radius, and pictures the items.
 #pragma once
 
 #include <string>
@@ -45,6 +45,21 @@ inline constexpr int kDemoOptionLayer = 14;
 // Groups of the shot table: 8 stone ids x 20.
 inline constexpr int kDemoShotGroups = 160;
 inline constexpr int kDemoPowerLevels = 4;
+
+// Items in "bullet.anm": kinds 1 to 8 show their own picture (scripts from
+// 115) and, above the top edge, their marker (scripts from 137); the
+// pictures follow the bullets' images.
+inline constexpr int kDemoItemKinds = 8;
+inline constexpr int kDemoItemSize = 16;
+inline constexpr int kDemoItemScript = 115;
+inline constexpr int kDemoItemMarkerScript = 137;
+inline constexpr int kDemoItemImageBase = 608;
+constexpr int DemoItemImage(int kind) {
+    return kDemoItemImageBase + kind - 1;
+}
+constexpr int DemoItemMarkerImage(int kind) {
+    return kDemoItemImageBase + kDemoItemKinds + kind - 1;
+}
 
 // "pl00.anm" for chara 0 and so on.
 std::string DemoPlayerAnmName(int chara);
