@@ -635,9 +635,13 @@ SprtGroupInf* preloadAnimWait(int slot, const char* name) {
             if (g_sprtCtrl == nullptr || g_sprtCtrl->Group(slot) != g || g->failed) return nullptr;
             if (g->built && g->loading.load() == 0) return g;
         }
-        if (g_mother.QuitRequest() != 0) return nullptr;
+        if (preloadAnimWaitGivenUp()) return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+bool preloadAnimWaitGivenUp() {
+    return g_mother.QuitRequest() != 0 || ThreadInf::StopRequestedHere();
 }
 
 SprtGroupInf* preloadAnimAsync(int slot, const char* name) {

@@ -710,8 +710,13 @@ extern SprtCtrlInf* g_sprtCtrl;
 
 // Reads and checks a file into a new group in the slot (nothing built yet).
 SprtGroupInf* preloadAnim(int slot, const char* name);
-// The group in the slot, or loads the file and waits until it is built;
-// null when the file cannot be loaded.
+// The group in the slot, or loads the file and waits until it is built (by
+// the main thread); null when the file cannot be loaded, and when the wait is
+// given up (preloadAnimWaitGivenUp).
 SprtGroupInf* preloadAnimWait(int slot, const char* name);
+// Waits of the calling thread end without their file: the program quits, or
+// the holder that started this thread asks it to stop (and may be waiting
+// for it on the main thread, which builds the files).
+bool preloadAnimWaitGivenUp();
 // The same without waiting; the entries are built by later frames.
 SprtGroupInf* preloadAnimAsync(int slot, const char* name);
