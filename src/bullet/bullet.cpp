@@ -266,6 +266,8 @@ void BulletInf::Disable() {
 int BulletInf::Init(int sideNumber) {
     anmGroup = preloadAnimWait(kAnmSlot, "bullet.anm");
     if (anmGroup == nullptr) {
+        // A wait given up is no fault of the file.
+        if (preloadAnimWaitGivenUp()) return -1;
         g_log.ErrorPrintf("敵弾データが見つかりません。データが壊れています\r\n");
         return -1;
     }

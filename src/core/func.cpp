@@ -218,12 +218,16 @@ TaskInf::~TaskInf() {
     RemoveFuncs();
 }
 
+// Under the chains' lock: a task set up on another thread attaches an entry
+// the main thread's pass may already see, and a removal clears the field.
 void TaskInf::AttachCalc(funcChainInf* entry) {
+    auto guard = LockSlotGuard(kLockChains);
     calcEntry = entry;
     if (entry) entry->holder = &calcEntry;
 }
 
 void TaskInf::AttachDraw(funcChainInf* entry) {
+    auto guard = LockSlotGuard(kLockChains);
     drawEntry = entry;
     if (entry) entry->holder = &drawEntry;
 }
@@ -234,7 +238,10 @@ void TaskInf::RemoveFuncs() {
     g_funcCtrl->Remove(drawEntry);
 }
 
+// Under the chains' lock, which the passes hold while they read the runs bit:
+// tasks made on the loading and sub threads enable themselves there.
 void TaskInf::Enable() {
+    auto guard = LockSlotGuard(kLockChains);
     if (calcEntry) calcEntry->Enable();
     if (drawEntry) drawEntry->Enable();
 }
@@ -244,6 +251,7 @@ void TaskInf::Disable() {
 }
 
 void TaskInf::DisableFuncs() {
+    auto guard = LockSlotGuard(kLockChains);
     if (calcEntry) calcEntry->Disable();
     if (drawEntry) drawEntry->Disable();
 }

@@ -153,6 +153,7 @@ bool AppInf::PresentCommon() {
 }
 
 void AppInf::AfterPresent() {
+    if (g_fps != nullptr) g_fps->Measure();
     cardTickRealTime();
 }
 

@@ -2,16 +2,33 @@
 
 #include "core/locktable.h"
 
+namespace {
+
+constinit thread_local const std::atomic<bool>* t_stop = nullptr;
+
+}  // namespace
+
+bool ThreadInf::StopRequestedHere() {
+    return t_stop != nullptr && t_stop->load(std::memory_order_acquire);
+}
+
 void ThreadInf::Start(std::function<void()> body) {
     auto guard = LockSlotGuard(kLockThread);
     if (thread_.joinable()) thread_.detach();
     stop_.exchange(false, std::memory_order_acq_rel);
-    auto running = std::make_shared<std::atomic<bool>>(true);
-    running_ = running;
-    thread_ = std::thread([body = std::move(body), running] {
+    auto shared = std::make_shared<Shared>();
+    shared_ = shared;
+    thread_ = std::thread([body = std::move(body), shared] {
+        t_stop = &shared->stop;
         body();
-        running->store(false, std::memory_order_release);
+        t_stop = nullptr;
+        shared->running.store(false, std::memory_order_release);
     });
+}
+
+void ThreadInf::RequestStop() {
+    stop_.exchange(true, std::memory_order_acq_rel);
+    if (shared_) shared_->stop.store(true, std::memory_order_release);
 }
 
 void ThreadInf::Detach() {
@@ -23,7 +40,7 @@ void ThreadInf::StopAndJoin() {
     std::thread finishing;
     {
         auto guard = LockSlotGuard(kLockThread);
-        stop_.exchange(true, std::memory_order_acq_rel);
+        RequestStop();
         if (!thread_.joinable()) return;
         // A thread cannot wait for itself; it is let go instead.
         if (thread_.get_id() == std::this_thread::get_id()) {
@@ -38,11 +55,11 @@ void ThreadInf::StopAndJoin() {
 
 void ThreadInf::StopAndDetach() {
     auto guard = LockSlotGuard(kLockThread);
-    stop_.exchange(true, std::memory_order_acq_rel);
+    RequestStop();
     if (thread_.joinable()) thread_.detach();
 }
 
 bool ThreadInf::IsRunning() const {
     auto guard = LockSlotGuard(kLockThread);
-    return thread_.joinable() && running_ && running_->load(std::memory_order_acquire);
+    return thread_.joinable() && shared_ && shared_->running.load(std::memory_order_acquire);
 }

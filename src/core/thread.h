@@ -24,9 +24,21 @@ class ThreadInf {
 
     // Thread bodies poll this and end early when it is set.
     bool StopRequested() const { return stop_.load(std::memory_order_acquire); }
+    // The stop request of the holder that started the calling thread; false
+    // on any other thread. Code that may run on a worker waits with it, so
+    // that a holder stopping it is never left waiting; a detached thread keeps
+    // its own request when the holder starts another.
+    static bool StopRequestedHere();
 
   private:
+    // Shared with the body of one started thread.
+    struct Shared {
+        std::atomic<bool> running{true};
+        std::atomic<bool> stop{false};
+    };
+    void RequestStop();
+
     std::thread thread_;
-    std::shared_ptr<std::atomic<bool>> running_;  // shared with the body of the current thread
+    std::shared_ptr<Shared> shared_;
     std::atomic<bool> stop_{false};
 };

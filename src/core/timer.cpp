@@ -1,5 +1,5 @@
 #include "core/timer.h"
 
-float gameSpeed = 1.0f;
+GameSpeedFactor gameSpeed{1.0f};
 
-float* timerSpeedFactors[kTimerSpeedSlots] = {&gameSpeed};
+const GameSpeedFactor* timerSpeedFactors[kTimerSpeedSlots] = {&gameSpeed};

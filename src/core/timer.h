@@ -1,17 +1,60 @@
 // Frame counters scaled by the global game speed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <type_traits>
 
 #include "core/mathutil.h"
 
-// The game-speed factor: 1.0 in normal play; lowered to slow play down.
-extern float gameSpeed;
+// The game-speed factor (single precision): 1.0 in normal play; lowered to
+// slow play down. Any thread reads and sets it: the sub and loading threads
+// set modules up and run sprite scripts too. A script run gives its sprite's
+// speed to its own thread only (Override), so other threads neither see that
+// speed nor lose a change they make meanwhile when the run ends.
+class GameSpeedFactor {
+  public:
+    constexpr explicit GameSpeedFactor(float value) : value_(value) {}
+    GameSpeedFactor(const GameSpeedFactor&) = delete;
+    GameSpeedFactor& operator=(const GameSpeedFactor&) = delete;
+
+    // The calling thread's innermost override, else the shared value.
+    operator float() const {
+        return override_ != nullptr ? *override_ : value_.load(std::memory_order_relaxed);
+    }
+    // Inside an override only the override changes, and ends with it.
+    GameSpeedFactor& operator=(float value) {
+        if (override_ != nullptr) {
+            *override_ = value;
+        } else {
+            value_.store(value, std::memory_order_relaxed);
+        }
+        return *this;
+    }
+
+    // For its lifetime the calling thread reads `value`; overrides nest.
+    class Override {
+      public:
+        explicit Override(float value) : value_(value), outer_(override_) { override_ = &value_; }
+        ~Override() { override_ = outer_; }
+        Override(const Override&) = delete;
+        Override& operator=(const Override&) = delete;
+
+      private:
+        float value_;
+        float* outer_;
+    };
+
+  private:
+    std::atomic<float> value_;
+    static inline constinit thread_local float* override_ = nullptr;
+};
+
+extern GameSpeedFactor gameSpeed;
 
 // Speed factors a timer's selector can name; a null entry means no scaling.
 inline constexpr int kTimerSpeedSlots = 1;
-extern float* timerSpeedFactors[kTimerSpeedSlots];
+extern const GameSpeedFactor* timerSpeedFactors[kTimerSpeedSlots];
 
 // A frame counter. Four 32-bit words; all-zero is a valid, not yet initialised
 // timer that initialises itself on the first set or advance.
@@ -49,7 +92,7 @@ struct Timer {
     }
 
     void Tick() {
-        const float* factor = BeginStep();
+        const GameSpeedFactor* factor = BeginStep();
         if (factor == nullptr || IsExact(*factor)) {
             current = Wrap(static_cast<uint32_t>(current) + 1u);
             floatCount = floatCount + 1.0f;
@@ -64,7 +107,7 @@ struct Timer {
     }
 
     void Add(float f) {
-        const float* factor = BeginStep();
+        const GameSpeedFactor* factor = BeginStep();
         if (factor != nullptr && !IsExact(*factor)) f = f * *factor;
         floatCount = floatCount + f;
         current = mathTruncToInt(floatCount);
@@ -83,7 +126,7 @@ struct Timer {
 
     float GetFloat() const { return floatCount; }
     float GetSpeed() const {
-        const float* factor = FactorOf(SpeedSlot());
+        const GameSpeedFactor* factor = FactorOf(SpeedSlot());
         return factor != nullptr ? *factor : 1.0f;
     }
     int32_t SpeedSlot() const { return static_cast<int32_t>((flags & kSpeedMask) >> kSpeedShift); }
@@ -110,7 +153,7 @@ struct Timer {
     // -1 is special-cased too: INT32_MIN % -1 traps on x86.
     static int32_t SafeMod(int32_t c, int32_t n) { return n == 0 || n == -1 ? 0 : c % n; }
     // Selectors beyond the table read its first entry, as the advance would.
-    static const float* FactorOf(int32_t slot) {
+    static const GameSpeedFactor* FactorOf(int32_t slot) {
         return timerSpeedFactors[slot < kTimerSpeedSlots ? slot : 0];
     }
 
@@ -120,7 +163,7 @@ struct Timer {
         flags = (flags & ~kSpeedMask) | kInitialised;
     }
     // Shared start of every advance; answers the factor to apply.
-    const float* BeginStep() {
+    const GameSpeedFactor* BeginStep() {
         InitIfNeeded();
         if (SpeedSlot() != 0) SetSpeedSlot(0);  // the table has one entry
         previous = current;

@@ -160,8 +160,10 @@ GameInf::~GameInf() {
 // ---------------------------------------------------------------------------
 // Set-up on the sub thread
 
+// Its own thread's request: a set-up left running by an earlier task never
+// reads the request of the thread that builds the next one.
 bool GameInf::SubThreadStopped() const {
-    return g_mother.subThread.StopRequested();
+    return ThreadInf::StopRequestedHere();
 }
 
 void GameInf::AddFuncs() {

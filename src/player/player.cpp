@@ -140,6 +140,7 @@ int PlayerInf::Load(int sideIndex) {
     std::snprintf(name, sizeof name, "pl%02d.anm", chara);
     anm = preloadAnimWait(kAnmSlot + side, name);
     std::snprintf(name, sizeof name, "pl%02d.sht", chara);
+    if (anm == nullptr && preloadAnimWaitGivenUp()) return -1;  // no fault of the file
     if (anm == nullptr || LoadShotTable(&sht, name) != 0) {
         g_log.ErrorPrintf("%s", kCorrupt);
         return -1;

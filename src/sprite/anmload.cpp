@@ -258,7 +258,13 @@ void FreeGroupContents(SprtGroupInf& g) {
     if (g.textures != nullptr) {
         for (int i = 0; i < g.entryCount; ++i) {
             SprtGroupTexInf& t = g.textures[i];
-            if (dev != nullptr && t.texture) dev->ReleaseTexture(t.texture);
+            if (t.texture) {
+                if (g_sprtCtrl != nullptr) {
+                    g_sprtCtrl->ReleaseTexture(t.texture);
+                } else if (dev != nullptr) {
+                    dev->ReleaseTexture(t.texture);
+                }
+            }
             t.texture = {};
             MemCtrlInf::Free(t.imageData);
             t.imageData = nullptr;
@@ -635,9 +641,13 @@ SprtGroupInf* preloadAnimWait(int slot, const char* name) {
             if (g_sprtCtrl == nullptr || g_sprtCtrl->Group(slot) != g || g->failed) return nullptr;
             if (g->built && g->loading.load() == 0) return g;
         }
-        if (g_mother.QuitRequest() != 0) return nullptr;
+        if (preloadAnimWaitGivenUp()) return nullptr;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+}
+
+bool preloadAnimWaitGivenUp() {
+    return g_mother.QuitRequest() != 0 || ThreadInf::StopRequestedHere();
 }
 
 SprtGroupInf* preloadAnimAsync(int slot, const char* name) {
@@ -650,6 +660,7 @@ SprtGroupInf* preloadAnimAsync(int slot, const char* name) {
 
 int SprtCtrlInf::postloadAnimTick() {
     auto guard = LockSlotGuard(kLockAnm);
+    ReleaseQueuedTextures();
     if (g_fps != nullptr) g_fps->ResetTimeStamp(1);
     for (auto& entry : slots_) {
         SprtGroupInf* g = entry.load();
@@ -730,8 +741,28 @@ void SprtCtrlInf::InitDevice() {
     }
 }
 
+void SprtCtrlInf::ReleaseTexture(plat::TextureId texture) {
+    if (!texture) return;
+    if (std::this_thread::get_id() != mainThread_) {
+        auto guard = LockSlotGuard(kLockAnm);
+        texturesToRelease_.push_back(texture);
+        return;
+    }
+    if (plat::GfxDevice* dev = Device()) dev->ReleaseTexture(texture);
+}
+
+void SprtCtrlInf::ReleaseQueuedTextures() {
+    auto guard = LockSlotGuard(kLockAnm);
+    plat::GfxDevice* dev = Device();
+    for (plat::TextureId texture : texturesToRelease_) {
+        if (dev != nullptr) dev->ReleaseTexture(texture);
+    }
+    texturesToRelease_.clear();
+}
+
 void SprtCtrlInf::ReleaseDeviceTextures() {
     auto guard = LockSlotGuard(kLockAnm);
+    ReleaseQueuedTextures();
     plat::GfxDevice* dev = Device();
     for (const auto& entry : slots_) {
         SprtGroupInf* g = entry.load();

@@ -80,7 +80,7 @@ int AsciiInf::Init() {
     group_ = preloadAnimWait(kAnmSlot, name);
     if (group_ == nullptr) {
         // A close during loading is no fault of the file.
-        if (g_mother.QuitRequest() == 0) g_log.ErrorPrintf("データが壊れています\r\n");
+        if (!preloadAnimWaitGivenUp()) g_log.ErrorPrintf("データが壊れています\r\n");
         return -1;
     }
     AttachCalc(funcAddCalcDisabled(8, &FuncThunk<&AsciiInf::OnCalc>::Call, this));

@@ -149,6 +149,7 @@ SprtCtrlInf::~SprtCtrlInf() {
             MemCtrlInf::Delete(group);
         }
     }
+    ReleaseQueuedTextures();
     std::free(pool_);
     std::free(freeSlots_);
     std::free(inUse_);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/link.h"
 #include "core/mathutil.h"
@@ -541,6 +543,11 @@ class SprtCtrlInf {
 
     // Device resources.
     void InitDevice();
+    // A texture goes back to the device on the main thread (the one that made
+    // the manager) only: the device is its own, and its batch may still draw
+    // the texture this frame. Other threads' releases wait for the next
+    // loading step.
+    void ReleaseTexture(plat::TextureId texture);
     void ReleaseDeviceTextures();
     void RecreateDeviceTextures();
     void CopySurfaceToTexture(const SprtCopyRequest& request);
@@ -662,6 +669,8 @@ class SprtCtrlInf {
     friend SprtGroupInf* preloadAnim(int slot, const char* name);
     void CollectForDelete(SprtInf* sprite, LinkInf<SprtInf*>& batch);
     void UpdateList(LinkInf<SprtInf*>& list);
+    // The textures other threads released (main thread).
+    void ReleaseQueuedTextures();
     // Records the creation flags, puts the sprite into its list and answers its
     // new handle.
     SprtID Insert(SprtInf* sprite, int flags);
@@ -688,6 +697,8 @@ class SprtCtrlInf {
     int freeCount_ = 0;
     uint8_t* inUse_ = nullptr;
     std::atomic<SprtGroupInf*> slots_[kAnmSlotCount] = {};
+    const std::thread::id mainThread_ = std::this_thread::get_id();
+    std::vector<plat::TextureId> texturesToRelease_;  // under kLockAnm
     uint32_t serial_ = 0;
     int heapSprites_ = 0;
     funcChainInf* calcEntry_ = nullptr;      // OnCalc
@@ -710,8 +721,13 @@ extern SprtCtrlInf* g_sprtCtrl;
 
 // Reads and checks a file into a new group in the slot (nothing built yet).
 SprtGroupInf* preloadAnim(int slot, const char* name);
-// The group in the slot, or loads the file and waits until it is built;
-// null when the file cannot be loaded.
+// The group in the slot, or loads the file and waits until it is built (by
+// the main thread); null when the file cannot be loaded, and when the wait is
+// given up (preloadAnimWaitGivenUp).
 SprtGroupInf* preloadAnimWait(int slot, const char* name);
+// Waits of the calling thread end without their file: the program quits, or
+// the holder that started this thread asks it to stop (and may be waiting
+// for it on the main thread, which builds the files).
+bool preloadAnimWaitGivenUp();
 // The same without waiting; the entries are built by later frames.
 SprtGroupInf* preloadAnimAsync(int slot, const char* name);

@@ -385,24 +385,27 @@ Flow RunInstructions(SprtInf& s, const ScriptView& script) {
     }
 }
 
-// The sprite's own speed for one run: game speed 1 when it ignores the game
-// speed, then slowed from the real game speed. Restored on every way out.
+// The sprite's own speed for one run, on this thread only: game speed 1 when
+// it ignores the game speed, then slowed from the real game speed. Ends on
+// every way out.
 class GameSpeedScope {
   public:
-    explicit GameSpeedScope(const SprtInf& s) : saved_(gameSpeed) {
-        if ((s.flags & SprtInf::kFlagIgnoreGameSpeed) != 0) gameSpeed = 1.0f;
-        const float k = s.GetSlowRate();
-        if (k > 0.0f) {
-            const float slowed = saved_ - k * saved_;
-            gameSpeed = slowed < 0.0f ? 0.0f : slowed;
-        }
-    }
-    ~GameSpeedScope() { gameSpeed = saved_; }
-    GameSpeedScope(const GameSpeedScope&) = delete;
-    GameSpeedScope& operator=(const GameSpeedScope&) = delete;
+    explicit GameSpeedScope(const SprtInf& s) : override_(SpeedOf(s)) {}
 
   private:
-    float saved_;
+    static float SpeedOf(const SprtInf& s) {
+        const float real = gameSpeed;
+        float speed = real;
+        if ((s.flags & SprtInf::kFlagIgnoreGameSpeed) != 0) speed = 1.0f;
+        const float k = s.GetSlowRate();
+        if (k > 0.0f) {
+            const float slowed = real - k * real;
+            speed = slowed < 0.0f ? 0.0f : slowed;
+        }
+        return speed;
+    }
+
+    GameSpeedFactor::Override override_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/fps.h"
 #include "core/func.h"
 #include "core/log.h"
 #include "core/mother.h"
@@ -117,6 +118,33 @@ TEST_F(FrameLoopTest, FrameSkipDrawsAndPresentsEveryThirdFrame) {
     EXPECT_EQ(dev->presents, 3);
     EXPECT_EQ(dev->beginScenes, 3);
     EXPECT_EQ(dev->endScenes, 3);
+}
+
+TEST_F(FrameLoopTest, FrameRateMeterCountsTheFramesThePresentsStandFor) {
+    struct Case {
+        int frameSkip;
+        plat::PresentInterval interval;  // either way the loop paces by the timer
+    };
+    for (Case c :
+         {Case{0, plat::PresentInterval::Immediate}, Case{1, plat::PresentInterval::One}}) {
+        SCOPED_TRACE(c.frameSkip);
+        g_mother.config.frameSkip = c.frameSkip;
+        g_mother.presentParams.interval = c.interval;
+        FPSInf* fps = FPSInf::Create();
+        ASSERT_NE(fps, nullptr);
+        probe.calls.clear();
+        dev->presents = 0;
+        g_app.frameCounter = 0;
+        const double end = appGetTime() + 2.5;
+        while (appGetTime() < end) {
+            clock.Advance(0.0001);
+            ASSERT_EQ(g_app.LoopPass(), AppInf::kFrameGoOn);
+        }
+        EXPECT_NEAR(Calcs(), 150, 1);
+        EXPECT_NEAR(dev->presents, 150 / (c.frameSkip + 1), 1);
+        EXPECT_NEAR(fps->GetFps(), 60.0f, 1.0f);
+        taskDelete(fps);
+    }
 }
 
 TEST_F(FrameLoopTest, FirstFourFramesAreNotDrawnAlsoAfterARestart) {

@@ -7,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <string>
@@ -22,6 +26,7 @@
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/stage.h"
+#include "player/player.h"
 #include "sprite/sprtlib.h"
 #include "support/sprite_fixture.h"
 
@@ -65,6 +70,19 @@ class Recorder {
         std::lock_guard lock(mutex_);
         return builtOffMainThread_;
     }
+    // A set-up that starts while the frame creating its task runs is held at
+    // its first call into the modules until that frame has ended. Otherwise a
+    // quick set-up may end inside the frame, whose pass then runs the task's
+    // newly enabled entry at once: the stage would start before the test's
+    // first frame. A stop or a quit lets a held set-up go, so a frame that
+    // deletes the task never waits for it.
+    void HoldSetUp() { held_ = true; }
+    void ReleaseSetUp() { held_ = false; }
+    void PassHold() const {
+        while (held_ && !ThreadInf::StopRequestedHere() && g_mother.QuitRequest() == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 
     std::set<std::string> failing;  // creations that fail
     std::atomic<bool> fading{false};
@@ -77,6 +95,7 @@ class Recorder {
     Log log_;
     std::thread::id mainThread_ = std::this_thread::get_id();
     bool builtOffMainThread_ = false;
+    std::atomic<bool> held_{false};
 };
 
 std::string Args(const std::string& name, std::initializer_list<long long> args) {
@@ -103,6 +122,7 @@ GameModuleTable RecordingTable(Recorder& rec) {
     }
     GameCalls& c = t.calls;
     c.loadEquipment = [&rec](int chara, int stones[4]) {
+        rec.PassHold();  // the set-up's first call
         rec.Add(Args("loadEquipment", {chara}));
         for (int i = 0; i < 4; ++i) stones[i] = rec.equipment[i];
         return rec.haveEquipment;
@@ -161,6 +181,29 @@ GameModuleTable RecordingTable(Recorder& rec) {
         return true;
     };
     return t;
+}
+
+// Runs `step`; if it never returns, ends the test program with a message
+// rather than leaving the run stalled.
+template <class F>
+void WithoutHanging(const char* what, F step) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) {
+            std::fprintf(stderr, "%s never returned\n", what);
+            std::_Exit(1);
+        }
+    });
+    step();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    cv.notify_one();
+    watchdog.join();
 }
 
 // Only the creations and take-overs of a log.
@@ -237,11 +280,14 @@ class GameTest : public SpriteTest {
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();
     }
-    // Requests the scene from `from` and lets the switch happen.
+    // Requests the scene from `from` and lets the switch happen; a game task
+    // it creates finishes its set-up after this frame.
     void Request(int scene, int from = kSceneGame) {
         g_mother.curScene = from;
         g_mother.SetNextSceneRaw(scene);
+        rec.HoldSetUp();
         Frame();
+        rec.ReleaseSetUp();
     }
     // The game scene entered as the title would, its set-up ended.
     void EnterGame(int scene = kSceneGame) {
@@ -464,6 +510,36 @@ TEST_F(GameTest, LeavingWhileTheSetUpWaitsStopsIt) {
     EXPECT_EQ(g_gameTask, nullptr);
     EXPECT_FALSE(g_mother.subThread.IsRunning());
     EXPECT_EQ(Built(rec.Take()), Log{});
+}
+
+// The program's own player waits on the sub thread for its animation file,
+// which the main thread builds one entry a frame. Leaving the game then stops
+// the set-up: the main thread waits for it and builds nothing meanwhile.
+TEST_F(GameTest, LeavingWhileTheSetUpWaitsForAnAnimationFileStopsIt) {
+    g_gameModules.rows[kGmPlayer] = ProgramGameModules().rows[kGmPlayer];
+    AnmFile twoEntries;
+    for (int i = 0; i < 2; ++i) {
+        AnmEntry entry = PictureEntry();
+        entry.AddScript(ShowScript());
+        twoEntries.Add(std::move(entry));
+    }
+    AddAnm("pl00.anm", twoEntries);
+    Request(kSceneGame, kSceneTitle);
+    // Read and queued for the main thread: the set-up waits for the build.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        SprtGroupInf* group = g_sprtCtrl->Group(PlayerInf::kAnmSlot);
+        if (group != nullptr && group->loading.load() != 0) break;
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the set-up never waited";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    WithoutHanging("leaving the game", [&] { Request(kSceneTitle); });
+    EXPECT_EQ(g_gameTask, nullptr);
+    EXPECT_EQ(g_mother.curScene, kSceneTitle);
+    EXPECT_FALSE(g_mother.subThread.IsRunning());
+    EXPECT_EQ(Built(rec.Take()), Log{});
+    // A wait given up is no fault of the file.
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
 
 TEST_F(GameTest, StageStartsOnTheFirstFrameAndThePresentProfileFollowsAtClock5) {

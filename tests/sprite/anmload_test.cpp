@@ -359,6 +359,21 @@ TEST_F(AnmLoadTest, ReleasingASlotMarksItsSpritesAndEmptiesIt) {
     for (int slot : {-1, 6, 42, 1000}) manager->ReleaseAnim(slot);
 }
 
+// A worker (a set-up or loading step that failed) may release a slot; its
+// textures go back to the device only on the main thread, at its next step.
+TEST_F(AnmLoadTest, ASlotReleasedOnAnotherThreadLeavesItsTexturesToTheMainThread) {
+    SprtGroupInf* g = LoadAnm(6, "gone.anm", Entries({PictureWithScript(), PictureWithScript()}));
+    ASSERT_NE(g, nullptr);
+    SprtInf* a = Create(g, 0);
+    ASSERT_NE(a, nullptr);
+    std::thread([&] { manager->ReleaseAnim(6); }).join();
+    EXPECT_EQ(manager->Group(6), nullptr);
+    EXPECT_EQ(a->deleteMark, 1);
+    EXPECT_EQ(device->TextureCount(), 2u);
+    EXPECT_EQ(manager->postloadAnimTick(), 0);
+    EXPECT_EQ(device->TextureCount(), 0u);
+}
+
 TEST_F(AnmLoadTest, SlotsAndFilesThatDoNotExistGiveNoGroup) {
     AddAnm("one.anm", Entries({PictureWithScript()}));
     EXPECT_EQ(preloadAnimWait(1, "missing.anm"), nullptr);

@@ -2,11 +2,14 @@
 // arithmetic and branches, and what it does with malformed scripts.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/mathutil.h"
@@ -125,6 +128,35 @@ TEST_F(ScriptTest, GameSpeedIsTheSpritesDuringItsRunAndRestoredOnEveryWayOut) {
         EXPECT_FLOAT_EQ(g_seenSpeed, 0.4f);
         EXPECT_EQ(gameSpeed, 0.8f);
     }
+}
+
+// A script run on another thread (the sub and loading threads create
+// sprites) holds its sprite's speed while this thread changes the game speed.
+std::atomic<bool> g_inRun{false};
+std::atomic<bool> g_changed{false};
+int WaitForTheChange(SprtInf*) {
+    g_inRun = true;
+    while (!g_changed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_seenSpeed = gameSpeed;
+    return 0;
+}
+
+TEST_F(ScriptTest, ScriptRunOnAnotherThreadNeitherShowsNorUndoesItsSpeedHere) {
+    AnmScript stays;
+    stays.Stay(0);
+    ASSERT_NE(Load(stays), nullptr);
+    SprtInf& s = Prepare();
+    s.slowDown = 0.5f;
+    s.SetCallback(WaitForTheChange);
+    gameSpeed = 0.8f;
+    std::thread other([&s] { s.RunScript(); });
+    while (!g_inRun) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(gameSpeed, 0.8f) << "the other thread's sprite speed";
+    gameSpeed = 0.25f;
+    g_changed = true;
+    other.join();
+    EXPECT_FLOAT_EQ(g_seenSpeed, 0.4f);
+    EXPECT_EQ(gameSpeed, 0.25f) << "lost when the run ended";
 }
 
 TEST_F(ScriptTest, FrozenSpriteDoesNothingAtAll) {
