@@ -21,7 +21,7 @@
 #include "sprite/sprtlib.h"
 #include "support/gl_window.h"
 #include "support/golden.h"
-#include "support/sprite_fixture.h"
+#include "support/mother_gl_fixture.h"
 #include "tools/lib/demo_text.h"
 
 namespace {
@@ -36,37 +36,13 @@ struct Box {
 
 // The meter and the printer over the demo glyph file, drawing with the
 // OpenGL device into a 640 x 480 back buffer, in the game scene.
-class GlFpsTextTest : public SpriteTest {
+class GlFpsTextTest : public MotherGlTest {
   protected:
     void SetUp() override {
-        SpriteTest::SetUp();
-        if (!GlTestsEnabled()) GTEST_SKIP() << kGlTestsSkipped;
-        savedViews_ = std::to_array(g_mother.views);
-        savedParams_ = g_mother.presentParams;
-
-        g_app.desktopWidth = 1920;
-        g_app.desktopHeight = 1080;
-        g_app.SetWindowMode(kModeWindow640);
-        g_app.ApplyWindowMode(true);
+        MotherGlTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(kModeWindow640, "fps text test"));
         ASSERT_EQ(g_app.GetRenderScale(), 1.0f);
-        plat::PresentParams params;
-        params.backBufferWidth = g_app.layout.renderWidth;
-        params.backBufferHeight = g_app.layout.renderHeight;
-        params.interval = plat::PresentInterval::Immediate;
-        g_mother.presentParams = params;
-
-        SDL_GLContext context = nullptr;
-        ASSERT_TRUE(OpenGlTestWindow("fps text test", 640, 480, window_, context));
-        auto gl = std::make_unique<plat::GlDevice>(window_, context, params);
-        ASSERT_TRUE(gl->Initialized());
-        gl_ = gl.get();
-        device = nullptr;  // the recording device goes
-        g_mother.device = std::move(gl);
-        g_mother.renderOffsetX = g_mother.renderOffsetY = 0.0f;
-        g_mother.SetupViews();
-        g_mother.SetRenderOffset();
-        g_mother.zWriteState = g_mother.fogState = 255;
-        manager->ForgetDeviceStates();
 
         // The printer waits for its glyph file, so it is loaded first.
         ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
@@ -82,14 +58,7 @@ class GlFpsTextTest : public SpriteTest {
         taskDelete(fps_);
         taskDelete(ascii_);
         g_mother.curScene = g_mother.nextScene = kSceneNone;
-        if (gl_ != nullptr) {
-            std::copy(savedViews_.begin(), savedViews_.end(), g_mother.views);
-            g_mother.presentParams = savedParams_;
-            g_mother.renderOffsetX = g_mother.renderOffsetY = 0.0f;
-            g_mother.zWriteState = g_mother.fogState = 255;
-        }
-        SpriteTest::TearDown();  // textures go before the device
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
+        MotherGlTest::TearDown();
     }
 
     // Two seconds of 60 presents a second: the meter then reads 60.
@@ -105,26 +74,14 @@ class GlFpsTextTest : public SpriteTest {
 
     // One frame: the screen cleared, the draw chain run, the back buffer read.
     plat::Image DrawFrame() {
-        gl_->BeginScene();
-        g_mother.SelectView(2);
-        gl_->Clear(kClear);
-        manager->BeginFrame();
-        chains.RunDraw();
-        manager->Flush();
-        gl_->EndScene();
-        plat::Image image;
-        EXPECT_TRUE(gl_->ReadBack(plat::kBackBuffer, image));
-        return image;
+        return MotherGlTest::DrawFrame([this] {
+            g_mother.SelectView(2);
+            gl_->Clear(kClear);
+        });
     }
 
-    SDL_Window* window_ = nullptr;
-    plat::GlDevice* gl_ = nullptr;
     AsciiInf* ascii_ = nullptr;
     FPSInf* fps_ = nullptr;
-
-  private:
-    std::array<ViewInf, MotherInf::kViewCount> savedViews_{};
-    plat::PresentParams savedParams_;
 };
 
 TEST_F(GlFpsTextTest, RateLandsInTheBottomRightCorner) {

@@ -21,7 +21,7 @@
 #include "sprite/sprtlib.h"
 #include "support/gl_window.h"
 #include "support/golden.h"
-#include "support/sprite_fixture.h"
+#include "support/mother_gl_fixture.h"
 #include "tools/lib/demo_text.h"
 
 namespace {
@@ -69,36 +69,12 @@ Box BoxOf(const plat::Image& image, uint32_t color) {
 
 // The supervisor registered over the OpenGL device in one windowed mode, with
 // the demo text file loaded and its render targets made, in the game scene.
-class GlRenderScaleTest : public SpriteTest, public testing::WithParamInterface<int> {
+class GlRenderScaleTest : public MotherGlTest, public testing::WithParamInterface<int> {
   protected:
     void SetUp() override {
-        SpriteTest::SetUp();
-        if (!GlTestsEnabled()) GTEST_SKIP() << kGlTestsSkipped;
-        savedViews_ = std::to_array(g_mother.views);
-        savedParams_ = g_mother.presentParams;
-
-        g_app.desktopWidth = 1920;
-        g_app.desktopHeight = 1080;
-        g_app.SetWindowMode(GetParam());
-        g_app.ApplyWindowMode(true);
-        plat::PresentParams params;
-        params.backBufferWidth = g_app.layout.renderWidth;
-        params.backBufferHeight = g_app.layout.renderHeight;
-        params.interval = plat::PresentInterval::Immediate;
-        g_mother.presentParams = params;
-
-        SDL_GLContext context = nullptr;
-        ASSERT_TRUE(OpenGlTestWindow("render scale test", 640, 480, window_, context));
-        auto gl = std::make_unique<plat::GlDevice>(window_, context, params);
-        ASSERT_TRUE(gl->Initialized());
-        gl_ = gl.get();
-        device = nullptr;  // the recording device goes
-        g_mother.device = std::move(gl);
-        g_mother.renderOffsetX = g_mother.renderOffsetY = 0.0f;
-        g_mother.SetupViews();
-        g_mother.SetRenderOffset();
-        g_mother.zWriteState = g_mother.fogState = 255;
-        manager->ForgetDeviceStates();
+        MotherGlTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(GetParam(), "render scale test"));
 
         ASSERT_NE(LoadAnm(0, "text.anm", DemoTextAnm()), nullptr);
         // A red picture on a playfield layer, a blue one on a screen layer.
@@ -130,35 +106,12 @@ class GlRenderScaleTest : public SpriteTest, public testing::WithParamInterface<
         g_mother.ReleaseSurfaces();
         g_mother.archiveName = "qelotr.dat";
         g_mother.curScene = g_mother.nextScene = kSceneNone;
-        if (gl_ != nullptr) {
-            std::copy(savedViews_.begin(), savedViews_.end(), g_mother.views);
-            g_mother.presentParams = savedParams_;
-            g_mother.renderOffsetX = g_mother.renderOffsetY = 0.0f;
-            g_mother.zWriteState = g_mother.fogState = 255;
-        }
-        SpriteTest::TearDown();  // textures go before the device
-        if (window_ != nullptr) SDL_DestroyWindow(window_);
+        MotherGlTest::TearDown();
     }
 
-    // One frame: the draw chain run, the back buffer read.
-    plat::Image DrawFrame() {
-        gl_->BeginScene();
-        manager->BeginFrame();
-        chains.RunDraw();
-        manager->Flush();
-        gl_->EndScene();
-        plat::Image image;
-        EXPECT_TRUE(gl_->ReadBack(plat::kBackBuffer, image));
-        return image;
-    }
-
-    SDL_Window* window_ = nullptr;
-    plat::GlDevice* gl_ = nullptr;
     SprtGroupInf* pictures_ = nullptr;
 
   private:
-    std::array<ViewInf, MotherInf::kViewCount> savedViews_{};
-    plat::PresentParams savedParams_;
     std::string archivePath_;
     bool registered_ = false;
 };

@@ -1,0 +1,49 @@
+#include "support/mother_gl_fixture.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/main.h"
+
+void MotherGlTest::SetUp() {
+    SpriteTest::SetUp();
+    if (!GlTestsEnabled()) GTEST_SKIP() << kGlTestsSkipped;
+    savedViews_ = std::to_array(g_mother.views);
+    savedParams_ = g_mother.presentParams;
+}
+
+void MotherGlTest::OpenDevice(int mode, const char* title) {
+    g_app.desktopWidth = 1920;
+    g_app.desktopHeight = 1080;
+    g_app.SetWindowMode(mode);
+    g_app.ApplyWindowMode(true);
+    plat::PresentParams params;
+    params.backBufferWidth = g_app.layout.renderWidth;
+    params.backBufferHeight = g_app.layout.renderHeight;
+    params.interval = plat::PresentInterval::Immediate;
+    g_mother.presentParams = params;
+
+    SDL_GLContext context = nullptr;
+    ASSERT_TRUE(OpenGlTestWindow(title, 640, 480, window_, context));
+    auto gl = std::make_unique<plat::GlDevice>(window_, context, params);
+    ASSERT_TRUE(gl->Initialized());
+    gl_ = gl.get();
+    device = nullptr;  // the recording device goes
+    g_mother.device = std::move(gl);
+    g_mother.renderOffsetX = g_mother.renderOffsetY = 0.0f;
+    g_mother.SetupViews();
+    g_mother.SetRenderOffset();
+    g_mother.zWriteState = g_mother.fogState = 255;
+    manager->ForgetDeviceStates();
+}
+
+void MotherGlTest::TearDown() {
+    if (gl_ != nullptr) {
+        std::copy(savedViews_.begin(), savedViews_.end(), g_mother.views);
+        g_mother.presentParams = savedParams_;
+        g_mother.renderOffsetX = g_mother.renderOffsetY = 0.0f;
+        g_mother.zWriteState = g_mother.fogState = 255;
+    }
+    SpriteTest::TearDown();
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
