@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/log.h"
@@ -307,17 +304,8 @@ namespace {
 class EclAnimTest : public SpriteTest {
   protected:
     int LoadOnThread(EclResourceInf& res, const char* name) {
-        std::atomic<bool> done = false;
         int result = 0;
-        std::thread loader([&] {
-            result = res.LoadFile(name);
-            done = true;
-        });
-        for (int tick = 0; !done && tick < 20000; ++tick) {
-            manager->postloadAnimTick();
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        loader.join();
+        RunOnLoader([&] { result = res.LoadFile(name); });
         return result;
     }
     void AddScript(const std::string& name, std::vector<std::string> anims) {

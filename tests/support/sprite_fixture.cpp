@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "core/fps.h"
 #include "core/main.h"
 #include "core/mother.h"
@@ -64,6 +68,20 @@ int SpriteTest::TickUntilLoaded(int maxTicks) {
         ++ticks;
     }
     return ticks;
+}
+
+void SpriteTest::RunOnLoader(const std::function<void()>& work) {
+    std::atomic<bool> done = false;
+    std::thread loader([&] {
+        work();
+        done = true;
+    });
+    for (int tick = 0; !done && tick < 20000; ++tick) {
+        manager->postloadAnimTick();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    if (!done) g_mother.SetQuitRequest(1);
+    loader.join();
 }
 
 SprtInf* SpriteTest::Create(SprtGroupInf* group, int script, SprtID* id, int flags) {

@@ -3,6 +3,7 @@
 // test archive.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +29,10 @@ class SpriteTest : public NullPlatformTest {
     SprtGroupInf* LoadAnm(int slot, const std::string& name, const AnmFile& file);
     // Runs loading ticks until no slot loads (at most `maxTicks`); the ticks run.
     int TickUntilLoaded(int maxTicks = 1000);
+    // Runs `work` on a loader thread while this thread runs the loading ticks,
+    // as the game's set-up does. A load that never finishes asks the program
+    // to quit instead of hanging the test.
+    void RunOnLoader(const std::function<void()>& work);
     // One pass of the calculation chain: the overlay list, then the main list.
     void RunFrame() { chains.RunCalc(); }
 

@@ -3,9 +3,6 @@
 // plays the same game.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "core/log.h"
 #include "core/mother.h"
@@ -46,19 +43,11 @@ class DemoContactTest : public SpriteTest {
     int Build() {
         GameBuildInf build;
         build.row = stageGetRow(1);
-        std::atomic<bool> done = false;
         int result = -1;
-        std::thread loader([&] {
+        RunOnLoader([&] {
             result = gameModuleRun(kGmPlayer, kGmCreate, build);
             if (result == 0) result = gameModulesBuild(build, 0);
-            done = true;
         });
-        for (int tick = 0; !done && tick < 20000; ++tick) {
-            manager->postloadAnimTick();
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        if (!done) g_mother.SetQuitRequest(1);
-        loader.join();
         return result;
     }
 

@@ -9,18 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <optional>
 #include <set>
-#include <thread>
 
 #include "bullet/bullet.h"
 #include "bullet/bullettype.h"
 #include "bullet/hit.h"
-#include "core/loading.h"
 #include "bullet/item.h"
+#include "core/loading.h"
 #include "core/log.h"
 #include "core/mother.h"
 #include "enemy/enemyctl.h"
@@ -279,20 +276,11 @@ class DemoPlayGameTest : public SpriteTest {
 
     // Builds the player, then the other modules, as a fresh game does; 0 or -1.
     int Build(const GameBuildInf& build) {
-        std::atomic<bool> done = false;
         int result = -1;
-        std::thread loader([&] {
+        RunOnLoader([&] {
             result = gameModuleRun(kGmPlayer, kGmCreate, build);
             if (result == 0) result = gameModulesBuild(build, 0);
-            done = true;
         });
-        for (int tick = 0; !done && tick < 20000; ++tick) {
-            manager->postloadAnimTick();
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        // A load that never finishes gives up instead of hanging the test.
-        if (!done) g_mother.SetQuitRequest(1);
-        loader.join();
         return result;
     }
 

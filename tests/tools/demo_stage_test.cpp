@@ -7,11 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "core/log.h"
 #include "core/mother.h"
@@ -36,19 +33,8 @@ class DemoStageTest : public SpriteTest {
     // The controller is built on a loader thread while this one runs the
     // loading ticks, as the game's set-up does.
     EnemyCtrlInf* CreateCtrl(const char* script) {
-        std::atomic<bool> done = false;
         EnemyCtrlInf* ctrl = nullptr;
-        std::thread loader([&] {
-            ctrl = EnemyCtrlInf::Create(0, script);
-            done = true;
-        });
-        for (int tick = 0; !done && tick < 20000; ++tick) {
-            manager->postloadAnimTick();
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        // A load that never finishes gives up instead of hanging the test.
-        if (!done) g_mother.SetQuitRequest(1);
-        loader.join();
+        RunOnLoader([&] { ctrl = EnemyCtrlInf::Create(0, script); });
         return ctrl;
     }
 
