@@ -4,8 +4,9 @@
 // platform: its first functions spawned as enemies beside a player and the
 // side's bullet manager, and the enemies and bullets run for a number of
 // frames, so that the enemy instructions (variables that resolve into motion
-// records, spawns, sprites, bullet patterns and their steps) run too. No
-// script may crash the program or run without end inside one frame.
+// records, spawns, sprites, bullet patterns and their steps, life, events,
+// drops and deaths) run too. No script may crash the program or run without
+// end inside one frame.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -267,6 +267,11 @@ void ItemInf::SpawnScattered(const FVector& pos, int count, int kind) {
     }
 }
 
+bool ItemInf::CanSpawn(int kind) const {
+    if (kind < kPower || kind >= kKindEnd) return false;
+    return !(IsStoneKind(kind) ? stoneFree_ : ordinaryFree_).IsEmpty();
+}
+
 void ItemInf::EnterPlay(ItemDataInf& it) {
     int sound = -1;
     switch (it.kind) {

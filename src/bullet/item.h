@@ -119,6 +119,8 @@ class ItemInf : public TaskInf {
     // `count` items thrown upwards within 10 degrees of vertical; the
     // requests stop once the kind's pool is empty.
     void SpawnScattered(const FVector& pos, int count, int kind);
+    // The kind is one items are made of and its pool has a free record.
+    bool CanSpawn(int kind) const;
 
     int Calc();
     int Draw();

@@ -335,28 +335,6 @@ void EnemyInf::DeleteSlotSprites() {
     data.anmSlots.clear();
 }
 
-int EnemyInf::Die() {
-    // Children first; each one's death takes it off this list.
-    std::vector<EnemyInf*> kids;
-    for (LinkInf<EnemyInf*>* n = children.next; n != &children; n = n->next)
-        kids.push_back(n->item);
-    for (EnemyInf* child : kids) {
-        child->Die();
-        child->MarkRemoved();
-    }
-    DetachFromParent();
-    if (data.deathFunction != -1) {
-        const int function = data.deathFunction;
-        data.deathFunction = -1;
-        FreeAsync();
-        Reset();
-        StartMain(resource, function);
-        RunAll(0.0f);
-    }
-    if (deathHook) deathHook(this);
-    return 1;
-}
-
 int EnemyInf::Calc() {
     if (data.slowFactor > 0.0f) {
         const float g = gameSpeed;
@@ -385,6 +363,9 @@ int EnemyInf::CalcFrame() {
         data.state |= EnemyDataInf::kStateStepped;
         if (Step() != 0) return -1;
     }
+    // Its script ended it (a death, a kill-all, a removal): nothing more this frame.
+    if (IsRemoved()) return -1;
+    if (Update() != 0) return -1;
     StepBossRender();
     PlaceSprites();
     data.drop.decayTimer.Tick();

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "bullet/etama.h"
@@ -18,6 +20,7 @@
 
 class EnemyInf;
 class EnemyCtrlInf;
+class PlayerInf;
 class RenderMeshInf;
 struct GameSideInf;
 
@@ -345,9 +348,28 @@ class EnemyInf : public SptInf {
     void ApplyArgs(const EnemyArgInf& a);
     // The whole frame; nonzero tells the controller to delete the enemy.
     int Calc();
-    // The death routine: children first, the death function, the death hook.
-    // Answers 1 (the caller marks the enemy removed).
+    // The damage, boss-event, contact and flash step of the frame (after the
+    // script has run); nonzero ends the enemy.
+    int Update();
+    // The death routine: children first, sound and effect, drops, the reward
+    // of a credited kill, the death function, the death hook. Marks the enemy
+    // removed and answers 1; on an enemy already removed it does nothing.
     int Die();
+    // The first armed event with a time limit: once the clock has reached it,
+    // the event fires and its time function's name is answered.
+    std::optional<std::string> RunTimedEvents();
+    // After damage, the first armed event: once life has fallen to its
+    // threshold, the event fires and its life function's name is answered.
+    std::optional<std::string> CheckLifeEvents();
+    // Life loses d; with card scaling on, damage above the segment floor
+    // counts one seventh (the remainder kept in the fine life).
+    void LifeDamage(int32_t d);
+    // The main item (or the bomb-free one), then the counted items scattered
+    // around `at`; the counts and the main item are spent.
+    void DropItems(const FVector& at, bool caughtByBomb);
+    // The death sound and an effect sprite on layer 3 pointing away from the
+    // last hit.
+    void DeathEffect();
 
     FVector* GetPos() { return &data.motion.position; }
     EnemyID GetID() const { return data.id; }
@@ -403,6 +425,15 @@ class EnemyInf : public SptInf {
     void SwapDirectionSprite(int newDirection);
     void ApplySlowRate(float rate);
     int OnScreenTest() const;
+    // Restarts the main context at a function with a fresh clock and runs it
+    // at once; nonzero when it ended at once.
+    int RestartAt(const std::string& function);
+    int32_t TakeDamage(PlayerInf* player);
+    void ReactToBomb();
+    void TouchPlayer(PlayerInf* player);
+    void Flash(SprtInf& main);
+    void Reward();
+    SprtID DeathEffectSprite(int layer);
 
     EnemyCtrlInf* ctrl_ = nullptr;
     EnemyInf* parent_ = nullptr;

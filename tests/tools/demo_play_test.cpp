@@ -396,6 +396,51 @@ TEST_F(DemoPlayGameTest, EnemyAnimationIndicesReachTheBulletEffectAndStageFiles)
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
 
+// The stage's enemies as the program sets the game up: struck by kill-credit
+// hit objects they die, count in the defeated tally, pay the point rate and
+// scatter their items.
+TEST_F(DemoPlayGameTest, StageEnemiesShotDownCountAsDefeatedAndDropItems) {
+    for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
+    ASSERT_EQ(effectLoadingRow().preload(), 0);
+    PlayerStatusInf& status = g_gameState.stats.status[0];
+    status.SetChara(0);
+    GameBuildInf build;
+    build.row = stageGetRow(1);
+    ASSERT_EQ(Build(build), 0) << g_log.Text();
+    gameModulesResetStage();
+    gameModulesEnableStart();
+    g_gameModules.calls.spawnMain();
+    EnemyCtrlInf* ctrl = gameGetEnemyCtrl(0);
+    HitCtrlInf* hits = gameGetHitCtrl(0);
+    ItemInf* items = gameGetItems(0);
+    ASSERT_NE(ctrl, nullptr);
+    ASSERT_NE(hits, nullptr);
+    ASSERT_NE(items, nullptr);
+    const int rate = status.GetPointRate();
+
+    int mostItems = 0;
+    for (int frame = 0; frame < 300; ++frame) {
+        // A strong hit object over every enemy that can be hurt.
+        LinkInf<EnemyInf*>& head = ctrl->Enemies();
+        for (LinkInf<EnemyInf*>* n = head.next; n != &head; n = n->next) {
+            if (n->item->data.killWeight == 0) continue;
+            HitInf* h = hits->AddCircle(*n->item->GetPos(), 4.0f, 0.0f, 1, 20).Get();
+            ASSERT_NE(h, nullptr);
+            h->SetKillCredit(true);
+        }
+        // The enemies' step waits for a game task, which this test has not:
+        // it runs them itself, ahead of the hit objects' step.
+        ctrl->Calc();
+        RunFrame();
+        mostItems = std::max(mostItems, items->GetLiveCount());
+    }
+    EXPECT_GE(status.GetEnemyCount(), 5);
+    EXPECT_EQ(status.GetDefeatCount(), status.GetEnemyCount() - (ctrl->GetEnemyCount() - 1));
+    EXPECT_GT(status.GetPointRate(), rate);
+    EXPECT_GE(mostItems, kDemoPowerDrops + kDemoPointDrops);
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
 // A killed player's power items come out of the side's item manager through
 // the game's hooks, fall back, and are collected once the player rises above
 // the collect line; its entrance cancels the bullets around it.

@@ -113,7 +113,18 @@ TEST_F(DemoStageTest, Stage1WaveEnemiesCrossThePlayfieldAndLeaveIt) {
         EXPECT_FLOAT_EQ(e->data.moves[0].motion.speed, s.speed) << s.time;
         ASSERT_FALSE(e->data.anmSlots.empty());
         EXPECT_NE(e->data.anmSlots[0].sprite.GetSprt(), nullptr) << s.time;
+        // Shootable, counted, and dropping items when it dies.
+        EXPECT_EQ(e->data.life.life, s.life) << s.time;
+        EXPECT_EQ(e->data.hurtSize, FVector2(kDemoHurtSize, kDemoHurtSize)) << s.time;
+        EXPECT_EQ(e->data.killWeight, 1) << s.time;
+        EXPECT_EQ(e->data.drop.mainItem, s.item) << s.time;
+        EXPECT_EQ(e->data.drop.counts[0], kDemoPowerDrops) << s.time;
+        EXPECT_EQ(e->data.drop.counts[1], kDemoPointDrops) << s.time;
+        EXPECT_EQ(e->data.deathFunction, e->resource->FindFunction(kDemoDefeatFunction));
+        EXPECT_GE(e->data.deathFunction, 0);
     }
+    EXPECT_TRUE(
+        std::any_of(wave.begin(), wave.end(), [](const DemoStageSpawn& s) { return s.item != 0; }));
     // Every enemy of the wave leaves the playfield within 300 frames of the
     // last spawn and is deleted; later waves keep coming.
     Frames(ctrl, 300);

@@ -7,6 +7,7 @@ namespace {
 constexpr int kFlashSize = 32;
 constexpr int kFlashFrames = 20;
 constexpr int kItemFlashFrames = 12;
+constexpr int kSparkFrames = 8;
 constexpr int kBlendAdd = 1;
 
 }  // namespace
@@ -17,7 +18,14 @@ AnmFile DemoEffectAnm() {
     entry.AddSpriteGrid(1, 1, kFlashSize, kFlashSize);
     for (int n = 0; n < kDemoEffectScripts; ++n) {
         AnmScript flash;
-        if (n == kDemoItemEnterScript) {
+        if (n == kDemoSparkScript) {
+            flash.Sprite(0, 0)
+                .BlendMode(0, kBlendAdd)
+                .Scale(0, 0.25f, 0.25f)
+                .ScaleTo(0, kSparkFrames, 0, 0.5f, 0.5f)
+                .FadeTo(0, kSparkFrames, 0, 0)
+                .Delete(kSparkFrames);
+        } else if (n == kDemoItemEnterScript) {
             flash.Sprite(0, 0)
                 .BlendMode(0, kBlendAdd)
                 .Scale(0, 0.5f, 0.5f)

@@ -25,6 +25,13 @@ constexpr int16_t kOpShotAngle = 604;         // slot, angle 1, angle 2
 constexpr int16_t kOpShotSpeed = 605;         // slot, speed 1, speed 2
 constexpr int16_t kOpShotCount = 606;         // slot, ways, rows
 constexpr int16_t kOpShotAim = 607;           // slot, aim mode
+constexpr int16_t kOpHurtSize = 500;          // width, height
+constexpr int16_t kOpDropCount = 507;         // item kind, count
+constexpr int16_t kOpDropScatter = 508;       // width, height
+constexpr int16_t kOpDeathFunction = 550;     // name
+constexpr int16_t kOpCountDefeat = 564;
+constexpr int kItemPower = 1, kItemPoint = 2, kItemPowerLevel = 3, kItemLifePiece = 4;
+constexpr float kDropScatter = 40.0f;
 constexpr int kVarI0 = -9985, kVarI1 = -9984, kVarI2 = -9983;
 constexpr int kVarF0 = -9981, kVarF1 = -9980, kVarF2 = -9979, kVarF3 = -9978;
 constexpr float kBulletSpeed = 2.0f, kBulletSlowSpeed = 1.2f;
@@ -47,14 +54,15 @@ const std::vector<DemoStageSpawn>& DemoStage1Wave() {
     // down the middle. Every path leaves the playfield within 300 frames.
     // Aim modes: 0 a fan aimed at the player, 3 a ring, 2 a ring aimed at
     // the player (two rows, the second turned).
+    // The last of each file and the one down the middle drop a main item.
     static const std::vector<DemoStageSpawn> wave = {
-        {0, -120.0f, -16.0f, 2.0f, kDown, -0.006f, 0, 3, 1, 0.3f},
-        {20, -80.0f, -16.0f, 2.0f, kDown, -0.006f, 0, 3, 1, 0.3f},
-        {40, -40.0f, -16.0f, 2.0f, kDown, -0.006f, 0, 3, 1, 0.3f},
-        {90, 120.0f, -16.0f, 2.0f, kDown, 0.006f, 3, 8, 1, 0.0f},
-        {110, 80.0f, -16.0f, 2.0f, kDown, 0.006f, 3, 8, 1, 0.0f},
-        {130, 40.0f, -16.0f, 2.0f, kDown, 0.006f, 3, 8, 1, 0.0f},
-        {180, 0.0f, -16.0f, 3.0f, kDown, 0.0f, 2, 10, 2, 0.1f},
+        {0, -120.0f, -16.0f, 2.0f, kDown, -0.006f, 0, 3, 1, 0.3f, 60, 0},
+        {20, -80.0f, -16.0f, 2.0f, kDown, -0.006f, 0, 3, 1, 0.3f, 60, 0},
+        {40, -40.0f, -16.0f, 2.0f, kDown, -0.006f, 0, 3, 1, 0.3f, 60, kItemPowerLevel},
+        {90, 120.0f, -16.0f, 2.0f, kDown, 0.006f, 3, 8, 1, 0.0f, 60, 0},
+        {110, 80.0f, -16.0f, 2.0f, kDown, 0.006f, 3, 8, 1, 0.0f, 60, 0},
+        {130, 40.0f, -16.0f, 2.0f, kDown, 0.006f, 3, 8, 1, 0.0f, 60, kItemPowerLevel},
+        {180, 0.0f, -16.0f, 3.0f, kDown, 0.0f, 2, 10, 2, 0.1f, 150, kItemLifePiece},
     };
     return wave;
 }
@@ -80,18 +88,24 @@ EclFile DemoStage1Ecl() {
         wave.PushInt(0, s.aim).PopInt(0, EclOperand::IntVar(kVarI0));
         wave.PushInt(0, s.ways).PopInt(0, EclOperand::IntVar(kVarI1));
         wave.PushInt(0, s.rows).PopInt(0, EclOperand::IntVar(kVarI2));
-        wave.OpString(kOpSpawnAt, 0, {}, kDemoEnemyFunction, {s.x, s.y, 1, 0, 0});
+        wave.OpString(kOpSpawnAt, 0, {}, kDemoEnemyFunction, {s.x, s.y, s.life, 0, s.item});
     }
     wave.Wait(0, kDemoWaveGap).Return();
 
     // Facing the way it flies, along its path and firing its volley until it
-    // leaves the playfield (which removes it).
+    // leaves the playfield (which removes it) or is shot down.
     file.Add(kDemoEnemyFunction)
         .Frame(0)
+        .Op(kOpHurtSize, 0, {kDemoHurtSize, kDemoHurtSize})
+        .Op(kOpDropCount, 0, {kItemPower, kDemoPowerDrops})
+        .Op(kOpDropCount, 0, {kItemPoint, kDemoPointDrops})
+        .Op(kOpDropScatter, 0, {kDropScatter, kDropScatter})
+        .OpString(kOpDeathFunction, 0, {}, kDemoDefeatFunction)
         .Op(kOpAnmFile, 0, {kDemoEnemyAnmIndex})
         .Op(kOpDirSprite, 0, {0, 0})
         .Op(kOpAngleSpeed, 0, {EclOperand::FloatVar(kVarF1), EclOperand::FloatVar(kVarF0)})
-        .Op(kOpAngleSpeedInterp, 0, {kTurnFrames, kInterpPerFrame, EclOperand::FloatVar(kVarF2), 0.0})
+        .Op(kOpAngleSpeedInterp, 0,
+            {kTurnFrames, kInterpPerFrame, EclOperand::FloatVar(kVarF2), 0.0})
         .Op(kOpShotType, 0, {0, kDemoBulletType, kDemoBulletColour})
         .Op(kOpShotSpeed, 0, {0, kBulletSpeed, kBulletSlowSpeed})
         .Op(kOpShotCount, 0, {0, EclOperand::IntVar(kVarI1), EclOperand::IntVar(kVarI2)})
@@ -103,6 +117,7 @@ EclFile DemoStage1Ecl() {
         .Wait(0, kDemoFirePeriod)
         .Jump(0, "fire", 0)
         .Return();
+    file.Add(kDemoDefeatFunction).Frame(0).Op(kOpCountDefeat, 0, {}).Return();
     return file;
 }
 

@@ -27,8 +27,9 @@ inline constexpr int kDemoWaveGap = 120;
 // One spawn of a stage-1 wave: when (frames into the wave), where (playfield
 // coordinates, origin at the top centre), the path it takes (velocity
 // motion: speed per frame along the angle, the angle turning by turn per
-// frame) and the volley it fires every kDemoFirePeriod frames (aim mode,
-// ways, rows, angle between ways or rows).
+// frame), the volley it fires every kDemoFirePeriod frames (aim mode,
+// ways, rows, angle between ways or rows), its life and the item it drops
+// besides the scattered ones (0 none).
 struct DemoStageSpawn {
     int time;
     float x;
@@ -40,7 +41,17 @@ struct DemoStageSpawn {
     int ways;
     int rows;
     float spread;
+    int life;
+    int item;
 };
+// Every wave enemy is hit within a kDemoHurtSize square, counts once among
+// the side's enemies, scatters kDemoPowerDrops power and kDemoPointDrops
+// point items when it dies, and its death function (kDemoDefeatFunction)
+// counts the defeat.
+inline constexpr float kDemoHurtSize = 28.0f;
+inline constexpr int kDemoPowerDrops = 2;
+inline constexpr int kDemoPointDrops = 3;
+inline constexpr const char* kDemoDefeatFunction = "EnmDefeat";
 // Frames from a spawn to its first volley, and between volleys.
 inline constexpr int kDemoFirstVolley = 30;
 inline constexpr int kDemoFirePeriod = 90;
