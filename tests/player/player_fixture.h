@@ -51,7 +51,7 @@ struct RecordingHooks : PlayerHooks {
     int optionSet = 0;
     SprtGroupInf* stoneGroup = nullptr;
     PlayerOptionInf::Hook optionHook = nullptr;  // installed as both hooks
-    int bombs = 0, gameOverMenus = 0, cardBonusLost = 0, rebuilds = 0;
+    int bombs = 0, gameOverMenus = 0, cardBonusLost = 0;
     int bulletCancels = 0, laserCancels = 0, stoneStateSet = -1;
     std::vector<Item> items;
     std::vector<Circle> circles;
@@ -74,7 +74,6 @@ struct RecordingHooks : PlayerHooks {
     void LoseCardBonus(int) override { ++cardBonusLost; }
     bool IsReplayPlaying() override { return replay; }
     void OpenGameOverMenu() override { ++gameOverMenus; }
-    void OptionsRebuilt(PlayerInf&) override { ++rebuilds; }
     int OptionSpriteIndex() override { return optionSet; }
     void SetOptionHooks(PlayerOptionInf& o, int index) override {
         optionHookIndexes.push_back(index);
