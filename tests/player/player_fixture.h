@@ -65,7 +65,9 @@ struct RecordingHooks : PlayerHooks {
     std::vector<bool> stoneShotClears;
     int shotGroup = 0;
     bool mainAttackFiring = false;
-    bool makeHitCtrl = false;  // the player's load makes the side's hit objects
+    bool makeHitCtrl = false;
+    int bulletRectCancels = 0,
+        laserRectCancels = 0;  // the player's load makes the side's hit objects
 
     int CreateHitCtrl(int side) override {
         return !makeHitCtrl || HitCtrlInf::Create(side) != nullptr ? 0 : -1;
@@ -95,6 +97,12 @@ struct RecordingHooks : PlayerHooks {
     bool IsStoneEnemyActive() override { return stoneEnemy; }
     bool IsMsgActive() override { return msgActive; }
     SprtGroupInf* StoneMenuGroup() override { return stoneGroup; }
+    void CancelBulletsInRotRect(int, const FVector&, const FVector&, float) override {
+        ++bulletRectCancels;
+    }
+    void CancelLasersInRotRect(int, const FVector&, const FVector&, float) override {
+        ++laserRectCancels;
+    }
     void FireStones(PlayerInf& p, int a, int b, int) override {
         fires.emplace_back(a, b);
         if (fireGroup >= 0) p.shots.Fire(a, b, fireGroup);
