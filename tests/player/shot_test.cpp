@@ -250,6 +250,7 @@ TEST_F(ShotTest, SetUpPlacesAimsAndArmsTheShot) {
         o.angle = Angle(0.5f);
         p->focused = c.focused;
         if (c.small) p->shots.flags |= ShotCtrlInf::kFlagSmallShots;
+        randGameplay().Seed(7);
         RandInf seed = randGameplay();
         ShotInf* s = FireOne(p, 0, from);
         ASSERT_NE(s, nullptr);

@@ -359,6 +359,7 @@ TEST_F(ShotBehaviourTest, DriftRedrawsItsWobbleEvery30Frames) {
     ASSERT_NE(p, nullptr);
     ShotInf* s = FireOne(p, 0, kFrom);
     ASSERT_NE(s, nullptr);
+    randGameplay().Seed(99);
     RandInf seed = randGameplay();
     const float turn = seed.GetSigned() * kDeg;
     const float push = seed.GetSigned() * 0.2f;
@@ -467,6 +468,8 @@ TEST_F(ShotBehaviourTest, HitBehaviours) {
         const int sprites = group->createdCount;
         const uint32_t ownHit = s->hitId.id;
         s->sprite.GetSprt()->pendingInterrupt = 0;
+        randGameplay().Seed(5);
+        randPresentation().Seed(6);
         RandInf game = randGameplay(), present = randPresentation();
         const FVector2 size(30.0f, 30.0f);
         EXPECT_EQ(s->OnHit(FVector(0.0f, 250.0f, 0.0f), &size, 0.0f, 0.0f), 21);
