@@ -1,6 +1,7 @@
 // Any bytes as a player shot table: the loader must refuse it or answer only
 // groups and records that lie whole inside the image, each group closed by its
-// end mark, with sources and link slots inside their tables.
+// end mark, with sources, link slots and behaviour indices inside their
+// tables.
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -37,6 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
             if (r->kind == ShotRecordInf::kKindLinkedBeam &&
                 (r->linkSlot < 0 || r->linkSlot >= ShotTableInf::kLinkSlots))
+                std::abort();
+            // Every behaviour index names an entry of its table.
+            if (r->fireBehaviour < 0 || r->fireBehaviour >= ShotTableInf::kFireBehaviours ||
+                r->updateBehaviour < 0 || r->updateBehaviour >= ShotTableInf::kUpdateBehaviours ||
+                r->hitBehaviour < 0 || r->hitBehaviour >= ShotTableInf::kHitBehaviours)
                 std::abort();
             shtGroupHasLinkedBeam(t, g, r->SourceSlot());
         }

@@ -70,9 +70,11 @@ GameModuleTable ProgramGameModules() {
     r[kGmCard].name = "card";
     r[kGmPlayer].name = "player";
     playerFillModuleRow(r[kGmPlayer], t.calls);
-    // The game's player reaches the modules built so far through the game's hooks.
+    // The game's player reaches the modules built so far through the game's
+    // hooks, and its shots' hit objects reach the shots through the game's.
     r[kGmPlayer].create = [create = r[kGmPlayer].create](const GameBuildInf& b) {
         playerSetHooks(&playHooks());
+        g_hitCtrlHooks = &playHitHooks();
         return create(b);
     };
     r[kGmHitCtrl].name = "hitctrl";

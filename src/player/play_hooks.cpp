@@ -24,6 +24,46 @@ void PlayHooks::CancelBullets(int side, const FVector& at, float radius) {
         bullets->CancelInCircle(at, radius, 0, kNoLimit, 0);
 }
 
+void PlayHooks::CancelBulletsInRotRect(int side, const FVector& at, const FVector& size,
+                                       float angle) {
+    if (BulletInf* bullets = gameGetBullets(side)) bullets->CancelInRotRect(at, size, angle, 0, 0);
+}
+
+namespace {
+
+// The group of a stone position: its equipped id x 20 + level + the
+// position's offset.
+int StoneGroup(PlayerStatusInf* status, int position, int level, int offset) {
+    const int id = status != nullptr ? status->GetStoneLevel(position) : 0;
+    return id * 20 + level + offset;
+}
+
+int PowerLevel(int side) {
+    PlayerStatusInf* status = gameGetStats(side);
+    return status != nullptr ? status->GetPowerLevel() : 0;
+}
+
+}  // namespace
+
+void PlayHooks::FireStones(PlayerInf& player, int a, int b, int level) {
+    PlayerStatusInf* status = gameGetStats(0);
+    ShotCtrlInf& shots = player.shots;
+    shots.flags &= ~ShotCtrlInf::kFlagSmallShots;
+    shots.Fire(a, b, StoneGroup(status, kStoneMain, level, 0));
+    if (player.IsFocused()) {
+        shots.Fire(a, b, StoneGroup(status, kStoneSlow, level, 10));
+    } else {
+        shots.Fire(a, b, StoneGroup(status, kStoneNormal, level, 5));
+    }
+}
+
+int PlayHooks::StoneShotGroup(PlayerInf& player) {
+    PlayerStatusInf* status = gameGetStats(0);
+    const int level = PowerLevel(player.GetSide());
+    return player.IsFocused() ? StoneGroup(status, kStoneSlow, level, 10)
+                              : StoneGroup(status, kStoneNormal, level, 5);
+}
+
 void PlayHooks::SpawnItem(int kind, const FVector& at, uint32_t colour, float angle, float speed,
                           int delay, int unused, int appearSound) {
     if (ItemInf* items = gameGetItems(0))
@@ -32,5 +72,22 @@ void PlayHooks::SpawnItem(int kind, const FVector& at, uint32_t colour, float an
 
 PlayHooks& playHooks() {
     static PlayHooks hooks;
+    return hooks;
+}
+
+int32_t PlayHitHooks::OwnerShotDamage(int32_t shotId, const FVector& pos, const FVector2* size,
+                                      float angle, float radius) {
+    // The side is in the id, above the serial.
+    const auto id = static_cast<uint32_t>(shotId);
+    PlayerInf* player = gameGetPlayer(static_cast<int>((id >> 16) & 0xFFu));
+    ShotInf* shot = player != nullptr ? player->shots.FindById(id) : nullptr;
+    if (shot == nullptr) return -1;
+    const int32_t d = shot->OnHit(pos, size, angle, radius);
+    // A negative answer would keep the object's own damage instead.
+    return d < 0 ? 0 : d;
+}
+
+PlayHitHooks& playHitHooks() {
+    static PlayHitHooks hooks;
     return hooks;
 }

@@ -1,8 +1,10 @@
 // The player's hooks as the game installs them: the calls into the modules
-// that exist so far (the side's hit objects, bullets and items). Everything
-// else keeps the player's do-nothing defaults until its module joins.
+// that exist so far (the side's hit objects, bullets and items), and the
+// stone weapons' plain firing until they exist. Everything else keeps the
+// player's do-nothing defaults until its module joins.
 #pragma once
 
+#include "bullet/hit.h"
 #include "player/player.h"
 
 class PlayHooks : public PlayerHooks {
@@ -12,9 +14,26 @@ class PlayHooks : public PlayerHooks {
                       int damage, bool reporting) override;
     // The side's bullets within the radius, cancel-proof ones spared.
     void CancelBullets(int side, const FVector& at, float radius) override;
+    void CancelBulletsInRotRect(int side, const FVector& at, const FVector& size,
+                                float angle) override;
     void SpawnItem(int kind, const FVector& at, uint32_t colour, float angle, float speed,
                    int delay, int unused, int appearSound) override;
+    // What every stone does outside its attack: the main stone's group
+    // (equipped main id x 20 + level), then the slow stone's (+ 10) when
+    // focused or the normal stone's (+ 5); small shots off.
+    void FireStones(PlayerInf& player, int a, int b, int level) override;
+    int StoneShotGroup(PlayerInf& player) override;
 };
 
 // The game's hooks object (one for the program).
 PlayHooks& playHooks();
+
+// The hit objects' hooks as the game installs them: an owner shot's hit runs
+// that shot's hit behaviour (or its default hit).
+class PlayHitHooks : public HitCtrlHooks {
+  public:
+    int32_t OwnerShotDamage(int32_t shotId, const FVector& pos, const FVector2* size, float angle,
+                            float radius) override;
+};
+
+PlayHitHooks& playHitHooks();

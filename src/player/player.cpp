@@ -101,7 +101,7 @@ PlayerInf::PlayerInf() {
 PlayerInf::~PlayerInf() {
     DebugTrace("shutdown PlayerInf\n");
     RemoveFuncs();
-    if (loaded_) playerHooks().ClearShots(*this);
+    if (loaded_) shots.ClearAll();
     if (anm != nullptr && g_sprtCtrl != nullptr) {
         // With the end flag the files stay loaded for what follows; only their sprites go.
         if (g_gameState.GetEndFlag()) {
@@ -146,7 +146,7 @@ int PlayerInf::Load(int sideIndex) {
         return -1;
     }
     loaded_ = true;
-    playerHooks().InitShots(*this);
+    shots.Init(*this, side);
     AttachCalc(funcAddCalcDisabled(kCalcPriority, &FuncThunk<&PlayerInf::Calc>::Call, this));
     AttachDraw(funcAddDrawDisabled(kDrawPriority, &FuncThunk<&PlayerInf::Draw>::Call, this));
 
@@ -260,7 +260,7 @@ int PlayerInf::Calc() {
     }
     stateTimer.Tick();
     frameTimer.Tick();
-    hooks.CalcShots(*this);
+    shots.Calc();
     killChain.Calc();
     return kFuncNext;
 }
@@ -478,13 +478,12 @@ void PlayerInf::Die() {
 }
 
 void PlayerInf::ResetForStage() {
-    PlayerHooks& hooks = playerHooks();
     state = kAlive;
     stateTimer.Set(0);
     frameTimer.Set(0);
     if (g_sprtCtrl != nullptr) focusMarker.Delete();
     focusMarker.id = 0;
-    hooks.ClearShots(*this);
+    shots.ClearAll();
     RestoreOptions();
     SetupOptions(-1);
     speedFactor = 1.0f;

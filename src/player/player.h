@@ -2,7 +2,7 @@
 // table, moves the character by the buttons in 1/128-pixel steps, runs its
 // life cycle (entering, alive, hit window, dying) and keeps its invincibility,
 // answers the hit and graze tests of bullets, lasers and enemies, runs its
-// options and kill chain, and draws it. Shots, bombs, hit objects, items,
+// options, shots and kill chain, and draws it. Bombs, hit objects, items,
 // stones, dialogue, spell cards and menus are reached through PlayerHooks
 // until those modules exist.
 #pragma once
@@ -12,6 +12,7 @@
 #include "core/func.h"
 #include "core/mathutil.h"
 #include "core/timer.h"
+#include "player/shot.h"
 #include "player/shottable.h"
 #include "sprite/sprtlib.h"
 
@@ -100,11 +101,14 @@ class PlayerHooks {
     virtual ~PlayerHooks() = default;
     // The side's hit-object manager, created after a successful load: 0 or -1.
     virtual int CreateHitCtrl(int /*side*/) { return 0; }
-    // Shot holder; OptionsRebuilt marks the frame in which the options were rebuilt.
-    virtual void InitShots(PlayerInf& /*player*/) {}
-    virtual void CalcShots(PlayerInf& /*player*/) {}
-    virtual void ClearShots(PlayerInf& /*player*/) {}
-    virtual void OptionsRebuilt(PlayerInf& /*player*/) {}
+    // Side 0's stone weapons and the shots: fire on a fresh count of the shot
+    // cycle (a and b the two cycles' counts, level the power level), drop the
+    // shots of stone positions no longer in use, the group the slow or normal
+    // stone fires now, and whether the main stone fires its attack groups.
+    virtual void FireStones(PlayerInf& /*player*/, int /*a*/, int /*b*/, int /*level*/) {}
+    virtual void ClearStoneShots(PlayerInf& /*player*/, bool /*all*/) {}
+    virtual int StoneShotGroup(PlayerInf& /*player*/) { return 0; }
+    virtual bool MainAttackFiring(int /*side*/) { return false; }
     // Side 0's stone weapons: the option sprite set for the present focus,
     // and the motion hooks of a rebuilt option.
     virtual int OptionSpriteIndex() { return 0; }
@@ -122,6 +126,12 @@ class PlayerHooks {
     virtual void CancelBullets(int /*side*/, const FVector& /*at*/, float /*radius*/) {}
     virtual void CancelLasers(int /*side*/, const FVector& /*at*/, float /*radius*/,
                               bool /*honourProof*/) {}
+    // The same in a rectangle of `size` (along `angle`, then across) centred
+    // on `at`: bullets without items or effect, lasers honour-proof.
+    virtual void CancelBulletsInRotRect(int /*side*/, const FVector& /*at*/,
+                                        const FVector& /*size*/, float /*angle*/) {}
+    virtual void CancelLasersInRotRect(int /*side*/, const FVector& /*at*/, const FVector& /*size*/,
+                                       float /*angle*/) {}
     // A circular hit object of the player's.
     virtual void AddHitCircle(int /*side*/, const FVector& /*at*/, float /*radius*/,
                               float /*growth*/, int /*duration*/, int /*damage*/,
@@ -200,6 +210,8 @@ class PlayerInf : public TaskInf {
     FVector* GetPos() { return &pos; }
     IVector2* RefFixedPos() { return &fixedPos; }
     bool IsFocused() const { return focused; }
+    // Buttons held this frame on the side's input device.
+    uint32_t HeldButtons() const { return held_; }
     PlayerOptionInf* OptionAt(int i) { return i >= 0 && i < kOptionSlots ? &options[i] : nullptr; }
     KillChainInf* GetKillChain() { return &killChain; }
     float GetCollectLineY() const { return collectLineY; }
@@ -274,6 +286,7 @@ class PlayerInf : public TaskInf {
     float damageMultiplier = 1.0f;
     int32_t scripts[5] = {0, 1, 2, 3, 4};
     KillChainInf killChain{};
+    ShotCtrlInf shots;
     int32_t side = 0;
     GameSideInf* sideRec = nullptr;
 

@@ -38,7 +38,7 @@ void MoveOutOfSight(SprtID& id) {
 void PlayerInf::SetupOptions(int /*level*/) {
     if (g_sprtCtrl != nullptr) g_sprtCtrl->SetSide(side);
     PlayerHooks& hooks = playerHooks();
-    hooks.OptionsRebuilt(*this);
+    shots.flags |= ShotCtrlInf::kFlagOptionsRebuilt;
     PlayerStatusInf* status = gameGetStats(side);
     // A damaged table may promise more levels than there are slots.
     const int count = status != nullptr ? std::clamp(status->GetPowerLevel(), 0, kOptionSlots) : 0;

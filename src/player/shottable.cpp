@@ -13,6 +13,10 @@ int32_t ReadI32(const uint8_t* p) {
     return v;
 }
 
+bool InTable(int32_t index, int entries) {
+    return index >= 0 && index < entries;
+}
+
 // Header read while nothing is loaded: every lookup answers its neutral value.
 const ShotTableHeader kEmptyHeader{};
 
@@ -87,6 +91,10 @@ ShotTableInf::Error ShotTableInf::Relocate() {
             if (r.kind == ShotRecordInf::kKindLinkedBeam &&
                 (r.linkSlot < 0 || r.linkSlot >= kLinkSlots))
                 return kBadLinkSlot;
+            if (!InTable(r.fireBehaviour, kFireBehaviours) ||
+                !InTable(r.updateBehaviour, kUpdateBehaviours) ||
+                !InTable(r.hitBehaviour, kHitBehaviours))
+                return kBadBehaviour;
             ++n;
             at += kRecordSize;
             if (at >= size) return kGroupUnterminated;

@@ -47,7 +47,12 @@ static_assert(offsetof(ShotTableHeader, formations) == 212);
 
 // One shot record, 120 bytes.
 struct ShotRecordInf {
-    enum : int8_t { kKindLinkedBeam = 2, kKindExactStart4 = 4, kKindKeepOffScreen = 8 };
+    enum : int8_t {
+        kKindLinkedBeam = 2,
+        kKindExactFirst = 4,  // kinds 4 to 6 start exactly at source + offset
+        kKindExactLast = 6,
+        kKindKeepOffScreen = 8,
+    };
     static constexpr int kSourcePosition = 0;  // the position the weapon gives
     static constexpr int kSourceOrigin = 6;    // the playfield origin
 
@@ -85,6 +90,7 @@ struct ShotRecordInf {
     uint8_t unused108[12];
 
     int SourceSlot() const { return source & 15; }
+    bool StartsExactly() const { return kind >= kKindExactFirst && kind <= kKindExactLast; }
     bool EndsGroup() const { return period < 0; }
 };
 
@@ -114,6 +120,10 @@ class ShotTableInf {
     static constexpr int kOptionSlots = 10;
     static constexpr int kStoneRows = 8;
     static constexpr int kPowerPerLevel = 100;
+    // Entries of the three behaviour tables a record indexes (0 is none).
+    static constexpr int kFireBehaviours = 32;
+    static constexpr int kUpdateBehaviours = 17;
+    static constexpr int kHitBehaviours = 11;
 
     // Why a file was refused.
     enum Error : int {
@@ -127,6 +137,7 @@ class ShotTableInf {
         kGroupTooLong,       // more records than a record id can number
         kBadSource,          // a record's source names no option slot
         kBadLinkSlot,        // a linked beam's link slot is outside the link table
+        kBadBehaviour,       // a fire, update or hit behaviour outside its table
     };
 
     ShotTableInf() = default;

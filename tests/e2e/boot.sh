@@ -214,9 +214,9 @@ grep -q '^error' "$work/err" && fail "errors in the run log"
 
 # Straight into a game on the demo data, in mode 3 (render scale 1) and in
 # the default mode 8 (a 1280 x 960 back buffer here, render scale 2): after
-# a while of play, holding left and the slow-move key, the stage script's
-# enemies, their bullets and the player (moved left from the middle) are on
-# the playfield at the render scale.
+# a while of play, holding left, the slow-move key and the shot key, the
+# stage script's enemies, their bullets, the player (moved left from the
+# middle) and its shots are on the playfield at the render scale.
 export QELO_START_SCENE=game
 for mode in 3 8; do
     stage="game in mode $mode"
@@ -226,7 +226,7 @@ for mode in 3 8; do
     id=$(wait_window "$title") || exit 1
     wait_loaded
     sleep 2
-    xdotool windowfocus --sync "$id" keydown Shift_L keydown Left 2>/dev/null
+    xdotool windowfocus --sync "$id" keydown Shift_L keydown Left keydown z 2>/dev/null
     sleep 4
     # The logo goes 180 frames after it came, which the software renderer
     # may take a while to draw in the larger mode, and the enemies come in
@@ -238,7 +238,7 @@ for mode in 3 8; do
         python3 "$work/pngcheck.py" "$shot" game > "$work/check" 2>&1 && { checked=1; break; }
         sleep 2
     done
-    xdotool keyup Left keyup Shift_L 2>/dev/null
+    xdotool keyup z keyup Left keyup Shift_L 2>/dev/null
     cat "$work/check"
     [ "$checked" -eq 1 ] || fail "the game screenshot is wrong"
     close
@@ -265,8 +265,9 @@ chmod +x "$work/session.sh"
 # Reads an 8-bit RGB or RGBA PNG (no palette, no interlace) and checks the
 # title screen: 640x480, the loading mark drawn and the frame-rate corner
 # left empty (the frame rate is not shown on the title); with "game", at
-# either render scale, that the demo enemies, their bullets and the player
-# are drawn at that scale on the playfield, and the loading logo has gone.
+# either render scale, that the demo enemies, their bullets, the player and
+# its shots are drawn at that scale on the playfield, and the loading logo
+# has gone.
 cat > "$work/pngcheck.py" <<'PNG'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
@@ -312,10 +313,12 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     enemy = lambda p: p[0] > 160 and p[1] < 130 and 50 < p[2] < 160 and p[0] > p[2] + 60
     bullet = lambda p: p[1] > 180 and p[0] < 100 and p[2] < 100
     player = lambda p: p[2] > 200 and p[0] < 90 and 90 < p[1] < 170
+    # The player's shots are light blue streaks (0x60C0FF) with white cores.
+    shot = lambda p: p[2] > 200 and 60 < p[0] < 200 and p[1] > 170
     # The loading logo's gradient (0x2040A0 to 0xA0E0FF) at (192, 168) - (448, 232).
     logo = lambda p: p[2] >= 150 and p[1] > p[0] + 16 and p[2] > p[1] + 16
     logos = sum(logo(pixel(x, y)) for y in range(at(168), at(232)) for x in range(at(192), at(448)))
-    red, green, blue, stray = 0, 0, [], []
+    red, green, blue, stray, shots = 0, 0, [], [], 0
     for y in range(height):
         for x in range(width):
             p = pixel(x, y)
@@ -326,19 +329,24 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
             green += kind == 2
             if kind == 4 and y > at(300):
                 blue.append((x, y))
+            if not kind and shot(p) and at(116) <= x <= at(524) and at(4) <= y < at(340):
+                shots += 1
     area = scale * scale
     assert not stray, f"{len(stray)} pixels drawn off the playfield, the first at {stray[0]}"
-    assert logos == 0, f"the loading logo still covers the playfield ({logos} pixels)"
+    # Shots flying through where the logo was share its blues; the logo
+    # itself would cover the whole band.
+    assert logos < 3000 * area, f"the loading logo still covers the playfield ({logos} pixels)"
     assert red >= 30 * area, f"no enemies on the playfield ({red} enemy pixels)"
     assert green >= 100 * area, f"no bullets on the playfield ({green} bullet pixels)"
     # Volleys aimed at the player may cover most of it.
     assert len(blue) >= 10 * area, f"no player on the playfield ({len(blue)} player pixels)"
+    assert shots >= 40 * area, f"no shots above the player ({shots} shot pixels)"
     cx = sum(x for x, _ in blue) / len(blue) / scale
     cy = sum(y for _, y in blue) / len(blue) / scale
     assert cy > 352, f"the player is not low on the playfield (its centre at y {cy:.0f})"
     assert cx < 300, f"the player did not move left (its centre at x {cx:.0f})"
     print(f"game screenshot at scale {scale:g}: {red} enemy, {green} bullet,"
-          f" {len(blue)} player pixels; the player at ({cx:.0f}, {cy:.0f})")
+          f" {len(blue)} player, {shots} shot pixels; the player at ({cx:.0f}, {cy:.0f})")
     sys.exit(0)
 assert scale == 1, f"title at {width}x{height}"
 mark = sum(pixel(x, y) != background for y in range(384, 408) for x in range(472, 496))

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "bullet/hit.h"
 #include "core/log.h"
 #include "core/pad.h"
 #include "enemy/enemyctl.h"
@@ -51,12 +53,25 @@ struct RecordingHooks : PlayerHooks {
     int optionSet = 0;
     SprtGroupInf* stoneGroup = nullptr;
     PlayerOptionInf::Hook optionHook = nullptr;  // installed as both hooks
-    int bombs = 0, gameOverMenus = 0, cardBonusLost = 0, rebuilds = 0;
+    int bombs = 0, gameOverMenus = 0, cardBonusLost = 0;
     int bulletCancels = 0, laserCancels = 0, stoneStateSet = -1;
     std::vector<Item> items;
     std::vector<Circle> circles;
     std::vector<int> optionHookIndexes;
+    // The stone weapons' side of the shots: each fire's counters, and the
+    // group fired then (none when negative).
+    std::vector<std::pair<int, int>> fires;
+    int fireGroup = -1;
+    std::vector<bool> stoneShotClears;
+    int shotGroup = 0;
+    bool mainAttackFiring = false;
+    bool makeHitCtrl = false;
+    int bulletRectCancels = 0,
+        laserRectCancels = 0;  // the player's load makes the side's hit objects
 
+    int CreateHitCtrl(int side) override {
+        return !makeHitCtrl || HitCtrlInf::Create(side) != nullptr ? 0 : -1;
+    }
     bool CanBomb(int) override { return canBomb; }
     void StartBomb(int) override { ++bombs; }
     void CancelBullets(int, const FVector&, float) override { ++bulletCancels; }
@@ -74,7 +89,6 @@ struct RecordingHooks : PlayerHooks {
     void LoseCardBonus(int) override { ++cardBonusLost; }
     bool IsReplayPlaying() override { return replay; }
     void OpenGameOverMenu() override { ++gameOverMenus; }
-    void OptionsRebuilt(PlayerInf&) override { ++rebuilds; }
     int OptionSpriteIndex() override { return optionSet; }
     void SetOptionHooks(PlayerOptionInf& o, int index) override {
         optionHookIndexes.push_back(index);
@@ -83,6 +97,19 @@ struct RecordingHooks : PlayerHooks {
     bool IsStoneEnemyActive() override { return stoneEnemy; }
     bool IsMsgActive() override { return msgActive; }
     SprtGroupInf* StoneMenuGroup() override { return stoneGroup; }
+    void CancelBulletsInRotRect(int, const FVector&, const FVector&, float) override {
+        ++bulletRectCancels;
+    }
+    void CancelLasersInRotRect(int, const FVector&, const FVector&, float) override {
+        ++laserRectCancels;
+    }
+    void FireStones(PlayerInf& p, int a, int b, int) override {
+        fires.emplace_back(a, b);
+        if (fireGroup >= 0) p.shots.Fire(a, b, fireGroup);
+    }
+    void ClearStoneShots(PlayerInf&, bool all) override { stoneShotClears.push_back(all); }
+    int StoneShotGroup(PlayerInf&) override { return shotGroup; }
+    bool MainAttackFiring(int) override { return mainAttackFiring; }
 };
 
 // Speeds, caps by stone, the option sprite sets and, for stone ids 2 and 5,

@@ -40,7 +40,7 @@ TEST_F(PlayerTest, CreateLoadsTheCharacterAndItsTable) {
     EXPECT_FALSE(p->calcEntry->Runs());
     p->Enable();
     EXPECT_TRUE(p->calcEntry->Runs());
-    EXPECT_EQ(hooks.rebuilds, 1);
+    EXPECT_NE(p->shots.flags & ShotCtrlInf::kFlagOptionsRebuilt, 0u);
 }
 
 TEST_F(PlayerTest, ABadShotTableOrAnimationFailsTheCreation) {

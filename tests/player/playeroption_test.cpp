@@ -50,9 +50,10 @@ TEST_F(PlayerOptionTest, ARebuildMakesOneOptionPerPowerLevelInTheStonesFormation
         p->SetPos(10.0f, 300.0f);
         SetPower(c.power);
         hooks.optionHookIndexes.clear();
-        const int rebuilds = hooks.rebuilds;
+        p->shots.flags = 0;
         p->SetupOptions(-1);
-        EXPECT_EQ(hooks.rebuilds, rebuilds + 1);
+        // The shots see the rebuild for the rest of the frame.
+        EXPECT_EQ(p->shots.flags, ShotCtrlInf::kFlagOptionsRebuilt);
         EXPECT_EQ(p->optionCount, c.count);
         const int first = c.count * (c.count - 1) / 2;  // n options use entries n(n-1)/2..
         for (int i = 0; i < PlayerInf::kOptionSlots; ++i) {

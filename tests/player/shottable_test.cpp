@@ -176,6 +176,15 @@ TEST(ShotTable, EdgeFilesThatAreAccepted) {
              return ShtFile{}.Group(0, {origin, option}).Build();
          },
          1},
+        {"the last entry of each behaviour table",
+         [] {
+             ShtRecord r;
+             r.fireBehaviour = 31;
+             r.updateBehaviour = 16;
+             r.hitBehaviour = 10;
+             return ShtFile{}.Group(0, {r}).Build();
+         },
+         1},
     };
     for (const Case& c : cases) {
         ShotTableInf t;
@@ -274,6 +283,14 @@ TEST(ShotTable, DamagedFilesAreRefused) {
          withRecord([](ShtRecord& r) { r.kind = 2, r.linkSlot = 30; }), E::kBadLinkSlot},
         {"a linked beam on a negative link slot",
          withRecord([](ShtRecord& r) { r.kind = 2, r.linkSlot = -1; }), E::kBadLinkSlot},
+        {"fire behaviour 32", withRecord([](ShtRecord& r) { r.fireBehaviour = 32; }),
+         E::kBadBehaviour},
+        {"update behaviour 17", withRecord([](ShtRecord& r) { r.updateBehaviour = 17; }),
+         E::kBadBehaviour},
+        {"hit behaviour 11", withRecord([](ShtRecord& r) { r.hitBehaviour = 11; }),
+         E::kBadBehaviour},
+        {"a negative hit behaviour", withRecord([](ShtRecord& r) { r.hitBehaviour = -1; }),
+         E::kBadBehaviour},
     };
     for (const Case& c : cases) {
         ShotTableInf t;

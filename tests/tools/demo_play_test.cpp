@@ -112,16 +112,33 @@ TEST(DemoPlayFiles, EveryWeaponGroupFiresShotsThatFlyUpTheirSprites) {
                     ASSERT_NE(r, nullptr) << g;
                     for (int i = 0; i < table.GroupSize(g); ++i, ++r) {
                         SCOPED_TRACE(g * 256 + i);
-                        EXPECT_TRUE(shotScripts.count(r->script));
+                        // Focused, the options hold linked beams, one link slot each.
+                        const bool beam = g == base + 10;
+                        EXPECT_TRUE(shotScripts.count(r->script) ||
+                                    (beam && r->script == kDemoPlBeam));
                         EXPECT_GT(r->damage, 0);
-                        EXPECT_GT(r->speed, 0.0f);
+                        EXPECT_EQ(r->speed > 0.0f, !beam);
                         EXPECT_LT(std::sin(r->angle), -0.8f);  // up, within about 35 degrees
-                        // Fires within the 15-frame cycle; no behaviour tables.
+                        // Fires within the 15-frame cycle.
                         EXPECT_TRUE(r->period == 0 || (r->phase >= 0 && r->phase < r->period));
                         EXPECT_LE(r->period, 15);
-                        EXPECT_EQ(r->fireBehaviour, 0);
-                        EXPECT_EQ(r->updateBehaviour, 0);
-                        EXPECT_EQ(r->hitBehaviour, 0);
+                        if (beam) {
+                            EXPECT_EQ(r->kind, ShotRecordInf::kKindLinkedBeam);
+                            EXPECT_EQ(r->linkSlot, i);
+                            EXPECT_EQ(r->fireBehaviour, 8);
+                            EXPECT_EQ(r->updateBehaviour, 4);
+                            EXPECT_EQ(r->hitBehaviour, 2);
+                        } else if (g == base + 5) {
+                            // Unfocused, homing missiles.
+                            EXPECT_EQ(r->fireBehaviour, 20);
+                            EXPECT_EQ(r->updateBehaviour, 1);
+                        } else {
+                            // Plain shots, and in the main group an aimed spread.
+                            EXPECT_TRUE(r->fireBehaviour == 0 ||
+                                        (g == base && r->fireBehaviour == 6));
+                            EXPECT_EQ(r->updateBehaviour, 0);
+                            EXPECT_EQ(r->hitBehaviour, 0);
+                        }
                         // Options' groups come from options 1..n in order.
                         const bool fromOption = g == base + 5 || g == base + 10;
                         EXPECT_EQ(r->SourceSlot(), fromOption ? i + 1 : 0);

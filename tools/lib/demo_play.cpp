@@ -163,6 +163,14 @@ std::vector<ShtRecord> MainGroup(int chara, int stone, int level) {
                              static_cast<int8_t>(l % 3)));
         }
     }
+    // From level 1 a pair aimed at the nearest enemy, spread a little.
+    if (level >= 1) {
+        for (float side : {-1.0f, 1.0f}) {
+            ShtRecord r = Shot(kDemoPlShot, side * 4.0f, -10.0f, kUp, f.speed, 6, 6, 3);
+            r.fireBehaviour = 6;
+            g.push_back(r);
+        }
+    }
     return g;
 }
 
@@ -178,6 +186,27 @@ std::vector<ShtRecord> OptionGroup(int stone, int level, bool focused) {
                            focused ? f.speed + 4.0f : f.speed - 2.0f, focused ? 7 : 6,
                            focused ? 3 : 4, static_cast<int8_t>(i % 2));
         r.source = static_cast<int8_t>(i + 1);
+        if (focused) {
+            // Focused, each option holds a beam that stretches to what it touches.
+            r.script = kDemoPlBeam;
+            r.kind = 2;  // a linked beam
+            r.linkSlot = i;
+            r.speed = 0.0f;
+            r.hitH = 10.0f;
+            r.period = 0;
+            r.fireBehaviour = 8;
+            r.updateBehaviour = 4;
+            r.hitBehaviour = 2;
+            r.damage = 18;
+        } else {
+            // Unfocused, homing missiles that start slow and speed up.
+            r.speed = 4.0f;
+            r.period = 15;
+            r.phase = static_cast<int8_t>(i * 3);
+            r.fireBehaviour = 20;
+            r.updateBehaviour = 1;
+            r.damage = 14;
+        }
         g.push_back(r);
     }
     return g;
@@ -324,6 +353,21 @@ AnmFile DemoPlayerAnm(int chara) {
             .FadeTo(0, 6, 0, 0)
             .Delete(6);
     }
+    // The beam: the holder writes its length into F0 and length / 512 into
+    // F1; the streak is stretched to that length and reaches up from the option.
+    constexpr int kF0 = 10004, kF1 = 10005, kF2 = 10006, kF3 = 10007;
+    s[kDemoPlBeam]
+        .Layer(0, kDemoShotLayer)
+        .Sprite(0, 5)
+        .Label("stretch")
+        .Op(117, 0, {AnmOperand::FloatVar(kF2), AnmOperand::FloatVar(kF0), -0.5f})
+        .Op(117, 0, {AnmOperand::FloatVar(kF3), AnmOperand::FloatVar(kF1), 512.0f / 24.0f})
+        .Pos(0, 0.0f, AnmOperand::FloatVar(kF2))
+        .Scale(0, 1.5f, AnmOperand::FloatVar(kF3))
+        .Jump(1, "stretch", 0)
+        .InterruptLabel(1, 1)
+        .FadeTo(1, 8, 0, 0)
+        .Delete(9);
     s[kDemoPlSpark]
         .Layer(0, kDemoShotLayer)
         .Sprite(0, 6)

@@ -33,6 +33,7 @@ enum DemoPlayerScript : int {
     kDemoPlOptionShot,
     kDemoPlFocusShot,  // options' shot while focused
     kDemoPlSpark,
+    kDemoPlBeam,  // the options' linked beam while focused, as long as it reaches
     kDemoPlOption,
     kDemoPlGlow,  // the option's second sprite at full power
     kDemoPlScriptCount,
