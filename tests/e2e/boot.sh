@@ -124,36 +124,49 @@ close_log_box() {
 }
 # The value after a name in a play-trace line.
 trace_value() { awk -v name="$2" '{ for (i = 1; i < NF; i++) if ($i == name) print $(i + 1) }' <<< "$1"; }
-# A player standing still in the demo volleys is grazed and hit: the play
-# trace (one run-log line a second) shows its lives falling below those of
-# its first second and its graze rising above 0.
-still_player() {
-    stage="still player"
+# Plays the demo stage holding the keys $2... and reads the play trace (one
+# run-log line a second) until the check $1 accepts its first and last lines.
+traced_play() {
+    local check=$1 id deadline=$((SECONDS + 150)) first="" last="" ok=""
+    shift
     export QELO_START_SCENE=game QELO_TRACE_PLAY=1 QELO_LOG_STDERR=1
     start
-    wait_window "$title" > /dev/null || exit 1
+    id=$(wait_window "$title") || exit 1
     wait_loaded
-    local deadline=$((SECONDS + 150)) first="" last="" hit="" lives0 lives graze
+    for key in "$@"; do xdotool windowfocus --sync "$id" keydown "$key" 2>/dev/null; done
     while [ "$SECONDS" -lt "$deadline" ]; do
         first=$(grep -a -m 1 '^play [0-9]*s:' "$work/err")
         # Whole lines only: the last one may still be being written.
         last=$(grep -a '^play [0-9]*s:.*bullets' "$work/err" | tail -n 1)
-        lives0=$(trace_value "$first" lives) lives=$(trace_value "$last" lives)
-        graze=$(trace_value "$last" graze)
-        if [ -n "$lives0" ] && [ -n "$lives" ] && [ -n "$graze" ] &&
-            [ "$lives" -lt "$lives0" ] && [ "$graze" -gt 0 ]; then
-            hit=1
+        if [ -n "$first" ] && [ -n "$last" ] && "$check" "$first" "$last"; then
+            ok=1
             break
         fi
         kill -0 "$pid" 2>/dev/null || fail "the program ended during play"
         sleep 1
     done
-    [ -n "$hit" ] || fail "no lives lost and grazes in the trace: ${first:-no trace} / ${last:-}"
-    echo "  still player: ${first%$'\r'}"
-    echo "  then:         ${last%$'\r'}"
+    for key in "$@"; do xdotool keyup "$key" 2>/dev/null; done
+    [ -n "$ok" ] || fail "the trace never showed it: ${first:-no trace} / ${last:-}"
+    echo "  first: ${first%$'\r'}"
+    echo "  then:  ${last%$'\r'}"
     close
     grep -q '^error' "$work/err" && fail "errors in the run log"
+    grep -q 'script error' "$work/err" && fail "script faults in the run log"
     unset QELO_START_SCENE QELO_TRACE_PLAY QELO_LOG_STDERR
+}
+# A player standing still in the demo volleys is grazed and hit: its lives
+# fall below those of its first second and its graze rises above 0.
+grazed_and_hit() {
+    local lives0 lives graze
+    lives0=$(trace_value "$1" lives) lives=$(trace_value "$2" lives) graze=$(trace_value "$2" graze)
+    [ -n "$lives0" ] && [ -n "$lives" ] && [ -n "$graze" ] && [ "$lives" -lt "$lives0" ] && [ "$graze" -gt 0 ]
+}
+# A player holding the shot key shoots enemies down: the defeated tally and
+# the score rise.
+shoots_enemies_down() {
+    local defeated score0 score
+    defeated=$(trace_value "$2" defeated) score0=$(trace_value "$1" score) score=$(trace_value "$2" score)
+    [ -n "$defeated" ] && [ -n "$score0" ] && [ -n "$score" ] && [ "$defeated" -gt 0 ] && [ "$score" -gt "$score0" ]
 }
 # Sets one byte of the configuration file.
 poke() { printf "\\x$(printf %02x "$2")" | dd of="$cfg" bs=1 seek="$1" conv=notrunc status=none; }
@@ -247,7 +260,10 @@ for mode in 3 8; do
 done
 unset QELO_LOG_STDERR QELO_START_SCENE
 
-still_player
+stage="still player"
+traced_play grazed_and_hit
+stage="shooting player"
+traced_play shoots_enemies_down z
 
 # Without its data archive the program says so in its log box and fails.
 stage="no archive"
