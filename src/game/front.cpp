@@ -1,5 +1,6 @@
 #include "game/front.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -189,8 +190,8 @@ void FrontInf::StartMsg(int n) {
         const char* music = e == 1 ? row_->bossMusic : row_->stageMusic;
         if (g_gameState.IsSpellPractice() && !(g_gameTask != nullptr && g_gameTask->IsReplay()) &&
             music != nullptr) {
-            const std::string loaded = g_soundManager.GetBgmName();
-            if (loaded == std::string(music) + ".wav") return;
+            const char* loaded = g_soundManager.GetBgmName();
+            if (loaded != nullptr && std::string(loaded) == std::string(music) + ".wav") return;
         }
         if (msgHooks().bgmPlay)
             msgHooks().bgmPlay(e, e == 1 ? row_->bossMusicNumber : row_->stageMusicNumber);

@@ -236,9 +236,14 @@ int MsgInf::Anim() {
 }
 
 void MsgInf::LineReset() {
-    for (SprtID& l : lineSprites) l.GetScriptOffset()->y = 0.0f;
+    SetLinesOffsetY(0.0f);
     lineCount = 0;
     flags &= ~kFlagSerif;
+}
+
+void MsgInf::SetLinesOffsetY(float y) {
+    for (SprtID& l : lineSprites)
+        if (SprtInf* s = l.GetSprt()) s->scriptOffset.y = y;
 }
 
 void MsgInf::LightPortraits(SprtID* lit, int index, SprtID* other) {
@@ -388,7 +393,7 @@ MsgInf::Step MsgInf::Execute() {
             break;
         }
         case msgfmt::kTextOffsetY:
-            for (SprtID& l : lineSprites) l.GetScriptOffset()->y = static_cast<float>(Arg(0));
+            SetLinesOffsetY(static_cast<float>(Arg(0)));
             break;
         case msgfmt::kSerifOn:
             flags |= kFlagSerif;

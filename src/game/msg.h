@@ -124,6 +124,7 @@ class MsgInf {
     enum class Step { Next, Hold, EndFrame, End };
     Step Execute();
     void LineReset();
+    void SetLinesOffsetY(float y);
     void LightPortraits(SprtID* lit, int index, SprtID* other);
     void BalloonLine(const std::string& text);
     void PostPrint(int line, int font, uint32_t colour, uint32_t shadow, int x, int y,

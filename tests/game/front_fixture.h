@@ -73,16 +73,24 @@ class FrontTest : public SpriteTest {
         MsgFile file;
         for (MsgScript& s : scripts) file.Add(std::move(s));
         AddFile("st01a0.msg", file.Build());
+        ReloadLogo();
         front = FrontInf::Create(stageGetRow(1));
         return front;
     }
     // Script 0 running, after its first frame.
     MsgInf* Run(MsgScript script) {
+        script.End(0xFFFF);
         EXPECT_NE(Panel({std::move(script)}), nullptr) << g_log.Text();
         if (front == nullptr) return nullptr;
         front->StartMsg(0);
         front->Calc();
         return front->GetMsg();
+    }
+    // A panel leaving the game (or failing) releases the logo file, which the
+    // game's set-up would load on its own thread.
+    void ReloadLogo() {
+        if (manager->Group(FrontInf::kLogoSlot) == nullptr)
+            LoadAnm(FrontInf::kLogoSlot, "st01logo.anm", DemoStageLogoAnm());
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) front->Calc();

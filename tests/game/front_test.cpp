@@ -41,6 +41,7 @@ class BossDisplayTest : public FrontTest {
         EnemyInf* e = ctrl->Spawn("stay", a, nullptr);
         e->data.life.life = life;
         e->data.life.maxLife = maxLife;
+        e->data.invulnTimer.Set(0);  // past its first frames' guard
         ctrl->SetBoss(slot, e);
         return e;
     }
@@ -120,8 +121,11 @@ TEST_F(BossDisplayTest, GaugeMarkersOutsideTheirRangeAreIgnored) {
     for (auto [b, k] : {std::pair{-1, 0}, {2, 0}, {0, -1}, {0, 4}, {1, 9}})
         front->SetGaugeMarker(b, k, 0.25f, 1);
     for (const FrontInf::Gauge& g : front->gauges) {
-        for (int k = 0; k < 4; ++k)
-            if (&g != &front->gauges[0] || k != 3) EXPECT_EQ(g.markers[k].threshold, 0.0f);
+        for (int k = 0; k < 4; ++k) {
+            if (&g != &front->gauges[0] || k != 3) {
+                EXPECT_EQ(g.markers[k].threshold, 0.0f);
+            }
+        }
     }
 }
 

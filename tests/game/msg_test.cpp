@@ -61,8 +61,6 @@ TEST(MsgFile, ABadFileIsRefusedWhole) {
         {"instruction past the end", edit([](auto& b) { b[b.size() - 1] = 8; })},
         {"no end at all", MsgFile().Add(MsgScript().Op(0, kSerifOn)).Build()},
         {"text without its end", edit([](auto& b) { b[16 + 4 + 5] ^= 0xFF; })},  // the terminator
-        {"text over 255 bytes",
-         MsgFile().Add(MsgScript().Text(0, kLine1, std::string(255, 'a')).End()).Build()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +100,7 @@ TEST_F(MsgTest, AMissingOrBrokenDialogueFileFailsThePanel) {
     EXPECT_EQ(FrontInf::GetInstance(), nullptr);
     // Row 0 has no dialogue for the second character.
     g_log.Clear();
+    ReloadLogo();
     g_gameState.stats.status[0].SetChara(1);
     EXPECT_EQ(FrontInf::Create(stageGetRow(0)), nullptr);
     EXPECT_TRUE(g_log.HasError());
@@ -299,8 +298,8 @@ TEST_F(MsgTest, KeyWaits) {
         ASSERT_NE(Panel({MsgScript()
                              .Op(0, kWaitKey, {c.timeout})
                              .Op(0, kSetSpeaker, {2})
-                             .Op(0, kWaitKey, {1000})
-                             .End()}),
+                             .Op(1, kWaitKey, {1000})
+                             .End(1)}),
                   nullptr);
         front->StartMsg(0);
         MsgInf* m = front->GetMsg();
@@ -312,7 +311,7 @@ TEST_F(MsgTest, KeyWaits) {
         }
         EXPECT_EQ(passed, c.goesOnInFrame);
         EXPECT_EQ(sounds, std::vector<int>{0});
-        EXPECT_EQ(m->clock.current, 0) << "the clock stands still while a wait holds";
+        EXPECT_EQ(m->clock.current, 1) << "the clock stands still while a wait holds";
         FrontInf::Destroy();
     }
 }

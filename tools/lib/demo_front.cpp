@@ -42,7 +42,7 @@ AnmFile DemoFrontAnm() {
             s.Sprite(0, 0).Scale(0, 4.0f, 2.0f).Child(0, kAnchorFirst + n - kBalloonFirst);
             s.Stay(0).InterruptLabel(0, 1).Delete(0);
         } else if (n >= kAnchorFirst && n < kAnchorFirst + kDemoBalloonStyles) {
-            s.Pos(0, -96.0f, -24.0f).Stay(0);  // invisible: no picture
+            s.Hide(0).Pos(0, -96.0f, -24.0f).Stay(0);
         } else if (n == 48 || (n >= 150 && n <= 152)) {
             s = Banner();
         } else if (n == 100) {
