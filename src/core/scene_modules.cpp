@@ -1,5 +1,6 @@
 #include "core/loading.h"
 #include "core/mother.h"
+#include "game/front.h"
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
@@ -36,5 +37,5 @@ SceneModules ProgramSceneModules() {
 // The score manager, the side panel, the stone weapons, the stone menu and
 // the achievement table join once they exist.
 std::vector<LoadingModuleRow> ProgramLoadingModules() {
-    return {effectLoadingRow()};
+    return {frontLoadingRow(), effectLoadingRow()};
 }

@@ -8,6 +8,7 @@
 #include "core/mother.h"
 #include "core/soundmgr.h"
 #include "enemy/enemyctl.h"
+#include "game/front.h"
 #include "game/gamestate.h"
 #include "game/replay.h"
 #include "game/stage.h"
@@ -36,7 +37,7 @@ GameModuleTable ProgramGameModules() {
     r[kGmReplay].name = "replay";
     replayFillModuleRow(r[kGmReplay]);
     r[kGmBackground].name = "background";
-    r[kGmFront].name = "front";
+    frontFillModuleRow(r[kGmFront]);
     r[kGmBullets].name = "bullets";
     bulletFillModuleRow(r[kGmBullets]);
     r[kGmItems].name = "items";

@@ -20,7 +20,9 @@
 #include "core/loading.h"
 #include "core/log.h"
 #include "core/mother.h"
+#include "core/pad.h"
 #include "enemy/enemyctl.h"
+#include "game/front.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/stage.h"
@@ -32,6 +34,7 @@
 #include "tools/lib/bullet_anm.h"
 #include "tools/lib/demo_data.h"
 #include "tools/lib/demo_effect.h"
+#include "tools/lib/demo_front.h"
 #include "tools/lib/demo_stage.h"
 #include "tools/lib/ecl_builder.h"
 #include "tools/lib/image_builder.h"
@@ -538,3 +541,38 @@ TEST_F(DemoPlayGameTest, ABrokenShotTableFailsTheSetUp) {
 }
 
 }  // namespace
+
+// The side panel as the game's set-up builds it on the demo data: the panel
+// file, the stage logo and the row's dialogue file for the character; the
+// stage's dialogue runs through its key waits and ends, and a teardown
+// leaves no panel.
+TEST_F(DemoPlayGameTest, TheSidePanelLoadsTheStageFilesAndRunsItsDialogue) {
+    GameBuildInf build;
+    build.row = stageGetRow(1);
+    ASSERT_EQ(Build(build), 0) << g_log.Text();
+    FrontInf* front = FrontInf::GetInstance();
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(front->GetAnm(), nullptr);
+    EXPECT_EQ(front->GetAnm()->groupName, "fronttr");
+    EXPECT_EQ(front->GetAnm()->scriptCount, kDemoFrontScripts);
+    ASSERT_NE(front->GetLogo(), nullptr);
+    EXPECT_EQ(front->GetMsgFile().ScriptCount(), 2);
+
+    gameModulesResetStage();
+    gameModulesEnableStart();
+    g_gameModules.calls.spawnMain();
+    front->StartMsg(0);
+    ASSERT_TRUE(front->IsMsgActive());
+    InputStateInf* input = g_inputState[InputInf::kRecordPlayer1];
+    int frames = 0;
+    for (; frames < 60 && front->IsMsgActive(); ++frames) {
+        input->gamePressed = frames % 10 == 5 ? MsgInf::kShot : 0;
+        RunFrame();
+    }
+    input->gamePressed = 0;
+    EXPECT_FALSE(front->IsMsgActive()) << frames;
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+
+    gameModulesTearDown(GameTearDownInf{});
+    EXPECT_EQ(FrontInf::GetInstance(), nullptr);
+}

@@ -5,6 +5,7 @@
 
 #include "core/mathutil.h"
 #include "game/stage.h"
+#include "tools/lib/demo_front.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -164,5 +165,7 @@ std::vector<ArcSource> DemoStageFiles() {
         files.push_back({name, PlaysStage1(n) ? stage1 : idle});
     }
     files.push_back({kDemoEnemyAnm, DemoEnemyAnm().Build()});
+    // The side panel's file, the stage logo and the dialogue files.
+    for (ArcSource& f : DemoFrontFiles()) files.push_back(std::move(f));
     return files;
 }

@@ -1,5 +1,6 @@
 // The demo data's stage files: the enemy script of every stage row and the
-// enemy animation file the scripts name.
+// enemy animation file the scripts name, with the side panel's, logo and
+// dialogue files (tools/lib/demo_front.h) every stage set-up loads.
 //
 // Stage 1 ("st01.ecl", with "st00.ecl" a copy for row 0) spawns waves of
 // enemies that fly straight and curving paths, firing volleys of several aim

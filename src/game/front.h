@@ -1,0 +1,147 @@
+// The side panel task: so far its dialogue side (the stage's dialogue file,
+// the running dialogue, the music and stage-end requests of the enemy
+// scripts, the stage logo and the dialogue banner) and the boss displays
+// (boss time, ring gauges with their markers, name banner, enemy position
+// marker). The panel's score, rows, notices and texts come with their own
+// work.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/func.h"
+#include "core/timer.h"
+#include "game/msg.h"
+#include "sprite/sprtlib.h"
+
+struct GameModuleRow;
+struct LoadingModuleRow;
+struct StageRowInf;
+
+// Modules the panel reads that are not built yet; the defaults answer as if
+// they were absent (no card, no pause menu) or reach the game task.
+struct FrontHooks {
+    // The running spell card's flags (bit 0 running, bit 7 ends in the
+    // game-over menu, bit 8 screen half); 0 without a card.
+    std::function<uint32_t()> cardFlags;
+    std::function<bool()> pauseMenuOpen;
+    std::function<void()> openGameOverMenu;
+    std::function<void()> stageEnd;
+};
+FrontHooks& frontHooks();
+FrontHooks FrontProgramHooks();
+
+class FrontInf : public TaskInf {
+  public:
+    static constexpr int kCalcPriority = 42;
+    static constexpr int kDrawPriority = 58;
+    static constexpr int kPanelDrawPriority = 52;
+    static constexpr int kPanelSlot = 5;
+    static constexpr int kLogoSlot = 6;
+    static constexpr const char* kPanelFile = "fronttr.anm";
+    static constexpr int kBannerScript = 48;
+    static constexpr int kMarkerScript = 100;
+    static constexpr int kBossNameScript = 150;
+    static constexpr int kRingScript = 374;
+    static constexpr int kGaugeMarkerScript = 377;
+    static constexpr int kDigitScript = 2;  // of the on-screen text group; 3 the units
+    static constexpr int kDigitSprite = 239;
+    static constexpr int kNoLifeRing = 100000;
+    // panelFlags fields.
+    static constexpr int kAlertShift = 1;
+    static constexpr uint32_t kAlertMask = 3u << kAlertShift;
+    static constexpr int kTimeStateShift = 9;
+    static constexpr uint32_t kTimeStateMask = 3u << kTimeStateShift;
+    enum : int { kTimeNormal = 0, kTimeNear = 1, kTimeHidden = 2 };
+
+    struct GaugeMarker {
+        float threshold = 0.0f;  // 0: none
+        int value = 0;
+    };
+    struct Gauge {
+        float shownFraction = 0.0f;
+        float targetFraction = 0.0f;
+        int life = 0;
+        GaugeMarker markers[4];
+        SprtID sprites[7];  // ring, its two parts, four markers
+        int created = 0;
+        int playerNear = 0;
+    };
+
+    static FrontInf* Create(const StageRowInf* row);
+    static FrontInf* GetInstance();
+    // Deletes the panel, if any.
+    static void Destroy();
+
+    FrontInf();
+    ~FrontInf() override;
+    // On the game task's sub thread: the panel file (preloaded into slot 5,
+    // else loaded now), the stage files, the chain entries (off). 0 or -1.
+    int Init(const StageRowInf* row);
+    void Enable() override;
+
+    // The row's logo file into slot 6 and its dialogue file for side 0's
+    // character and main stone, checked whole (a file kept from the game
+    // before is taken instead). 0, or -1 (logged) when either fails.
+    int LoadStageFiles(const StageRowInf* row);
+    // A game task ends: the dialogue goes; restarting keeps the stage files
+    // for the next task, otherwise they are released.
+    void ReleaseStageFiles();
+
+    int Calc();
+    int DrawPanel();
+
+    // The enemy scripts' entry: n >= 0 starts dialogue n (replacing any; a
+    // number outside the file's table is ignored), -1 the boss music, -3 the
+    // stage music, -2 the end of the stage's last dialogue.
+    void StartMsg(int n);
+    bool IsMsgActive() const { return msg_ != nullptr; }
+    MsgInf* GetMsg() const { return msg_.get(); }
+    const MsgFileInf& GetMsgFile() const { return msgFile_; }
+    SprtGroupInf* GetAnm() const { return panelGroup; }
+    SprtGroupInf* GetLogo() const { return logoGroup; }
+    void ShowStageLogo();
+    // Script 1 (stage) or 2 (boss) of the logo file: the music title.
+    void ShowMusicTitle(int script);
+    void ShowMsgBanner();
+    void ClearMsgBanner();
+
+    // Boss displays.
+    void SetBossTimer(int seconds, int hundredths);
+    // boss 0..1, k 0..3; others are ignored.
+    void SetGaugeMarker(int boss, int k, float threshold, int value);
+    void ShowBossName();
+    int TimeState() const { return static_cast<int>((panelFlags & kTimeStateMask) >> 9); }
+    int AlertLevel() const { return static_cast<int>((panelFlags & kAlertMask) >> 1); }
+
+    SprtID timerDigits[2] = {};
+    SprtID enemyMarker{};
+    SprtID bossName{};
+    SprtID msgBanner{};
+    Timer clock{};
+    SprtGroupInf* logoGroup = nullptr;
+    uint32_t panelFlags = 0;
+    int bossSeconds = -1;
+    int bossHundredths = 0;
+    int lastBossSeconds = -1;
+    Gauge gauges[3];
+    SprtGroupInf* panelGroup = nullptr;
+
+  private:
+    void CalcBossTime();
+    void CalcGauges();
+    void CalcEnemyMarker();
+    void DropGaugeSprites(Gauge& g);
+    bool BossTimeActive();
+
+    const StageRowInf* row_ = nullptr;
+    std::unique_ptr<MsgInf> msg_;
+    MsgFileInf msgFile_;
+};
+
+// The panel's entries in the program's tables: the game task's row (create,
+// resume = LoadStageFiles, enable, release = ReleaseStageFiles, destroy) and
+// the loading task's preload of "fronttr.anm".
+void frontFillModuleRow(GameModuleRow& row);
+LoadingModuleRow frontLoadingRow();

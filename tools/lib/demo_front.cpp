@@ -1,0 +1,124 @@
+#include "tools/lib/demo_front.h"
+
+#include <set>
+#include <string>
+
+#include "game/stage.h"
+#include "tools/lib/image_builder.h"
+
+namespace {
+
+constexpr int kBalloonFirst = 270;
+constexpr int kAnchorFirst = 166;
+constexpr int kBlendAdd = 1;
+
+// Pictures of the panel file: 0 a pale balloon, 1 a small dark mark, 2 a
+// ring segment tint, 3 a banner strip.
+AnmEntry PanelEntry() {
+    AnmEntry entry = AnmEntry::Embedded(CheckerImage(64, 64, 32, 0xE0FFFFFFu, 0xE0F0F0FFu));
+    entry.AddSprite(0, 0, 64, 32);
+    entry.AddSprite(0, 32, 8, 8);
+    entry.AddSprite(32, 32, 32, 32);
+    entry.AddSprite(0, 40, 64, 16);
+    return entry;
+}
+
+// A banner: shown, faded out after two seconds; interrupt 1 ends it at once.
+AnmScript Banner() {
+    AnmScript s;
+    s.Sprite(0, 3).Scale(0, 2.0f, 1.0f).FadeTo(120, 60, 0, 0).Delete(180);
+    s.InterruptLabel(0, 1).Delete(0);
+    return s;
+}
+
+}  // namespace
+
+AnmFile DemoFrontAnm() {
+    AnmEntry entry = PanelEntry();
+    for (int n = 0; n < kDemoFrontScripts; ++n) {
+        AnmScript s;
+        if (n >= kBalloonFirst && n < kBalloonFirst + kDemoBalloonStyles) {
+            // A balloon: its picture, the text anchor, and it goes on interrupt 1.
+            s.Sprite(0, 0).Scale(0, 4.0f, 2.0f).Child(0, kAnchorFirst + n - kBalloonFirst);
+            s.Stay(0).InterruptLabel(0, 1).Delete(0);
+        } else if (n >= kAnchorFirst && n < kAnchorFirst + kDemoBalloonStyles) {
+            s.Hide(0).Pos(0, -96.0f, -24.0f).Stay(0);
+        } else if (n == 48 || (n >= 150 && n <= 152)) {
+            s = Banner();
+        } else if (n == 100) {
+            s.Sprite(0, 1).Stay(0);
+        } else if (n >= 374 && n <= 376) {
+            s.Sprite(0, 2).BlendMode(0, kBlendAdd).Scale(0, 7.0f, 7.0f).Stay(0);
+        } else if (n == 377) {
+            s.Sprite(0, 1).Stay(0);
+        } else {
+            s.Stay(0);
+        }
+        entry.AddScript(std::move(s));
+    }
+    AnmFile file;
+    file.Add(std::move(entry));
+    return file;
+}
+
+AnmFile DemoStageLogoAnm() {
+    AnmEntry entry =
+        AnmEntry::Embedded(GradientImage(128, 32, 0xFFFFFFFFu, 0xFF8080C0u, GradientDir::Vertical));
+    entry.AddSprite(0, 0, 128, 32);
+    for (int n = 0; n < 3; ++n) {
+        AnmScript s;
+        s.Sprite(0, 0).FadeTo(90, 30, 0, 0).Delete(120);
+        entry.AddScript(std::move(s));
+    }
+    AnmFile file;
+    file.Add(std::move(entry));
+    return file;
+}
+
+MsgFile DemoStageMsg() {
+    using namespace msgfmt;
+    MsgScript before;
+    before.Op(0, kSetSkippable, {1})
+        .Op(0, kLeftEnter, {0})
+        .Op(0, kSpeakLeft, {0})
+        .Text(0, kBalloonLine, "Something is up ahead.")
+        .Op(0, kWaitKey, {300})
+        .Op(0, kBossEnter, {0})
+        .Op(0, kRightEnter, {0})
+        .Op(0, kSpeakRight, {0})
+        .Text(0, kBalloonLine, "You came this far?")
+        .Text(0, kBalloonLine, "Then show me.")
+        .Op(0, kWaitKey, {300})
+        .Op(0, kBossMusic)
+        .Op(0, kRightLeave, {0})
+        .Op(0, kLeftLeave, {0})
+        .Op(0, kClearText)
+        .End(0);
+    MsgScript after;
+    after.Op(0, kSetSkippable, {1})
+        .Op(0, kRightEnter, {0})
+        .Op(0, kSpeakRight, {0})
+        .Text(0, kBalloonLine, "Well played.")
+        .Op(0, kWaitKey, {300})
+        .Op(0, kRightLeave, {0})
+        .Op(0, kClearText)
+        .End(0);
+    MsgFile file;
+    file.Add(std::move(before)).Add(std::move(after));
+    return file;
+}
+
+std::vector<ArcSource> DemoFrontFiles() {
+    std::vector<ArcSource> files = {{"fronttr.anm", DemoFrontAnm().Build()},
+                                    {"st01logo.anm", DemoStageLogoAnm().Build()}};
+    std::set<std::string> names;
+    for (int r = 0; r <= 1; ++r) {
+        const StageRowInf* row = stageGetRow(r);
+        for (int slot = 0; slot < StageRowInf::kDialogueSlots; ++slot) {
+            if (const char* name = row->GetDialogueSlot(slot)) names.insert(name);
+        }
+    }
+    const std::vector<uint8_t> msg = DemoStageMsg().Build();
+    for (const std::string& name : names) files.push_back({name, msg});
+    return files;
+}

@@ -1,0 +1,22 @@
+// The demo data's side panel and dialogue files: "fronttr.anm" (every panel
+// script 0..377: the dialogue banner, the enemy marker, the boss name banners,
+// the gauge ring with its parts and markers, and the speech balloons 270 + n,
+// each with its text anchor, a child running script 166 + n), the stage logo
+// file "st01logo.anm" (logo, stage and boss music titles) and the dialogue
+// files of stage rows 0 and 1 (script 0 before the boss, script 1 after it).
+#pragma once
+
+#include <vector>
+
+#include "pack/arc_writer.h"
+#include "tools/lib/anm_builder.h"
+#include "tools/lib/msg_builder.h"
+
+inline constexpr int kDemoFrontScripts = 378;
+inline constexpr int kDemoBalloonStyles = 72;
+
+AnmFile DemoFrontAnm();
+AnmFile DemoStageLogoAnm();
+// The dialogue both rows use for every character and stone.
+MsgFile DemoStageMsg();
+std::vector<ArcSource> DemoFrontFiles();
