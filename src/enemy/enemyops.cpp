@@ -27,6 +27,7 @@ void RegisterOps() {
         RegisterSpawnOps();
         RegisterMotionOps();
         RegisterPatternOps();
+        RegisterLaserOps();
     });
 }
 

@@ -33,6 +33,7 @@ int Exec(EnemyInf& e, SptExec& x);
 void RegisterSpawnOps();    // 300-344, 800-802
 void RegisterMotionOps();   // 400-448
 void RegisterPatternOps();  // 600-621, 623, 627, 628, 632, 633
+void RegisterLaserOps();    // 700-714, 539
 
 // A float operand that leaves its field unchanged.
 inline bool IsKeep(float v) {

@@ -3,6 +3,7 @@
 #include "bullet/bullet.h"
 #include "bullet/hit.h"
 #include "bullet/item.h"
+#include "bullet/laser.h"
 #include "game/gamestate.h"
 
 int PlayHooks::CreateHitCtrl(int side) {
@@ -22,6 +23,10 @@ void PlayHooks::CancelBullets(int side, const FVector& at, float radius) {
     constexpr int kNoLimit = 99999;
     if (BulletInf* bullets = gameGetBullets(side))
         bullets->CancelInCircle(at, radius, 0, kNoLimit, 0);
+}
+
+void PlayHooks::CancelLasers(int side, const FVector& at, float radius, bool honourProof) {
+    if (LaserInf* lasers = gameGetLaser(side)) lasers->CancelInCircle(at, radius, 0, honourProof);
 }
 
 void PlayHooks::SpawnItem(int kind, const FVector& at, uint32_t colour, float angle, float speed,

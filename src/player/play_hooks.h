@@ -1,5 +1,5 @@
 // The player's hooks as the game installs them: the calls into the modules
-// that exist so far (the side's hit objects, bullets and items). Everything
+// that exist so far (the side's hit objects, bullets, lasers and items). Everything
 // else keeps the player's do-nothing defaults until its module joins.
 #pragma once
 
@@ -12,6 +12,8 @@ class PlayHooks : public PlayerHooks {
                       int damage, bool reporting) override;
     // The side's bullets within the radius, cancel-proof ones spared.
     void CancelBullets(int side, const FVector& at, float radius) override;
+    // The side's lasers touching the circle.
+    void CancelLasers(int side, const FVector& at, float radius, bool honourProof) override;
     void SpawnItem(int kind, const FVector& at, uint32_t colour, float angle, float speed,
                    int delay, int unused, int appearSound) override;
 };
