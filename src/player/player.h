@@ -122,6 +122,10 @@ class PlayerHooks {
     virtual void CancelBullets(int /*side*/, const FVector& /*at*/, float /*radius*/) {}
     virtual void CancelLasers(int /*side*/, const FVector& /*at*/, float /*radius*/,
                               bool /*honourProof*/) {}
+    // Lasers touching a turned rectangle (the slash shot's cut).
+    virtual void CancelLasersInRect(int /*side*/, const FVector& /*centre*/,
+                                    const FVector& /*size*/, float /*angle*/,
+                                    bool /*honourProof*/) {}
     // A circular hit object of the player's.
     virtual void AddHitCircle(int /*side*/, const FVector& /*at*/, float /*radius*/,
                               float /*growth*/, int /*duration*/, int /*damage*/,

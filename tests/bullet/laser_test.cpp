@@ -336,6 +336,13 @@ TEST_F(LaserTest, TheProgramsModuleRowAndThePlayersHooksReachTheManager) {
     hooks.CancelLasers(0, {48.0f, 100.0f, 0.0f}, 60.0f, true);
     EXPECT_EQ(List().back()->DeleteCounter(), 1);
     EXPECT_EQ(List().front()->DeleteCounter(), 0);
+    // The slash shot's cut reaches lasers calculated once.
+    hooks.CancelLasersInRect(0, {48.0f, 300.0f, 0.0f}, {24.0f, 56.0f, 0.0f}, 0.0f, true);
+    EXPECT_EQ(List().front()->DeleteCounter(), 0);
+    lasers->CalcAll();
+    hooks.CancelLasersInRect(0, {48.0f, 300.0f, 0.0f}, {24.0f, 56.0f, 0.0f}, 0.0f, true);
+    EXPECT_EQ(lasers->GetCount(), 2);
+    EXPECT_FLOAT_EQ(List().back()->length, 32.0f);
     row.reset(0);
     EXPECT_EQ(lasers->GetCount(), 0);
     row.destroy(0);
