@@ -133,22 +133,22 @@ still_player() {
     start
     wait_window "$title" > /dev/null || exit 1
     wait_loaded
-    local deadline=$((SECONDS + 150)) first="" last="" hit="" lives0 lives graze
+    local deadline=$((SECONDS + 150)) first="" last="" hit="" lives0 lives graze lasers
     while [ "$SECONDS" -lt "$deadline" ]; do
         first=$(grep -a -m 1 '^play [0-9]*s:' "$work/err")
         # Whole lines only: the last one may still be being written.
         last=$(grep -a '^play [0-9]*s:.*bullets' "$work/err" | tail -n 1)
         lives0=$(trace_value "$first" lives) lives=$(trace_value "$last" lives)
-        graze=$(trace_value "$last" graze)
-        if [ -n "$lives0" ] && [ -n "$lives" ] && [ -n "$graze" ] &&
-            [ "$lives" -lt "$lives0" ] && [ "$graze" -gt 0 ]; then
+        graze=$(trace_value "$last" graze) lasers=$(trace_value "$last" lasers)
+        if [ -n "$lives0" ] && [ -n "$lives" ] && [ -n "$graze" ] && [ -n "$lasers" ] &&
+            [ "$lives" -lt "$lives0" ] && [ "$graze" -gt 0 ] && [ "$lasers" -gt 1 ]; then
             hit=1
             break
         fi
         kill -0 "$pid" 2>/dev/null || fail "the program ended during play"
         sleep 1
     done
-    [ -n "$hit" ] || fail "no lives lost and grazes in the trace: ${first:-no trace} / ${last:-}"
+    [ -n "$hit" ] || fail "no lives lost, grazes and lasers in the trace: ${first:-no trace} / ${last:-}"
     echo "  still player: ${first%$'\r'}"
     echo "  then:         ${last%$'\r'}"
     close
@@ -331,6 +331,14 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     assert logos == 0, f"the loading logo still covers the playfield ({logos} pixels)"
     assert red >= 30 * area, f"no enemies on the playfield ({red} enemy pixels)"
     assert green >= 100 * area, f"no bullets on the playfield ({green} bullet pixels)"
+    # The laser enemy's lasers: line lasers yellow, infinite ones cyan,
+    # curve ones magenta (drawn additively).
+    lasers = {"line": lambda p: p[0] > 200 and p[1] > 200 and p[2] < 120,
+              "infinite": lambda p: p[0] < 120 and p[1] > 200 and p[2] > 200,
+              "curve": lambda p: p[0] > 200 and p[1] < 120 and p[2] > 200}
+    for name, seen in lasers.items():
+        count = sum(seen(pixel(x, y)) for y in range(at(4), at(476), 2) for x in range(at(116), at(524), 2))
+        assert count >= 10 * area, f"no {name} laser on the playfield ({count} pixels)"
     # Volleys aimed at the player may cover most of it.
     assert len(blue) >= 10 * area, f"no player on the playfield ({len(blue)} player pixels)"
     cx = sum(x for x, _ in blue) / len(blue) / scale

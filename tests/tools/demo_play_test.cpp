@@ -19,8 +19,8 @@
 #include "bullet/bullet.h"
 #include "bullet/bullettype.h"
 #include "bullet/hit.h"
-#include "core/loading.h"
 #include "bullet/item.h"
+#include "core/loading.h"
 #include "core/log.h"
 #include "core/mother.h"
 #include "enemy/enemyctl.h"
@@ -238,8 +238,8 @@ TEST_F(DemoPlayTest, LasersShowBarsOfTheirColourAndShortCancelSparks) {
         // The line and infinite lasers' image, and the curve image.
         for (int image : {bulletTypeSpriteNo(kDemoLaserType, l.colour, 0), 524 + l.colour}) {
             const AnmSprite& r = rects[static_cast<size_t>(image)];
-            const uint32_t middle = picture->At(static_cast<int>(r.x + r.w / 2.0f),
-                                                static_cast<int>(r.y + 1.0f));
+            const uint32_t middle =
+                picture->At(static_cast<int>(r.x + r.w / 2.0f), static_cast<int>(r.y + 1.0f));
             EXPECT_EQ(middle & 0xFFFFFFu, l.rgb) << image;
             EXPECT_GT(middle >> 24, 0xF0u) << image;
         }
