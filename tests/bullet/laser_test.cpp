@@ -3,6 +3,7 @@
 // cancel-proof counts, the player test with its graze pacing and tint) and the
 // beam laser, plus the lasers row of the game task's module table.
 #include <climits>
+#include <cmath>
 
 #include "bullet/laser_fixture.h"
 #include "game/game.h"
@@ -312,6 +313,21 @@ TEST_F(LaserTest, RecordsOutsideTheTypeTableAreRefused) {
         EXPECT_EQ(lasers->AddLaser(curve), 0) << c.type << "/" << c.colour;
     }
     EXPECT_EQ(lasers->GetCount(), 0);
+}
+
+TEST_F(LaserTest, PieceWalksStopAt512AndNeedANumber) {
+    const struct {
+        float length;
+        int pieces;
+    } cases[] = {{1.0e9f, 512}, {8192.0f, 511}, {NAN, 0}, {INFINITY, 0}, {-50.0f, 0}};
+    for (const auto& c : cases) {
+        LaserLineInf* l = AddLine(Line({0.0f, 100.0f, 0.0f}, kHalfPi, 50.0f));
+        l->length = c.length;
+        EXPECT_GE(lasers->CancelInCircle({0.0f, 100.0f, 0.0f}, 1.0e6f, 0, false), 0) << c.length;
+        l->state = LaserDataInf::kActive;
+        EXPECT_EQ(l->CancelAll(false), c.pieces) << c.length;
+        lasers->DeleteAll();
+    }
 }
 
 // ---------------------------------------------------------------------------
