@@ -393,7 +393,10 @@ int LaserCurveInf::Calc() {
 int LaserCurveInf::Draw() {
     const int n = rec.nodeCount;
     if (g_sprtCtrl == nullptr || n < 2 || verts == nullptr) return 0;
-    const float du = 1.0f / static_cast<float>(n - 1);
+    // Along the body's image from node 0 to the last (the whole texture when
+    // the image fills it).
+    const float left = body.cornerUV[0][0];
+    const float du = (body.cornerUV[1][0] - left) / static_cast<float>(n - 1);
     const float top = body.cornerUV[0][1];
     const float bottom = body.cornerUV[2][1];
     const float half = width / 2.0f;
@@ -410,7 +413,7 @@ int LaserCurveInf::Draw() {
         FVector pb{node.pos.x - nx, node.pos.y - ny, 0.0f};
         body.AdjustWorldPos(pa);
         body.AdjustWorldPos(pb);
-        const float u = static_cast<float>(i) * du;
+        const float u = left + static_cast<float>(i) * du;
         verts[2 * i] = {pa.x + ox, pa.y + oy, 0.0f, 1.0f, 0xffffffffu, u, top};
         verts[2 * i + 1] = {pb.x + ox, pb.y + oy, 0.0f, 1.0f, 0xffffffffu, u, bottom};
     }

@@ -29,10 +29,9 @@ void PlayHooks::CancelLasers(int side, const FVector& at, float radius, bool hon
     if (LaserInf* lasers = gameGetLaser(side)) lasers->CancelInCircle(at, radius, 0, honourProof);
 }
 
-void PlayHooks::CancelLasersInRect(int side, const FVector& centre, const FVector& size,
-                                   float angle, bool honourProof) {
-    if (LaserInf* lasers = gameGetLaser(side))
-        lasers->CancelInRotRect(centre, size, angle, 0, honourProof);
+void PlayHooks::CancelLasersInRotRect(int side, const FVector& at, const FVector& size,
+                                      float angle) {
+    if (LaserInf* lasers = gameGetLaser(side)) lasers->CancelInRotRect(at, size, angle, 0, true);
 }
 
 void PlayHooks::SpawnItem(int kind, const FVector& at, uint32_t colour, float angle, float speed,

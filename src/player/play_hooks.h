@@ -14,9 +14,10 @@ class PlayHooks : public PlayerHooks {
     void CancelBullets(int side, const FVector& at, float radius) override;
     // The side's lasers touching the circle.
     void CancelLasers(int side, const FVector& at, float radius, bool honourProof) override;
-    // The side's lasers touching the rectangle, if calculated once.
-    void CancelLasersInRect(int side, const FVector& centre, const FVector& size, float angle,
-                            bool honourProof) override;
+    // The side's lasers touching the rectangle (the slash shot's cut), if
+    // calculated once, cancel-proof ones spared.
+    void CancelLasersInRotRect(int side, const FVector& at, const FVector& size,
+                               float angle) override;
     void SpawnItem(int kind, const FVector& at, uint32_t colour, float angle, float speed,
                    int delay, int unused, int appearSound) override;
 };

@@ -122,10 +122,12 @@ class PlayerHooks {
     virtual void CancelBullets(int /*side*/, const FVector& /*at*/, float /*radius*/) {}
     virtual void CancelLasers(int /*side*/, const FVector& /*at*/, float /*radius*/,
                               bool /*honourProof*/) {}
-    // Lasers touching a turned rectangle (the slash shot's cut).
-    virtual void CancelLasersInRect(int /*side*/, const FVector& /*centre*/,
-                                    const FVector& /*size*/, float /*angle*/,
-                                    bool /*honourProof*/) {}
+    // The same in a rectangle of `size` (along `angle`, then across) centred
+    // on `at`: bullets without items or effect, lasers honour-proof.
+    virtual void CancelBulletsInRotRect(int /*side*/, const FVector& /*at*/,
+                                        const FVector& /*size*/, float /*angle*/) {}
+    virtual void CancelLasersInRotRect(int /*side*/, const FVector& /*at*/, const FVector& /*size*/,
+                                       float /*angle*/) {}
     // A circular hit object of the player's.
     virtual void AddHitCircle(int /*side*/, const FVector& /*at*/, float /*radius*/,
                               float /*growth*/, int /*duration*/, int /*damage*/,

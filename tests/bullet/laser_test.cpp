@@ -353,10 +353,10 @@ TEST_F(LaserTest, TheProgramsModuleRowAndThePlayersHooksReachTheManager) {
     EXPECT_EQ(List().back()->DeleteCounter(), 1);
     EXPECT_EQ(List().front()->DeleteCounter(), 0);
     // The slash shot's cut reaches lasers calculated once.
-    hooks.CancelLasersInRect(0, {48.0f, 300.0f, 0.0f}, {24.0f, 56.0f, 0.0f}, 0.0f, true);
+    hooks.CancelLasersInRotRect(0, {48.0f, 300.0f, 0.0f}, {24.0f, 56.0f, 0.0f}, 0.0f);
     EXPECT_EQ(List().front()->DeleteCounter(), 0);
     lasers->CalcAll();
-    hooks.CancelLasersInRect(0, {48.0f, 300.0f, 0.0f}, {24.0f, 56.0f, 0.0f}, 0.0f, true);
+    hooks.CancelLasersInRotRect(0, {48.0f, 300.0f, 0.0f}, {24.0f, 56.0f, 0.0f}, 0.0f);
     EXPECT_EQ(lasers->GetCount(), 2);
     EXPECT_FLOAT_EQ(List().back()->length, 32.0f);
     row.reset(0);

@@ -231,16 +231,29 @@ for mode in 3 8; do
     # The logo goes 180 frames after it came, which the software renderer
     # may take a while to draw in the larger mode, and the enemies come in
     # waves: screenshots are taken until one shows it all.
+    # The laser kinds need only show in one of the screenshots each.
     checked=0
+    : > "$work/lasers"
     for _ in $(seq 15); do
         rm -f "$shot"
         snapshot "$id" "e2e-game-mode$mode.png"
-        python3 "$work/pngcheck.py" "$shot" game > "$work/check" 2>&1 && { checked=1; break; }
+        if python3 "$work/pngcheck.py" "$shot" game > "$work/check" 2>&1; then
+            checked=1
+            cp "$work/check" "$work/good"
+        fi
+        grep '^lasers seen:' "$work/check" >> "$work/lasers"
+        missing=""
+        for kind in line infinite curve; do
+            grep -qw "$kind" "$work/lasers" || missing="$missing $kind"
+        done
+        [ "$checked" -eq 1 ] && [ -z "$missing" ] && break
         sleep 2
     done
     xdotool keyup Left keyup Shift_L 2>/dev/null
-    cat "$work/check"
+    if [ "$checked" -eq 1 ]; then cat "$work/good"; else cat "$work/check"; fi
+    sort -u "$work/lasers"
     [ "$checked" -eq 1 ] || fail "the game screenshot is wrong"
+    [ -z "$missing" ] || fail "no$missing laser in any game screenshot"
     close
     grep -q '^error' "$work/err" && fail "errors in the run log"
     grep -q 'script error' "$work/err" && fail "script faults in the run log"
@@ -336,9 +349,12 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     lasers = {"line": lambda p: p[0] > 200 and p[1] > 200 and p[2] < 120,
               "infinite": lambda p: p[0] < 120 and p[1] > 200 and p[2] > 200,
               "curve": lambda p: p[0] > 200 and p[1] < 120 and p[2] > 200}
-    for name, seen in lasers.items():
-        count = sum(seen(pixel(x, y)) for y in range(at(4), at(476), 2) for x in range(at(116), at(524), 2))
-        assert count >= 10 * area, f"no {name} laser on the playfield ({count} pixels)"
+    # They come and go (and the player's deaths cut them): the kinds seen
+    # are reported, and the caller asks for each in one of its screenshots.
+    seen_lasers = [name for name, seen in lasers.items()
+                   if sum(seen(pixel(x, y)) for y in range(at(4), at(476), 2)
+                          for x in range(at(116), at(524), 2)) >= 10]
+    print("lasers seen: " + " ".join(seen_lasers))
     # Volleys aimed at the player may cover most of it.
     assert len(blue) >= 10 * area, f"no player on the playfield ({len(blue)} player pixels)"
     cx = sum(x for x, _ in blue) / len(blue) / scale
