@@ -140,6 +140,7 @@ still_player() {
         last=$(grep -a '^play [0-9]*s:.*bullets' "$work/err" | tail -n 1)
         lives0=$(trace_value "$first" lives) lives=$(trace_value "$last" lives)
         graze=$(trace_value "$last" graze) lasers=$(trace_value "$last" lasers)
+        lasers=${lasers%$'\r'}  # the last field of a run-log line
         if [ -n "$lives0" ] && [ -n "$lives" ] && [ -n "$graze" ] && [ -n "$lasers" ] &&
             [ "$lives" -lt "$lives0" ] && [ "$graze" -gt 0 ] && [ "$lasers" -gt 1 ]; then
             hit=1
