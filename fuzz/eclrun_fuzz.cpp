@@ -2,11 +2,12 @@
 // run twice. First each of its first functions as the main context of a bare
 // owner with a few variables. Then as side 0's enemy script on the null
 // platform: its first functions spawned as enemies beside a player and the
-// side's bullet manager, and the enemies and bullets run for a number of
-// frames, so that the enemy instructions (variables that resolve into motion
-// records, spawns, sprites, bullet patterns and their steps, life, events,
-// drops and deaths) run too. No script may crash the program or run without
-// end inside one frame.
+// side's bullet, item and laser managers, and the enemies, bullets, items and
+// lasers run for a number of frames, so that the enemy instructions
+// (variables that resolve into motion records, spawns, sprites, bullet
+// patterns and their steps, lasers and theirs, life, events, drops and
+// deaths) run too. No script may crash the program or run without end inside
+// one frame.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "bullet/bullet.h"
+#include "bullet/item.h"
+#include "bullet/laser.h"
 #include "core/log.h"
 #include "core/memctrl.h"
 #include "core/mother.h"
@@ -121,11 +124,17 @@ struct World {
         g_gameState.sides[0].player.Set(player);
         manager = BulletInf::Create(0);
         if (manager == nullptr) SetUpFailed("no bullet manager");
+        items = ItemInf::Create(0);
+        if (items == nullptr) SetUpFailed("no item manager");
+        lasers = LaserInf::Create(0);
+        if (lasers == nullptr) SetUpFailed("no laser manager");
     }
 
     SprtGroupInf* enemyGroup = nullptr;
     PlayerInf* player = nullptr;
     BulletInf* manager = nullptr;
+    ItemInf* items = nullptr;
+    LaserInf* lasers = nullptr;
 };
 
 World& TheWorld() {
@@ -175,12 +184,17 @@ void RunEnemies(std::vector<uint8_t> image) {
         }
         for (int frame = 0; frame < kEnemyFrames; ++frame) {
             ctrl->Calc();
+            world.lasers->CalcAll();
             world.manager->CalcAll();
+            world.items->Calc();
+            world.lasers->DrawAll();
             UpdateSprites();
         }
     }
     // Every sprite the run left goes, so that inputs do not pile them up.
     EnemyCtrlInf::DeleteForSide(0);
+    world.lasers->DeleteAll();
+    world.items->Reset();
     world.manager->Reset();
     g_sprtCtrl->DeleteSlotSprts(kEnemyAnmSlot, false);
     UpdateSprites();

@@ -147,6 +147,8 @@ struct BulletDataInf {
                    bool* fired);
     void StartAccel(const EtamaTransformInf& t, int slot, int bit, float perFrame);
     void SpawnEnemy(const EtamaTransformInf& t);
+    // Kind 27: a line (A.ip[0] 0) or infinite (1) laser from the bullet.
+    void FireLaser(const EtamaTransformInf& a, const EtamaTransformInf& b);
     void PlayStepSound() const;
     void ChangeSprite(const EtamaTransformInf& t);
     // Off the playfield by the unscaled image.
@@ -282,6 +284,11 @@ class BulletInf : public TaskInf {
     std::vector<ShootFrame> shootStack_;
     int singleResult_ = 0;
 };
+
+// The angle rule of the transform steps for a bullet or laser at `pos`
+// flying along `angle` on the side: a reserved magnitude keeps the angle or
+// aims (at the player, randomly, at boss 0); anything else is absolute.
+float etamaDecodeAngle(float angle, const FVector& pos, float a, float extra, GameSideInf* side);
 
 // The manager's row in the game task's module table, for whoever wires it:
 // create, reset (stage start and retry), enable, disable and destroy.

@@ -4,11 +4,13 @@
 
 #include "bullet/bullet.h"
 #include "bullet/bullettype.h"
+#include "bullet/laser.h"
 #include "core/rand.h"
 #include "core/soundmgr.h"
 #include "enemy/enemy.h"
 #include "enemy/enemyctl.h"
 #include "game/gamestate.h"
+#include "player/player.h"
 
 namespace {
 
@@ -37,25 +39,33 @@ FVector Polar(float a, float len) {
 
 }  // namespace
 
-float BulletDataInf::DecodeAngle(float a, float extra) {
+float etamaDecodeAngle(float angle, const FVector& pos, float a, float extra, GameSideInf* side) {
+    const auto toPlayer = [&] {
+        const PlayerInf* player = side != nullptr ? side->player.Get() : nullptr;
+        return player != nullptr ? player->AngleFrom(pos) : kHalfPi;
+    };
     if (extra <= kEtamaKeep) extra = kPi;
     if (a <= kEtamaKeep) return angle;
-    if (a >= kEtamaAimPlayer && a < kEtamaAimPlayerEnd) return AngleToPlayer() + extra;
+    if (a >= kEtamaAimPlayer && a < kEtamaAimPlayerEnd) return toPlayer() + extra;
     if (a >= kEtamaAimPlayerRandom && a < kEtamaRandomAround) {
-        return AngleToPlayer() + randGameplay().GetSigned() * extra;
+        return toPlayer() + randGameplay().GetSigned() * extra;
     }
     if (a >= kEtamaRandomAround && a < kEtamaAimBoss) {
         return angle + randGameplay().GetSigned() * extra;
     }
     if (a >= kEtamaAimBoss) {
-        // Without a boss the bullet keeps its direction.
-        EnemyCtrlInf* ctrl = sideRecord != nullptr ? sideRecord->enemyCtrl.Get() : nullptr;
+        // Without a boss the direction is kept.
+        EnemyCtrlInf* ctrl = side != nullptr ? side->enemyCtrl.Get() : nullptr;
         EnemyInf* boss = ctrl != nullptr ? ctrl->GetBoss(0) : nullptr;
         if (boss == nullptr) return angle;
         const FVector* p = boss->GetPos();
         return std::atan2(p->y - pos.y, p->x - pos.x);
     }
     return a;
+}
+
+float BulletDataInf::DecodeAngle(float a, float extra) {
+    return etamaDecodeAngle(angle, pos, a, extra, sideRecord);
 }
 
 void BulletDataInf::PlayStepSound() const {
@@ -314,10 +324,10 @@ void BulletDataInf::StartStep(const EtamaTransformInf& t, const EtamaTransformIn
             }
             break;
         case 27:
-            // Lasers fired from bullets come with the laser manager. Whatever
-            // the laser kind, the pair of entries is passed over, so the
-            // runner never repeats this step within the frame.
+            // Whatever the laser kind, the pair of entries is passed over, so
+            // the runner never repeats this step within the frame.
             advance = 2;
+            FireLaser(t, b);
             break;
         case 29: {
             const BulletTypeInf* row = bulletTypeRow(type);
@@ -394,6 +404,62 @@ void BulletDataInf::SpawnEnemy(const EtamaTransformInf& t) {
     // The controller refuses spawns nested too deep: the sub may fire this
     // pattern again in its first frame.
     ctrl->Spawn(t.name, a, nullptr);
+}
+
+void BulletDataInf::FireLaser(const EtamaTransformInf& a, const EtamaTransformInf& b) {
+    LaserInf* lasers = sideRecord != nullptr ? sideRecord->laser.Get() : nullptr;
+    const EtamaArgInf* arg = pattern.get();
+    if (a.ip[0] == 0) {
+        LaserLineArgInf r;
+        r.pos = pos;
+        r.angle = mathNormalizeAngle(DecodeAngle(a.fp[0], b.fp[3]));
+        r.speed = a.fp[1] <= kEtamaKeep ? speed : a.fp[1];
+        r.startLength = a.fp[2];
+        r.maxLength = a.fp[3];
+        r.type = a.ip[1];
+        r.colour = a.ip[2];
+        r.flags = 1;
+        r.shotSound = b.ip[0];
+        r.stepSound = b.ip[1];
+        r.maxTravel = b.fp[0];
+        r.width = b.fp[1];
+        r.distance = b.fp[2];
+        r.firstStep = b.ip[2];
+        r.side = side;
+        if (arg != nullptr) r.steps = arg->transforms;
+        if (lasers != nullptr) lasers->AddLaser(r);
+        if (a.ip[3] != 0) Cancel(0);
+    } else if (a.ip[0] == 1) {
+        LaserInfiniteArgInf r;
+        r.pos = pos;
+        if (a.fp[0] <= kEtamaKeep) {
+            r.angle = angle;
+        } else if (a.fp[0] >= kEtamaAimPlayer && a.fp[0] < kEtamaAimPlayerEnd) {
+            r.angle = AngleToPlayer();
+        } else {
+            r.angle = a.fp[0];
+        }
+        r.angle = mathNormalizeAngle(r.angle);
+        r.speed = a.fp[1] <= kEtamaKeep ? speed : a.fp[1];
+        r.startLength = a.fp[2];
+        r.maxLength = a.fp[3];
+        r.type = a.ip[1];
+        r.colour = a.ip[2];
+        r.flags = (a.ip[3] & 0xff) | 2;
+        r.firstStep = (a.ip[3] >> 8) & 0xff;
+        r.shotSound = 18;
+        r.stepSound = -1;
+        r.warnFrames = b.ip[0];
+        r.widenFrames = b.ip[1];
+        r.fullFrames = b.ip[2];
+        r.shrinkFrames = b.ip[3];
+        r.width = b.fp[0];
+        r.distance = b.fp[1];
+        r.side = side;
+        if (arg != nullptr) r.steps = arg->transforms;
+        if (lasers != nullptr) lasers->AddLaser(r);
+        if (a.ip[3] & 0x10000) Cancel(0);
+    }
 }
 
 // ---------------------------------------------------------------------------

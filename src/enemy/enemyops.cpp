@@ -28,6 +28,7 @@ void RegisterOps() {
         RegisterMotionOps();
         RegisterPatternOps();
         RegisterStateOps();
+        RegisterLaserOps();
     });
 }
 

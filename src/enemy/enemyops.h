@@ -35,6 +35,7 @@ void RegisterMotionOps();   // 400-448
 void RegisterPatternOps();  // 600-621, 623, 627, 628, 632, 633
 void RegisterStateOps();    // 500-515, 521, 525-527, 529, 530, 535, 538, 540, 542-547,
                             // 549, 550, 552-560, 563-568, 570-573, 1001-1003
+void RegisterLaserOps();    // 700-714, 539
 
 // A float operand that leaves its field unchanged.
 inline bool IsKeep(float v) {

@@ -1,5 +1,6 @@
 // Enemy instructions that build bullet patterns in numbered slots and fire
-// them, cancel bullets around the enemy, and set up a boss's distortion aura:
+// them, cancel bullets and lasers around the enemy, and set up a boss's
+// distortion aura:
 // opcodes 600-621, 623, 627, 628, 632 and 633. Every one answers 0.
 //
 // A slot's pattern is shared with the bullets fired from it; instructions
@@ -13,6 +14,7 @@
 #include <unordered_set>
 
 #include "bullet/bullet.h"
+#include "bullet/laser.h"
 #include "core/mathutil.h"
 #include "core/memctrl.h"
 #include "enemy/enemy.h"
@@ -212,25 +214,34 @@ int StepBack(EnemyInf& e, SptExec& x) {
 // ---------------------------------------------------------------------------
 // Cancels
 
-// 613. Lasers: with the laser manager.
+// Lasers touching the circle, cancel-proof ones spared.
+void CancelLasersInCircle(EnemyInf& e, float radius) {
+    if (LaserInf* m = gameGetLaser(e.data.side))
+        m->CancelInCircle(e.data.motion.position, radius, 0, true);
+}
+
+// 613
 int CancelAll(EnemyInf& e, SptExec&) {
     if (BulletInf* m = BulletsOf(e)) m->CancelAll(0);
+    if (LaserInf* m = gameGetLaser(e.data.side)) m->CancelAll(1, false);
     return 0;
 }
 
-// 615, 616. Lasers: with the laser manager.
+// 615, 616
 int CancelCircleForce(EnemyInf& e, SptExec& x) {
     const float radius = x.Float(0);
     if (BulletInf* m = BulletsOf(e)) m->CancelInCircleForce(e.data.motion.position, radius, 0);
+    CancelLasersInCircle(e, radius);
     return 0;
 }
 
-// 627, 628. Lasers: with the laser manager.
+// 627, 628
 int CancelCircle(EnemyInf& e, SptExec& x) {
     constexpr int kNoLimit = 99999;
     const float radius = x.Float(0);
     if (BulletInf* m = BulletsOf(e))
         m->CancelInCircle(e.data.motion.position, radius, 0, kNoLimit, 0);
+    CancelLasersInCircle(e, radius);
     return 0;
 }
 

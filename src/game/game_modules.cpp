@@ -5,6 +5,7 @@
 #include "bullet/bullet.h"
 #include "bullet/hit.h"
 #include "bullet/item.h"
+#include "bullet/laser.h"
 #include "core/mother.h"
 #include "core/soundmgr.h"
 #include "enemy/enemyctl.h"
@@ -43,6 +44,7 @@ GameModuleTable ProgramGameModules() {
     r[kGmItems].name = "items";
     itemFillModuleRow(r[kGmItems]);
     r[kGmLasers].name = "lasers";
+    laserFillModuleRow(r[kGmLasers]);
     r[kGmPause].name = "pause";
     r[kGmSmallScore].name = "smallscore";
     r[kGmStoneEnemy].name = "stoneenemy";

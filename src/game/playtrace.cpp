@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bullet/bullet.h"
+#include "bullet/laser.h"
 #include "core/log.h"
 #include "game/gamestate.h"
 
@@ -37,6 +38,11 @@ const TraceField kFields[] = {
      [] {
          const BulletInf* b = gameGetBullets(0);
          return int64_t{b != nullptr ? b->GetLiveCount() : 0};
+     }},
+    {"lasers",
+     [] {
+         const LaserInf* l = gameGetLaser(0);
+         return int64_t{l != nullptr ? l->GetCount() : 0};
      }},
 };
 

@@ -1,6 +1,6 @@
 // A test trace of a running game: with QELO_TRACE_PLAY=1 the run log gets one
 // line per second of play with side 0's lives, bombs, power, graze, score and
-// defeated enemies and the live bullet count.
+// defeated enemies and the live bullet and laser counts.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include "bullet/bullet.h"
 #include "bullet/hit.h"
 #include "bullet/item.h"
+#include "bullet/laser.h"
 #include "game/gamestate.h"
 
 int PlayHooks::CreateHitCtrl(int side) {
@@ -62,6 +63,15 @@ int PlayHooks::StoneShotGroup(PlayerInf& player) {
     const int level = PowerLevel(player.GetSide());
     return player.IsFocused() ? StoneGroup(status, kStoneSlow, level, 10)
                               : StoneGroup(status, kStoneNormal, level, 5);
+}
+
+void PlayHooks::CancelLasers(int side, const FVector& at, float radius, bool honourProof) {
+    if (LaserInf* lasers = gameGetLaser(side)) lasers->CancelInCircle(at, radius, 0, honourProof);
+}
+
+void PlayHooks::CancelLasersInRotRect(int side, const FVector& at, const FVector& size,
+                                      float angle) {
+    if (LaserInf* lasers = gameGetLaser(side)) lasers->CancelInRotRect(at, size, angle, 0, true);
 }
 
 void PlayHooks::SpawnItem(int kind, const FVector& at, uint32_t colour, float angle, float speed,

@@ -1,6 +1,6 @@
 // The player's hooks as the game installs them: the calls into the modules
-// that exist so far (the side's hit objects, bullets and items), and the
-// stone weapons' plain firing until they exist. Everything else keeps the
+// that exist so far (the side's hit objects, bullets, lasers and items), and
+// the stone weapons' plain firing until they exist. Everything else keeps the
 // player's do-nothing defaults until its module joins.
 #pragma once
 
@@ -16,6 +16,12 @@ class PlayHooks : public PlayerHooks {
     void CancelBullets(int side, const FVector& at, float radius) override;
     void CancelBulletsInRotRect(int side, const FVector& at, const FVector& size,
                                 float angle) override;
+    // The side's lasers touching the circle.
+    void CancelLasers(int side, const FVector& at, float radius, bool honourProof) override;
+    // The side's lasers touching the rectangle (the slash shot's cut), if
+    // calculated once, cancel-proof ones spared.
+    void CancelLasersInRotRect(int side, const FVector& at, const FVector& size,
+                               float angle) override;
     void SpawnItem(int kind, const FVector& at, uint32_t colour, float angle, float speed,
                    int delay, int unused, int appearSound) override;
     // What every stone does outside its attack: the main stone's group

@@ -123,7 +123,8 @@ close_log_box() {
     [ "$seen" -eq 1 ] || fail "no log box was shown"
 }
 # The value after a name in a play-trace line.
-trace_value() { awk -v name="$2" '{ for (i = 1; i < NF; i++) if ($i == name) print $(i + 1) }' <<< "$1"; }
+# (A run-log line ends in a carriage return.)
+trace_value() { awk -v name="$2" '{ sub(/\r$/, ""); for (i = 1; i < NF; i++) if ($i == name) print $(i + 1) }' <<< "$1"; }
 # Plays the demo stage holding the keys $2... and reads the play trace (one
 # run-log line a second) until the check $1 accepts its first and last lines.
 traced_play() {
@@ -154,12 +155,15 @@ traced_play() {
     grep -q 'script error' "$work/err" && fail "script faults in the run log"
     unset QELO_START_SCENE QELO_TRACE_PLAY QELO_LOG_STDERR
 }
-# A player standing still in the demo volleys is grazed and hit: its lives
-# fall below those of its first second and its graze rises above 0.
+# A player standing still in the demo volleys and lasers is grazed and hit:
+# its lives fall below those of its first second, its graze rises above 0 and
+# more than one laser is alive.
 grazed_and_hit() {
-    local lives0 lives graze
-    lives0=$(trace_value "$1" lives) lives=$(trace_value "$2" lives) graze=$(trace_value "$2" graze)
-    [ -n "$lives0" ] && [ -n "$lives" ] && [ -n "$graze" ] && [ "$lives" -lt "$lives0" ] && [ "$graze" -gt 0 ]
+    local lives0 lives graze lasers
+    lives0=$(trace_value "$1" lives) lives=$(trace_value "$2" lives)
+    graze=$(trace_value "$2" graze) lasers=$(trace_value "$2" lasers)
+    [ -n "$lives0" ] && [ -n "$lives" ] && [ -n "$graze" ] && [ -n "$lasers" ] &&
+        [ "$lives" -lt "$lives0" ] && [ "$graze" -gt 0 ] && [ "$lasers" -gt 1 ]
 }
 # A player holding the shot key shoots enemies down: the defeated tally and
 # the score rise.
@@ -244,16 +248,29 @@ for mode in 3 8; do
     # The logo goes 180 frames after it came, which the software renderer
     # may take a while to draw in the larger mode, and the enemies come in
     # waves: screenshots are taken until one shows it all.
+    # The laser kinds need only show in one of the screenshots each.
     checked=0
+    : > "$work/lasers"
     for _ in $(seq 15); do
         rm -f "$shot"
         snapshot "$id" "e2e-game-mode$mode.png"
-        python3 "$work/pngcheck.py" "$shot" game > "$work/check" 2>&1 && { checked=1; break; }
+        if python3 "$work/pngcheck.py" "$shot" game > "$work/check" 2>&1; then
+            checked=1
+            cp "$work/check" "$work/good"
+        fi
+        grep '^lasers seen:' "$work/check" >> "$work/lasers"
+        missing=""
+        for kind in line infinite curve; do
+            grep -qw "$kind" "$work/lasers" || missing="$missing $kind"
+        done
+        [ "$checked" -eq 1 ] && [ -z "$missing" ] && break
         sleep 2
     done
     xdotool keyup z keyup Left keyup Shift_L 2>/dev/null
-    cat "$work/check"
+    if [ "$checked" -eq 1 ]; then cat "$work/good"; else cat "$work/check"; fi
+    sort -u "$work/lasers"
     [ "$checked" -eq 1 ] || fail "the game screenshot is wrong"
+    [ -z "$missing" ] || fail "no$missing laser in any game screenshot"
     close
     grep -q '^error' "$work/err" && fail "errors in the run log"
     grep -q 'script error' "$work/err" && fail "script faults in the run log"
@@ -354,6 +371,17 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     assert logos < 3000 * area, f"the loading logo still covers the playfield ({logos} pixels)"
     assert red >= 30 * area, f"no enemies on the playfield ({red} enemy pixels)"
     assert green >= 100 * area, f"no bullets on the playfield ({green} bullet pixels)"
+    # The laser enemy's lasers: line lasers yellow, infinite ones cyan,
+    # curve ones magenta (drawn additively).
+    lasers = {"line": lambda p: p[0] > 200 and p[1] > 200 and p[2] < 120,
+              "infinite": lambda p: p[0] < 120 and p[1] > 200 and p[2] > 200,
+              "curve": lambda p: p[0] > 200 and p[1] < 120 and p[2] > 200}
+    # They come and go (and the player's deaths cut them): the kinds seen
+    # are reported, and the caller asks for each in one of its screenshots.
+    seen_lasers = [name for name, seen in lasers.items()
+                   if sum(seen(pixel(x, y)) for y in range(at(4), at(476), 2)
+                          for x in range(at(116), at(524), 2)) >= 10]
+    print("lasers seen: " + " ".join(seen_lasers))
     # Volleys aimed at the player may cover most of it.
     assert len(blue) >= 10 * area, f"no player on the playfield ({len(blue)} player pixels)"
     assert shots >= 40 * area, f"no shots above the player ({shots} shot pixels)"

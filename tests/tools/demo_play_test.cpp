@@ -226,11 +226,41 @@ TEST_F(DemoPlayTest, BulletSpritesHoldEveryImageAndScriptTheTypeTableNamesInItsC
             }
             for (int k = 0; k < colour && firstToName; ++k)
                 if (row->colours[k].sprite[0] == c.sprite[0]) firstToName = false;
-            if (firstToName) {
+            // The demo lasers' colours of their type are bars of their own.
+            const bool laser = type == kDemoLaserType &&
+                               (colour == kDemoLineColour || colour == kDemoInfiniteColour ||
+                                colour == kDemoCurveColour);
+            if (firstToName && !laser) {
                 EXPECT_EQ(rim & 0xFFFFFFu, static_cast<uint32_t>(c.colourWord)) << colour;
                 EXPECT_EQ(rim >> 24, 0xFFu) << colour;
             }
         }
+    }
+}
+
+TEST_F(DemoPlayTest, LasersShowBarsOfTheirColourAndShortCancelSparks) {
+    const AnmFile file = DemoBulletAnm();
+    SprtGroupInf* group = LoadAnm(BulletInf::kAnmSlot, "bullet.anm", file);
+    ASSERT_NE(group, nullptr);
+    const std::optional<plat::Image> picture = DecodePng(file.entries[0].image);
+    ASSERT_TRUE(picture.has_value());
+    const std::vector<AnmSprite>& rects = file.entries[0].sprites;
+    const struct {
+        int colour;
+        uint32_t rgb;
+    } looks[] = {{kDemoLineColour, kDemoLineRgb},
+                 {kDemoInfiniteColour, kDemoInfiniteRgb},
+                 {kDemoCurveColour, kDemoCurveRgb}};
+    for (const auto& l : looks) {
+        // The line and infinite lasers' image, and the curve image.
+        for (int image : {bulletTypeSpriteNo(kDemoLaserType, l.colour, 0), 524 + l.colour}) {
+            const AnmSprite& r = rects[static_cast<size_t>(image)];
+            const uint32_t middle =
+                picture->At(static_cast<int>(r.x + r.w / 2.0f), static_cast<int>(r.y + 1.0f));
+            EXPECT_EQ(middle & 0xFFFFFFu, l.rgb) << image;
+            EXPECT_GT(middle >> 24, 0xF0u) << image;
+        }
+        EXPECT_TRUE(group->HasScript(212 + 2 * l.colour));
     }
 }
 

@@ -95,14 +95,18 @@ TEST_F(DemoStageTest, Stage1WaveEnemiesCrossThePlayfieldAndLeaveIt) {
     // The stage script spawns the wave at its times, each enemy where the
     // table says, showing the enemy animation and flying its path.
     std::vector<EnemyID> spawned;
+    // The laser enemy comes first and stays where it was put.
+    const auto isLaserEnemy = [](EnemyInf* e) {
+        return e->GetPos()->x == 0.0f && e->GetPos()->y == 48.0f;
+    };
     int frame = 0;
     for (const DemoStageSpawn& s : wave) {
         Frames(ctrl, s.time - frame + 1);
         frame = s.time + 1;
-        EXPECT_EQ(ctrl->GetEnemyCount(), 1 + static_cast<int>(spawned.size()) + 1) << s.time;
+        EXPECT_EQ(ctrl->GetEnemyCount(), 2 + static_cast<int>(spawned.size()) + 1) << s.time;
         EnemyInf* e = nullptr;
         for (EnemyInf* candidate : Enemies(ctrl)) {
-            if (candidate->GetID() != mainId &&
+            if (candidate->GetID() != mainId && !isLaserEnemy(candidate) &&
                 std::find(spawned.begin(), spawned.end(), candidate->GetID()) == spawned.end())
                 e = candidate;
         }

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <tuple>
 #include <utility>
 
 #include "bullet/bullettype.h"
 #include "core/mathutil.h"
 #include "tools/lib/bullet_anm.h"
+#include "tools/lib/demo_stage.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -72,6 +74,18 @@ void Streak(plat::Image& img, int x0, int y0, int w, int h, uint32_t rgb) {
         for (int x = 0; x < w; ++x) {
             const float d = std::abs(x + 0.5f - half) / half;
             Put(img, x0 + x, y0 + y, Argb((1.0f - d * d) * ends, Mix(0xFFFFFFu, rgb, d * 1.5f)));
+        }
+    }
+}
+
+// A laser's picture: a bar of the colour across the cell, fading to its
+// sides and running through top to bottom (the laser stretches it).
+void Beam(plat::Image& img, int x0, int y0, int size, uint32_t rgb) {
+    const float half = static_cast<float>(size) / 2.0f;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float d = std::abs(x + 0.5f - half) / half;
+            Put(img, x0 + x, y0 + y, Argb(1.0f - d * d * d, rgb));
         }
     }
 }
@@ -294,10 +308,23 @@ constexpr bool kItemWhole[kDemoItemKinds] = {false, false, true, false, true, fa
 struct BulletLook {
     int size = 16;
     uint32_t rgb = 0xFFFFFF;
+    bool beam = false;  // a laser's bar rather than a disc
     bool operator<(const BulletLook& o) const {
-        return std::pair(size, rgb) < std::pair(o.size, o.rgb);
+        return std::tuple(size, rgb, beam) < std::tuple(o.size, o.rgb, o.beam);
     }
 };
+
+// The demo lasers' colours: their bodies (line and infinite lasers by the
+// type's images, curve lasers by the curve images) are bars.
+constexpr struct {
+    int colour;
+    uint32_t rgb;
+} kLaserLooks[] = {{kDemoLineColour, kDemoLineRgb},
+                   {kDemoInfiniteColour, kDemoInfiniteRgb},
+                   {kDemoCurveColour, kDemoCurveRgb}};
+constexpr int kCurveImageBase = 524;
+constexpr int kLaserEffectScript = 212;  // + 2 x colour
+constexpr int kLaserEffectFrames = 12;
 
 }  // namespace
 
@@ -429,6 +456,10 @@ AnmFile DemoBulletAnm() {
             images[image] = {BulletSize(row->hitRadius), static_cast<uint32_t>(c.colourWord)};
         }
     }
+    for (const auto& l : kLaserLooks) {
+        images[bulletTypeSpriteNo(kDemoLaserType, l.colour, 0)] = {16, l.rgb, true};
+        images[kCurveImageBase + l.colour] = {16, l.rgb, true};
+    }
     // One picture per distinct look, in rows by size.
     std::map<BulletLook, std::pair<int, int>> cells;
     std::map<int, int> rowWidth;
@@ -453,7 +484,11 @@ AnmFile DemoBulletAnm() {
     img.Reset(width, height, 0);
     for (auto& [look, cell] : cells) {
         cell.second = rowTop[look.size];
-        Disc(img, cell.first, cell.second, look.size, look.rgb);
+        if (look.beam) {
+            Beam(img, cell.first, cell.second, look.size, look.rgb);
+        } else {
+            Disc(img, cell.first, cell.second, look.size, look.rgb);
+        }
     }
     for (int k = 0; k < kDemoItemKinds; ++k) {
         Token(img, k * kDemoItemSize, itemTop, kDemoItemSize, kItemColours[k], kItemWhole[k]);
@@ -479,6 +514,12 @@ AnmFile DemoBulletAnm() {
         } else if (markerKind >= 1 && markerKind <= kDemoItemKinds) {
             script = AnmScript();
             script.Sprite(0, DemoItemMarkerImage(markerKind)).Stay(0);
+        }
+        for (const auto& l : kLaserLooks) {
+            // A cut laser's sparks: the colour's bar, briefly.
+            if (n != kLaserEffectScript + 2 * l.colour) continue;
+            script = AnmScript();
+            script.Sprite(0, kCurveImageBase + l.colour).Delete(kLaserEffectFrames);
         }
         entry.AddScript(std::move(script));
     }

@@ -33,6 +33,16 @@ constexpr int16_t kOpDeathFunction = 550;     // name
 constexpr int16_t kOpCountDefeat = 564;
 constexpr int kItemPower = 1, kItemPoint = 2, kItemPowerLevel = 3, kItemLifePiece = 4;
 constexpr float kDropScatter = 40.0f;
+constexpr int16_t kOpStep = 609;              // slot, index, no-wait, kind, 2 ints, 2 floats
+constexpr int16_t kOpStepLong = 610;          // slot, index, no-wait, kind, 4 ints, 4 floats
+constexpr int16_t kOpLaserSizes = 700;        // slot, start, max, travel, width
+constexpr int16_t kOpLaserTimes = 701;        // slot, 4 frames, flags
+constexpr int16_t kOpLaserLine = 702;         // slot
+constexpr int16_t kOpLaserInfinite = 703;     // slot, id
+constexpr int16_t kOpLaserTurn = 709;         // id, turn per frame
+constexpr int16_t kOpLaserCancel = 710;       // id
+constexpr int16_t kOpLaserCurve = 711;        // slot
+constexpr int16_t kOpLaserBeam = 713;         // slot, id
 constexpr int kVarI0 = -9985, kVarI1 = -9984, kVarI2 = -9983;
 constexpr int kVarF0 = -9981, kVarF1 = -9980, kVarF2 = -9979, kVarF3 = -9978;
 constexpr float kBulletSpeed = 2.0f, kBulletSlowSpeed = 1.2f;
@@ -72,7 +82,13 @@ EclFile DemoStage1Ecl() {
     EclFile file;
     file.anims = {kDemoEnemyAnm};
     // The stage runs its wave again and again; the main context never ends.
-    file.Add("main").Frame(0).Label("wave").Call(0, kWaveFunction).Jump(0, "wave", 0).Return();
+    file.Add("main")
+        .Frame(0)
+        .OpString(kOpSpawnAt, 0, {}, kDemoLaserFunction, {0.0f, 48.0f, 30000, 0, 0})
+        .Label("wave")
+        .Call(0, kWaveFunction)
+        .Jump(0, "wave", 0)
+        .Return();
 
     // Each spawn hands its path to the new enemy in F0-F2, which a spawned
     // enemy copies from its spawner.
@@ -119,6 +135,62 @@ EclFile DemoStage1Ecl() {
         .Jump(0, "fire", 0)
         .Return();
     file.Add(kDemoDefeatFunction).Frame(0).Op(kOpCountDefeat, 0, {}).Return();
+
+    constexpr float kStill = -999999.0f;  // a step operand that keeps the value
+    constexpr int kTopAndRight = 1 | 8;
+    const int line = kDemoLineColour, inf = kDemoInfiniteColour, curve = kDemoCurveColour;
+    file.Add(kDemoLaserFunction)
+        .Frame(0)
+        .Op(kOpAnmFile, 0, {kDemoEnemyAnmIndex})
+        .Op(kOpDirSprite, 0, {0, 0})
+        // Everything goes to the right, away from where the player (who
+        // starts in the middle and the end-to-end check moves left) stands.
+        // Slot 1: up and to the right, reflecting off the top and right walls.
+        .Op(kOpShotType, 0, {1, kDemoLaserType, line})
+        .Op(kOpShotAngle, 0, {1, -0.8, 0.0})
+        .Op(kOpShotSpeed, 0, {1, 5.0, 5.0})
+        .Op(kOpLaserSizes, 0, {1, 0.0, 90.0, 0.0, 10.0})
+        .Op(kOpStep, 0, {1, 0, 0, 6, 2, kTopAndRight, -1.0, 0.0})
+        // Slot 2: down and to the right, turning slowly further right, phases
+        // of 1, 1/3, 2 and 1/3 seconds.
+        .Op(kOpShotType, 0, {2, kDemoLaserType, inf})
+        .Op(kOpShotAngle, 0, {2, 1.1, 0.0})
+        .Op(kOpShotSpeed, 0, {2, 8.0, 8.0})
+        .Op(kOpLaserSizes, 0, {2, 0.0, 520.0, 0.0, 24.0})
+        .Op(kOpLaserTimes, 0, {2, 60, 20, 120, 20, 0})
+        // Slot 3: 40 nodes, bending for a second from its 20th frame on.
+        .Op(kOpShotType, 0, {3, kDemoLaserType, curve})
+        .Op(kOpShotAngle, 0, {3, 0.5, 0.0})
+        .Op(kOpShotSpeed, 0, {3, 3.0, 3.0})
+        .Op(kOpLaserSizes, 0, {3, 0.0, 0.0, 0.0, 12.0})
+        .Op(kOpLaserTimes, 0, {3, 40, 0, 0, 0, 0})
+        .Op(kOpStep, 0, {3, 0, 0, 3, 60, 20, 0.0, -0.025})
+        // Slot 4: a beam (it keeps its place in the list and shows nothing;
+        // the last one is cancelled by its id first).
+        .Op(kOpShotType, 0, {4, kDemoLaserType, line})
+        .Op(kOpLaserSizes, 0, {4, 0.0, 0.0, 200.0, 4.0})
+        // Slot 5: a fan of bullets that become line lasers after 40 frames.
+        .Op(kOpShotType, 0, {5, kDemoBulletType, kDemoBulletColour})
+        .Op(kOpShotSpeed, 0, {5, 1.5, 1.5})
+        .Op(kOpShotCount, 0, {5, 5, 1})
+        .Op(kOpShotAim, 0, {5, 1})
+        .Op(kOpShotAngle, 0, {5, 0.3, 0.35})
+        .Op(kOpStep, 0, {5, 0, 0, 30, 40, 0, 0.0, 0.0})
+        .Op(kOpStepLong, 0, {5, 1, 0, 27, 0, kDemoLaserType, line, 1, kStill, 3.0, 0.0, 50.0})
+        .Op(kOpStepLong, 0, {5, 2, 0, 0, -1, -1, 3, 0, 0.0, 6.0, 0.0, 0.0})
+        .Label("fire")
+        .Op(kOpLaserLine, 0, {1})
+        .Wait(0, 30)
+        .Op(kOpLaserInfinite, 0, {2, 1})
+        .Op(kOpLaserTurn, 0, {1, -0.004})
+        .Wait(0, 30)
+        .Op(kOpLaserCurve, 0, {3})
+        .Op(kOpLaserCancel, 0, {2})
+        .Op(kOpLaserBeam, 0, {4, 2})
+        .Op(kOpFire, 0, {5})
+        .Wait(0, 150)
+        .Jump(0, "fire", 0)
+        .Return();
     return file;
 }
 

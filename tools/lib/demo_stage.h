@@ -61,6 +61,19 @@ inline constexpr int kDemoBulletType = 4;
 inline constexpr int kDemoBulletColour = 9;
 const std::vector<DemoStageSpawn>& DemoStage1Wave();
 
+// Stage 1's laser enemy ("EnmLasers") stays near the top and fires, over and
+// over, a line laser that reflects off the walls, an infinite laser through
+// its phases, a curve laser on a bending path, a beam laser, and a volley
+// whose bullets turn into short line lasers. The lasers are of one type in
+// colours nothing else on the playfield uses (their pictures in bullet.anm).
+inline constexpr const char* kDemoLaserFunction = "EnmLasers";
+inline constexpr int kDemoLaserType = 5;
+inline constexpr int kDemoLineColour = 2;      // yellow
+inline constexpr int kDemoInfiniteColour = 6;  // cyan
+inline constexpr int kDemoCurveColour = 12;    // magenta
+inline constexpr uint32_t kDemoLineRgb = 0xFFFF40, kDemoInfiniteRgb = 0x40FFFF,
+                          kDemoCurveRgb = 0xFF40FF;
+
 // The stage-1 script; a minimal one ("main" waiting in a loop).
 EclFile DemoStage1Ecl();
 EclFile DemoIdleStageEcl();
