@@ -484,8 +484,14 @@ TEST_F(DemoPlayGameTest, StageEnemiesShotDownCountAsDefeatedAndDropItems) {
         RunFrame();
         mostItems = std::max(mostItems, items->GetLiveCount());
     }
+    // Every killable enemy that appeared and is gone was shot down.
+    int killableLeft = 0;
+    LinkInf<EnemyInf*>& head = ctrl->Enemies();
+    for (LinkInf<EnemyInf*>* n = head.next; n != &head; n = n->next) {
+        if (n->item->data.killWeight != 0) ++killableLeft;
+    }
     EXPECT_GE(status.GetEnemyCount(), 5);
-    EXPECT_EQ(status.GetDefeatCount(), status.GetEnemyCount() - (ctrl->GetEnemyCount() - 1));
+    EXPECT_EQ(status.GetDefeatCount(), status.GetEnemyCount() - killableLeft);
     EXPECT_GT(status.GetPointRate(), rate);
     EXPECT_GE(mostItems, kDemoPowerDrops + kDemoPointDrops);
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <utility>
 
+#include "bullet/bullet.h"
 #include "bullet/bullettype.h"
 #include "core/mathutil.h"
 #include "tools/lib/bullet_anm.h"
@@ -325,6 +326,7 @@ constexpr struct {
 constexpr int kCurveImageBase = 524;
 constexpr int kLaserEffectScript = 212;  // + 2 x colour
 constexpr int kLaserEffectFrames = 12;
+constexpr int kCancelFrames = 12;
 
 }  // namespace
 
@@ -504,6 +506,14 @@ AnmFile DemoBulletAnm() {
     for (int k = 0; k < 2 * kDemoItemKinds; ++k) {
         entry.AddSprite(static_cast<float>(k) * kCell, static_cast<float>(itemTop), kCell, kCell);
     }
+    // A cancelled bullet vanishes on the bullets' layer: its picture swells and
+    // fades, then goes.
+    std::map<int, int> cancelImages;
+    for (int type = 0; type < BulletTypeInf::kTypeCount; ++type) {
+        for (const BulletColourEntryInf& c : bulletTypeRow(type)->colours) {
+            if (c.cancelScript > 0 && c.sprite[0] >= 0) cancelImages.emplace(c.cancelScript, c.sprite[0]);
+        }
+    }
     for (int n = 0; n < counts.scriptCount; ++n) {
         const int kind = n - kDemoItemScript + 1;
         const int markerKind = n - kDemoItemMarkerScript + 1;
@@ -515,11 +525,21 @@ AnmFile DemoBulletAnm() {
             script = AnmScript();
             script.Sprite(0, DemoItemMarkerImage(markerKind)).Stay(0);
         }
+        if (auto it = cancelImages.find(n); it != cancelImages.end()) {
+            script = AnmScript();
+            script.Sprite(0, it->second)
+                .Layer(0, BulletInf::kDrawLayer)
+                .ScaleTo(0, kCancelFrames, 0, 1.5f, 1.5f)
+                .FadeTo(0, kCancelFrames, 0, 0)
+                .Delete(kCancelFrames);
+        }
         for (const auto& l : kLaserLooks) {
             // A cut laser's sparks: the colour's bar, briefly.
             if (n != kLaserEffectScript + 2 * l.colour) continue;
             script = AnmScript();
-            script.Sprite(0, kCurveImageBase + l.colour).Delete(kLaserEffectFrames);
+            script.Sprite(0, kCurveImageBase + l.colour)
+                .Layer(0, BulletInf::kDrawLayer)
+                .Delete(kLaserEffectFrames);
         }
         entry.AddScript(std::move(script));
     }
