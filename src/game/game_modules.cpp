@@ -11,6 +11,7 @@
 #include "game/gamestate.h"
 #include "game/replay.h"
 #include "game/stage.h"
+#include "player/bomb.h"
 #include "player/play_hooks.h"
 #include "player/player.h"
 #include "sprite/effect.h"
@@ -67,12 +68,14 @@ GameModuleTable ProgramGameModules() {
     };
     r[kGmEnemyCtrl].destroy = [](int side) { EnemyCtrlInf::DeleteForSide(side); };
     r[kGmBomb].name = "bomb";
+    bombFillModuleRow(r[kGmBomb]);
     r[kGmCard].name = "card";
     r[kGmPlayer].name = "player";
     playerFillModuleRow(r[kGmPlayer], t.calls);
     // The game's player reaches the modules built so far through the game's hooks.
     r[kGmPlayer].create = [create = r[kGmPlayer].create](const GameBuildInf& b) {
         playerSetHooks(&playHooks());
+        g_hitCtrlHooks = &playHitHooks();
         return create(b);
     };
     r[kGmHitCtrl].name = "hitctrl";

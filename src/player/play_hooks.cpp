@@ -4,6 +4,7 @@
 #include "bullet/hit.h"
 #include "bullet/item.h"
 #include "game/gamestate.h"
+#include "player/bomb.h"
 
 int PlayHooks::CreateHitCtrl(int side) {
     return HitCtrlInf::Create(side) != nullptr ? 0 : -1;
@@ -28,6 +29,25 @@ void PlayHooks::SpawnItem(int kind, const FVector& at, uint32_t colour, float an
                           int delay, int unused, int appearSound) {
     if (ItemInf* items = gameGetItems(0))
         items->Spawn(kind, at, colour, angle, speed, delay, unused, appearSound);
+}
+
+bool PlayHooks::CanBomb(int side) {
+    BombInf* bomb = gameGetBomb(side);
+    return bomb != nullptr && bomb->CanBomb();
+}
+
+void PlayHooks::StartBomb(int side) {
+    if (BombInf* bomb = gameGetBomb(side)) bomb->Start();
+}
+
+int32_t PlayHitHooks::BombDamage(int side, const FVector& pos, const FVector2* size) {
+    BombInf* bomb = gameGetBomb(side);
+    return bomb != nullptr ? bomb->GetDamage(pos, size) : 0;
+}
+
+PlayHitHooks& playHitHooks() {
+    static PlayHitHooks hooks;
+    return hooks;
 }
 
 PlayHooks& playHooks() {
