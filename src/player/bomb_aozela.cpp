@@ -55,7 +55,6 @@ BombBaseInf* BombAozelAInf::Create() {
 }
 
 BombAozelAInf::~BombAozelAInf() {
-    if (g_sprtCtrl == nullptr) return;
     // Orbs left to play out are not ours to delete; their hit objects are.
     for (BombOrbInf& orb : orbs) {
         if (!orb.hit.IsNone()) orb.hit.Remove();
