@@ -7,6 +7,12 @@
 // iteration; reports the time per frame. The items are put back every 30
 // frames, before any reaches the player or the bottom; outside the timing it
 // checks the live counts and that the player was grazed but never hit.
+//
+// A frame of each bomb over the full pool: 2000 standing bullets spread over
+// the playfield, and one calculation frame of the bomb at its heaviest (the
+// beam at full width adding its hit rectangles and cancelling along its ten
+// parts; every orb of both rings exploding at once). The pool and the bomb
+// are set up again outside the timing for each iteration.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,15 +23,18 @@
 
 #include "bench_support.h"
 #include "bullet/bullet.h"
+#include "bullet/hit.h"
 #include "bullet/item.h"
 #include "core/memctrl.h"
 #include "core/mother.h"
 #include "core/rand.h"
 #include "game/gamestate.h"
 #include "platform/null/null_gfx.h"
+#include "player/bomb.h"
 #include "player/player.h"
 #include "sprite/sprtlib.h"
 #include "tools/lib/bullet_anm.h"
+#include "tools/lib/demo_play.h"
 
 namespace {
 
@@ -275,6 +284,144 @@ void BM_BulletFrame(benchmark::State& state) {
                 usPerFrame, world.Live(), world.Grazes(), world.LiveItems());
 }
 BENCHMARK(BM_BulletFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// One bomb over a full pool of standing bullets.
+class BombWorld {
+  public:
+    explicit BombWorld(int chara) : chara_(chara) {}
+    bool Init() {
+        const std::string anm = DemoPlayerAnmName(chara_);
+        if (!archive_.Open(
+                {{"bullet.anm", BulletAnmFile().Build()}, {anm, DemoPlayerAnm(chara_).Build()}})) {
+            return Fail(archive_.error().c_str());
+        }
+        g_mother.device = std::make_unique<plat::NullDevice>(plat::PresentParams());
+        manager_ = new SprtCtrlInf();
+        g_sprtCtrl = manager_;
+        SprtGroupInf* bullets = preloadAnimAsync(BulletInf::kAnmSlot, "bullet.anm");
+        SprtGroupInf* player = preloadAnimAsync(PlayerInf::kAnmSlot, anm.c_str());
+        if (bullets == nullptr || player == nullptr) return Fail("cannot load the sprite files");
+        while (!manager_->IsAnimLoadDone()) manager_->postloadAnimTick();
+        if (!bullets->IsReady() || !player->IsReady()) return Fail("a sprite file did not build");
+
+        player_ = MemCtrlInf::New<PlayerInf>("bench PlayerInf");
+        if (player_ == nullptr) return Fail("no player");
+        player_->anm = player;
+        *player_->GetPos() = kPlayerAt;
+        g_gameState.sides[0].player.Set(player_);
+        g_gameState.stats.status[0].Reset(0);
+        g_gameState.stats.status[0].SetChara(chara_);
+        g_gameState.BindStatus(0);
+        if (HitCtrlInf::Create(0) == nullptr) return Fail("no hit objects");
+        randGameplay().Seed(4321);
+        return true;
+    }
+    ~BombWorld() {
+        BombInf::DeleteForSide(0);
+        BulletInf::DeleteForSide(0);
+        HitCtrlInf::DeleteForSide(0);
+        g_gameState.sides[0].player.Delete();
+        g_gameState.sides[0].status = nullptr;
+        delete manager_;
+        g_sprtCtrl = nullptr;
+        g_mother.device.reset();
+    }
+
+    // Outside the timing: a fresh pool and the bomb one frame before its
+    // heaviest; false when either is not as planned.
+    bool Prepare() {
+        BombInf::DeleteForSide(0);
+        BulletInf::DeleteForSide(0);
+        manager_->FreeAll();
+        if (HitCtrlInf* hits = gameGetHitCtrl(0)) hits->Calc();
+        bullets_ = BulletInf::Create(0);
+        if (bullets_ == nullptr) return Fail("no bullet manager");
+        const EtamaArgRef still = PatternOf({});
+        for (int i = 0; i < kBullets; ++i) {
+            EtamaShotInf shot;
+            shot.ways = 1;
+            shot.rows = 1;
+            shot.type = i % 17;
+            shot.colour = i % 16;
+            // 50 columns over the playfield's width, 40 rows down to the player.
+            shot.pos = {static_cast<float>(i % 50) * 7.6f - 186.0f,
+                        static_cast<float>(i / 50) * 9.0f + 40.0f, 0.0f};
+            bullets_->Shoot(shot, still);
+        }
+        bullets_->CalcAll();
+        if (bullets_->GetLiveCount() != kBullets) {
+            std::fprintf(stderr, "bullet_bench: %d bullets\n", bullets_->GetLiveCount());
+            return false;
+        }
+        bomb_ = BombInf::Create(0);
+        if (bomb_ == nullptr) return Fail("no bomb task");
+        bomb_->Start();
+        if (auto* beam = dynamic_cast<BombVelkinAInf*>(bomb_->current)) {
+            if (SprtInf* s = beam->beam.GetSprt()) s->SetScale(1.0f, 1.0f);
+            beam->timer.Set(3);
+        } else if (auto* orbs = dynamic_cast<BombAozelAInf*>(bomb_->current)) {
+            orbs->Calc();  // ring 1
+            orbs->timer.Set(BombAozelAInf::kSecondRingFrame);
+            orbs->Calc();  // ring 2
+            orbs->timer.Set(BombAozelAInf::kExplodeAllFrame);
+        } else {
+            return Fail("no bomb");
+        }
+        return true;
+    }
+    void Frame() { bomb_->Calc(); }
+    int Cancelled() {
+        int n = 0;
+        LinkInf<BulletDataInf*>& head = bullets_->LiveList();
+        for (auto* node = head.next; node != &head; node = node->next)
+            n += node->item->state == BulletDataInf::kCancelled;
+        return n;
+    }
+
+  private:
+    static bool Fail(const char* why) {
+        std::fprintf(stderr, "bullet_bench: %s\n", why);
+        return false;
+    }
+
+    int chara_;
+    BenchArchive archive_;
+    SprtCtrlInf* manager_ = nullptr;
+    PlayerInf* player_ = nullptr;
+    BulletInf* bullets_ = nullptr;
+    BombInf* bomb_ = nullptr;
+};
+
+void BM_BombFrame(benchmark::State& state) {
+    const int chara = static_cast<int>(state.range(0));
+    BombWorld world(chara);
+    if (!world.Init()) {
+        state.SkipWithError("set-up failed");
+        return;
+    }
+    double seconds = 0.0;
+    int cancelled = 0;
+    for (auto _ : state) {
+        if (!world.Prepare()) {
+            state.SkipWithError("no full pool or bomb");
+            return;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        world.Frame();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cancelled = world.Cancelled();
+    }
+    if (cancelled == 0) {
+        state.SkipWithError("the bomb cancelled nothing");
+        return;
+    }
+    const double usPerFrame = seconds * 1e6 / static_cast<double>(state.iterations());
+    state.counters["us_per_frame"] = usPerFrame;
+    state.counters["cancelled"] = static_cast<double>(cancelled);
+    std::printf("%s bomb frame: %.1f us over %d bullets, %d cancelled\n",
+                chara == 0 ? "orb" : "beam", usPerFrame, kBullets, cancelled);
+}
+BENCHMARK(BM_BombFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "game/gamestate.h"
 #include "game/replay.h"
 #include "game/stage.h"
+#include "player/bomb.h"
 #include "player/play_hooks.h"
 #include "player/player.h"
 #include "sprite/effect.h"
@@ -70,14 +71,17 @@ GameModuleTable ProgramGameModules() {
     };
     r[kGmEnemyCtrl].destroy = [](int side) { EnemyCtrlInf::DeleteForSide(side); };
     r[kGmBomb].name = "bomb";
+    bombFillModuleRow(r[kGmBomb]);
     r[kGmCard].name = "card";
     r[kGmPlayer].name = "player";
     playerFillModuleRow(r[kGmPlayer], t.calls);
     // The game's player reaches the modules built so far through the game's
-    // hooks, and its shots' hit objects reach the shots through the game's.
+    // hooks, its shots' hit objects reach the shots, and its bombs the side
+    // panel and the lasers.
     r[kGmPlayer].create = [create = r[kGmPlayer].create](const GameBuildInf& b) {
         playerSetHooks(&playHooks());
         g_hitCtrlHooks = &playHitHooks();
+        bombSetHooks(&playBombHooks());
         return create(b);
     };
     r[kGmHitCtrl].name = "hitctrl";

@@ -4,7 +4,9 @@
 #include "bullet/hit.h"
 #include "bullet/item.h"
 #include "bullet/laser.h"
+#include "game/front.h"
 #include "game/gamestate.h"
+#include "player/bomb.h"
 
 int PlayHooks::CreateHitCtrl(int side) {
     return HitCtrlInf::Create(side) != nullptr ? 0 : -1;
@@ -80,6 +82,20 @@ void PlayHooks::SpawnItem(int kind, const FVector& at, uint32_t colour, float an
         items->Spawn(kind, at, colour, angle, speed, delay, unused, appearSound);
 }
 
+bool PlayHooks::CanBomb(int side) {
+    BombInf* bomb = gameGetBomb(side);
+    return bomb != nullptr && bomb->CanBomb();
+}
+
+void PlayHooks::StartBomb(int side) {
+    if (BombInf* bomb = gameGetBomb(side)) bomb->Start();
+}
+
+int32_t PlayHitHooks::BombDamage(int side, const FVector& pos, const FVector2* size) {
+    BombInf* bomb = gameGetBomb(side);
+    return bomb != nullptr ? bomb->GetDamage(pos, size) : 0;
+}
+
 PlayHooks& playHooks() {
     static PlayHooks hooks;
     return hooks;
@@ -99,5 +115,26 @@ int32_t PlayHitHooks::OwnerShotDamage(int32_t shotId, const FVector& pos, const 
 
 PlayHitHooks& playHitHooks() {
     static PlayHitHooks hooks;
+    return hooks;
+}
+
+bool PlayBombHooks::PanelAllowsBomb(int /*side*/) {
+    const FrontInf* front = FrontInf::GetInstance();
+    return front != nullptr && !front->IsMsgActive();
+}
+
+void PlayBombHooks::CancelLasersInCircle(int side, const FVector& at, float radius,
+                                         int /*itemMode*/) {
+    if (LaserInf* lasers = gameGetLaser(side)) lasers->CancelInCircle(at, radius, 0, true);
+}
+
+void PlayBombHooks::CancelLasersInRotRect(int side, const FVector& centre, const FVector& size,
+                                          float angle) {
+    if (LaserInf* lasers = gameGetLaser(side))
+        lasers->CancelInRotRect(centre, size, angle, 0, true);
+}
+
+PlayBombHooks& playBombHooks() {
+    static PlayBombHooks hooks;
     return hooks;
 }

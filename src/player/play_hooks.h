@@ -1,10 +1,11 @@
 // The player's hooks as the game installs them: the calls into the modules
-// that exist so far (the side's hit objects, bullets, lasers and items), and
-// the stone weapons' plain firing until they exist. Everything else keeps the
-// player's do-nothing defaults until its module joins.
+// that exist so far (the side's hit objects, bullets, lasers, items and
+// bombs), and the stone weapons' plain firing until they exist. Everything
+// else keeps the player's do-nothing defaults until its module joins.
 #pragma once
 
 #include "bullet/hit.h"
+#include "player/bomb.h"
 #include "player/player.h"
 
 class PlayHooks : public PlayerHooks {
@@ -29,17 +30,35 @@ class PlayHooks : public PlayerHooks {
     // focused or the normal stone's (+ 5); small shots off.
     void FireStones(PlayerInf& player, int a, int b, int level) override;
     int StoneShotGroup(PlayerInf& player) override;
+    // The side's bomb task.
+    bool CanBomb(int side) override;
+    void StartBomb(int side) override;
 };
 
 // The game's hooks object (one for the program).
 PlayHooks& playHooks();
 
 // The hit objects' hooks as the game installs them: an owner shot's hit runs
-// that shot's hit behaviour (or its default hit).
+// that shot's hit behaviour (or its default hit); the direct bomb damage asks
+// the side's bomb.
 class PlayHitHooks : public HitCtrlHooks {
   public:
     int32_t OwnerShotDamage(int32_t shotId, const FVector& pos, const FVector2* size, float angle,
                             float radius) override;
+    int32_t BombDamage(int side, const FVector& pos, const FVector2* size) override;
 };
 
 PlayHitHooks& playHitHooks();
+
+// The bombs' hooks as the game installs them: a bomb needs the side panel
+// with no dialogue running, and its cancels reach the side's lasers
+// (cancel-proof ones spared).
+class PlayBombHooks : public BombHooks {
+  public:
+    bool PanelAllowsBomb(int side) override;
+    void CancelLasersInCircle(int side, const FVector& at, float radius, int itemMode) override;
+    void CancelLasersInRotRect(int side, const FVector& centre, const FVector& size,
+                               float angle) override;
+};
+
+PlayBombHooks& playBombHooks();

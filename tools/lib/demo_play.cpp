@@ -117,6 +117,30 @@ void Ship(plat::Image& img, int x0, int y0, int lean, uint32_t body, uint32_t tr
     }
 }
 
+// A head and shoulders in a 64 x 96 cell.
+void Portrait(plat::Image& img, int x0, int y0, uint32_t body, uint32_t trim) {
+    for (int y = 0; y < 96; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const float fx = x + 0.5f, fy = y + 0.5f;
+            if (std::hypot(fx - 32.0f, fy - 30.0f) <= 18.0f) {
+                Put(img, x0 + x, y0 + y, Argb(1.0f, Mix(0xFFE8D0u, trim, 0.2f)));
+            } else if (fy > 52.0f && std::abs(fx - 32.0f) <= (fy - 44.0f) * 0.9f) {
+                Put(img, x0 + x, y0 + y, Argb(1.0f, body));
+            }
+        }
+    }
+}
+
+// One part of the beam: brightest along its middle row, fading across.
+void BeamPart(plat::Image& img, int x0, int y0, uint32_t rgb) {
+    for (int y = 0; y < 32; ++y) {
+        const float d = std::abs(y + 0.5f - 16.0f) / 16.0f;
+        for (int x = 0; x < 32; ++x) {
+            Put(img, x0 + x, y0 + y, Argb((1.0f - d) * 0.9f, Mix(0xFFFFFFu, rgb, d * 1.5f)));
+        }
+    }
+}
+
 struct CharaLook {
     uint32_t body;
     uint32_t trim;
@@ -142,6 +166,61 @@ struct StoneFlavour {
     float speed;
 };
 constexpr StoneFlavour kFlavours[4] = {{1.0f, 14.0f}, {2.0f, 12.0f}, {0.6f, 16.0f}, {1.4f, 13.0f}};
+
+// The bombs' scripts. None draws random numbers: the beam's parts are
+// where its bullet cancels happen, so they must land alike in a replay.
+void AddBombScripts(std::vector<AnmScript>& s) {
+    constexpr int kAdd = 1;
+    constexpr int kOpFollowRootRotation = 314;
+    constexpr int kOpFollowRootScale = 318;
+    constexpr int kOpChildOffset = 505;
+    // An orb: spins until interrupt 1, then bursts and fades.
+    s[kDemoPlOrb]
+        .Layer(0, kDemoShotLayer)
+        .Sprite(0, 10)
+        .BlendMode(0, kAdd)
+        .RotateSpeed(0, 0.0f, 0.0f, 0.2f)
+        .Wait(0)
+        .InterruptLabel(0, 1)
+        .ScaleTo(0, 12, 0, 3.0f, 3.0f)
+        .FadeTo(0, 12, 0, 0)
+        .Delete(12);
+    // The ring about the player while the orbs fly.
+    s[kDemoPlOrbRing]
+        .Layer(0, kDemoShotLayer)
+        .Sprite(0, 11)
+        .BlendMode(0, kAdd)
+        .ScaleTo(0, 20, 0, 4.0f, 4.0f)
+        .Wait(0)
+        .InterruptLabel(0, 1)
+        .FadeTo(0, 10, 0, 0)
+        .Delete(10);
+    // The beam carries no picture; its parts lie along its x axis, which the
+    // bomb turns to the beam's direction. Interrupt 1 narrows it away.
+    AnmScript& beam = s[kDemoPlBeam];
+    beam.Layer(0, kDemoShotLayer).Scale(0, 1.0f, 0.2f).ScaleTo(0, 20, 0, 1.0f, 1.0f);
+    for (int i = 0; i < kDemoBeamParts; ++i) {
+        const float along = kDemoBeamPartSpacing * (static_cast<float>(i) + 0.5f);
+        beam.Op(kOpChildOffset, 0, {kDemoPlBeamPart, along, 0.0f});
+    }
+    beam.Wait(0).InterruptLabel(0, 1).ScaleTo(0, 30, 0, 1.0f, 0.0f).Delete(30);
+    s[kDemoPlBeamPart]
+        .Op(kOpFollowRootRotation, 0, {1})
+        .Op(kOpFollowRootScale, 0, {1})
+        .Sprite(0, 12)
+        .BlendMode(0, kAdd)
+        .Scale(0, 1.5f, 5.0f)
+        .Stay(0);
+    s[kDemoPlBeamGlow]
+        .Layer(0, kDemoShotLayer)
+        .Sprite(0, 11)
+        .BlendMode(0, kAdd)
+        .Scale(0, 2.0f, 2.0f)
+        .Wait(0)
+        .InterruptLabel(0, 1)
+        .FadeTo(0, 30, 0, 0)
+        .Delete(30);
+}
 
 ShtRecord Shot(int16_t script, float x, float y, float angle, float speed, int16_t damage,
                int8_t period, int8_t phase) {
@@ -346,7 +425,7 @@ AnmFile DemoPlayerAnm(int chara) {
     const CharaLook& look = LookOf(chara);
     // Looks in 32 x 48 cells on the left; shots, spark, option and glow on the right.
     plat::Image img;
-    img.Reset(128, 64, 0);
+    img.Reset(128, 160, 0);
     Ship(img, 0, 0, 0, look.body, look.trim);
     Ship(img, 32, 0, -3, look.body, look.trim);
     Ship(img, 64, 0, 3, look.body, look.trim);
@@ -356,6 +435,10 @@ AnmFile DemoPlayerAnm(int chara) {
     Disc(img, 120, 0, 8, look.shot);
     Disc(img, 96, 32, 16, look.body);
     Halo(img, 112, 32, 16, look.trim);
+    Portrait(img, 0, 64, look.body, look.trim);
+    Disc(img, 64, 64, 32, look.shot);
+    Halo(img, 64, 96, 32, look.trim);
+    BeamPart(img, 96, 64, look.shot);
 
     AnmEntry entry = AnmEntry::Embedded(img);
     entry.AddSpriteGrid(3, 1, 32, 48);     // 0 front, 1 left, 2 right
@@ -363,6 +446,10 @@ AnmFile DemoPlayerAnm(int chara) {
     entry.AddSprite(120, 0, 8, 8);         // 6 spark
     entry.AddSprite(96, 32, 16, 16);       // 7 option
     entry.AddSprite(112, 32, 16, 16);      // 8 glow
+    entry.AddSprite(0, 64, 64, 96);        // 9 portrait
+    entry.AddSprite(64, 64, 32, 32);       // 10 orb
+    entry.AddSprite(64, 96, 32, 32);       // 11 ring
+    entry.AddSprite(96, 64, 32, 32);       // 12 beam part
 
     std::vector<AnmScript> s(kDemoPlScriptCount);
     s[kDemoPlStand].Sprite(0, 0).Stay(0);
@@ -414,7 +501,13 @@ AnmFile DemoPlayerAnm(int chara) {
             .FadeTo(0, 8, 0, 0)
             .Delete(8);
     }
-    for (AnmScript& script : s) entry.AddScript(std::move(script));
+    AddBombScripts(s);
+    s[kDemoPlPortrait0].Sprite(0, 9).Stay(0);
+    s[kDemoPlPortrait1].Sprite(0, 9).Stay(0);
+    for (AnmScript& script : s) {
+        if (script.InstructionCount() == 0) script.Delete(0);
+        entry.AddScript(std::move(script));
+    }
     AnmFile file;
     file.Add(std::move(entry));
     return file;

@@ -2,8 +2,9 @@
 // and shot table, and the bullet sprite file.
 //
 // A character's sprite file ("pl00.anm", "pl01.anm") holds the character's
-// looks (front, leaning left, leaning right), its shots, the spark of a hit
-// and its option with the option's glow. Its shot table ("pl00.sht",
+// looks (front, leaning left, leaning right), its shots, the spark of a hit,
+// its option with the option's glow, both characters' bomb pictures and its
+// portrait; script numbers between those delete their sprite at once. Its shot table ("pl00.sht",
 // "pl01.sht") fills every group the weapons fire (stone id x 20 + level, + 5
 // normal, + 10 slow, + 15 attack): the main groups from the character, the
 // normal and slow groups from as many options as the level, the attack groups
@@ -36,8 +37,22 @@ enum DemoPlayerScript : int {
     kDemoPlBeam,  // the options' linked beam while focused, as long as it reaches
     kDemoPlOption,
     kDemoPlGlow,  // the option's second sprite at full power
+    // Bombs: the first character's orb and the ring around the player; the
+    // second's beam (which makes its parts, each a cancel area) and its glow.
+    kDemoPlOrb = 46,
+    kDemoPlBeam = 51,
+    kDemoPlBeamPart = 57,
+    kDemoPlOrbRing = 61,
+    kDemoPlBeamGlow = 65,
+    // The characters' portraits in dialogue (each file holds both numbers).
+    kDemoPlPortrait0 = 66,
+    kDemoPlPortrait1 = 77,
     kDemoPlScriptCount,
 };
+
+// The beam's parts: how many, and their spacing along it.
+inline constexpr int kDemoBeamParts = 10;
+inline constexpr float kDemoBeamPartSpacing = 48.0f;
 
 // Draw layer of shots and options (inside the playfield's camera).
 inline constexpr int kDemoShotLayer = 13;

@@ -1,0 +1,136 @@
+// Bombs on the demo data through the program's module table: the bomb key
+// starts the character's bomb, which clears the stage's bullets around it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "bullet/bullet.h"
+#include "core/log.h"
+#include "core/mother.h"
+#include "core/pad.h"
+#include "core/rand.h"
+#include "game/game.h"
+#include "game/game_modules.h"
+#include "game/gamestate.h"
+#include "game/stage.h"
+#include "player/bomb.h"
+#include "player/player.h"
+#include "support/play_status.h"
+#include "support/sprite_fixture.h"
+#include "tools/lib/demo_play.h"
+#include "tools/lib/demo_stage.h"
+
+namespace {
+
+// Long enough for the stage's volleys to fill the playfield.
+constexpr int kFramesBefore = 420;
+// Well inside either bomb, once the orbs fly off.
+constexpr int kBombFrames = 120;
+
+class DemoBombTest : public SpriteTest {
+  protected:
+    void SetUp() override {
+        SpriteTest::SetUp();
+        saved_ = g_gameModules;
+        g_gameModules = ProgramGameModules();
+        input_ = std::make_unique<InputInf>();
+        for (ArcSource& f : DemoPlayFiles()) AddFile(f.name, std::move(f.data));
+        for (ArcSource& f : DemoStageFiles()) AddFile(f.name, std::move(f.data));
+    }
+    void TearDown() override {
+        gameModulesTearDown(GameTearDownInf{});
+        g_gameModules = saved_;
+        playerSetHooks(nullptr);
+        g_hitCtrlHooks = nullptr;
+        input_.reset();
+        g_gameState.sides[0].status = nullptr;
+        SpriteTest::TearDown();
+    }
+
+    // Builds the player, then the other modules, on a loader thread as a
+    // fresh game does, and starts the stage; false when the set-up failed.
+    bool Start(int chara) {
+        PlayerStatusInf& status = ResetPlayStatus();
+        status.SetChara(chara);
+        status.SetLives(3);
+        status.SetBombs(3);
+        randGameplay().Seed(5);
+        GameBuildInf build;
+        build.row = stageGetRow(1);
+        std::atomic<bool> done = false;
+        int result = -1;
+        std::thread loader([&] {
+            result = gameModuleRun(kGmPlayer, kGmCreate, build);
+            if (result == 0) result = gameModulesBuild(build, 0);
+            done = true;
+        });
+        for (int tick = 0; !done && tick < 20000; ++tick) {
+            manager->postloadAnimTick();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        if (!done) g_mother.SetQuitRequest(1);
+        loader.join();
+        if (result != 0) return false;
+        gameModulesResetStage();
+        gameModuleRun(kGmReplay, kGmEnable);
+        g_gameModules.calls.spawnMain();
+        gameModulesEnableStart();
+        return true;
+    }
+    // Frames with the live buttons as the input task would leave them.
+    void Frames(int n, uint32_t buttons = 0) {
+        for (int i = 0; i < n; ++i) {
+            g_inputState[InputInf::kRecordPlayer1]->current = buttons;
+            RunFrame();
+        }
+    }
+
+    GameModuleTable saved_;
+    std::unique_ptr<InputInf> input_;
+};
+
+// Bullets still in flight (neither used up nor cancelled).
+int Flying(BulletInf* bullets) {
+    int n = 0;
+    LinkInf<BulletDataInf*>& head = bullets->LiveList();
+    for (auto* node = head.next; node != &head; node = node->next) {
+        const int32_t state = node->item->state;
+        if (state == BulletDataInf::kFlying || state == BulletDataInf::kAppearing) ++n;
+    }
+    return n;
+}
+
+TEST_F(DemoBombTest, TheBombKeyStartsTheCharactersBombWhichClearsBullets) {
+    for (int chara = 0; chara < kDemoCharaCount; ++chara) {
+        SCOPED_TRACE(chara);
+        // The same game twice: the second time the bomb key is pressed.
+        int flying[2] = {};
+        for (int bombed = 0; bombed < 2; ++bombed) {
+            ASSERT_TRUE(Start(chara)) << g_log.Text();
+            GameInf game;
+            g_gameTask = &game;
+            BombInf* bomb = gameGetBomb(0);
+            ASSERT_NE(bomb, nullptr);
+            BulletInf* bullets = gameGetBullets(0);
+            Frames(kFramesBefore);
+            EXPECT_FALSE(bomb->IsActive());
+            const uint32_t key = bombed != 0 ? kButtonBomb : 0u;
+            Frames(1, key);
+            EXPECT_EQ(bomb->IsActive(), bombed != 0);
+            EXPECT_EQ(g_gameState.stats.status[0].GetBombs(), bombed != 0 ? 2 : 3);
+            // Held down, the key starts nothing more.
+            Frames(kBombFrames, key);
+            EXPECT_EQ(g_gameState.stats.status[0].GetBombs(), bombed != 0 ? 2 : 3);
+            flying[bombed] = Flying(bullets);
+            g_gameTask = nullptr;
+            gameModulesTearDown(GameTearDownInf{});
+        }
+        EXPECT_LT(flying[1] * 2, flying[0]) << flying[1] << " with, " << flying[0] << " without";
+    }
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+}  // namespace
