@@ -118,7 +118,7 @@ TEST(DemoPlayFiles, EveryWeaponGroupFiresShotsThatFlyUpTheirSprites) {
                         // Focused, the options hold linked beams, one link slot each.
                         const bool beam = g == base + 10;
                         EXPECT_TRUE(shotScripts.count(r->script) ||
-                                    (beam && r->script == kDemoPlBeam));
+                                    (beam && r->script == kDemoPlLinkBeam));
                         EXPECT_GT(r->damage, 0);
                         EXPECT_EQ(r->speed > 0.0f, !beam);
                         EXPECT_LT(std::sin(r->angle), -0.8f);  // up, within about 35 degrees

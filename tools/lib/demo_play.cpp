@@ -197,7 +197,7 @@ void AddBombScripts(std::vector<AnmScript>& s) {
         .Delete(10);
     // The beam carries no picture; its parts lie along its x axis, which the
     // bomb turns to the beam's direction. Interrupt 1 narrows it away.
-    AnmScript& beam = s[kDemoPlBeam];
+    AnmScript& beam = s[kDemoPlBombBeam];
     beam.Layer(0, kDemoShotLayer).Scale(0, 1.0f, 0.2f).ScaleTo(0, 20, 0, 1.0f, 1.0f);
     for (int i = 0; i < kDemoBeamParts; ++i) {
         const float along = kDemoBeamPartSpacing * (static_cast<float>(i) + 0.5f);
@@ -282,7 +282,7 @@ std::vector<ShtRecord> OptionGroup(int stone, int level, bool focused) {
         r.source = static_cast<int8_t>(i + 1);
         if (focused) {
             // Focused, each option holds a beam that stretches to what it touches.
-            r.script = kDemoPlBeam;
+            r.script = kDemoPlLinkBeam;
             r.kind = 2;  // a linked beam
             r.linkSlot = i;
             r.speed = 0.0f;
@@ -472,7 +472,7 @@ AnmFile DemoPlayerAnm(int chara) {
     // The beam: the holder writes its length into F0 and length / 512 into
     // F1; the streak is stretched to that length and reaches up from the option.
     constexpr int kF0 = 10004, kF1 = 10005, kF2 = 10006, kF3 = 10007;
-    s[kDemoPlBeam]
+    s[kDemoPlLinkBeam]
         .Layer(0, kDemoShotLayer)
         .Sprite(0, 5)
         .Label("stretch")

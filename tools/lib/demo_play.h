@@ -34,13 +34,13 @@ enum DemoPlayerScript : int {
     kDemoPlOptionShot,
     kDemoPlFocusShot,  // options' shot while focused
     kDemoPlSpark,
-    kDemoPlBeam,  // the options' linked beam while focused, as long as it reaches
+    kDemoPlLinkBeam,  // the options' linked beam while focused, as long as it reaches
     kDemoPlOption,
     kDemoPlGlow,  // the option's second sprite at full power
     // Bombs: the first character's orb and the ring around the player; the
     // second's beam (which makes its parts, each a cancel area) and its glow.
     kDemoPlOrb = 46,
-    kDemoPlBeam = 51,
+    kDemoPlBombBeam = 51,
     kDemoPlBeamPart = 57,
     kDemoPlOrbRing = 61,
     kDemoPlBeamGlow = 65,
