@@ -8,6 +8,7 @@
 #include "core/mother.h"
 #include "core/soundmgr.h"
 #include "enemy/enemyctl.h"
+#include "game/background.h"
 #include "game/gamestate.h"
 #include "game/replay.h"
 #include "game/stage.h"
@@ -35,7 +36,7 @@ GameModuleTable ProgramGameModules() {
     // Clear), stone weapons (release: Stop), and so on.
     r[kGmReplay].name = "replay";
     replayFillModuleRow(r[kGmReplay]);
-    r[kGmBackground].name = "background";
+    backgroundFillModuleRow(r[kGmBackground], t.calls);
     r[kGmFront].name = "front";
     r[kGmBullets].name = "bullets";
     bulletFillModuleRow(r[kGmBullets]);

@@ -5,6 +5,7 @@
 
 #include "core/mathutil.h"
 #include "game/stage.h"
+#include "tools/lib/demo_background.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -91,7 +92,8 @@ EclFile DemoStage1Ecl() {
         .Op(kOpAnmFile, 0, {kDemoEnemyAnmIndex})
         .Op(kOpDirSprite, 0, {0, 0})
         .Op(kOpAngleSpeed, 0, {EclOperand::FloatVar(kVarF1), EclOperand::FloatVar(kVarF0)})
-        .Op(kOpAngleSpeedInterp, 0, {kTurnFrames, kInterpPerFrame, EclOperand::FloatVar(kVarF2), 0.0})
+        .Op(kOpAngleSpeedInterp, 0,
+            {kTurnFrames, kInterpPerFrame, EclOperand::FloatVar(kVarF2), 0.0})
         .Op(kOpShotType, 0, {0, kDemoBulletType, kDemoBulletColour})
         .Op(kOpShotSpeed, 0, {0, kBulletSpeed, kBulletSlowSpeed})
         .Op(kOpShotCount, 0, {0, EclOperand::IntVar(kVarI1), EclOperand::IntVar(kVarI2)})
@@ -149,5 +151,6 @@ std::vector<ArcSource> DemoStageFiles() {
         files.push_back({name, PlaysStage1(n) ? stage1 : idle});
     }
     files.push_back({kDemoEnemyAnm, DemoEnemyAnm().Build()});
+    for (ArcSource& f : DemoBackgroundFiles()) files.push_back(std::move(f));
     return files;
 }

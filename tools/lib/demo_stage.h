@@ -1,5 +1,6 @@
-// The demo data's stage files: the enemy script of every stage row and the
-// enemy animation file the scripts name.
+// The demo data's stage files: the enemy script of every stage row, the
+// enemy animation file the scripts name, and the stage backgrounds
+// (demo_background.h).
 //
 // Stage 1 ("st01.ecl", with "st00.ecl" a copy for row 0) spawns waves of
 // enemies that fly straight and curving paths, firing volleys of several aim

@@ -44,6 +44,25 @@ AnmScript Composition(int rect, int width, float scale = 1.0f) {
     return script;
 }
 
+// The playfield of target B (view 1's area, centred on the logical screen)
+// shown at its place in the frame beside the panel, on a screen of that
+// width. Rectangle n is the whole target: the sprite takes the field's
+// texture coordinates while it lies over the field's logical rectangle
+// (instruction 418 maps logical screen positions to the target), then moves
+// to the frame at the render scale.
+AnmScript FieldInFrame(int rect, int width) {
+    const float s = static_cast<float>(width) / 640.0f;
+    const float fx = kDemoFieldWidth / 640.0f;
+    const float fy = kDemoFieldHeight / 480.0f;
+    AnmScript script;
+    script.Sprite(0, rect).RenderType(0, 0);
+    script.Scale(0, fx / s, fy / s).Pos(0, 320.0f, 240.0f).Op(418, 0, {});
+    script.Scale(0, fx, fy).Pos(0, (kDemoFrameLeft + kDemoFieldWidth / 2.0f) * s,
+                                (kDemoFieldTop + kDemoFieldHeight / 2.0f) * s);
+    script.Stay(0);
+    return script;
+}
+
 AnmScript Trivial() {
     AnmScript script;
     script.Stay(0);
@@ -105,7 +124,8 @@ AnmFile DemoTextAnm() {
     // (scripts 0-2, 4-6), sprite 1 B into A (7-9), the final sprites B into
     // the back buffer (10-12, 13-15). The playfield's layers draw at scale 1
     // around the target's centre, the logical screen's place at scale 1:
-    // sprite 2 takes that up to the render scale.
+    // sprite 2 takes that up to the render scale. The game's final sprite
+    // shows only the playfield of B, in its frame beside the panel.
     constexpr int kCompositionRect[16] = {0, 1, 2, -1, 0, 1, 2, 3, 4, 5, 3, 4, 5, 3, 4, 5};
     for (int n = 0; n < 16; ++n) {
         const int rect = kCompositionRect[n];
@@ -114,6 +134,10 @@ AnmFile DemoTextAnm() {
             continue;
         }
         const int width = kWidths[rect % 3];
+        if (n >= 10 && n <= 12) {
+            a.AddScript(FieldInFrame(rect, width));
+            continue;
+        }
         const float scale = n >= 4 && n <= 6 ? static_cast<float>(width) / 640.0f : 1.0f;
         a.AddScript(Composition(rect, width, scale));
     }
