@@ -211,6 +211,11 @@ int BackGroundInf::Init(const char* name, int slot) {
     camera_.up = {0.0f, 1.0f, 0.0f};
     camera_.eyeOffset = camera_.facingOffset = camera_.lastMove = {};
     drawDistanceSq_ = kDrawDistance * kDrawDistance;
+    // The accelerating fog change starts from a velocity of nothing.
+    const float none[4] = {};
+    FogInf zero;
+    zero.Set(0.0f, 0.0f, none);
+    fogInterp_.term1 = fogInterp_.term2 = zero;
 
     AttachCalc(
         funcAddCalcDisabled(kCalcPriority + slot, &FuncThunk<&BackGroundInf::Calc>::Call, this));
@@ -443,10 +448,12 @@ void BackGroundInf::DrawLayer(int n) {
     }
     g_mother.EnableFog();
     ApplyCamera();
+    // The view test takes the matrices the camera was just applied with.
+    const ViewInf& camera = g_mother.views[MotherInf::kStageCameraView];
     for (StdFile::Instance& inst : file_.instances) {
         StdFile::Object& obj = file_.objects[static_cast<size_t>(inst.object)];
         if (obj.layer != n) continue;
-        if (IsCulled(obj, inst, camera_, drawDistanceSq_)) {
+        if (IsCulled(obj, inst, camera, drawDistanceSq_)) {
             ++culledInstances;
             inst.flags &= ~1u;
             continue;

@@ -102,6 +102,46 @@ TEST_F(DemoTextTest, TheTextFileHoldsTargetsCompositionsAndTheTextTexture) {
     EXPECT_EQ(sprite->pos.y, 360.0f);
 }
 
+// The game's final composition (scripts 10-12, by back-buffer width) shows
+// only the playfield of target B, view 1's area, in its frame at view 5.
+TEST_F(DemoTextTest, TheGamesFinalCompositionShowsThePlayfieldInItsFrame) {
+    const struct {
+        int mode;
+        int script;
+        float scale;
+    } cases[] = {
+        {kModeWindow640, 10, 1.0f},
+        {kModeWindow960, 11, 1.5f},
+        {kModeWindow1280, 12, 2.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        LayOut(c.mode);
+        SprtGroupInf* group = LoadAnm(0, "text.anm", DemoTextAnm());
+        ASSERT_NE(group, nullptr);
+        // Set up as the supervisor sets up its screen sprites.
+        SprtInf screen;
+        screen.Reset();
+        SprtInf* sprite = &screen;
+        group->SetupSprtNoParent(sprite, c.script);
+        EXPECT_FLOAT_EQ(sprite->pos.x, 224.0f * c.scale);
+        EXPECT_FLOAT_EQ(sprite->pos.y, 240.0f * c.scale);
+        FVector corners[4];
+        ASSERT_TRUE(manager->CalcQuadCorners(sprite, corners));
+        EXPECT_NEAR(corners[0].x, 32.0f * c.scale, 0.01f);
+        EXPECT_NEAR(corners[0].y, 16.0f * c.scale, 0.01f);
+        EXPECT_NEAR(corners[3].x, 416.0f * c.scale, 0.01f);
+        EXPECT_NEAR(corners[3].y, 464.0f * c.scale, 0.01f);
+        // Texture coordinates of view 1's area: (128, 16) - (512, 464) of 640 x 480.
+        EXPECT_NEAR(sprite->cornerUV[0][0], 0.2f, 1e-5f);
+        EXPECT_NEAR(sprite->cornerUV[0][1], 16.0f / 480.0f, 1e-5f);
+        EXPECT_NEAR(sprite->uvExtent.x, 0.6f, 1e-5f);
+        EXPECT_NEAR(sprite->uvExtent.y, 448.0f / 480.0f, 1e-5f);
+        screen.FreeUserData();
+        manager->ReleaseAnim(0);
+    }
+}
+
 TEST(DemoTextFiles, AllFourUnderTheirNames) {
     const std::vector<ArcSource> files = DemoTextFiles();
     ASSERT_EQ(files.size(), 4u);
