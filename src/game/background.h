@@ -115,6 +115,12 @@ class BackGroundInf : public TaskInf {
     int Init(const char* name, int slot);
     // Reads the file from the data archive and loads its animation file.
     int LoadStd(const char* name);
+    // Takes a file already checked, without its animation file (the fuzz
+    // target runs scripts this way): 0.
+    int LoadFile(StdFile file) {
+        file_ = std::move(file);
+        return 0;
+    }
     // The stage start: the three entries on, one sprite per quad, the script
     // from its start.
     void Enable() override;
