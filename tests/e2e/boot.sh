@@ -367,13 +367,11 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     def mean(y0, y1):
         ps = [pixel(x, y) for y in range(at(y0), at(y1)) for x in range(at(40), at(408), 2)]
         return tuple(sum(p[i] for p in ps) // len(ps) for i in range(3))
-    # At render scale 1 (at 2 the final composition still shows the field
-    # smaller than its frame): fog far off, ground near.
     top, bottom = mean(18, 40), mean(440, 462)
-    assert scale != 1 or near(top, fog, 40), f"no fog at the top of the field (mean colour {top})"
+    assert near(top, fog, 40), f"no fog at the top of the field (mean colour {top})"
     assert not near(bottom, fog, 40), f"no ground near the camera (mean colour {bottom})"
     grounds = sum(ground(pixel(x, y)) for y in range(at(400), at(464)) for x in range(at(32), at(416)))
-    assert scale != 1 or grounds >= 2000, f"no ground at the bottom of the field ({grounds} pixels)"
+    assert grounds >= 2000 * area, f"no ground at the bottom of the field ({grounds} pixels)"
     assert logos == 0, f"the loading logo still covers the playfield ({logos} pixels)"
     assert red >= 30 * area, f"no enemies on the playfield ({red} enemy pixels)"
     assert green >= 100 * area, f"no bullets on the playfield ({green} bullet pixels)"

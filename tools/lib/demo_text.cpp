@@ -46,19 +46,16 @@ AnmScript Composition(int rect, int width, float scale = 1.0f) {
 
 // The playfield of target B (view 1's area, centred on the logical screen)
 // shown at its place in the frame beside the panel, on a screen of that
-// width. Rectangle n is the whole target: the sprite takes the field's
-// texture coordinates while it lies over the field's logical rectangle
-// (instruction 418 maps logical screen positions to the target), then moves
-// to the frame at the render scale.
+// width. Rectangle n is that area cut from the target in texels: the target
+// has the device's back-buffer size, which in the borderless modes is larger
+// than the logical screen, so texture coordinates taken from screen
+// positions (instruction 418, across 640 x 480) would miss it there.
 AnmScript FieldInFrame(int rect, int width) {
     const float s = static_cast<float>(width) / 640.0f;
-    const float fx = kDemoFieldWidth / 640.0f;
-    const float fy = kDemoFieldHeight / 480.0f;
     AnmScript script;
     script.Sprite(0, rect).RenderType(0, 0);
-    script.Scale(0, fx / s, fy / s).Pos(0, 320.0f, 240.0f).Op(418, 0, {});
-    script.Scale(0, fx, fy).Pos(0, (kDemoFrameLeft + kDemoFieldWidth / 2.0f) * s,
-                                (kDemoFieldTop + kDemoFieldHeight / 2.0f) * s);
+    script.Pos(0, (kDemoFrameLeft + kDemoFieldWidth / 2.0f) * s,
+               (kDemoFieldTop + kDemoFieldHeight / 2.0f) * s);
     script.Stay(0);
     return script;
 }
@@ -107,7 +104,8 @@ AnmFile DemoAsciiAnm(float scale) {
 
 AnmFile DemoTextAnm() {
     // Rectangles: target A at widths 640, 960, 1280 (0..2), target B (3..5),
-    // then the text texture (6..47; 22 and 47 are the Japanese strings').
+    // the playfield of target B (6..8), then the text texture (9..47; 22 and
+    // 47 are the Japanese strings').
     constexpr int kWidths[] = {640, 960, 1280};
     AnmFile file;
     AnmEntry a = AnmEntry::RenderTarget(640, 480, "@R0");
@@ -117,8 +115,13 @@ AnmFile DemoTextAnm() {
         a.AddSprite(0, 0, fw, fw * 3.0f / 4.0f);
         b.AddSprite(0, 0, fw, fw * 3.0f / 4.0f);
     }
+    for (int w : kWidths) {
+        const float s = static_cast<float>(w) / 640.0f;
+        b.AddSprite(kDemoFieldLeft * s, kDemoFieldTop * s, kDemoFieldWidth * s,
+                    kDemoFieldHeight * s);
+    }
     AnmEntry text = AnmEntry::Dynamic("@text", kDemoTextTextureSize, kDemoTextTextureSize);
-    for (int n = 6; n <= 47; ++n) text.AddSprite(0, 0, 256, 32);
+    for (int n = kDemoTextFirstRect; n <= 47; ++n) text.AddSprite(0, 0, 256, 32);
 
     // Compositions by back-buffer width: sprites 0 and 2 compose A into B
     // (scripts 0-2, 4-6), sprite 1 B into A (7-9), the final sprites B into
@@ -126,7 +129,7 @@ AnmFile DemoTextAnm() {
     // around the target's centre, the logical screen's place at scale 1:
     // sprite 2 takes that up to the render scale. The game's final sprite
     // shows only the playfield of B, in its frame beside the panel.
-    constexpr int kCompositionRect[16] = {0, 1, 2, -1, 0, 1, 2, 3, 4, 5, 3, 4, 5, 3, 4, 5};
+    constexpr int kCompositionRect[16] = {0, 1, 2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 3, 4, 5};
     for (int n = 0; n < 16; ++n) {
         const int rect = kCompositionRect[n];
         if (rect < 0) {

@@ -18,6 +18,8 @@ inline constexpr int kDemoLoadingScript = 17;
 inline constexpr int kDemoTextTargetA = 0;
 inline constexpr int kDemoTextTargetB = 1;
 inline constexpr int kDemoTextEntry = 2;
+// The first rectangle of the text texture (those before it cut the targets).
+inline constexpr int kDemoTextFirstRect = 9;
 inline constexpr int kDemoTextTextureSize = 2048;
 // The entry whose script table holds all the text file's scripts.
 inline constexpr int kDemoTextScriptEntry = 0;
