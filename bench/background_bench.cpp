@@ -63,7 +63,8 @@ std::vector<uint8_t> StdBytes(bool dense) {
 }
 
 // Five shape scripts: screen ring (600), arc (601), band and flat ring in
-// the world (609, 610) and a world ring (633), each of kShapePairs pairs.
+// the world (609, 610) and a world ring (633), each of kShapePairs pairs;
+// each goes on every frame (a jump back at time 1), so each rebuilds.
 std::vector<uint8_t> ShapeAnmBytes() {
     const AnmOperand i0 = AnmScript::Var(10000);
     const AnmOperand i1 = AnmScript::Var(10001);
@@ -75,28 +76,28 @@ std::vector<uint8_t> ShapeAnmBytes() {
     AnmScript ring;
     common(ring);
     ring.Shape(0, 600, {kShapePairs}).Pos(0, 320, 240).Scale(0, 8.0f, 40.0f);
-    ring.RotateSpeed(0, 0, 0, 0.01f).Stay(0);
+    ring.RotateSpeed(0, 0, 0, 0.01f).Label("frame").Jump(1, "frame", 0);
     AnmScript arc;
     common(arc);
     arc.Shape(0, 601, {kShapePairs}).Pos(0, 200, 200).Scale(0, 6.0f, 30.0f);
-    arc.Rotate(0, 2.0f, 0, 0).RotateSpeed(0, 0, 0, 0.02f).Stay(0);
+    arc.Rotate(0, 2.0f, 0, 0).RotateSpeed(0, 0, 0, 0.02f).Label("frame").Jump(1, "frame", 0);
     AnmScript band;
     common(band);
     band.Shape(0, 609, {kShapePairs});
     band.SetFloat(0, AnmScript::FloatVar(10004), 3.0f)
         .SetFloat(0, AnmScript::FloatVar(10005), 40.0f);
-    band.SetFloat(0, AnmScript::FloatVar(10006), 120.0f).Stay(0);
+    band.SetFloat(0, AnmScript::FloatVar(10006), 120.0f).Label("frame").Jump(1, "frame", 0);
     AnmScript flat;
     common(flat);
     flat.Shape(0, 610, {kShapePairs});
     flat.SetFloat(0, AnmScript::FloatVar(10004), 6.0f)
         .SetFloat(0, AnmScript::FloatVar(10005), 20.0f);
-    flat.SetFloat(0, AnmScript::FloatVar(10006), 90.0f).Stay(0);
+    flat.SetFloat(0, AnmScript::FloatVar(10006), 90.0f).Label("frame").Jump(1, "frame", 0);
     AnmScript world;
     world.Sprite(0, 0).Shape(0, 633, {kShapePairs});
     world.SetFloat(0, AnmScript::FloatVar(10004), 10.0f)
         .SetFloat(0, AnmScript::FloatVar(10005), 60.0f);
-    world.RotateSpeed(0, 0, 0, 0.03f).Stay(0);
+    world.RotateSpeed(0, 0, 0, 0.03f).Label("frame").Jump(1, "frame", 0);
     for (AnmScript* s : {&ring, &arc, &band, &flat, &world}) entry.AddScript(std::move(*s));
     AnmFile file;
     file.Add(std::move(entry));
