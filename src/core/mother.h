@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/config.h"
+#include "core/fog.h"
 #include "core/mathutil.h"
 #include "core/thread.h"
 #include "platform/gfx.h"
@@ -20,7 +21,8 @@ struct SprtInf;
 struct SprtID;
 
 // One of the supervisor's six views: a camera over a rectangle of the back
-// buffer and the viewport it draws into.
+// buffer and the viewport it draws into. The stage background keeps its free
+// camera in the same record and writes it into view 3.
 struct ViewInf {
     FVector eye{};
     FVector target{};
@@ -37,22 +39,20 @@ struct ViewInf {
     // to every screen-space vertex, and the offset added to batched quads only.
     float originX = 0, originY = 0;
     float quadOffsetX = 0, quadOffsetY = 0;
-};
 
-// A free camera (the stage background's): the matrices come from the eye,
-// target and up with the field of view, over the aspect of the viewport.
-struct CameraRecordInf {
-    FVector eye{};
-    FVector target{0.0f, 0.0f, 1.0f};
-    FVector up{0.0f, 1.0f, 0.0f};
-    float fov = 0.5235988f;
-    plat::Viewport viewport{0, 0, 640, 480};
-    plat::Matrix view = plat::Matrix::Identity();
-    plat::Matrix projection = plat::Matrix::Identity();
-    // Derived when applied: the camera's right-hand direction and the
-    // direction it looks along (both unit length).
+    // A free camera's terms (ApplyCameraRecord): the eye stands at position +
+    // eyeOffset and looks along direction, which its owner keeps as the
+    // normalised facing + facingOffset; the offsets are the owner's sway.
+    FVector position{};
+    FVector eyeOffset{};
+    FVector facing{};
+    FVector facingOffset{};
+    FVector direction{};
+    FVector lastMove{};  // the position's change this frame; followers drift by it
+    // Derived when applied: the unit right-hand and look directions.
     FVector side{};
     FVector normal{};
+    FogInf fog;
 };
 
 // Program states any module may request; the switch happens at the start of
@@ -139,6 +139,8 @@ class MotherInf {
     // Views: 0 centred, 1 playfield in the logical screen, 2 whole screen,
     // 3 composition, 4 whole screen for layer cameras, 5 the game's playfield.
     static constexpr int kViewCount = 6;
+    // The view the stage background writes its camera into.
+    static constexpr int kStageCameraView = 3;
     ViewInf views[kViewCount];
     int curView = 2;
     const ViewInf& CurrentView() const { return views[curView]; }
@@ -228,7 +230,11 @@ class MotherInf {
     // The camera of a view looking straight at the rectangle, which then
     // fills the field of view at depth 0.
     static void SetCameraForViewport(ViewInf& view, int x, int y, int w, int h);
-    void ApplyCameraRecord(CameraRecordInf& record);
+    // A free camera: eye and target from its terms, the view matrix, a
+    // projection with its field of view over its viewport's aspect (depth
+    // 30..8000), both set with the viewport; side and normal derived. A
+    // record of the six views becomes the selected view.
+    void ApplyCameraRecord(ViewInf& record);
     void SetupViews();
     // Render offset from the current layout; views 2 and 5 follow it.
     void SetRenderOffset();

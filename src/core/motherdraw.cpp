@@ -113,6 +113,9 @@ void MotherInf::SetCameraForViewport(ViewInf& view, int x, int y, int w, int h) 
     view.up = {0.0f, -1.0f, 0.0f};
     view.view = plat::LookAtLH(ToVec(view.eye), ToVec(view.target), ToVec(view.up));
     view.projection = plat::PerspectiveFovLH(view.fov, width / height, 1.0f, 10000.0f);
+    const plat::Vec3 forward = plat::Normalize(ToVec(view.target.Sub(view.eye)));
+    view.side = ToFVector(plat::Normalize(plat::Cross(ToVec(view.up), forward)));
+    view.normal = ToFVector(forward);
 }
 
 void MotherInf::ApplyView(int n, bool overViewport) {
@@ -146,8 +149,12 @@ void MotherInf::SetCamera(int n) {
     ApplyView(n, true);
 }
 
-void MotherInf::ApplyCameraRecord(CameraRecordInf& record) {
+void MotherInf::ApplyCameraRecord(ViewInf& record) {
     FlushSprites();
+    // A camera without a direction looks along +z rather than nowhere.
+    const FVector look = record.direction.Length() > 0.0f ? record.direction : FVector{0, 0, 1};
+    record.eye = record.position + record.eyeOffset;
+    record.target = record.eye + look;
     record.view = plat::LookAtLH(ToVec(record.eye), ToVec(record.target), ToVec(record.up));
     const int w = record.viewport.width;
     const int h = record.viewport.height;
@@ -156,16 +163,28 @@ void MotherInf::ApplyCameraRecord(CameraRecordInf& record) {
     if (device) {
         device->SetTransform(plat::TransformKind::View, record.view);
         device->SetTransform(plat::TransformKind::Projection, record.projection);
+        device->SetViewport(record.viewport);
     }
-    const plat::Vec3 forward = plat::Normalize(ToVec(record.target.Sub(record.eye)));
+    const plat::Vec3 forward = plat::Normalize(ToVec(look));
     record.side = ToFVector(plat::Normalize(plat::Cross(ToVec(record.up), forward)));
     record.normal = ToFVector(forward);
+    for (int n = 0; n < kViewCount; ++n) {
+        if (&record != &views[n]) continue;
+        curView = n;
+        if (g_sprtCtrl != nullptr) {
+            g_sprtCtrl->viewOriginX = record.originX;
+            g_sprtCtrl->viewOriginY = record.originY;
+            g_sprtCtrl->quadOffsetX = record.quadOffsetX;
+            g_sprtCtrl->quadOffsetY = record.quadOffsetY;
+        }
+    }
 }
 
 void MotherInf::SetupViews() {
     const WindowLayout& layout = g_app.layout;
     const int bw = layout.backBufferWidth;
     const int bh = layout.backBufferHeight;
+    for (ViewInf& view : views) view = ViewInf{};
     SetViewArea(views[0], bw / 2 - 204, bh / 2 - 236, 408, 472);
     SetViewArea(views[1], Scaled(128), Scaled(16), Scaled(384), Scaled(448));
     SetViewArea(views[3], (bw - 416) / 2, (bh - 480) / 2, 448, 512);

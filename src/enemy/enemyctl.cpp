@@ -3,6 +3,7 @@
 #include "bullet/bullet.h"
 #include "core/log.h"
 #include "core/memctrl.h"
+#include "game/background.h"
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "sprite/effect.h"
@@ -265,10 +266,10 @@ SprtGroupInf* EnemyCtrlInf::GetAnmGroup(int index) {
             const EffectInf* effects = sideInf_ != nullptr ? sideInf_->effect.Get() : nullptr;
             return effects != nullptr ? effects->GetAnmGroup(EffectInf::kGroupEffect) : nullptr;
         }
-        case kAnmBackground:
-            // The stage background's group: to be asked of the background
-            // task, which does not exist yet.
-            return nullptr;
+        case kAnmBackground: {
+            const BackGroundInf* bg = BackGroundInf::Get(0);
+            return bg != nullptr ? bg->GetAnmGroup() : nullptr;
+        }
         default:
             return entry;
     }

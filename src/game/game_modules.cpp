@@ -10,6 +10,7 @@
 #include "core/soundmgr.h"
 #include "enemy/enemyctl.h"
 #include "game/front.h"
+#include "game/background.h"
 #include "game/gamestate.h"
 #include "game/replay.h"
 #include "game/stage.h"
@@ -38,7 +39,7 @@ GameModuleTable ProgramGameModules() {
     // Clear), stone weapons (release: Stop), and so on.
     r[kGmReplay].name = "replay";
     replayFillModuleRow(r[kGmReplay]);
-    r[kGmBackground].name = "background";
+    backgroundFillModuleRow(r[kGmBackground], t.calls);
     frontFillModuleRow(r[kGmFront]);
     r[kGmBullets].name = "bullets";
     bulletFillModuleRow(r[kGmBullets]);

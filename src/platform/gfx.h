@@ -103,6 +103,13 @@ struct Viewport {
     friend bool operator==(const Viewport&, const Viewport&) = default;
 };
 
+// A point through world x view x projection onto the viewport (Project in
+// gfx_math.h).
+inline Vec3 Project(const Vec3& p, const Matrix& worldViewProj, const Viewport& vp) {
+    return Project(p, worldViewProj, static_cast<float>(vp.x), static_cast<float>(vp.y),
+                   static_cast<float>(vp.width), static_cast<float>(vp.height), vp.minZ, vp.maxZ);
+}
+
 enum class Blend : uint8_t {
     Zero,
     One,

@@ -86,6 +86,68 @@ inline Matrix LookAtLH(const Vec3& eye, const Vec3& at, const Vec3& up) {
     return r;
 }
 
+// Transforms: v x M with the row-vector convention (translation in row 3).
+constexpr Matrix Translation(float x, float y, float z) {
+    Matrix r = Matrix::Identity();
+    r.m[3][0] = x;
+    r.m[3][1] = y;
+    r.m[3][2] = z;
+    return r;
+}
+
+constexpr Matrix Scaling(float x, float y, float z) {
+    Matrix r = Matrix::Identity();
+    r.m[0][0] = x;
+    r.m[1][1] = y;
+    r.m[2][2] = z;
+    return r;
+}
+
+// Rotations by the left-handed rule: looking down the axis towards the
+// origin, positive angles turn clockwise.
+inline Matrix RotationX(float a) {
+    const float c = std::cos(a), s = std::sin(a);
+    Matrix r = Matrix::Identity();
+    r.m[1][1] = c;
+    r.m[1][2] = s;
+    r.m[2][1] = -s;
+    r.m[2][2] = c;
+    return r;
+}
+
+inline Matrix RotationY(float a) {
+    const float c = std::cos(a), s = std::sin(a);
+    Matrix r = Matrix::Identity();
+    r.m[0][0] = c;
+    r.m[0][2] = -s;
+    r.m[2][0] = s;
+    r.m[2][2] = c;
+    return r;
+}
+
+inline Matrix RotationZ(float a) {
+    const float c = std::cos(a), s = std::sin(a);
+    Matrix r = Matrix::Identity();
+    r.m[0][0] = c;
+    r.m[0][1] = s;
+    r.m[1][0] = -s;
+    r.m[1][1] = c;
+    return r;
+}
+
+// A point through world x view x projection onto a viewport: x and y in
+// target pixels, z the depth between the viewport's minZ and maxZ (0..1 for
+// points between the near and far planes). A point in the eye's own plane
+// (w = 0) has no projection: its depth comes back as -1.
+inline Vec3 Project(const Vec3& p, const Matrix& worldViewProj, float vpX, float vpY, float vpW,
+                    float vpH, float minZ = 0.0f, float maxZ = 1.0f) {
+    const Vec4 c = Transform({p.x, p.y, p.z, 1.0f}, worldViewProj);
+    if (c.w == 0.0f) return {vpX, vpY, -1.0f};
+    const float x = c.x / c.w, y = c.y / c.w, z = c.z / c.w;
+    return {vpX + (1.0f + x) * vpW * 0.5f, vpY + (1.0f - y) * vpH * 0.5f,
+            minZ + z * (maxZ - minZ)};
+}
+
 // Left-handed perspective: view z from zn..zf becomes depth 0..1.
 inline Matrix PerspectiveFovLH(float fovY, float aspect, float zn, float zf) {
     const float yScale = 1.0f / std::tan(fovY / 2.0f);

@@ -34,6 +34,7 @@ RenderMeshInf::RenderMeshInf(int rowCount, int columnCount, int mode, int sideNu
     }
     rows = rowCount;
     columns = columnCount;
+    mode_ = mode;
     for (size_t i = 0; i < strips_; ++i) {
         new (&stripIds[i]) SprtID();
         strips[i] = nullptr;
@@ -119,17 +120,40 @@ void RenderMeshInf::LayGrid(float x, float y, float width, float height, float o
 }
 
 void RenderMeshInf::SetGrid(float x, float y, float width, float height) {
+    inField_ = false;
     const plat::Viewport& vp = g_mother.views[2].viewport;
     LayGrid(x, y, width, height, static_cast<float>(vp.x), static_cast<float>(vp.y));
 }
 
 void RenderMeshInf::SetGridInField(float x, float y, float width, float height) {
+    inField_ = true;
     LayGrid(static_cast<float>(g_app.GetFieldOriginX(side)) + x,
             static_cast<float>(g_app.GetFieldOriginY(side)) + y, width, height, 0.0f, 0.0f);
 }
 
+sprtVERTEXC RenderMeshInf::ToFrame(const sprtVERTEXC& v) const {
+    const float s = g_app.GetRenderScale();
+    const float fieldX = static_cast<float>(g_app.GetFieldOriginX(side));
+    const float fieldY = static_cast<float>(g_app.GetFieldOriginY(side));
+    const float bw = static_cast<float>(g_app.layout.backBufferWidth);
+    const float bh = static_cast<float>(g_app.layout.backBufferHeight);
+    // The frame's strips are drawn through the whole-screen view, whose origin
+    // the strip drawing adds; the targets have none.
+    const ViewInf& frame = g_mother.views[5];
+    const ViewInf& held = g_mother.views[1];
+    sprtVERTEXC out = v;
+    out.x = frame.centreX - frame.originX + (v.x - fieldX) * s;
+    out.y = frame.top - frame.originY + (v.y - fieldY) * s;
+    if (bw > 0.0f && bh > 0.0f) {
+        out.u = (held.centreX + (v.u * bw - fieldX) * s) / bw;
+        out.v = (held.top + (v.v * bh - fieldY) * s) / bh;
+    }
+    return out;
+}
+
 void RenderMeshInf::UploadStrips() {
     if (rows == 0) return;
+    const bool toFrame = inField_ && mode_ != 0;
     const size_t room = static_cast<size_t>(columns) * 2 * sizeof(sprtVERTEXC);
     for (int i = 0; i < rows - 1; ++i) {
         // The strip may have been deleted under the mesh (a group teardown).
@@ -141,8 +165,10 @@ void RenderMeshInf::UploadStrips() {
         }
         auto* out = static_cast<sprtVERTEXC*>(s->userVerts);
         for (int j = 0; j < columns; ++j) {
-            out[2 * j] = VertAt(i, j);
-            out[2 * j + 1] = VertAt(i + 1, j);
+            out[2 * j] = toFrame ? ToFrame(VertAt(i, j)) : VertAt(i, j);
+            out[2 * j + 1] = toFrame ? ToFrame(VertAt(i + 1, j)) : VertAt(i + 1, j);
         }
+        // New positions: the drawing adds the view origin to them once more.
+        s->flags &= ~SprtInf::kFlagVertsOffset;
     }
 }

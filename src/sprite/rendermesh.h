@@ -41,6 +41,11 @@ class RenderMeshInf {
     // view's origin, sampling where they lie; then uploads.
     void SetGrid(float x, float y, float width, float height);
     // The same grid from the side's playfield origin, without the view origin.
+    // Such a grid lies where the playfield's layers draw, at scale 1 around
+    // the first target's middle; a mesh of a nonzero mode, drawn over the
+    // finished frame, shows that field where the frame has it (view 5) and
+    // samples it where the second target holds it (view 1), both at the
+    // render scale, so its strips get mapped vertices.
     void SetGridInField(float x, float y, float width, float height);
     // Copies the vertices into the strips: strip i holds rows i and i + 1.
     void UploadStrips();
@@ -62,5 +67,10 @@ class RenderMeshInf {
 
   private:
     void LayGrid(float x, float y, float width, float height, float offsetX, float offsetY);
+    // A vertex of a field grid as the frame shows it (see SetGridInField).
+    sprtVERTEXC ToFrame(const sprtVERTEXC& v) const;
+
+    int mode_ = 0;
+    bool inField_ = false;
     void Free();
 };

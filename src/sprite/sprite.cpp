@@ -6,6 +6,7 @@
 #include "core/locktable.h"
 #include "core/main.h"
 #include "core/memctrl.h"
+#include "core/mother.h"
 #include "core/rand.h"
 #include "sprite/sprtlib.h"
 
@@ -39,13 +40,17 @@ float& Component(FVector& v, int i) {
     return i == 0 ? v.x : i == 1 ? v.y : v.z;
 }
 
-// The stage camera's view record does not exist yet: it reads as standing at
-// the origin without a facing.
-FVector CameraOffset() {
-    return {};
+// The stage camera, as the stage background writes it into its view: where
+// the eye stands (with the sway) and where it looks.
+const ViewInf& StageCamera() {
+    return g_mother.views[MotherInf::kStageCameraView];
+}
+FVector CameraEye() {
+    const ViewInf& v = StageCamera();
+    return v.position + v.eyeOffset;
 }
 FVector CameraDirection() {
-    return {};
+    return StageCamera().direction;
 }
 
 SprtMatrix ScaleMatrix(float sx, float sy) {
@@ -349,7 +354,7 @@ float SprtInf::ReadFloatVar(float operand) {
     if (In(id, kVarF4, 3)) return fvars2[id - kVarF4];
     if (In(id, kVarPos, 3)) return Component(pos, id - kVarPos);
     if (In(id, kVarCameraPos, 3)) {
-        FVector p = pos + CameraOffset();
+        FVector p = CameraEye();
         return Component(p, id - kVarCameraPos);
     }
     if (In(id, kVarCameraDir, 3)) {

@@ -9,18 +9,6 @@
 
 namespace {
 
-// Corner factors of the anchors, corners top-left, top-right, bottom-left,
-// bottom-right: centre, left / top edge, right / bottom edge.
-constexpr float kAnchorX[3][4] = {
-    {-0.5f, 0.5f, -0.5f, 0.5f}, {0.0f, 1.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, -1.0f, 0.0f}};
-constexpr float kAnchorY[3][4] = {
-    {-0.5f, -0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 1.0f, 1.0f}, {-1.0f, -1.0f, 0.0f, 0.0f}};
-
-// Anchors are 16-bit script values; one without a row is centred.
-int AnchorRow(int anchor) {
-    return anchor >= 0 && anchor <= 2 ? anchor : 0;
-}
-
 constexpr float kScreenWidth = 640.0f;
 constexpr float kScreenHeight = 480.0f;
 
@@ -70,8 +58,8 @@ bool QuadCorners(SprtInf& s, FVector out[4], bool rotated) {
     FVector world;
     s.GetWorldPos(world);
     const float z = s.pos.z + s.ownerOffset.z + s.scriptOffset.z;
-    const float* hx = kAnchorX[AnchorRow(s.anchorX)];
-    const float* vy = kAnchorY[AnchorRow(s.anchorY)];
+    const float* hx = sprtexec::kAnchorX[sprtexec::AnchorRow(s.anchorX)];
+    const float* vy = sprtexec::kAnchorY[sprtexec::AnchorRow(s.anchorY)];
     const float px = r->pivotX - s.anchorOffset.x;
     const float py = r->pivotY - s.anchorOffset.y;
     const float fx = r->sizeFactorX;

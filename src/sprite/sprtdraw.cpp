@@ -156,16 +156,6 @@ int SprtCtrlInf::DrawSprt(SprtInf* s) {
     }
 }
 
-// The world-space paths come with the camera work; until then they draw nothing.
-int SprtCtrlInf::DrawSprt3DType(SprtInf* /*sprite*/) {
-    return 0;
-}
-
-// The primitive shapes come with the shape tessellation; until then nothing.
-int SprtCtrlInf::DrawSprtPrimType(SprtInf* /*sprite*/) {
-    return 0;
-}
-
 // ---------------------------------------------------------------------------
 // Flat quads
 

@@ -23,6 +23,18 @@ inline constexpr int kSpriteOpFirst = 300;
 inline constexpr int kSpriteOpLast = 510;
 inline constexpr int kSpriteOpCount = kSpriteOpLast - kSpriteOpFirst + 1;
 
+// Corner factors of the anchors, corners top-left, top-right, bottom-left,
+// bottom-right: centre, left / top edge, right / bottom edge.
+inline constexpr float kAnchorX[3][4] = {
+    {-0.5f, 0.5f, -0.5f, 0.5f}, {0.0f, 1.0f, 0.0f, 1.0f}, {-1.0f, 0.0f, -1.0f, 0.0f}};
+inline constexpr float kAnchorY[3][4] = {
+    {-0.5f, -0.5f, 0.5f, 0.5f}, {0.0f, 0.0f, 1.0f, 1.0f}, {-1.0f, -1.0f, 0.0f, 0.0f}};
+
+// Anchors are 16-bit script values; one without a row is centred.
+inline int AnchorRow(int anchor) {
+    return anchor >= 0 && anchor <= 2 ? anchor : 0;
+}
+
 // What the run loop does after an instruction.
 enum class Flow : uint8_t {
     kNext,      // the offset grows by the size; go on
@@ -105,6 +117,12 @@ struct OpInfo {
 
 // Opcodes 300 .. 510, indexed by opcode - 300.
 const OpInfo* SpriteOps();
+
+// The shape instructions live in theirs: opcodes 600 .. 634.
+inline constexpr int kShapeOpFirst = 600;
+inline constexpr int kShapeOpLast = 634;
+inline constexpr int kShapeOpCount = kShapeOpLast - kShapeOpFirst + 1;
+const OpInfo* ShapeOps();
 
 // Takes the pending interrupt: kJumped to go on at the handler (or where the
 // script stood), kEndFrame when a waiting script has no handler.

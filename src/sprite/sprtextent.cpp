@@ -16,6 +16,10 @@ float SprtInf::GetWorldScaleY() const {
     return FollowsRoot(*this) ? scale.y * root->GetWorldScaleY() : scale.y;
 }
 
+float SprtInf::GetWorldScale2X() const {
+    return FollowsRoot(*this) ? scale2.x * root->GetWorldScale2X() : scale2.x;
+}
+
 float SprtInf::GetDrawWidth() const {
     return size.x * GetWorldScaleX();
 }

@@ -317,6 +317,7 @@ struct SprtInf : SprtTemplatePart {
     // the rectangle size under it (sprtextent.cpp).
     float GetWorldScaleX() const;
     float GetWorldScaleY() const;
+    float GetWorldScale2X() const;
     float GetDrawWidth() const;
     float GetDrawHeight() const;
     // Position interpolation for owners, without the Hermite terms.
@@ -347,6 +348,14 @@ struct SprtInf : SprtTemplatePart {
     void SetLayer(int layer);
     void SetSprite(int n);
     void FreeUserData();
+    // A zeroed user vertex block of n bytes in place of the one held; null
+    // (and no block) when n is not in 1..kMaxUserData.
+    static constexpr int kMaxUserData = 1 << 22;
+    void* AllocUserData(int64_t n);
+    // Rebuilds the vertex list of the shape render types (9, 13, 14, 24, 25,
+    // 47, 48) from the sprite's parameters; others, and a count I0 outside
+    // 2..what the block holds, build nothing.
+    void BuildShapeVertices();
     SprtGroupInf* GetGroup() const;
     SprtGroupInf* GetScriptGroup() const;
     const struct SprtDataInf* GetSprtData() const;
@@ -612,6 +621,73 @@ class SprtCtrlInf {
     // Texture (id & 255) of the group in slot (id >> 8); none when absent.
     plat::TextureId GetTexture(int textureId) const;
 
+    // --- World-space sprites (the current view's camera) -----------------
+
+    // Render types 4 and 6: a quad at the projection of the sprite's world
+    // point, one world unit across measured along the camera's side vector;
+    // -1 when refused (outside the depth range 0..1, all in fog, too near).
+    int DrawSprtBillboard(SprtInf* sprite);
+    int DrawSprtBillboardFog(SprtInf* sprite);
+    // The billboard's corners into the quad template; -1 when the projected
+    // depth is outside 0..1. The projection and depth go to *at when given.
+    int CalcBillboardCorners(SprtInf* sprite, FVector* at = nullptr);
+    // Render types 8 and 15: the anchored unit quad through the sprite's world
+    // matrix, textured times the texture factor.
+    int DrawSprt3D(SprtInf* sprite);
+    // Render types 24, 25, 47 and 48: a strip of world-space vertices,
+    // textured times the vertex colours; fewer than 3 draw nothing.
+    int DrawSprt3DVerts(SprtInf* sprite, const sprtVERTEX3C* verts, int count);
+
+    // --- Primitives: flat-coloured shapes written into the primitive arena,
+    // one draw call each. All answer 0; a shape the arena has no room for is
+    // skipped. Angles in radians, colours ARGB; anchors 0 centre, 1 left or
+    // top, 2 right or bottom. Round shapes need at least one segment.
+    int FillRect(float x, float y, float w, float h, float angle, uint32_t left, uint32_t right,
+                 int anchorX, int anchorY);
+    int FillRectSoft(float x, float y, float w, float h, float angle, uint32_t left,
+                     uint32_t right, int anchorX, int anchorY);
+    int RectOutline(float x, float y, float w, float h, float angle, uint32_t left, uint32_t right,
+                    int anchorX, int anchorY);
+    int FillTriangle(float x, float y, float w, float h, float angle, uint32_t base, uint32_t tip,
+                     int anchorX, int anchorY);
+    int DrawLine(float x, float y, float length, float angle, uint32_t start, uint32_t end,
+                 int anchor);
+    int DrawPoint(float x, float y, uint32_t color);
+    int FillCircle(float x, float y, float r, float start, int n, uint32_t centre, uint32_t rim);
+    int CircleOutline(float x, float y, float r, float start, int n, uint32_t color);
+    int DrawRing(float x, float y, float r, float thickness, float start, int n, uint32_t inner,
+                 uint32_t outer);
+    int FillEllipse(float x, float y, float rx, float ry, float angle, int n, uint32_t centre,
+                    uint32_t rim);
+    int EllipseOutline(float x, float y, float rx, float ry, float angle, int n, uint32_t color);
+    int DrawEllipseRing(float x, float y, float rx, float ry, float thickness, float angle, int n,
+                        uint32_t inner, uint32_t outer);
+    int FillRoundRect(float x, float y, float w, float h, float radius, float angle, int n,
+                      uint32_t centre, uint32_t rim);
+    int RoundRectOutline(float x, float y, float w, float h, float radius, float angle, int n,
+                         uint32_t color);
+    int DrawRoundRectFrame(float x, float y, float innerW, float innerH, float radius,
+                           float thickness, float angle, int n, uint32_t inner, uint32_t outer);
+    int FillStar(float x, float y, float a, float b, float start, int n, uint32_t centre,
+                 uint32_t rim);
+    int StarOutline(float x, float y, float a, float b, float start, int n, uint32_t color);
+    int DrawStarRing(float x, float y, float a, float b, float thickness, float start, int n,
+                     uint32_t inner, uint32_t outer);
+    // m points offset by (ox, oy), each with its colour.
+    int FillPolygon(int m, float ox, float oy, const FVector2* points, const uint32_t* colors);
+    int DrawPolyline(int m, float ox, float oy, const FVector2* points, const uint32_t* colors);
+    int DrawThickPolyline(int m, float ox, float oy, const FVector2* points,
+                          const uint32_t* colors, float width, bool closed);
+    // Vertices of the primitive arena used this frame.
+    int PrimWritePos() const { return primWrite_; }
+    // Room for `count` primitive vertices: the write position (the batch
+    // flushed), or null. Then the draw of `primitives` from the `written`
+    // vertices there, depth writes off (and the depth test always passing
+    // when asked), moving the write position past `advance`.
+    sprtVERTEXD* PrimRoom(int64_t count);
+    void PrimDraw(plat::PrimitiveType type, int primitives, int written, int advance,
+                  bool depthAlways);
+
     // Render states: blend, filter and addressing of a sprite; the stage mode.
     void SetSprtStates(const SprtInf* sprite);
     void ApplyStates(const SprtInf* sprite) { SetSprtStates(sprite); }
@@ -648,7 +724,8 @@ class SprtCtrlInf {
     int blendCache = 11;
     int vertexFormatCache = 255;
     int64_t textureCache = -1;
-    const SprtInf* transformOwner = nullptr;
+    // The rectangle whose texture transform the device holds.
+    const SprtDataInf* transformOwner = nullptr;
     uint32_t colorMod = 0;
     bool colorModOn = false;
     // Caches without a forcing value; a device reset puts them back to 0.
@@ -678,6 +755,10 @@ class SprtCtrlInf {
     // primitive shapes (16-22, 26-46).
     int DrawSprt3DType(SprtInf* sprite);
     int DrawSprtPrimType(SprtInf* sprite);
+    // The device states a world-space sprite shares: depth writes by its
+    // flag, its states, the world matrix, the texture and its transform.
+    void Apply3DStates(SprtInf* sprite, const plat::Matrix& world);
+
     // The three text printers' shared body.
     enum class TextAlign { Left, Center, Right };
     void PrintFormatted(GrpSize* out, SprtInf* sprite, uint32_t colour, uint32_t outlineColour,

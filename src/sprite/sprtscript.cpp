@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/mathutil.h"
+#include "core/mother.h"
 #include "core/rand.h"
 #include "core/scalarops.h"
 #include "core/timer.h"
@@ -340,6 +341,8 @@ const OpInfo* Ops() {
         OpTable t = kControlOps;
         const OpInfo* spriteOps = SpriteOps();
         for (int i = 0; i < kSpriteOpCount; ++i) t.ops[kSpriteOpFirst + 1 + i] = spriteOps[i];
+        const OpInfo* shapeOps = ShapeOps();
+        for (int i = 0; i < kShapeOpCount; ++i) t.ops[kShapeOpFirst + 1 + i] = shapeOps[i];
         return t;
     }();
     return table.ops;
@@ -473,9 +476,11 @@ int SprtInf::RunScript() {
     if (flow == Flow::kStop) return 0;
 
     if ((flags & kFlagSpeeds) != 0) ApplySpeeds();
-    // The drift with the stage camera (follows-camera bit) comes with the stage camera.
+    // Drifts with the scenery: the stage camera's movement of this frame.
+    if (FollowsCamera()) ownerOffset += g_mother.views[MotherInf::kStageCameraView].lastMove;
     if ((flags & kFlagScreenUV) != 0) MapCornersToScreenUV(*this);
     UpdateInterps();
+    BuildShapeVertices();
     scriptTimer.Tick();
     return 0;
 }

@@ -224,15 +224,22 @@ TEST_F(MotherDrawTest, SelectViewAppliesItsCameraViewportAndOffsets) {
     EXPECT_EQ(g_mother.curView, 1);
 }
 
+// The stage camera's record: the eye moved by its sway, looking along its
+// direction; written into view 3 it becomes the selected view.
 TEST_F(MotherDrawTest, CameraRecordSetsTheTransformsAndItsDirections) {
-    CameraRecordInf camera;
-    camera.eye = {0.0f, 0.0f, -100.0f};
-    camera.target = {0.0f, 0.0f, 50.0f};
+    ViewInf& camera = g_mother.views[3];
+    camera.position = {0.0f, 0.0f, -110.0f};
+    camera.eyeOffset = {0.0f, 0.0f, 10.0f};
+    camera.direction = {0.0f, 0.0f, 1.0f};
     camera.up = {0.0f, 1.0f, 0.0f};
-    camera.viewport = {0, 0, 384, 448};
+    camera.viewport = {16, 8, 384, 448};
+    g_mother.curView = 2;
     g_mother.ApplyCameraRecord(camera);
+    EXPECT_EQ(g_mother.curView, 3);
     EXPECT_EQ(device->State().Transform(plat::TransformKind::View), camera.view);
     EXPECT_EQ(device->State().Transform(plat::TransformKind::Projection), camera.projection);
+    EXPECT_EQ(device->State().viewport, camera.viewport);
+    EXPECT_FLOAT_EQ(camera.eye.z, -100.0f);
     EXPECT_NEAR(camera.side.x, 1.0f, 1e-6f);
     EXPECT_NEAR(camera.normal.z, 1.0f, 1e-6f);
     // Depth runs from 30 to 8000 in front of the eye.
@@ -241,6 +248,11 @@ TEST_F(MotherDrawTest, CameraRecordSetsTheTransformsAndItsDirections) {
         const plat::Vec4 clip = plat::Transform({0.0f, 0.0f, distance - 100.0f, 1.0f}, m);
         EXPECT_NEAR(clip.z / clip.w, depth, 1e-4f);
     }
+    // Without a direction it looks along +z rather than making no matrix.
+    camera.direction = {};
+    g_mother.ApplyCameraRecord(camera);
+    EXPECT_NEAR(camera.normal.z, 1.0f, 1e-6f);
+    EXPECT_EQ(camera.view.m[2][2], 1.0f);
 }
 
 // The ping-pong of one drawn frame: what the modules between the passes draw into.

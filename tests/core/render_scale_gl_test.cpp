@@ -2,7 +2,8 @@
 // with the demo text file's targets and compositions draw a playfield sprite
 // (drawn unscaled into the first target) and a screen-layer sprite where the
 // logical screen puts them, scaled like it, in the windowed modes of render
-// scales 1, 1.5 and 2. Runs only with QELO_GL_TESTS=1; with
+// scales 1, 1.5 and 2 and dot by dot (render scale 2 in a back buffer larger
+// than the logical screen, which sits at the render offset). Runs only with QELO_GL_TESTS=1; with
 // QELO_DIALOG_SHOT_DIR set it saves each frame as render-scale-<width>.png.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -43,10 +44,11 @@ std::ostream& operator<<(std::ostream& os, const Box& b) {
     return os << "(" << b.left << ", " << b.top << ") - (" << b.right << ", " << b.bottom << ")";
 }
 
-// Where a 16 x 16 picture centred on logical point (x, y) lands at scale s.
-Box Expected(float x, float y, float s) {
+// Where a 16 x 16 picture centred on logical point (x, y) lands at scale s,
+// the logical screen at (ox, oy) of the back buffer.
+Box Expected(float x, float y, float s, int ox, int oy) {
     const auto at = [s](float v) { return static_cast<int>(std::lround(v * s)); };
-    return {at(x - 8), at(y - 8), at(x + 8) - 1, at(y + 8) - 1};
+    return {ox + at(x - 8), oy + at(y - 8), ox + at(x + 8) - 1, oy + at(y + 8) - 1};
 }
 
 // The pixels of one primary colour (strong in its channel, weak in the others).
@@ -123,7 +125,7 @@ TEST_P(GlRenderScaleTest, PlayfieldAndScreenLayersFollowTheRenderScale) {
 
     const plat::Image image = DrawFrame();
     const float s = g_app.GetRenderScale();
-    ASSERT_EQ(image.width, static_cast<int>(640 * s));
+    ASSERT_EQ(image.width, g_app.layout.renderWidth);
     if (const char* shots = std::getenv("QELO_DIALOG_SHOT_DIR"); shots != nullptr && *shots) {
         std::filesystem::create_directories(shots);
         const std::filesystem::path path =
@@ -131,15 +133,19 @@ TEST_P(GlRenderScaleTest, PlayfieldAndScreenLayersFollowTheRenderScale) {
         EXPECT_TRUE(golden::WritePng(image, path)) << path;
     }
 
-    // The playfield's origin is its top centre, (320, 16) on the logical
-    // screen; edges may land a pixel either way.
+    // The playfield's origin is its top centre, shown at (224, 16) on the
+    // logical screen, the playfield in its frame; edges may land a pixel
+    // either way.
+    const int ox = static_cast<int>(g_mother.renderOffsetX);
+    const int oy = static_cast<int>(g_mother.renderOffsetY);
     const struct {
         const char* what;
         uint32_t color;
         Box expected;
     } cases[] = {
-        {"playfield sprite", kRed, Expected(320 - 96, 16 + 112, s)},
-        {"screen sprite", kBlue, Expected(480, 360, s)},
+        {"playfield sprite", kRed,
+         Expected(kDemoFrameLeft + kDemoFieldWidth / 2 - 96, kDemoFieldTop + 112, s, ox, oy)},
+        {"screen sprite", kBlue, Expected(480, 360, s, ox, oy)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,6 +159,7 @@ TEST_P(GlRenderScaleTest, PlayfieldAndScreenLayersFollowTheRenderScale) {
 }
 
 INSTANTIATE_TEST_SUITE_P(GlWindowed, GlRenderScaleTest,
-                         testing::Values(kModeWindow640, kModeWindow960, kModeWindow1280));
+                         testing::Values(kModeWindow640, kModeWindow960, kModeWindow1280,
+                                         kModeDotByDot));
 
 }  // namespace

@@ -271,6 +271,12 @@ for mode in 3 8; do
     sort -u "$work/lasers"
     [ "$checked" -eq 1 ] || fail "the game screenshot is wrong"
     [ -z "$missing" ] || fail "no$missing laser in any game screenshot"
+    # The camera runs on over the ground: a later screenshot shows it moved.
+    cp "$shot" "$work/before.png"
+    sleep 1
+    rm -f "$shot"
+    snapshot "$id" "e2e-game-mode$mode-later.png"
+    python3 "$work/pngcheck.py" "$shot" moved "$work/before.png" || fail "the ground did not move"
     close
     grep -q '^error' "$work/err" && fail "errors in the run log"
     grep -q 'script error' "$work/err" && fail "script faults in the run log"
@@ -338,11 +344,39 @@ assert height * 4 == width * 3 and scale in (1, 2), f"size {width}x{height}"
 # Logical screen coordinates to the screenshot's.
 at = lambda v: int(v * scale)
 background = pixel(0, 0)
+# The playfield's frame beside the panel, (32, 16) - (416, 464), and the
+# stage background's fog colour (0xB4AABE) and ground colours (0x506448,
+# 0x786446, each cell darkened a little).
+field = lambda x, y: at(32) <= x < at(416) and at(16) <= y < at(464)
+near = lambda p, q, d: all(abs(a - b) <= d for a, b in zip(p, q))
+fog = (0xB4, 0xAA, 0xBE)
+ground = lambda p: 0x30 <= p[0] <= 0x80 and 0x48 <= p[1] <= 0x68 and 0x30 <= p[2] <= 0x4C
+if len(sys.argv) > 3 and sys.argv[2] == "moved":
+    # Compared with the earlier screenshot, ground pixels in the lower half
+    # of the field, where no sprite covers them in either, have changed.
+    earlier = __import__("subprocess").run([sys.executable, sys.argv[0], sys.argv[3], "dump"],
+                                            capture_output=True, check=True).stdout
+    before = [tuple(earlier[i:i + 3]) for i in range(0, len(earlier), 3)]
+    same = changed = 0
+    for y in range(at(240), at(464)):
+        for x in range(at(32), at(416)):
+            p, q = pixel(x, y), before[y * width + x]
+            if not (ground(p) and ground(q)):
+                continue
+            same += p == q
+            changed += p != q
+    assert same + changed >= 2000 * scale * scale, f"little ground to compare ({same + changed})"
+    assert changed >= (same + changed) // 5, f"the ground did not move ({changed} of {same + changed} changed)"
+    print(f"later screenshot: {changed} of {same + changed} ground pixels changed")
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "dump":
+    sys.stdout.buffer.write(b"".join(bytes(rows[y][x * bpp:x * bpp + 3]) for y in range(height) for x in range(width)))
+    sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "game":
     # The demo enemies are red (0xE05070), their bullets green (0x00FF00
     # rims), the first character blue (0x2F7FEF). The playfield is drawn
-    # centred: what it draws stays inside (116, 4) - (524, 476) of the
-    # logical screen. The player starts in the middle of its bottom quarter.
+    # in its frame: what it draws stays inside it. The player starts in the
+    # middle of its bottom quarter.
     enemy = lambda p: p[0] > 160 and p[1] < 130 and 50 < p[2] < 160 and p[0] > p[2] + 60
     bullet = lambda p: p[1] > 180 and p[0] < 100 and p[2] < 100
     player = lambda p: p[2] > 200 and p[0] < 90 and 90 < p[1] < 170
@@ -356,7 +390,7 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
         for x in range(width):
             p = pixel(x, y)
             kind = enemy(p) + 2 * bullet(p) + 4 * player(p)
-            if kind and not (at(116) - 1 <= x <= at(524) and at(4) - 1 <= y <= at(476)):
+            if (kind or near(p, fog, 24) or ground(p)) and not field(x, y):
                 stray.append((x, y))
             red += kind == 1
             green += kind == 2
@@ -366,6 +400,16 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
                 shots += 1
     area = scale * scale
     assert not stray, f"{len(stray)} pixels drawn off the playfield, the first at {stray[0]}"
+    # The background fills the frame: ground near the camera (the lowest
+    # rows, below the fog), fog far off (the top rows).
+    def mean(y0, y1):
+        ps = [pixel(x, y) for y in range(at(y0), at(y1)) for x in range(at(40), at(408), 2)]
+        return tuple(sum(p[i] for p in ps) // len(ps) for i in range(3))
+    top, bottom = mean(18, 40), mean(440, 462)
+    assert near(top, fog, 40), f"no fog at the top of the field (mean colour {top})"
+    assert not near(bottom, fog, 40), f"no ground near the camera (mean colour {bottom})"
+    grounds = sum(ground(pixel(x, y)) for y in range(at(400), at(464)) for x in range(at(32), at(416)))
+    assert grounds >= 2000 * area, f"no ground at the bottom of the field ({grounds} pixels)"
     # Shots flying through where the logo was share its blues; the logo
     # itself would cover the whole band.
     assert logos < 3000 * area, f"the loading logo still covers the playfield ({logos} pixels)"
@@ -388,7 +432,7 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     cx = sum(x for x, _ in blue) / len(blue) / scale
     cy = sum(y for _, y in blue) / len(blue) / scale
     assert cy > 352, f"the player is not low on the playfield (its centre at y {cy:.0f})"
-    assert cx < 300, f"the player did not move left (its centre at x {cx:.0f})"
+    assert cx < 200, f"the player did not move left (its centre at x {cx:.0f})"
     print(f"game screenshot at scale {scale:g}: {red} enemy, {green} bullet,"
           f" {len(blue)} player, {shots} shot pixels; the player at ({cx:.0f}, {cy:.0f})")
     sys.exit(0)

@@ -7,6 +7,7 @@
 
 #include "core/main.h"
 #include "core/memctrl.h"
+#include "core/mother.h"
 #include "core/rand.h"
 #include "sprite/sprtlib.h"
 #include "support/sprite_fixture.h"
@@ -292,19 +293,25 @@ TEST(SprtInfTest, VariablesReadByTheTable) {
     EXPECT_FLOAT_EQ(s.ReadFloatVar(3.25f), 3.25f);
 }
 
-// A stand-in: the stage camera does not exist yet, so 10016-10018 read the
-// sprite's position from a camera at the origin and 10019-10021 no facing.
-// These values change when the stage background's camera lands.
-TEST(SprtInfTest, CameraVariablesAreStubsUntilTheStageCameraExists) {
+// 10016-10018 read where the stage camera's eye stands (position plus the
+// sway's offset) and 10019-10021 where it looks, from view 3; none of them
+// reads as an integer.
+TEST(SprtInfTest, CameraVariablesReadTheStageCameraView) {
+    ViewInf& view = g_mother.views[MotherInf::kStageCameraView];
+    const ViewInf saved = view;
+    view.position = {100, 200, -600};
+    view.eyeOffset = {1, 2, 3};
+    view.direction = {0.0f, 0.6f, 0.8f};
     SprtInf s;
     s.Reset();
     s.pos = {11, 12, 13};
-    const float expected[] = {11.0f, 12.0f, 13.0f, 0.0f, 0.0f, 0.0f};
+    const float expected[] = {101.0f, 202.0f, -597.0f, 0.0f, 0.6f, 0.8f};
     for (int k = 0; k < 6; ++k) {
         const int id = 10016 + k;
         EXPECT_FLOAT_EQ(s.ReadFloatVar(static_cast<float>(id)), expected[k]) << id;
         EXPECT_EQ(s.ReadIntVar(id), id) << id;  // no integer reading: a literal
     }
+    view = saved;
 }
 
 TEST(SprtInfTest, RandomVariablesDrawFromThePresentationGenerator) {

@@ -126,7 +126,7 @@ TEST_F(SprtDrawTest, DispatchRefusesAndDrawsByRenderType) {
         {"TransparentFoggedQuad",
          [](SprtInf& s) { s.renderType = 15, s.color = 0x00FFFFFFu, s.color2 = 0; }, -1, 0, 1},
         {"TransparentPrimitiveIsNotRefused",
-         [](SprtInf& s) { s.renderType = 16, s.color = 0x00FFFFFFu, s.color2 = 0; }, 0, 0, 1},
+         [](SprtInf& s) { s.renderType = 16, s.color = 0x00FFFFFFu, s.color2 = 0; }, 0, 1, 1},
         {"Type10DrawsNothing", [](SprtInf& s) { s.renderType = 10; }, 0, 0, 1},
         {"Type23DrawsNothing", [](SprtInf& s) { s.renderType = 23; }, 0, 0, 1},
         {"Type49DrawsNothing", [](SprtInf& s) { s.renderType = 49; }, 0, 0, 1},
@@ -149,15 +149,22 @@ TEST_F(SprtDrawTest, SpritesTurnDepthWritesOffAndFogOnlyAroundTypes15And48) {
     SprtInf& quad = Sprite();
     manager->DrawSprt(&quad);
     EXPECT_FALSE(device->State().states.zWrite);
+    // Fog on for their drawing, off again after.
     for (int type : {15, 48}) {
         SprtInf& s = Sprite();
         s.renderType = static_cast<uint8_t>(type);
+        if (type == 48) {
+            ASSERT_NE(s.AllocUserData(3 * sizeof(sprtVERTEX3C)), nullptr);
+        }
         g_mother.EnableFog();
         g_mother.DisableFog();
-        const int changes = device->stateChanges;
+        device->draws.clear();
         EXPECT_EQ(manager->DrawSprt(&s), 0);
+        manager->Flush();
+        ASSERT_FALSE(device->draws.empty()) << type;
+        for (const auto& draw : device->draws) EXPECT_TRUE(draw.state.states.fogEnable) << type;
         EXPECT_FALSE(device->State().states.fogEnable) << type;
-        EXPECT_EQ(device->stateChanges, changes + 2) << "fog on, then off again: " << type;
+        s.FreeUserData();
     }
 }
 

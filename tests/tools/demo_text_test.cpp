@@ -93,13 +93,59 @@ TEST_F(DemoTextTest, TheTextFileHoldsTargetsCompositionsAndTheTextTexture) {
     }
     // The targets' rectangles are per back-buffer width; the text texture's
     // all fit.
-    ExpectRectanglesInside(*group, 6);
+    ExpectRectanglesInside(*group, kDemoTextFirstRect);
     // The composition at width 960 covers the back buffer from its centre.
     SprtInf* sprite = Create(group, 1);
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->size.x, 960.0f);
     EXPECT_EQ(sprite->pos.x, 480.0f);
     EXPECT_EQ(sprite->pos.y, 360.0f);
+}
+
+// The game's final composition (scripts 10-12, by back-buffer width) shows
+// only the playfield of target B, view 1's area, in its frame at view 5; also
+// where the target, sized like the device's back buffer, is larger than the
+// logical screen (dot by dot on a 1920 x 1080 desktop).
+TEST_F(DemoTextTest, TheGamesFinalCompositionShowsThePlayfieldInItsFrame) {
+    const struct {
+        int mode;
+        int script;
+        float scale;
+    } cases[] = {
+        {kModeWindow640, 10, 1.0f},
+        {kModeWindow960, 11, 1.5f},
+        {kModeWindow1280, 12, 2.0f},
+        {kModeDotByDot, 12, 2.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        LayOut(c.mode);
+        ASSERT_EQ(g_app.GetRenderScale(), c.scale);
+        SprtGroupInf* group = LoadAnm(0, "text.anm", DemoTextAnm());
+        ASSERT_NE(group, nullptr);
+        // Set up as the supervisor sets up its screen sprites.
+        SprtInf screen;
+        screen.Reset();
+        SprtInf* sprite = &screen;
+        group->SetupSprtNoParent(sprite, c.script);
+        EXPECT_EQ(sprite->GetSprtData()->entry, kDemoTextTargetB);
+        FVector corners[4];
+        ASSERT_TRUE(manager->CalcQuadCorners(sprite, corners));
+        EXPECT_NEAR(corners[0].x, 32.0f * c.scale, 0.01f);
+        EXPECT_NEAR(corners[0].y, 16.0f * c.scale, 0.01f);
+        EXPECT_NEAR(corners[3].x, 416.0f * c.scale, 0.01f);
+        EXPECT_NEAR(corners[3].y, 464.0f * c.scale, 0.01f);
+        // Texture coordinates of view 1's area, (128, 16) - (512, 464) at the
+        // render scale, in a target of the device's size.
+        const float tw = static_cast<float>(device->BackBufferWidth());
+        const float th = static_cast<float>(device->BackBufferHeight());
+        EXPECT_NEAR(sprite->cornerUV[0][0], 128.0f * c.scale / tw, 1e-5f);
+        EXPECT_NEAR(sprite->cornerUV[0][1], 16.0f * c.scale / th, 1e-5f);
+        EXPECT_NEAR(sprite->uvExtent.x, 384.0f * c.scale / tw, 1e-5f);
+        EXPECT_NEAR(sprite->uvExtent.y, 448.0f * c.scale / th, 1e-5f);
+        screen.FreeUserData();
+        manager->ReleaseAnim(0);
+    }
 }
 
 TEST(DemoTextFiles, AllFourUnderTheirNames) {

@@ -215,6 +215,19 @@ AnmScript& AnmScript::Child(int16_t time, AnmOperand script) {
     return Op(500, time, {script.AsInt()});
 }
 
+AnmScript& AnmScript::Shape(int16_t time, int opcode, std::vector<AnmOperand> operands) {
+    // The operand kinds of 600..634: f float, i int.
+    static constexpr const char* kKinds[35] = {
+        "i",    "i",     "i",     "ff",    "fi",  "fi", "ff",  "ff",  "ff",  "i",   "i",   "ffi",
+        "ff",   "ff",    "ff",    "ffi",   "ffi", "fi", "",    "fi",  "ffi", "ffi", "ffi", "fffi",
+        "fffi", "ffffi", "ffffi", "ffffi", "fi",  "fi", "ffi", "ffi", "ffi", "i",   "f"};
+    const char* kinds = opcode >= 600 && opcode <= 634 ? kKinds[opcode - 600] : "";
+    for (size_t k = 0; k < operands.size() && kinds[k] != '\0'; ++k) {
+        operands[k] = kinds[k] == 'f' ? operands[k].AsFloat() : operands[k].AsInt();
+    }
+    return Op(static_cast<int16_t>(opcode), time, std::move(operands));
+}
+
 uint32_t AnmScript::OffsetOf(const std::string& label) const {
     const auto it = labels_.find(label);
     if (it == labels_.end()) Fail("unknown label \"" + label + "\"");

@@ -127,6 +127,9 @@ class AnmScript {
                        AnmOperand y);                                                // 412
     AnmScript& RotateSpeed(int16_t time, AnmOperand x, AnmOperand y, AnmOperand z);  // 415
     AnmScript& Child(int16_t time, AnmOperand script);                               // 500
+    // 600-634: a shape, its operands in the instruction's order, each written
+    // as the instruction reads it (sizes, radii and angles floats, counts ints).
+    AnmScript& Shape(int16_t time, int opcode, std::vector<AnmOperand> operands = {});
 
     // Byte offset of a label placed so far; of the next instruction (Here).
     uint32_t OffsetOf(const std::string& label) const;

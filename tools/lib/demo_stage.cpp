@@ -6,6 +6,7 @@
 #include "core/mathutil.h"
 #include "game/stage.h"
 #include "tools/lib/demo_front.h"
+#include "tools/lib/demo_background.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -239,5 +240,6 @@ std::vector<ArcSource> DemoStageFiles() {
     files.push_back({kDemoEnemyAnm, DemoEnemyAnm().Build()});
     // The side panel's file, the stage logo and the dialogue files.
     for (ArcSource& f : DemoFrontFiles()) files.push_back(std::move(f));
+    for (ArcSource& f : DemoBackgroundFiles()) files.push_back(std::move(f));
     return files;
 }

@@ -1,6 +1,7 @@
-// The demo data's stage files: the enemy script of every stage row and the
-// enemy animation file the scripts name, with the side panel's, logo and
-// dialogue files (tools/lib/demo_front.h) every stage set-up loads.
+// The demo data's stage files: the enemy script of every stage row, the
+// enemy animation file the scripts name, the stage backgrounds
+// (demo_background.h), and the side panel's, logo and dialogue files
+// (demo_front.h) every stage set-up loads.
 //
 // Stage 1 ("st01.ecl", with "st00.ecl" a copy for row 0) spawns waves of
 // enemies that fly straight and curving paths, firing volleys of several aim

@@ -44,6 +44,22 @@ AnmScript Composition(int rect, int width, float scale = 1.0f) {
     return script;
 }
 
+// The playfield of target B (view 1's area, centred on the logical screen)
+// shown at its place in the frame beside the panel, on a screen of that
+// width. Rectangle n is that area cut from the target in texels: the target
+// has the device's back-buffer size, which in the borderless modes is larger
+// than the logical screen, so texture coordinates taken from screen
+// positions (instruction 418, across 640 x 480) would miss it there.
+AnmScript FieldInFrame(int rect, int width) {
+    const float s = static_cast<float>(width) / 640.0f;
+    AnmScript script;
+    script.Sprite(0, rect).RenderType(0, 0);
+    script.Pos(0, (kDemoFrameLeft + kDemoFieldWidth / 2.0f) * s,
+               (kDemoFieldTop + kDemoFieldHeight / 2.0f) * s);
+    script.Stay(0);
+    return script;
+}
+
 AnmScript Trivial() {
     AnmScript script;
     script.Stay(0);
@@ -88,7 +104,8 @@ AnmFile DemoAsciiAnm(float scale) {
 
 AnmFile DemoTextAnm() {
     // Rectangles: target A at widths 640, 960, 1280 (0..2), target B (3..5),
-    // then the text texture (6..47; 22 and 47 are the Japanese strings').
+    // the playfield of target B (6..8), then the text texture (9..47; 22 and
+    // 47 are the Japanese strings').
     constexpr int kWidths[] = {640, 960, 1280};
     AnmFile file;
     AnmEntry a = AnmEntry::RenderTarget(640, 480, "@R0");
@@ -98,15 +115,21 @@ AnmFile DemoTextAnm() {
         a.AddSprite(0, 0, fw, fw * 3.0f / 4.0f);
         b.AddSprite(0, 0, fw, fw * 3.0f / 4.0f);
     }
+    for (int w : kWidths) {
+        const float s = static_cast<float>(w) / 640.0f;
+        b.AddSprite(kDemoFieldLeft * s, kDemoFieldTop * s, kDemoFieldWidth * s,
+                    kDemoFieldHeight * s);
+    }
     AnmEntry text = AnmEntry::Dynamic("@text", kDemoTextTextureSize, kDemoTextTextureSize);
-    for (int n = 6; n <= 47; ++n) text.AddSprite(0, 0, 256, 32);
+    for (int n = kDemoTextFirstRect; n <= 47; ++n) text.AddSprite(0, 0, 256, 32);
 
     // Compositions by back-buffer width: sprites 0 and 2 compose A into B
     // (scripts 0-2, 4-6), sprite 1 B into A (7-9), the final sprites B into
     // the back buffer (10-12, 13-15). The playfield's layers draw at scale 1
     // around the target's centre, the logical screen's place at scale 1:
-    // sprite 2 takes that up to the render scale.
-    constexpr int kCompositionRect[16] = {0, 1, 2, -1, 0, 1, 2, 3, 4, 5, 3, 4, 5, 3, 4, 5};
+    // sprite 2 takes that up to the render scale. The game's final sprite
+    // shows only the playfield of B, in its frame beside the panel.
+    constexpr int kCompositionRect[16] = {0, 1, 2, -1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 3, 4, 5};
     for (int n = 0; n < 16; ++n) {
         const int rect = kCompositionRect[n];
         if (rect < 0) {
@@ -114,6 +137,10 @@ AnmFile DemoTextAnm() {
             continue;
         }
         const int width = kWidths[rect % 3];
+        if (n >= 10 && n <= 12) {
+            a.AddScript(FieldInFrame(rect, width));
+            continue;
+        }
         const float scale = n >= 4 && n <= 6 ? static_cast<float>(width) / 640.0f : 1.0f;
         a.AddScript(Composition(rect, width, scale));
     }

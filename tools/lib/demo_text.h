@@ -18,9 +18,18 @@ inline constexpr int kDemoLoadingScript = 17;
 inline constexpr int kDemoTextTargetA = 0;
 inline constexpr int kDemoTextTargetB = 1;
 inline constexpr int kDemoTextEntry = 2;
+// The first rectangle of the text texture (those before it cut the targets).
+inline constexpr int kDemoTextFirstRect = 9;
 inline constexpr int kDemoTextTextureSize = 2048;
 // The entry whose script table holds all the text file's scripts.
 inline constexpr int kDemoTextScriptEntry = 0;
+// The playfield: drawn in view 1's area of the targets (centred on the
+// logical screen), shown in its frame at view 5 beside the panel.
+inline constexpr float kDemoFieldLeft = 128.0f;
+inline constexpr float kDemoFrameLeft = 32.0f;
+inline constexpr float kDemoFieldTop = 16.0f;
+inline constexpr float kDemoFieldWidth = 384.0f;
+inline constexpr float kDemoFieldHeight = 448.0f;
 // The text file's scripts (0..15 compose the screen, 20 and 21 show dialogue lines).
 inline constexpr int kDemoTextScripts = 22;
 
