@@ -416,15 +416,16 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     assert red >= 30 * area, f"no enemies on the playfield ({red} enemy pixels)"
     assert green >= 100 * area, f"no bullets on the playfield ({green} bullet pixels)"
     # The laser enemy's lasers: line lasers yellow, infinite ones cyan,
-    # curve ones magenta (drawn additively).
-    lasers = {"line": lambda p: p[0] > 200 and p[1] > 200 and p[2] < 120,
-              "infinite": lambda p: p[0] < 120 and p[1] > 200 and p[2] > 200,
-              "curve": lambda p: p[0] > 200 and p[1] < 120 and p[2] > 200}
+    # curve ones magenta. They are drawn additively over the ground, so a
+    # laser pixel is two channels near full and the third well below them.
+    def dominant(a, b, c):
+        return lambda p: min(p[a], p[b]) >= 200 and p[c] <= min(p[a], p[b]) - 60
+    lasers = {"line": dominant(0, 1, 2), "infinite": dominant(1, 2, 0), "curve": dominant(0, 2, 1)}
     # They come and go (and the player's deaths cut them): the kinds seen
     # are reported, and the caller asks for each in one of its screenshots.
     seen_lasers = [name for name, seen in lasers.items()
-                   if sum(seen(pixel(x, y)) for y in range(at(4), at(476), 2)
-                          for x in range(at(116), at(524), 2)) >= 10]
+                   if sum(seen(pixel(x, y)) for y in range(at(16), at(464), 2)
+                          for x in range(at(32), at(416), 2)) >= 10]
     print("lasers seen: " + " ".join(seen_lasers))
     # Volleys aimed at the player may cover most of it.
     assert len(blue) >= 10 * area, f"no player on the playfield ({len(blue)} player pixels)"
