@@ -20,13 +20,11 @@ constexpr int kSheetColumns = 16;
 
 constexpr int kLoadingPicture = 288;
 
-// The printable character the printer shows with rectangle n through any
-// style; '\0' for none. Letters share their cell in styles 2 and 3, which
-// shows the small letter.
 char PrintableOrNone(int c) {
     return c >= ' ' && c <= '~' ? static_cast<char>(c) : '\0';
 }
 
+// Capitals share the small letters' cells, which show the small letter.
 char LetterChar(int n) {
     if (n >= 213) return static_cast<char>('a' + (n - 213));
     constexpr char kSpecials[] = "/:-*%.+";  // rectangles 206..212
@@ -87,6 +85,7 @@ AnmScript Trivial() {
 
 }  // namespace
 
+// The inverse of the printer's character-to-rectangle map over printable codes.
 char DemoGlyphChar(int n) {
     if (n < 0 || n >= kDemoAsciiRects) return '\0';
     if (n <= 97) return PrintableOrNone(n + 32);  // style 0
