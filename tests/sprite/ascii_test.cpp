@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "core/mother.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_text.h"
+#include "tools/lib/image_builder.h"
 
 namespace {
 
@@ -197,6 +200,99 @@ TEST_P(AsciiLayoutTest, ProportionalStylesAdvanceByTheNominalWidth) {
     }
     EXPECT_EQ(glyphs[0].color, 0xFF102030u);
     EXPECT_EQ(glyphs[2].color, 0xFFFFFFFFu);
+}
+
+// Where rectangle n of a glyph file lies: its sheet and its cell there.
+struct Cell {
+    plat::Image sheet;
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+Cell CellOf(const AnmFile& file, int n) {
+    for (const AnmEntry& entry : file.entries) {
+        if (n >= static_cast<int>(entry.sprites.size())) {
+            n -= static_cast<int>(entry.sprites.size());
+            continue;
+        }
+        const AnmSprite& r = entry.sprites[n];
+        std::optional<plat::Image> sheet = DecodePng(entry.image);
+        if (!sheet) break;
+        return {std::move(*sheet), static_cast<int>(r.x), static_cast<int>(r.y),
+                static_cast<int>(std::ceil(r.w)), static_cast<int>(std::ceil(r.h))};
+    }
+    ADD_FAILURE() << "no rectangle " << n;
+    return {};
+}
+
+// The cell's ink, cut to its bounds, is the font's glyph of c cut to its
+// bounds, magnified by a whole factor.
+void ExpectCellShows(const Cell& cell, char c) {
+    int left = cell.w, right = -1, top = cell.h, bottom = -1;
+    for (int y = 0; y < cell.h; ++y) {
+        for (int x = 0; x < cell.w; ++x) {
+            if ((cell.sheet.At(cell.x + x, cell.y + y) >> 24) == 0) continue;
+            left = std::min(left, x), right = std::max(right, x);
+            top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    }
+    int fontLeft = kFontWidth, fontRight = -1, fontTop = kFontHeight, fontBottom = -1;
+    for (int y = 0; y < kFontHeight; ++y) {
+        for (int x = 0; x < kFontWidth; ++x) {
+            if (!(FontRow(c, y) & (0x10 >> x))) continue;
+            fontLeft = std::min(fontLeft, x), fontRight = std::max(fontRight, x);
+            fontTop = std::min(fontTop, y), fontBottom = std::max(fontBottom, y);
+        }
+    }
+    ASSERT_GE(right, 0) << "no ink for '" << c << "'";
+    const int k = (bottom - top + 1) / (fontBottom - fontTop + 1);
+    ASSERT_GE(k, 1) << c;
+    ASSERT_EQ(bottom - top + 1, k * (fontBottom - fontTop + 1)) << c;
+    ASSERT_EQ(right - left + 1, k * (fontRight - fontLeft + 1)) << c;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            const bool ink = (cell.sheet.At(cell.x + x, cell.y + y) >> 24) != 0;
+            const bool font =
+                FontRow(c, fontTop + (y - top) / k) & (0x10 >> (fontLeft + (x - left) / k));
+            ASSERT_EQ(ink, font) << "'" << c << "' at " << x << "," << y;
+        }
+    }
+}
+
+TEST_P(AsciiLayoutTest, EachGlyphCellShowsItsCharacter) {
+    const float S = GetParam();
+    Start(S);
+    const AnmFile file = DemoAsciiAnm(S);
+    // Letters share their cells in styles 2 and 3, which show small letters.
+    const struct {
+        int style;
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {0, "Az09", "Az09"},           {0, "Hi~{@}", "Hi~{@}"},
+        {1, "60.0fps", "60.0fps"},     {1, "Score:xyz~", "Score:xyz~"},
+        {2, "Stage:1-2", "stage:1-2"}, {3, "x%+y*z", "x%+y*z"},
+        {4, "1,234.5/6", "1,234.5/6"}, {5, "78s*90", "78s*90"},
+        {6, "Pause", "Pause"},         {7, "Q&A?", "Q&A?"},
+        {10, "12.5s", "12.5s"},        {11, "3/4,", "3/4,"},
+        {12, "Ok!#", "Ok!#"},          {13, "[_]|", "[_]|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        printer_->ResetStyle();
+        printer_->SetStyle(c.style);
+        printer_->PrintStr(FVector{100, 50, 0}, c.text);
+        const std::vector<Glyph> glyphs = DrawLayer0();
+        // Backed styles draw their copy first.
+        const size_t length = std::string(c.shown).size();
+        ASSERT_FALSE(glyphs.empty());
+        ASSERT_EQ(glyphs.size() % length, 0u);
+        for (size_t i = 0; i < glyphs.size(); ++i) {
+            const char shown = c.shown[i % length];
+            EXPECT_EQ(DemoGlyphChar(glyphs[i].rect), shown) << i;
+            ASSERT_NO_FATAL_FAILURE(ExpectCellShows(CellOf(file, glyphs[i].rect), shown)) << i;
+        }
+        RunFrame();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, AsciiLayoutTest, testing::Values(1.0f, 1.5f, 2.0f));

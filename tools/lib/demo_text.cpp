@@ -18,13 +18,46 @@ struct GlyphRun {
 
 constexpr int kSheetColumns = 16;
 
-// One entry: a glyph sheet with a cell per rectangle of the run.
+constexpr int kLoadingPicture = 288;
+
+char PrintableOrNone(int c) {
+    return c >= ' ' && c <= '~' ? static_cast<char>(c) : '\0';
+}
+
+// Capitals share the small letters' cells, which show the small letter.
+char LetterChar(int n) {
+    if (n >= 213) return static_cast<char>('a' + (n - 213));
+    constexpr char kSpecials[] = "/:-*%.+";  // rectangles 206..212
+    if (n >= 206) return kSpecials[n - 206];
+    return PrintableOrNone(n - 148);
+}
+
+char DigitChar(int n) {
+    constexpr char kDigitRun[] = "0123456789/.s*,";
+    for (int base : {239, 254, 269}) {
+        if (n >= base && n < base + 15) return kDigitRun[n - base];
+    }
+    return n == 287 ? '$' : '\0';
+}
+
+// One entry: a glyph sheet with a cell per rectangle of the run, each showing
+// its character; the loading picture is a solid mark.
 AnmEntry GlyphEntry(const GlyphRun& run) {
     const int count = run.last - run.first + 1;
-    const int rows = (count + kSheetColumns - 1) / kSheetColumns;
     const int cellW = static_cast<int>(std::ceil(run.width));
     const int cellH = static_cast<int>(std::ceil(run.height));
-    AnmEntry entry = AnmEntry::Embedded(GlyphSheetImage(kSheetColumns, rows, cellW, cellH));
+    std::string chars(static_cast<size_t>(count), '\0');
+    for (int i = 0; i < count; ++i) chars[i] = DemoGlyphChar(run.first + i);
+    plat::Image sheet = CharSheetImage(kSheetColumns, cellW, cellH, chars);
+    if (kLoadingPicture >= run.first && kLoadingPicture <= run.last) {
+        const int cell = kLoadingPicture - run.first;
+        const int left = cell % kSheetColumns * cellW;
+        const int top = cell / kSheetColumns * cellH;
+        for (int y = top + 2; y < top + cellH - 2; ++y) {
+            for (int x = left + 2; x < left + cellW - 2; ++x) sheet.Row(y)[x] = 0xFFFFFFFFu;
+        }
+    }
+    AnmEntry entry = AnmEntry::Embedded(sheet);
     for (int i = 0; i < count; ++i) {
         const float x = static_cast<float>(i % kSheetColumns * cellW);
         const float y = static_cast<float>(i / kSheetColumns * cellH);
@@ -67,6 +100,32 @@ AnmScript Trivial() {
 }
 
 }  // namespace
+
+// The inverse of the printer's character-to-rectangle map over printable codes.
+char DemoGlyphChar(int n) {
+    if (n < 0 || n >= kDemoAsciiRects) return '\0';
+    if (n <= 97) return PrintableOrNone(n + 32);  // style 0
+    // Style 1's last codes ('s'..'~') reach the letter run's first cells,
+    // which the letter styles' own codes there leave to them.
+    if (n <= 192) return PrintableOrNone(n - 66);  // style 1
+    if (n <= 238) return LetterChar(n);            // styles 2 and 3
+    if (n <= 319) return DigitChar(n);             // the digit styles
+    // Each later run holds two styles' codes: the first's printable ones,
+    // then the second's.
+    int offsets[2];
+    if (n <= 515) {
+        offsets[0] = 288;  // style 6
+        offsets[1] = 386;  // style 8
+    } else if (n <= 711) {
+        offsets[0] = 484;  // style 7
+        offsets[1] = 582;  // style 9
+    } else {
+        offsets[0] = 680;  // style 12
+        offsets[1] = 780;  // style 13
+    }
+    const char first = PrintableOrNone(n - offsets[0]);
+    return first != '\0' ? first : PrintableOrNone(n - offsets[1]);
+}
 
 AnmFile DemoAsciiAnm(float scale) {
     const float s = scale;

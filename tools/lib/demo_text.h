@@ -33,6 +33,9 @@ inline constexpr float kDemoFieldHeight = 448.0f;
 // The text file's scripts (0..15 compose the screen, 20 and 21 show dialogue lines).
 inline constexpr int kDemoTextScripts = 22;
 
+// The printable character glyph rectangle n shows, '\0' for none.
+char DemoGlyphChar(int n);
+
 // The glyph file for render scale 1, 1.5 or 2 ("ascii.anm", "ascii_960.anm",
 // "ascii1280.anm"): its rectangles are the glyph cells times the scale.
 AnmFile DemoAsciiAnm(float scale);

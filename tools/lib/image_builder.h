@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/gfx.h"
@@ -29,6 +30,22 @@ plat::Image GlyphSheetImage(int cols, int rows, int cellWidth, int cellHeight,
                             uint32_t ink = 0xFFFFFFFF, uint32_t paper = 0x00000000);
 uint32_t GlyphCellBits(int cell);
 inline constexpr int kGlyphSheetMaxCells = 511;
+
+// A small 5 x 7 bitmap font for the printable ASCII codes ' '..'~'.
+inline constexpr int kFontWidth = 5;
+inline constexpr int kFontHeight = 7;
+// Row `row` (0 at the top) of character c: bit 4 is the leftmost pixel. Codes
+// outside ' '..'~' and rows outside 0..6 are blank.
+uint8_t FontRow(char c, int row);
+
+// A sheet of `cols` columns and as many rows as `chars` needs, cell i showing
+// chars[i] in the font, scaled by a whole factor to fit the cell with a pixel
+// to spare where it can and centred in it; codes without a glyph leave their
+// cell paper. Cells are at least 5 x 7 pixels.
+plat::Image CharSheetImage(int cols, int cellWidth, int cellHeight, const std::string& chars,
+                           uint32_t ink = 0xFFFFFFFF, uint32_t paper = 0x00000000);
+// The whole factor CharSheetImage draws the font at in such a cell.
+int CharSheetScale(int cellWidth, int cellHeight);
 
 // PNG file bytes of the image (RGBA, 8 bits per channel). The same image always
 // gives the same bytes.
