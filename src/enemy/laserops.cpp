@@ -46,6 +46,23 @@ int SetTimes(EnemyInf& e, SptExec& x) {
     return 0;
 }
 
+// What the line, infinite and curve lasers take alike from the pattern slot.
+template <typename Record>
+void FillShared(Record& r, const EnemyDataInf& d, const EnemyPatternInf& slot,
+                const EtamaArgInf& p) {
+    r.steps = p.transforms;
+    r.pos = LaserOrigin(d, slot);
+    r.angle = mathNormalizeAngle(slot.shot.angle1);
+    r.speed = slot.shot.speed1;
+    r.type = slot.shot.type;
+    r.colour = slot.shot.colour;
+    r.width = p.laserWidth;
+    r.distance = p.distance;
+    r.shotSound = p.shotSound;
+    r.stepSound = p.stepSound;
+    r.side = d.side;
+}
+
 // 702
 int FireLine(EnemyInf& e, SptExec& x) {
     EnemyDataInf& d = e.data;
@@ -55,21 +72,11 @@ int FireLine(EnemyInf& e, SptExec& x) {
     const EnemyPatternInf& slot = *ref.slot;
     const EtamaArgInf& p = *ref.pattern;
     LaserLineArgInf r;
-    r.steps = p.transforms;
-    r.pos = LaserOrigin(d, slot);
-    r.angle = mathNormalizeAngle(slot.shot.angle1);
-    r.speed = slot.shot.speed1;
-    r.type = slot.shot.type;
-    r.colour = slot.shot.colour;
+    FillShared(r, d, slot, p);
     r.startLength = slot.shot.pos.x;
     r.maxLength = slot.shot.pos.y;
     r.maxTravel = slot.shot.pos.z;
-    r.width = p.laserWidth;
     r.flags = p.laserFlags | 1;
-    r.distance = p.distance;
-    r.shotSound = p.shotSound;
-    r.stepSound = p.stepSound;
-    r.side = d.side;
     // The slot is not held across the call: nothing in it is read afterwards.
     lasers->AddLaser(r);
     return 0;
@@ -84,25 +91,15 @@ int FireInfinite(EnemyInf& e, SptExec& x) {
     const EnemyPatternInf& slot = *ref.slot;
     const EtamaArgInf& p = *ref.pattern;
     LaserInfiniteArgInf r;
-    r.steps = p.transforms;
-    r.pos = LaserOrigin(d, slot);
-    r.angle = mathNormalizeAngle(slot.shot.angle1);
-    r.speed = slot.shot.speed1;
-    r.type = slot.shot.type;
-    r.colour = slot.shot.colour;
+    FillShared(r, d, slot, p);
     r.startLength = slot.shot.pos.x;
     r.maxLength = slot.shot.pos.y;
-    r.width = p.laserWidth;
     r.warnFrames = p.laserTime[0];
     r.widenFrames = p.laserTime[1];
     r.fullFrames = p.laserTime[2];
     r.shrinkFrames = p.laserTime[3];
     r.flags = p.laserFlags | 2;
-    r.distance = p.distance;
-    r.shotSound = p.shotSound;
-    r.stepSound = p.stepSound;
     r.id = x.Int(1);
-    r.side = d.side;
     lasers->AddLaser(r);
     return 0;
 }
@@ -116,19 +113,9 @@ int FireCurve(EnemyInf& e, SptExec& x) {
     const EnemyPatternInf& slot = *ref.slot;
     const EtamaArgInf& p = *ref.pattern;
     LaserCurveArgInf r;
-    r.steps = p.transforms;
-    r.pos = LaserOrigin(d, slot);
-    r.angle = mathNormalizeAngle(slot.shot.angle1);
-    r.speed = slot.shot.speed1;
-    r.type = slot.shot.type;
-    r.colour = slot.shot.colour;
-    r.width = p.laserWidth;
+    FillShared(r, d, slot, p);
     r.nodeCount = p.laserTime[0];
     r.flags = 1;
-    r.distance = p.distance;
-    r.shotSound = p.shotSound;
-    r.stepSound = p.stepSound;
-    r.side = d.side;
     lasers->AddLaser(r);
     return 0;
 }
