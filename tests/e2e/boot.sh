@@ -260,7 +260,7 @@ for mode in 3 8; do
         fi
         grep '^lasers seen:' "$work/check" >> "$work/lasers"
         missing=""
-        # The curve laser does not show over the stage background yet.
+        # The curve laser shows washed out over the fogged ground: only reported.
         for kind in line infinite; do
             grep -qw "$kind" "$work/lasers" || missing="$missing $kind"
         done
