@@ -7,16 +7,18 @@
 #include "bullet/item.h"
 #include "bullet/laser.h"
 #include "core/mother.h"
+#include "core/screen.h"
 #include "core/soundmgr.h"
 #include "enemy/enemyctl.h"
-#include "game/front.h"
 #include "game/background.h"
+#include "game/front.h"
 #include "game/gamestate.h"
 #include "game/replay.h"
 #include "game/stage.h"
 #include "player/bomb.h"
 #include "player/play_hooks.h"
 #include "player/player.h"
+#include "sprite/ascii.h"
 #include "sprite/effect.h"
 
 namespace {
@@ -103,6 +105,27 @@ GameModuleTable ProgramGameModules() {
     c.forgetBgmName = [] { g_soundManager.ClearBgmName(); };
     c.stopSoundEffects = [] { g_soundManager.StopAllChannels(); };
     c.soundQueueEmpty = [] { return g_soundManager.QueuedCommands() == 0; };
+    c.interruptText = [](int n) {
+        // The printer's one scripted sprite is its loading mark.
+        if (g_ascii != nullptr) {
+            SprtID mark = g_ascii->LoadingMark();
+            if (mark.id != 0) mark.Interrupt(n);
+        }
+    };
+    c.showLoading = [](int x, int y) {
+        if (g_ascii != nullptr) g_ascii->ShowLoading(static_cast<float>(x), static_cast<float>(y));
+    };
+    c.hideLoading = [] {
+        if (g_ascii != nullptr) g_ascii->HideLoading();
+    };
+    c.screenFade = [](int kind, int frames, int r, int g, int b, int priority) {
+        const int rgb = (r & 0xff) << 16 | (g & 0xff) << 8 | (b & 0xff);
+        ScreenInf::Create(kind, frames, rgb, 0, 0, priority);
+    };
+    c.clearScreenHold = [] { g_screenHold = 0; };
+    c.tickScreenHold = [] {
+        if (g_screenHold != 0) --g_screenHold;
+    };
     c.spawnMain = [] {
         if (EnemyCtrlInf* ctrl = gameGetEnemyCtrl(0)) ctrl->Spawn("main", EnemyArgInf{}, nullptr);
     };

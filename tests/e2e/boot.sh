@@ -414,6 +414,9 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     # Shots flying through where the logo was share its blues; the logo
     # itself would cover the whole band.
     assert logos < 3000 * area, f"the loading logo still covers the playfield ({logos} pixels)"
+    # The stage's start hides the loading mark the title showed.
+    mark = sum(pixel(x, y) != background for y in range(at(384), at(408)) for x in range(at(472), at(496)))
+    assert mark == 0, f"the loading mark stays over play ({mark} pixels)"
     assert red >= 30 * area, f"no enemies on the playfield ({red} enemy pixels)"
     assert green >= 100 * area, f"no bullets on the playfield ({green} bullet pixels)"
     # The laser enemy's lasers: line lasers yellow, infinite ones cyan,
