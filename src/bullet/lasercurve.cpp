@@ -29,8 +29,6 @@ constexpr int kEffectScript = 212;
 constexpr int kFirstGrace = 30;
 constexpr float kDriftTurn = -990.0f;
 
-constexpr int kSlotRedirect = 3;
-constexpr int kSlotReflect = 4;
 constexpr int kSlotWait = 5;
 constexpr int kSlotWrap = 6;
 constexpr int kSlotHome = 7;
@@ -506,28 +504,11 @@ void LaserCurveInf::RunExStep() {
             case 3:
                 AppendPathStep(t, CurveEquationInf::kCurve);
                 break;
-            case 4: {
-                SetBit(4);
-                EtamaSlotInf& s = slots[kSlotRedirect];
-                s.fb = t.fp[0];
-                s.fa = t.fp[1] > -999.0f ? t.fp[1] : speed;
-                s.timer.Set(0);
-                s.n[0] = t.ip[0];
-                s.n[1] = t.ip[1];
-                s.n[2] = 0;
-                s.n[3] = t.ip[2];
+            case 4:
+                StartRedirect(t);
                 break;
-            }
             case 6:
-                if (t.ip[0] > 0) {
-                    SetBit(6);
-                    EtamaSlotInf& s = slots[kSlotReflect];
-                    s.fa = t.fp[0] >= 0.0f ? t.fp[0] : speed;
-                    rec.steps[static_cast<size_t>(index)].ip[0] = t.ip[0] - 1;
-                    s.n[1] = t.ip[0] - 1;
-                    s.n[0] = 0;
-                    s.n[2] = t.ip[1];
-                }
+                StartReflect(rec.steps, index, t);
                 break;
             case 7:
                 cancelProof = t.ip[0];
@@ -537,19 +518,9 @@ void LaserCurveInf::RunExStep() {
                 slots[kSlotKeep].timer.Set(t.ip[0]);
                 slots[kSlotKeep].n[0] = t.ip[1];
                 break;
-            case 9: {
-                const BulletTypeInf* row = bulletTypeRow(t.ip[0]);
-                SprtGroupInf* group = Group();
-                const int64_t script = row != nullptr ? int64_t{row->bodyScript} + t.ip[1] : -1;
-                if (group != nullptr && script >= 0 && script < group->scriptCount &&
-                    group->HasScript(static_cast<int>(script))) {
-                    const uint8_t blend = body.blendMode;
-                    StartBody(body, group, static_cast<int>(script),
-                              type == 1 || type == 2 ? nullptr : &CurveFilter);
-                    body.blendMode = blend;
-                }
+            case 9:
+                ChangeBodyScript(body, t, type == 1 || type == 2 ? nullptr : &CurveFilter);
                 break;
-            }
             case 10:
                 state = kHarmless;
                 break;

@@ -18,8 +18,6 @@ constexpr int kSecondGrace = 3;
 
 constexpr int kSlotAccel = 1;
 constexpr int kSlotTurn = 2;
-constexpr int kSlotRedirect = 3;
-constexpr int kSlotReflect = 4;
 constexpr int kSlotWait = 5;
 constexpr int kSlotWrap = 6;
 constexpr int kSlotAccelTo = 10;
@@ -199,30 +197,11 @@ void LaserLineInf::RunExStep() {
                 if (index != 0) PlayStepSound(rec.stepSound);
                 break;
             }
-            case 4: {
-                SetBit(4);
-                EtamaSlotInf& s = slots[kSlotRedirect];
-                s.fb = t.fp[0];
-                s.fa = t.fp[1] > -999.0f ? t.fp[1] : speed;
-                s.timer.Set(0);
-                s.n[0] = t.ip[0];
-                s.n[1] = t.ip[1];
-                s.n[2] = 0;
-                s.n[3] = t.ip[2];
+            case 4:
+                StartRedirect(t);
                 break;
-            }
             case 6:
-                if (t.ip[0] > 0) {
-                    SetBit(6);
-                    EtamaSlotInf& s = slots[kSlotReflect];
-                    s.fa = t.fp[0] >= 0.0f ? t.fp[0] : speed;
-                    // Counted down in the list itself: the lasers its
-                    // reflections make copy the list and reflect one time fewer.
-                    rec.steps[static_cast<size_t>(index)].ip[0] = t.ip[0] - 1;
-                    s.n[1] = t.ip[0] - 1;
-                    s.n[0] = 0;
-                    s.n[2] = t.ip[1];
-                }
+                StartReflect(rec.steps, index, t);
                 break;
             case 7:
                 cancelProof = t.ip[0];
@@ -230,18 +209,9 @@ void LaserLineInf::RunExStep() {
             case 8:
                 secondGrace.Set(t.ip[0]);
                 break;
-            case 9: {
-                const BulletTypeInf* row = bulletTypeRow(t.ip[0]);
-                SprtGroupInf* group = Group();
-                const int64_t script = row != nullptr ? int64_t{row->bodyScript} + t.ip[1] : -1;
-                if (group != nullptr && script >= 0 && script < group->scriptCount &&
-                    group->HasScript(static_cast<int>(script))) {
-                    const uint8_t blend = body.blendMode;
-                    StartBody(body, group, static_cast<int>(script), &BodyFilter);
-                    body.blendMode = blend;
-                }
+            case 9:
+                ChangeBodyScript(body, t, &BodyFilter);
                 break;
-            }
             case 10:
                 state = kHarmless;
                 break;
