@@ -247,9 +247,11 @@ class LaserDataInf {
     int32_t stepBudget = kStepBudget;
 
   protected:
-    // The shared set-up of the line, infinite and curve kinds: the graze
-    // colour by the type, the creation sound.
-    void SetupColour();
+    // The shared set-up of the line, infinite and curve kinds: kind, state,
+    // type, colour and side with the graze colour by the type; the creation
+    // sound.
+    void Begin(int32_t laserKind, int32_t firstState, int32_t laserType, int32_t colour,
+               int32_t laserSide);
     void PlayShotSound(int32_t sound) const;
     bool AllocBoxes(int count, const char* tag);
     // Body sprite: `script` of `group` with the image filter, interrupt 2,

@@ -248,20 +248,15 @@ void LaserCurveInf::AppendPathStep(const EtamaTransformInf& t, int32_t eqType) {
 int LaserCurveInf::Init(const LaserCurveArgInf& record) {
     if (!bulletTypeValid(record.type, record.colour)) return -1;
     if (record.nodeCount < 2 || record.nodeCount > kMaxNodes) return -1;
-    side = record.side;
-    sideRecord = g_gameState.elem48At(side);
     SprtGroupInf* enemyGroup = nullptr;
     if (record.type == 2) {
-        EnemyCtrlInf* ctrl = sideRecord != nullptr ? sideRecord->enemyCtrl.Get() : nullptr;
+        const GameSideInf* sideOf = g_gameState.elem48At(record.side);
+        EnemyCtrlInf* ctrl = sideOf != nullptr ? sideOf->enemyCtrl.Get() : nullptr;
         enemyGroup = ctrl != nullptr ? ctrl->GetAnmGroup(kEnemyBodyAnm) : nullptr;
         if (enemyGroup == nullptr) return -1;
     }
     rec = record;
-    state = kActive;
-    kind = kCurve;
-    type = rec.type;
-    colourIndex = rec.colour;
-    SetupColour();
+    Begin(kCurve, kActive, rec.type, rec.colour, rec.side);
     if (type == 1) {
         StartBody(body, Group(), kSpecialBodyScript, nullptr);
         widthFactor = 1.1f;

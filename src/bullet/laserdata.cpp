@@ -51,7 +51,14 @@ float LaserDataInf::DecodeAngle(float a, float extra) const {
     return etamaDecodeAngle(angle, pos, a, extra, sideRecord);
 }
 
-void LaserDataInf::SetupColour() {
+void LaserDataInf::Begin(int32_t laserKind, int32_t firstState, int32_t laserType, int32_t colourIn,
+                         int32_t laserSide) {
+    kind = laserKind;
+    state = firstState;
+    type = laserType;
+    colourIndex = colourIn;
+    side = laserSide;
+    sideRecord = g_gameState.elem48At(side);
     colour = kDefaultColour;
     const BulletTypeInf* row = bulletTypeRow(type);
     if (row != nullptr && row->cancelRule == 6 && colourIndex >= 0 &&

@@ -43,13 +43,7 @@ int LaserLineInf::Init(const LaserLineArgInf& record) {
     // Types and colours come from scripts and steps.
     if (!bulletTypeValid(record.type, record.colour)) return -1;
     rec = record;
-    state = kActive;
-    kind = kLine;
-    type = rec.type;
-    colourIndex = rec.colour;
-    side = rec.side;
-    sideRecord = g_gameState.elem48At(side);
-    SetupColour();
+    Begin(kLine, kActive, rec.type, rec.colour, rec.side);
     StartBody(body, Group(), bulletTypeRow(type)->bodyScript, &BodyFilter);
     StartOrigin(origin);
 
