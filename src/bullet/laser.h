@@ -167,6 +167,7 @@ class LaserDataInf {
     // Slots of the step kinds the line and curve lasers share.
     static constexpr int kSlotRedirect = 3;
     static constexpr int kSlotReflect = 4;
+    static constexpr int kSlotWrap = 6;
     static constexpr int kMaxReadStep = 24;  // the infinite and curve lasers read no further
     // Step starts one laser may make in one frame: a loop of instant steps
     // (or a timed step of no frames) would otherwise never hand it back.
@@ -300,9 +301,10 @@ class LaserDataInf {
     // The step starts shared by the line and curve kinds: the redirect (kind
     // 4), the wall reflections (kind 6; the count left is written back into
     // the list at `index`, so the lasers a reflection makes reflect one time
-    // fewer) and another body script (kind 9, the blend kept).
-    void StartRedirect(const EtamaTransformInf& t);
-    void StartReflect(LaserSteps& steps, int index, const EtamaTransformInf& t);
+    // fewer), cancel-proofing (7), harmless (10), a sound (11), the wrap (12);
+    // other kinds do nothing. Then another body script (kind 9, the blend
+    // kept).
+    void StartSharedStep(LaserSteps& steps, int index, const EtamaTransformInf& t);
     void ChangeBodyScript(SprtInf& body, const EtamaTransformInf& t, int (*filter)(SprtInf*, int));
     // The step frames shared by the line and curve kinds.
     bool OnAccel(int slot, int bit);

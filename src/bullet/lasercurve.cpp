@@ -30,7 +30,6 @@ constexpr int kFirstGrace = 30;
 constexpr float kDriftTurn = -990.0f;
 
 constexpr int kSlotWait = 5;
-constexpr int kSlotWrap = 6;
 constexpr int kSlotHome = 7;
 constexpr int kSlotKeep = 11;
 
@@ -499,15 +498,6 @@ void LaserCurveInf::RunExStep() {
             case 3:
                 AppendPathStep(t, CurveEquationInf::kCurve);
                 break;
-            case 4:
-                StartRedirect(t);
-                break;
-            case 6:
-                StartReflect(rec.steps, index, t);
-                break;
-            case 7:
-                cancelProof = t.ip[0];
-                break;
             case 8:
                 SetBit(8);
                 slots[kSlotKeep].timer.Set(t.ip[0]);
@@ -515,16 +505,6 @@ void LaserCurveInf::RunExStep() {
                 break;
             case 9:
                 ChangeBodyScript(body, t, type == 1 || type == 2 ? nullptr : &CurveFilter);
-                break;
-            case 10:
-                state = kHarmless;
-                break;
-            case 11:
-                g_soundManager.PlaySEAt(t.ip[0], pos.x);
-                break;
-            case 12:
-                SetBit(12);
-                slots[kSlotWrap].timer.Set(t.ip[0]);
                 break;
             case 13: {
                 const EtamaTransformInf* next = StepAt(rec.steps, index + 1);
@@ -566,6 +546,7 @@ void LaserCurveInf::RunExStep() {
                 break;
             }
             default:
+                StartSharedStep(rec.steps, index, t);
                 break;
         }
         step += advance;

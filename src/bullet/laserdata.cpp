@@ -204,29 +204,49 @@ bool LaserDataInf::OnAccel(int slot, int bit) {
     return false;
 }
 
-void LaserDataInf::StartRedirect(const EtamaTransformInf& t) {
-    SetBit(4);
-    EtamaSlotInf& s = slots[kSlotRedirect];
-    s.fb = t.fp[0];
-    s.fa = t.fp[1] > -999.0f ? t.fp[1] : speed;
-    s.timer.Set(0);
-    s.n[0] = t.ip[0];
-    s.n[1] = t.ip[1];
-    s.n[2] = 0;
-    s.n[3] = t.ip[2];
-}
-
-void LaserDataInf::StartReflect(LaserSteps& steps, int index, const EtamaTransformInf& t) {
-    if (t.ip[0] <= 0) return;
-    SetBit(6);
-    EtamaSlotInf& s = slots[kSlotReflect];
-    s.fa = t.fp[0] >= 0.0f ? t.fp[0] : speed;
-    if (index >= 0 && static_cast<size_t>(index) < steps.size()) {
-        steps[static_cast<size_t>(index)].ip[0] = t.ip[0] - 1;
+void LaserDataInf::StartSharedStep(LaserSteps& steps, int index, const EtamaTransformInf& t) {
+    switch (t.kind) {
+        case 4: {
+            SetBit(4);
+            EtamaSlotInf& s = slots[kSlotRedirect];
+            s.fb = t.fp[0];
+            s.fa = t.fp[1] > -999.0f ? t.fp[1] : speed;
+            s.timer.Set(0);
+            s.n[0] = t.ip[0];
+            s.n[1] = t.ip[1];
+            s.n[2] = 0;
+            s.n[3] = t.ip[2];
+            return;
+        }
+        case 6: {
+            if (t.ip[0] <= 0) return;
+            SetBit(6);
+            EtamaSlotInf& s = slots[kSlotReflect];
+            s.fa = t.fp[0] >= 0.0f ? t.fp[0] : speed;
+            if (index >= 0 && static_cast<size_t>(index) < steps.size()) {
+                steps[static_cast<size_t>(index)].ip[0] = t.ip[0] - 1;
+            }
+            s.n[1] = t.ip[0] - 1;
+            s.n[0] = 0;
+            s.n[2] = t.ip[1];
+            return;
+        }
+        case 7:
+            cancelProof = t.ip[0];
+            return;
+        case 10:
+            state = kHarmless;
+            return;
+        case 11:
+            g_soundManager.PlaySEAt(t.ip[0], pos.x);
+            return;
+        case 12:
+            SetBit(12);
+            slots[kSlotWrap].timer.Set(t.ip[0]);
+            return;
+        default:
+            return;
     }
-    s.n[1] = t.ip[0] - 1;
-    s.n[0] = 0;
-    s.n[2] = t.ip[1];
 }
 
 void LaserDataInf::ChangeBodyScript(SprtInf& body, const EtamaTransformInf& t,

@@ -19,7 +19,6 @@ constexpr int kSecondGrace = 3;
 constexpr int kSlotAccel = 1;
 constexpr int kSlotTurn = 2;
 constexpr int kSlotWait = 5;
-constexpr int kSlotWrap = 6;
 constexpr int kSlotAccelTo = 10;
 
 int BodyFilter(SprtInf* sprite, int n) {
@@ -191,30 +190,11 @@ void LaserLineInf::RunExStep() {
                 if (index != 0) PlayStepSound(rec.stepSound);
                 break;
             }
-            case 4:
-                StartRedirect(t);
-                break;
-            case 6:
-                StartReflect(rec.steps, index, t);
-                break;
-            case 7:
-                cancelProof = t.ip[0];
-                break;
             case 8:
                 secondGrace.Set(t.ip[0]);
                 break;
             case 9:
                 ChangeBodyScript(body, t, &BodyFilter);
-                break;
-            case 10:
-                state = kHarmless;
-                break;
-            case 11:
-                g_soundManager.PlaySEAt(t.ip[0], pos.x);
-                break;
-            case 12:
-                SetBit(12);
-                slots[kSlotWrap].timer.Set(t.ip[0]);
                 break;
             case 13: {
                 advance = 2;
@@ -253,6 +233,7 @@ void LaserLineInf::RunExStep() {
                 }
                 break;
             default:
+                StartSharedStep(rec.steps, index, t);
                 break;
         }
         step += advance;
