@@ -302,7 +302,8 @@ TEST_F(GlStageTest, StripsMapTheirPictureAndColours) {
 }
 
 // One shape of each primitive family (triangles as a list and as a fan,
-// lines, a line strip, points, and a strip) where its geometry puts it.
+// lines, a line strip, points, a ring strip, a turned ellipse, a polygon and
+// a thick polyline) where its geometry puts it.
 TEST_F(GlStageTest, PrimitivesOfEachFamilyLandOnTheirGeometry) {
     Camera({0, 0, -600}, {0, 0, 1}, 5000, 6000, kBlack);
     ViewInf& view = g_mother.views[MotherInf::kStageCameraView];
@@ -315,6 +316,14 @@ TEST_F(GlStageTest, PrimitivesOfEachFamilyLandOnTheirGeometry) {
     ASSERT_EQ(manager->CircleOutline(120, 120, 20, 0.0f, 32, kGreen), 0);
     ASSERT_EQ(manager->DrawPoint(200.5f, 120.5f, kRed), 0);
     ASSERT_EQ(manager->DrawRing(80, 190, 30, 10, 0.0f, 32, kBlue, kBlue), 0);
+    // An ellipse turned a quarter: 15 across, 40 down.
+    ASSERT_EQ(manager->FillEllipse(170, 190, 40, 15, 1.5707964f, 32, kRed, kRed), 0);
+    const FVector2 corner[3] = {{0, 0}, {50, 0}, {0, 50}};
+    const uint32_t greens[3] = {kGreen, kGreen, kGreen};
+    ASSERT_EQ(manager->FillPolygon(3, 250, 20, corner, greens), 0);
+    const FVector2 path[3] = {{0, 0}, {50, 0}, {50, 50}};
+    const uint32_t whites[3] = {kWhite, kWhite, kWhite};
+    ASSERT_EQ(manager->DrawThickPolyline(3, 240, 120, path, whites, 8.0f, false), 0);
     const plat::Image image = Read();
 
     // The circle's and ring's rims are polygons: points are tested well
@@ -343,6 +352,19 @@ TEST_F(GlStageTest, PrimitivesOfEachFamilyLandOnTheirGeometry) {
         {"past the line", 75, 120, kBlack},
         {"inside the outline", 120, 120, kBlack},
         {"ring's hole", 80, 190, kBlack},
+        {"ellipse", 170, 160, kRed},
+        {"ellipse", 170, 220, kRed},
+        {"ellipse", 160, 190, kRed},
+        {"beside the ellipse", 150, 190, kBlack},
+        {"beside the ellipse", 190, 190, kBlack},
+        {"below the ellipse", 170, 236, kBlack},
+        {"polygon", 260, 30, kGreen},
+        {"polygon", 270, 35, kGreen},
+        {"past the polygon's edge", 290, 60, kBlack},
+        {"polyline", 265, 120, kWhite},
+        {"polyline", 290, 160, kWhite},
+        {"beside the polyline", 265, 126, kBlack},
+        {"inside the polyline's bend", 270, 150, kBlack},
     };
     for (float a = 0.1f; a < 6.2f; a += 0.7f) {
         const auto [ox, oy] = onCircle(200, 40, 24, a);
