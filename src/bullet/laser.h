@@ -164,6 +164,10 @@ class LaserDataInf {
         kFlagBoxesBuilt = 0x40,
     };
     static constexpr int kSlotCount = 24;
+    // Slots of the step kinds the line and curve lasers share.
+    static constexpr int kSlotRedirect = 3;
+    static constexpr int kSlotReflect = 4;
+    static constexpr int kSlotWrap = 6;
     static constexpr int kMaxReadStep = 24;  // the infinite and curve lasers read no further
     // Step starts one laser may make in one frame: a loop of instant steps
     // (or a timed step of no frames) would otherwise never hand it back.
@@ -244,9 +248,11 @@ class LaserDataInf {
     int32_t stepBudget = kStepBudget;
 
   protected:
-    // The shared set-up of the line, infinite and curve kinds: the graze
-    // colour by the type, the creation sound.
-    void SetupColour();
+    // The shared set-up of the line, infinite and curve kinds: kind, state,
+    // type, colour and side with the graze colour by the type; the creation
+    // sound.
+    void Begin(int32_t laserKind, int32_t firstState, int32_t laserType, int32_t colour,
+               int32_t laserSide);
     void PlayShotSound(int32_t sound) const;
     bool AllocBoxes(int count, const char* tag);
     // Body sprite: `script` of `group` with the image filter, interrupt 2,
@@ -292,6 +298,14 @@ class LaserDataInf {
     // Shared bodies of the piece cancels.
     int CancelPieces(int op, const FVector& centre, const FVector& size, float angle, float radius,
                      bool honourProof);
+    // The step starts shared by the line and curve kinds: the redirect (kind
+    // 4), the wall reflections (kind 6; the count left is written back into
+    // the list at `index`, so the lasers a reflection makes reflect one time
+    // fewer), cancel-proofing (7), harmless (10), a sound (11), the wrap (12);
+    // other kinds do nothing. Then another body script (kind 9, the blend
+    // kept).
+    void StartSharedStep(LaserSteps& steps, int index, const EtamaTransformInf& t);
+    void ChangeBodyScript(SprtInf& body, const EtamaTransformInf& t, int (*filter)(SprtInf*, int));
     // The step frames shared by the line and curve kinds.
     bool OnAccel(int slot, int bit);
     bool OnRedirect(int32_t stepSound);

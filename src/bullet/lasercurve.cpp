@@ -29,10 +29,7 @@ constexpr int kEffectScript = 212;
 constexpr int kFirstGrace = 30;
 constexpr float kDriftTurn = -990.0f;
 
-constexpr int kSlotRedirect = 3;
-constexpr int kSlotReflect = 4;
 constexpr int kSlotWait = 5;
-constexpr int kSlotWrap = 6;
 constexpr int kSlotHome = 7;
 constexpr int kSlotKeep = 11;
 
@@ -250,20 +247,15 @@ void LaserCurveInf::AppendPathStep(const EtamaTransformInf& t, int32_t eqType) {
 int LaserCurveInf::Init(const LaserCurveArgInf& record) {
     if (!bulletTypeValid(record.type, record.colour)) return -1;
     if (record.nodeCount < 2 || record.nodeCount > kMaxNodes) return -1;
-    side = record.side;
-    sideRecord = g_gameState.elem48At(side);
     SprtGroupInf* enemyGroup = nullptr;
     if (record.type == 2) {
-        EnemyCtrlInf* ctrl = sideRecord != nullptr ? sideRecord->enemyCtrl.Get() : nullptr;
+        const GameSideInf* sideOf = g_gameState.elem48At(record.side);
+        EnemyCtrlInf* ctrl = sideOf != nullptr ? sideOf->enemyCtrl.Get() : nullptr;
         enemyGroup = ctrl != nullptr ? ctrl->GetAnmGroup(kEnemyBodyAnm) : nullptr;
         if (enemyGroup == nullptr) return -1;
     }
     rec = record;
-    state = kActive;
-    kind = kCurve;
-    type = rec.type;
-    colourIndex = rec.colour;
-    SetupColour();
+    Begin(kCurve, kActive, rec.type, rec.colour, rec.side);
     if (type == 1) {
         StartBody(body, Group(), kSpecialBodyScript, nullptr);
         widthFactor = 1.1f;
@@ -506,59 +498,13 @@ void LaserCurveInf::RunExStep() {
             case 3:
                 AppendPathStep(t, CurveEquationInf::kCurve);
                 break;
-            case 4: {
-                SetBit(4);
-                EtamaSlotInf& s = slots[kSlotRedirect];
-                s.fb = t.fp[0];
-                s.fa = t.fp[1] > -999.0f ? t.fp[1] : speed;
-                s.timer.Set(0);
-                s.n[0] = t.ip[0];
-                s.n[1] = t.ip[1];
-                s.n[2] = 0;
-                s.n[3] = t.ip[2];
-                break;
-            }
-            case 6:
-                if (t.ip[0] > 0) {
-                    SetBit(6);
-                    EtamaSlotInf& s = slots[kSlotReflect];
-                    s.fa = t.fp[0] >= 0.0f ? t.fp[0] : speed;
-                    rec.steps[static_cast<size_t>(index)].ip[0] = t.ip[0] - 1;
-                    s.n[1] = t.ip[0] - 1;
-                    s.n[0] = 0;
-                    s.n[2] = t.ip[1];
-                }
-                break;
-            case 7:
-                cancelProof = t.ip[0];
-                break;
             case 8:
                 SetBit(8);
                 slots[kSlotKeep].timer.Set(t.ip[0]);
                 slots[kSlotKeep].n[0] = t.ip[1];
                 break;
-            case 9: {
-                const BulletTypeInf* row = bulletTypeRow(t.ip[0]);
-                SprtGroupInf* group = Group();
-                const int64_t script = row != nullptr ? int64_t{row->bodyScript} + t.ip[1] : -1;
-                if (group != nullptr && script >= 0 && script < group->scriptCount &&
-                    group->HasScript(static_cast<int>(script))) {
-                    const uint8_t blend = body.blendMode;
-                    StartBody(body, group, static_cast<int>(script),
-                              type == 1 || type == 2 ? nullptr : &CurveFilter);
-                    body.blendMode = blend;
-                }
-                break;
-            }
-            case 10:
-                state = kHarmless;
-                break;
-            case 11:
-                g_soundManager.PlaySEAt(t.ip[0], pos.x);
-                break;
-            case 12:
-                SetBit(12);
-                slots[kSlotWrap].timer.Set(t.ip[0]);
+            case 9:
+                ChangeBodyScript(body, t, type == 1 || type == 2 ? nullptr : &CurveFilter);
                 break;
             case 13: {
                 const EtamaTransformInf* next = StepAt(rec.steps, index + 1);
@@ -600,6 +546,7 @@ void LaserCurveInf::RunExStep() {
                 break;
             }
             default:
+                StartSharedStep(rec.steps, index, t);
                 break;
         }
         step += advance;

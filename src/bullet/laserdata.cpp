@@ -51,7 +51,14 @@ float LaserDataInf::DecodeAngle(float a, float extra) const {
     return etamaDecodeAngle(angle, pos, a, extra, sideRecord);
 }
 
-void LaserDataInf::SetupColour() {
+void LaserDataInf::Begin(int32_t laserKind, int32_t firstState, int32_t laserType, int32_t colourIn,
+                         int32_t laserSide) {
+    kind = laserKind;
+    state = firstState;
+    type = laserType;
+    colourIndex = colourIn;
+    side = laserSide;
+    sideRecord = g_gameState.elem48At(side);
     colour = kDefaultColour;
     const BulletTypeInf* row = bulletTypeRow(type);
     if (row != nullptr && row->cancelRule == 6 && colourIndex >= 0 &&
@@ -197,8 +204,67 @@ bool LaserDataInf::OnAccel(int slot, int bit) {
     return false;
 }
 
+void LaserDataInf::StartSharedStep(LaserSteps& steps, int index, const EtamaTransformInf& t) {
+    switch (t.kind) {
+        case 4: {
+            SetBit(4);
+            EtamaSlotInf& s = slots[kSlotRedirect];
+            s.fb = t.fp[0];
+            s.fa = t.fp[1] > -999.0f ? t.fp[1] : speed;
+            s.timer.Set(0);
+            s.n[0] = t.ip[0];
+            s.n[1] = t.ip[1];
+            s.n[2] = 0;
+            s.n[3] = t.ip[2];
+            return;
+        }
+        case 6: {
+            if (t.ip[0] <= 0) return;
+            SetBit(6);
+            EtamaSlotInf& s = slots[kSlotReflect];
+            s.fa = t.fp[0] >= 0.0f ? t.fp[0] : speed;
+            if (index >= 0 && static_cast<size_t>(index) < steps.size()) {
+                steps[static_cast<size_t>(index)].ip[0] = t.ip[0] - 1;
+            }
+            s.n[1] = t.ip[0] - 1;
+            s.n[0] = 0;
+            s.n[2] = t.ip[1];
+            return;
+        }
+        case 7:
+            cancelProof = t.ip[0];
+            return;
+        case 10:
+            state = kHarmless;
+            return;
+        case 11:
+            g_soundManager.PlaySEAt(t.ip[0], pos.x);
+            return;
+        case 12:
+            SetBit(12);
+            slots[kSlotWrap].timer.Set(t.ip[0]);
+            return;
+        default:
+            return;
+    }
+}
+
+void LaserDataInf::ChangeBodyScript(SprtInf& body, const EtamaTransformInf& t,
+                                    int (*filter)(SprtInf*, int)) {
+    const BulletTypeInf* row = bulletTypeRow(t.ip[0]);
+    SprtGroupInf* group = Group();
+    const int64_t script = row != nullptr ? int64_t{row->bodyScript} + t.ip[1] : -1;
+    if (group == nullptr || script < 0 || script >= group->scriptCount ||
+        !group->HasScript(static_cast<int>(script))) {
+        return;
+    }
+    const uint8_t blend = body.blendMode;
+    StartBody(body, group, static_cast<int>(script), filter);
+    body.blendMode = blend;
+}
+
 bool LaserDataInf::OnRedirect(int32_t stepSound) {
-    EtamaSlotInf& s = slots[3];
+    EtamaSlotInf& s = slots[kSlotRedirect];
     float current = 0.0f;
     if (s.timer.current >= s.n[0]) {
         PlayStepSound(stepSound);

@@ -28,13 +28,7 @@ LaserInfiniteInf::~LaserInfiniteInf() {
 int LaserInfiniteInf::Init(const LaserInfiniteArgInf& record) {
     if (!bulletTypeValid(record.type, record.colour)) return -1;
     rec = record;
-    state = kHarmless;
-    kind = kInfinite;
-    type = rec.type;
-    colourIndex = rec.colour;
-    side = rec.side;
-    sideRecord = g_gameState.elem48At(side);
-    SetupColour();
+    Begin(kInfinite, kHarmless, rec.type, rec.colour, rec.side);
     StartBody(body, Group(), bulletTypeRow(type)->bodyScript, &BodyFilter);
     StartOrigin(origin);
     PlayShotSound(rec.shotSound);

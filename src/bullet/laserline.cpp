@@ -18,10 +18,7 @@ constexpr int kSecondGrace = 3;
 
 constexpr int kSlotAccel = 1;
 constexpr int kSlotTurn = 2;
-constexpr int kSlotRedirect = 3;
-constexpr int kSlotReflect = 4;
 constexpr int kSlotWait = 5;
-constexpr int kSlotWrap = 6;
 constexpr int kSlotAccelTo = 10;
 
 int BodyFilter(SprtInf* sprite, int n) {
@@ -45,13 +42,7 @@ int LaserLineInf::Init(const LaserLineArgInf& record) {
     // Types and colours come from scripts and steps.
     if (!bulletTypeValid(record.type, record.colour)) return -1;
     rec = record;
-    state = kActive;
-    kind = kLine;
-    type = rec.type;
-    colourIndex = rec.colour;
-    side = rec.side;
-    sideRecord = g_gameState.elem48At(side);
-    SetupColour();
+    Begin(kLine, kActive, rec.type, rec.colour, rec.side);
     StartBody(body, Group(), bulletTypeRow(type)->bodyScript, &BodyFilter);
     StartOrigin(origin);
 
@@ -199,58 +190,11 @@ void LaserLineInf::RunExStep() {
                 if (index != 0) PlayStepSound(rec.stepSound);
                 break;
             }
-            case 4: {
-                SetBit(4);
-                EtamaSlotInf& s = slots[kSlotRedirect];
-                s.fb = t.fp[0];
-                s.fa = t.fp[1] > -999.0f ? t.fp[1] : speed;
-                s.timer.Set(0);
-                s.n[0] = t.ip[0];
-                s.n[1] = t.ip[1];
-                s.n[2] = 0;
-                s.n[3] = t.ip[2];
-                break;
-            }
-            case 6:
-                if (t.ip[0] > 0) {
-                    SetBit(6);
-                    EtamaSlotInf& s = slots[kSlotReflect];
-                    s.fa = t.fp[0] >= 0.0f ? t.fp[0] : speed;
-                    // Counted down in the list itself: the lasers its
-                    // reflections make copy the list and reflect one time fewer.
-                    rec.steps[static_cast<size_t>(index)].ip[0] = t.ip[0] - 1;
-                    s.n[1] = t.ip[0] - 1;
-                    s.n[0] = 0;
-                    s.n[2] = t.ip[1];
-                }
-                break;
-            case 7:
-                cancelProof = t.ip[0];
-                break;
             case 8:
                 secondGrace.Set(t.ip[0]);
                 break;
-            case 9: {
-                const BulletTypeInf* row = bulletTypeRow(t.ip[0]);
-                SprtGroupInf* group = Group();
-                const int64_t script = row != nullptr ? int64_t{row->bodyScript} + t.ip[1] : -1;
-                if (group != nullptr && script >= 0 && script < group->scriptCount &&
-                    group->HasScript(static_cast<int>(script))) {
-                    const uint8_t blend = body.blendMode;
-                    StartBody(body, group, static_cast<int>(script), &BodyFilter);
-                    body.blendMode = blend;
-                }
-                break;
-            }
-            case 10:
-                state = kHarmless;
-                break;
-            case 11:
-                g_soundManager.PlaySEAt(t.ip[0], pos.x);
-                break;
-            case 12:
-                SetBit(12);
-                slots[kSlotWrap].timer.Set(t.ip[0]);
+            case 9:
+                ChangeBodyScript(body, t, &BodyFilter);
                 break;
             case 13: {
                 advance = 2;
@@ -289,6 +233,7 @@ void LaserLineInf::RunExStep() {
                 }
                 break;
             default:
+                StartSharedStep(rec.steps, index, t);
                 break;
         }
         step += advance;

@@ -137,6 +137,10 @@ sprtVERTEXC RenderMeshInf::ToFrame(const sprtVERTEXC& v) const {
     const float fieldY = static_cast<float>(g_app.GetFieldOriginY(side));
     const float bw = static_cast<float>(g_app.layout.backBufferWidth);
     const float bh = static_cast<float>(g_app.layout.backBufferHeight);
+    // The targets have the device's back-buffer size, which the borderless
+    // modes make larger than the logical one the grid's samples were taken in.
+    const float tw = static_cast<float>(g_app.layout.renderWidth);
+    const float th = static_cast<float>(g_app.layout.renderHeight);
     // The frame's strips are drawn through the whole-screen view, whose origin
     // the strip drawing adds; the targets have none.
     const ViewInf& frame = g_mother.views[5];
@@ -144,9 +148,9 @@ sprtVERTEXC RenderMeshInf::ToFrame(const sprtVERTEXC& v) const {
     sprtVERTEXC out = v;
     out.x = frame.centreX - frame.originX + (v.x - fieldX) * s;
     out.y = frame.top - frame.originY + (v.y - fieldY) * s;
-    if (bw > 0.0f && bh > 0.0f) {
-        out.u = (held.centreX + (v.u * bw - fieldX) * s) / bw;
-        out.v = (held.top + (v.v * bh - fieldY) * s) / bh;
+    if (tw > 0.0f && th > 0.0f) {
+        out.u = (held.centreX + (v.u * bw - fieldX) * s) / tw;
+        out.v = (held.top + (v.v * bh - fieldY) * s) / th;
     }
     return out;
 }

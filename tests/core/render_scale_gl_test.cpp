@@ -19,6 +19,7 @@
 #include "core/main.h"
 #include "core/mother.h"
 #include "platform/sdl/gl_device.h"
+#include "sprite/rendermesh.h"
 #include "sprite/sprtlib.h"
 #include "support/gl_window.h"
 #include "support/golden.h"
@@ -155,6 +156,44 @@ TEST_P(GlRenderScaleTest, PlayfieldAndScreenLayersFollowTheRenderScale) {
         EXPECT_NEAR(box.top, c.expected.top, 1) << box;
         EXPECT_NEAR(box.right, c.expected.right, 1) << box;
         EXPECT_NEAR(box.bottom, c.expected.bottom, 1) << box;
+    }
+}
+
+// A screen mesh over the playfield samples the frame the right way up and
+// where it shows: laid as it samples it shows the picture in place, and with
+// its points moved up by 30 units it shows the picture 30 units higher, at
+// the render scale (a field grid is laid in the playfield's own units).
+TEST_P(GlRenderScaleTest, FieldMeshWarpsAtTheRenderScale) {
+    struct Case {
+        const char* what;
+        float shift;  // of every point along y
+    };
+    const Case cases[] = {{"laid as sampled", 0.0f}, {"moved up", -30.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SprtID picture;
+        ASSERT_NE(Create(pictures_, 0, &picture), nullptr);
+        RenderMeshInf mesh(5, 5, 1, 0);
+        ASSERT_FALSE(mesh.IsEmpty());
+        // Around the red picture at (-96, 112) of the playfield.
+        mesh.SetGridInField(-136.0f, 72.0f, 80.0f, 80.0f);
+        for (int i = 0; i < mesh.rows; ++i) {
+            for (int j = 0; j < mesh.columns; ++j) mesh.VertAt(i, j).y += c.shift;
+        }
+        mesh.UploadStrips();
+        RunFrame();
+        const plat::Image image = DrawFrame();
+        const float s = g_app.GetRenderScale();
+        const Box expected = Expected(
+            kDemoFrameLeft + kDemoFieldWidth / 2 - 96, kDemoFieldTop + 112 + c.shift, s,
+            static_cast<int>(g_mother.renderOffsetX), static_cast<int>(g_mother.renderOffsetY));
+        const Box box = BoxOf(image, kRed);
+        ASSERT_GE(box.right, 0) << "not drawn";
+        EXPECT_NEAR(box.left, expected.left, 2) << box;
+        EXPECT_NEAR(box.top, expected.top, 2) << box;
+        EXPECT_NEAR(box.right, expected.right, 2) << box;
+        EXPECT_NEAR(box.bottom, expected.bottom, 2) << box;
+        picture.Delete();
     }
 }
 

@@ -260,8 +260,7 @@ for mode in 3 8; do
         fi
         grep '^lasers seen:' "$work/check" >> "$work/lasers"
         missing=""
-        # The curve laser shows washed out over the fogged ground: only reported.
-        for kind in line infinite; do
+        for kind in line infinite curve; do
             grep -qw "$kind" "$work/lasers" || missing="$missing $kind"
         done
         [ "$checked" -eq 1 ] && [ -z "$missing" ] && break

@@ -189,20 +189,42 @@ TEST_F(LaserOpsTest, BeamParameterFlag) {
 
 TEST_F(LaserOpsTest, TheRectangleCancelTurnsWithTheMainSprite) {
     // Bullets 30 to the right of the enemy and 30 below: a 100 x 20 box
-    // turned a quarter covers the one below only.
-    const auto volley = [&] {
+    // covers the one to the right, or turned a quarter the one below.
+    const struct {
+        const char* what;
+        bool sprite;  // a main sprite turned by `turn`
+        float turn;
+        float kept;  // the y of the bullet left
+    } cases[] = {
+        {"no main sprite: angle 0", false, kHalfPi, 130.0f},
+        {"a main sprite not turned", true, 0.0f, 130.0f},
+        {"a main sprite turned a quarter", true, kHalfPi, 100.0f},
+        {"a main sprite turned three quarters", true, -kHalfPi, 100.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SprtID& main = enemy->data.anmSlots[0].sprite;
+        if (c.sprite) {
+            SprtGroupInf* group = manager->Group(BulletInf::kAnmSlot);
+            ASSERT_NE(group, nullptr);
+            group->CreateSprite(&main, nullptr, 0, nullptr, 0.0f, 8);
+            ASSERT_NE(main.GetSprt(), nullptr);
+            main.GetSprt()->rotation.z = c.turn;
+        }
         bullets->Shoot(Volley(1, 1, 0.0f, 0.0f, 0.0f, 0.0f, {80.0f, 100.0f, 0.0f}), Pattern(0));
         bullets->Shoot(Volley(1, 1, 0.0f, 0.0f, 0.0f, 0.0f, {50.0f, 130.0f, 0.0f}), Pattern(0));
         Frames(1);
-    };
-    volley();
-    ASSERT_EQ(Live().size(), 2u);
-    // No main sprite: angle 0, the one to the right goes.
-    Run({{kRect, {100.0f, 20.0f}}});
-    Frames(3);
-    ASSERT_EQ(Live().size(), 1u);
-    EXPECT_FLOAT_EQ(Live()[0]->pos.y, 130.0f);
-    EXPECT_EQ(lasers->GetCount(), 0);
+        ASSERT_EQ(Live().size(), 2u);
+        Run({{kRect, {100.0f, 20.0f}}});
+        Frames(3);
+        ASSERT_EQ(Live().size(), 1u);
+        EXPECT_FLOAT_EQ(Live()[0]->pos.y, c.kept);
+        EXPECT_EQ(lasers->GetCount(), 0);
+        main.Delete();
+        bullets->CancelAll(0);
+        Frames(3);
+        ASSERT_TRUE(Live().empty());
+    }
 }
 
 TEST_F(LaserOpsTest, EnemyCancelsReachLasers) {

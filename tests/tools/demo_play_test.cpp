@@ -252,13 +252,31 @@ TEST_F(DemoPlayTest, LasersShowBarsOfTheirColourAndShortCancelSparks) {
                  {kDemoInfiniteColour, kDemoInfiniteRgb},
                  {kDemoCurveColour, kDemoCurveRgb}};
     for (const auto& l : looks) {
-        // The line and infinite lasers' image, and the curve image.
-        for (int image : {bulletTypeSpriteNo(kDemoLaserType, l.colour, 0), 524 + l.colour}) {
-            const AnmSprite& r = rects[static_cast<size_t>(image)];
-            const uint32_t middle =
-                picture->At(static_cast<int>(r.x + r.w / 2.0f), static_cast<int>(r.y + 1.0f));
-            EXPECT_EQ(middle & 0xFFFFFFu, l.rgb) << image;
-            EXPECT_GT(middle >> 24, 0xF0u) << image;
+        // The line and infinite lasers' image runs top to bottom (the sprite
+        // is turned along the laser); the curve image left to right (the
+        // strip runs its u along the nodes). Full along the bar's middle,
+        // faded at its sides.
+        const struct {
+            int image;
+            bool across;
+        } bars[] = {{bulletTypeSpriteNo(kDemoLaserType, l.colour, 0), false},
+                    {524 + l.colour, true}};
+        for (const auto& b : bars) {
+            SCOPED_TRACE(b.image);
+            const AnmSprite& r = rects[static_cast<size_t>(b.image)];
+            const auto at = [&](float along, float side) {
+                const float x = b.across ? along : side;
+                const float y = b.across ? side : along;
+                return picture->At(static_cast<int>(r.x + x * (r.w - 1.0f)),
+                                   static_cast<int>(r.y + y * (r.h - 1.0f)));
+            };
+            for (float along : {0.0f, 0.5f, 1.0f}) {
+                const uint32_t middle = at(along, 0.5f);
+                EXPECT_EQ(middle & 0xFFFFFFu, l.rgb) << along;
+                EXPECT_GT(middle >> 24, 0xF0u) << along;
+                EXPECT_LT(at(along, 0.0f) >> 24, 0x40u) << along;
+                EXPECT_LT(at(along, 1.0f) >> 24, 0x40u) << along;
+            }
         }
         EXPECT_TRUE(group->HasScript(212 + 2 * l.colour));
     }

@@ -80,12 +80,13 @@ void Streak(plat::Image& img, int x0, int y0, int w, int h, uint32_t rgb) {
 }
 
 // A laser's picture: a bar of the colour across the cell, fading to its
-// sides and running through top to bottom (the laser stretches it).
-void Beam(plat::Image& img, int x0, int y0, int size, uint32_t rgb) {
+// sides and running through top to bottom (the laser stretches it), or left
+// to right when `across` (a curve laser's strip runs u along its length).
+void Beam(plat::Image& img, int x0, int y0, int size, uint32_t rgb, bool across) {
     const float half = static_cast<float>(size) / 2.0f;
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
-            const float d = std::abs(x + 0.5f - half) / half;
+            const float d = std::abs((across ? y : x) + 0.5f - half) / half;
             Put(img, x0 + x, y0 + y, Argb(1.0f - d * d * d, rgb));
         }
     }
@@ -388,9 +389,10 @@ constexpr bool kItemWhole[kDemoItemKinds] = {false, false, true, false, true, fa
 struct BulletLook {
     int size = 16;
     uint32_t rgb = 0xFFFFFF;
-    bool beam = false;  // a laser's bar rather than a disc
+    bool beam = false;    // a laser's bar rather than a disc
+    bool across = false;  // the bar runs left to right
     bool operator<(const BulletLook& o) const {
-        return std::tuple(size, rgb, beam) < std::tuple(o.size, o.rgb, o.beam);
+        return std::tuple(size, rgb, beam, across) < std::tuple(o.size, o.rgb, o.beam, o.across);
     }
 };
 
@@ -553,7 +555,7 @@ AnmFile DemoBulletAnm() {
     }
     for (const auto& l : kLaserLooks) {
         images[bulletTypeSpriteNo(kDemoLaserType, l.colour, 0)] = {16, l.rgb, true};
-        images[kCurveImageBase + l.colour] = {16, l.rgb, true};
+        images[kCurveImageBase + l.colour] = {16, l.rgb, true, true};
     }
     // One picture per distinct look, in rows by size.
     std::map<BulletLook, std::pair<int, int>> cells;
@@ -580,7 +582,7 @@ AnmFile DemoBulletAnm() {
     for (auto& [look, cell] : cells) {
         cell.second = rowTop[look.size];
         if (look.beam) {
-            Beam(img, cell.first, cell.second, look.size, look.rgb);
+            Beam(img, cell.first, cell.second, look.size, look.rgb, look.across);
         } else {
             Disc(img, cell.first, cell.second, look.size, look.rgb);
         }
