@@ -450,7 +450,11 @@ LoadingModuleRow weaponStoneLoadingRow() {
 
 void weaponStoneFillModuleRow(GameModuleRow& row, GameCalls& calls) {
     row.enable = [](int side) {
-        if (WeaponStoneInf* w = gameGetWeaponStone(side)) w->Enable();
+        if (WeaponStoneInf* w = gameGetWeaponStone(side)) {
+            w->Enable();
+        } else {
+            itemDropCounter().value = 0;  // the spare accumulator, as a recompute does
+        }
     };
     row.release = [](int side) {
         if (WeaponStoneInf* w = gameGetWeaponStone(side)) w->Stop();
