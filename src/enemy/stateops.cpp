@@ -464,7 +464,7 @@ int Op1001Stone(EnemyInf& e, SptExec& x) {
     const uint32_t colour = static_cast<uint32_t>(value) & EnemyDataInf::kAuxStoneColour;
     d.state |= EnemyDataInf::kStateStone;
     d.aux = (d.aux & ~EnemyDataInf::kAuxStoneColour) | colour;
-    StoneEnemyInf::Create(d.id, value);
+    StoneEnemyInf::Create(&e, value);
     return 0;
 }
 

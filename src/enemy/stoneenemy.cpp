@@ -107,7 +107,7 @@ StoneEnemyInf::~StoneEnemyInf() {
     }
 }
 
-StoneEnemyInf* StoneEnemyInf::Create(EnemyID carrier, int colour) {
+StoneEnemyInf* StoneEnemyInf::Create(EnemyInf* carrier, int colour) {
     if (colour < 0 || colour >= StoneEnemyCtrlInf::kColours) return nullptr;
     auto* stone = MemCtrlInf::New<StoneEnemyInf>("stoneenemy:75 StoneEnemyInf");
     if (stone == nullptr) return nullptr;
@@ -116,11 +116,10 @@ StoneEnemyInf* StoneEnemyInf::Create(EnemyID carrier, int colour) {
     return stone;
 }
 
-void StoneEnemyInf::Start(EnemyID carrierId, int colourIndex) {
-    carrier = carrierId;
+void StoneEnemyInf::Start(EnemyInf* host, int colourIndex) {
+    carrier = host != nullptr ? host->data.id : EnemyID{};
     colour = ClampColour(colourIndex);
     timer.Set(0);
-    EnemyInf* host = carrier.GetEnemy();
     EnemyCtrlInf* ctrl = gameGetEnemyCtrl(0);
     const FVector at = host != nullptr ? host->data.motion.position : FVector{};
 
@@ -310,13 +309,20 @@ void StoneEnemyCtrlInf::CalcSpawn() {
     }
 }
 
+bool StoneEnemyCtrlInf::NoticeShown() {
+    return active != 0 && FirstStone() != nullptr && noticeTimer.current < kNoticeFrames;
+}
+
+uint32_t StoneEnemyCtrlInf::NoticeColour() {
+    const StoneEnemyInf* first = FirstStone();
+    if (first == nullptr || noticeTimer.current % 8 > 5) return 0xFFFFFFFFu;
+    return kColourRows[first->colour].notice;
+}
+
 void StoneEnemyCtrlInf::ShowNotice() {
     StoneEnemyInf* first = FirstStone();
-    if (active == 0 || first == nullptr || noticeTimer.current >= kNoticeFrames ||
-        g_ascii == nullptr)
-        return;
-    const uint32_t colour =
-        noticeTimer.current % 8 > 5 ? 0xFFFFFFFFu : kColourRows[first->colour].notice;
+    if (!NoticeShown() || g_ascii == nullptr) return;
+    const uint32_t colour = NoticeColour();
     const EnemyInf* host = first->carrier.GetEnemy();
     const float cx = host != nullptr ? host->data.motion.position.x : 0.0f;
     const float x = std::clamp(cx, -112.0f, 112.0f) + 224.0f;

@@ -35,9 +35,10 @@ struct StoneEnemyInf {
     StoneEnemyInf& operator=(const StoneEnemyInf&) = delete;
 
     // Attaches a stone of the colour (0..3; others are refused) to the
-    // carrier: null when refused or out of memory.
-    static StoneEnemyInf* Create(EnemyID carrier, int colour);
-    void Start(EnemyID carrierId, int colourIndex);
+    // carrier (during its first frame, before the controller lists it):
+    // null when refused or out of memory.
+    static StoneEnemyInf* Create(EnemyInf* carrier, int colour);
+    void Start(EnemyInf* host, int colourIndex);
     // 1 once the carrier is gone.
     int Calc();
 };
@@ -65,6 +66,9 @@ class StoneEnemyCtrlInf {
 
     void CalcSpawn();
     void ShowNotice();
+    // The notice shows for 200 frames, blinking white 2 frames in every 8.
+    bool NoticeShown();
+    uint32_t NoticeColour();
     int GetCurrentColor();
     // The colour a stone enemy would take now: the pending one (cleared
     // when `take`), else the fullest gauge, ties to the earlier colour.
