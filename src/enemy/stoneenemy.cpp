@@ -108,10 +108,12 @@ StoneEnemyInf::~StoneEnemyInf() {
 }
 
 StoneEnemyInf* StoneEnemyInf::Create(EnemyInf* carrier, int colour) {
-    if (colour < 0 || colour >= StoneEnemyCtrlInf::kColours) return nullptr;
+    // Without a controller (a script run outside a game) no stone is kept.
+    StoneEnemyCtrlInf* ctrl = StoneEnemyCtrlInf::GetInstance();
+    if (ctrl == nullptr || colour < 0 || colour >= StoneEnemyCtrlInf::kColours) return nullptr;
     auto* stone = MemCtrlInf::New<StoneEnemyInf>("stoneenemy:75 StoneEnemyInf");
     if (stone == nullptr) return nullptr;
-    if (StoneEnemyCtrlInf* ctrl = StoneEnemyCtrlInf::GetInstance()) ctrl->Attach(stone);
+    ctrl->Attach(stone);
     stone->Start(carrier, colour);
     return stone;
 }

@@ -36,7 +36,7 @@ struct StoneEnemyInf {
 
     // Attaches a stone of the colour (0..3; others are refused) to the
     // carrier (during its first frame, before the controller lists it):
-    // null when refused or out of memory.
+    // null when refused, without a controller or out of memory.
     static StoneEnemyInf* Create(EnemyInf* carrier, int colour);
     void Start(EnemyInf* host, int colourIndex);
     // 1 once the carrier is gone.
