@@ -296,8 +296,13 @@ void StoneEnemyCtrlInf::CalcSpawn() {
         }
         l = next;
     }
-    // A carrier gone before it attached its stone ends the stone enemy too.
-    if (active != 0 && stones.IsEmpty() && carrier.GetEnemy() == nullptr) active = 0;
+    // A carrier gone before it attached its stone ends the stone enemy too,
+    // its counter spent (else a carrier that cannot be made would be tried
+    // again every frame).
+    if (active != 0 && stones.IsEmpty() && carrier.GetEnemy() == nullptr) {
+        active = 0;
+        if (status != nullptr) status->SetStoneEnemyCounter(0);
+    }
 
     if (active != 0) {
         if (status != nullptr)

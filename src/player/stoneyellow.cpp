@@ -93,6 +93,9 @@ StoneYellowInf::StoneYellowInf(WeaponStoneInf* owner, int chara)
 
 void StoneYellowInf::Reset() {
     StoneBaseInf::Reset();
+    // The sprites are forgotten; the orbs' hit areas, which would outlive
+    // them, are removed.
+    for (HitID& hit : orbs.hits) hit.Remove();
     orbs = StoneOrbSetInf{};
 }
 

@@ -255,9 +255,11 @@ TEST_F(StoneEnemyTest, ACarrierGoneWithOrWithoutItsStoneEndsTheStoneEnemy) {
     ASSERT_NE(lone, nullptr);
     ctrl->active = 1;
     ctrl->carrier = lone->data.id;
+    Status().SetStoneEnemyCounter(kThreshold);
     lone->MarkRemoved();
     RunFrame();
     EXPECT_EQ(ctrl->active, 0);
+    EXPECT_EQ(Status().GetStoneEnemyCounter(), 0) << "not tried again at once";
     End();
 }
 

@@ -521,6 +521,40 @@ TEST_F(StoneTest, BandSparkAndRingKeepTheirShapes) {
     }
 }
 
+TEST_F(StoneTest, YellowOrbsFollowTheOptionCountAndTheirHitsGoAtAStageStart) {
+    for (int chara = 0; chara < 2; ++chara) {
+        SCOPED_TRACE(chara);
+        Start(chara, {0, 4, 4, 8}, 2);
+        StoneOrbSetInf& orbs = weapons->OrbSet(0, chara);
+        auto live = [&] {
+            int n = 0;
+            for (int i = 0; i < 4; ++i) {
+                const bool orb = orbs.orbs[i].IsAlive();
+                const bool hit = orbs.hits[i].Get() != nullptr;
+                EXPECT_EQ(orb, hit) << i;
+                n += orb ? 1 : 0;
+            }
+            return n;
+        };
+        weapons->Fire(0, 0, 2);
+        EXPECT_EQ(live(), 2);
+        HitInf* hit = orbs.hits[0].Get();
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->radius, 32.0f);
+        EXPECT_EQ(hit->damage, 2);
+        EXPECT_EQ(hit->hitInterval, 3);
+        weapons->Fire(0, 0, 3);
+        EXPECT_EQ(live(), 3);
+        weapons->Fire(0, 0, 1);
+        EXPECT_EQ(live(), 1);
+        // A stage start forgets the orbs and takes their hit areas away.
+        const HitID kept = orbs.hits[0];
+        gameModuleRun(kGmWeaponStone, kGmEnable);
+        EXPECT_EQ(HitID(kept).Get(), nullptr);
+        End();
+    }
+}
+
 TEST_F(StoneTest, SecondYellowSubConvertsAroundEachOptionOnItsFrame) {
     // Bullets beside each of the four options; option i's turn comes on
     // frames 4i (mod 16), and each converted bullet becomes a player shot.
