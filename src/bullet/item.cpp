@@ -8,11 +8,13 @@
 #include "core/rand.h"
 #include "core/soundmgr.h"
 #include "core/timer.h"
+#include "enemy/stoneenemy.h"
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/status.h"
 #include "player/player.h"
+#include "player/stoneweapon.h"
 #include "sprite/effect.h"
 
 namespace {
@@ -60,6 +62,19 @@ ItemHooks g_defaultItemHooks;
 ItemHooks* g_itemHooks = &g_defaultItemHooks;
 
 }  // namespace
+
+void ItemHooks::AddStoneCharge(int n) {
+    if (WeaponStoneInf* weapons = gameGetWeaponStone(0)) weapons->AddCharge(n);
+}
+
+void ItemHooks::LightSubStone() {
+    WeaponStoneInf* weapons = gameGetWeaponStone(0);
+    if (StoneBaseInf* sub = weapons != nullptr ? weapons->GetStone3() : nullptr) sub->SetSubFlag(1);
+}
+
+bool ItemHooks::IsStoneEnemyActive() {
+    return StoneEnemyCtrlInf::IsStoneEnemyActive();
+}
 
 ItemHooks& itemHooks() {
     return *g_itemHooks;

@@ -46,10 +46,12 @@ struct ItemDataInf {
 class ItemHooks {
   public:
     virtual ~ItemHooks() = default;
-    // Side 0's stone weapons: charge, and the sub stone's sub flag lit.
-    virtual void AddStoneCharge(int /*n*/) {}
-    virtual void LightSubStone() {}
-    virtual bool IsStoneEnemyActive() { return false; }
+    // Side 0's stone weapons: charge, and the sub stone's sub flag lit;
+    // whether a stone enemy is out. By default they reach the stone weapon
+    // manager and the stone-enemy controller, nothing while those are absent.
+    virtual void AddStoneCharge(int n);
+    virtual void LightSubStone();
+    virtual bool IsStoneEnemyActive();
     // A bomb of the side runs and has run fewer than 60 frames.
     virtual bool IsBombFresh(int /*side*/) { return false; }
     virtual bool IsMsgActive() { return false; }

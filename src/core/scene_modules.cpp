@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
+#include "player/stoneweapon.h"
 #include "sprite/effect.h"
 
 // Each module the scene switch handles adds its entry here once it exists.
@@ -34,8 +35,8 @@ SceneModules ProgramSceneModules() {
     return m;
 }
 
-// The score manager, the side panel, the stone weapons, the stone menu and
-// the achievement table join once they exist.
+// The score manager, the stone menu and the achievement table join once
+// they exist.
 std::vector<LoadingModuleRow> ProgramLoadingModules() {
-    return {frontLoadingRow(), effectLoadingRow()};
+    return {frontLoadingRow(), effectLoadingRow(), weaponStoneLoadingRow()};
 }

@@ -3,6 +3,7 @@
 #include "bullet/bullet.h"
 #include "core/log.h"
 #include "core/memctrl.h"
+#include "enemy/stoneenemy.h"
 #include "game/background.h"
 #include "game/game.h"
 #include "game/gamestate.h"
@@ -132,6 +133,9 @@ int EnemyCtrlInf::Calc() {
         }
     }
     walkNext_ = saved;
+    if (side_ == 0) {
+        if (StoneEnemyCtrlInf* stones = StoneEnemyCtrlInf::GetInstance()) stones->CalcSpawn();
+    }
     return 1;
 }
 
@@ -141,6 +145,9 @@ int EnemyCtrlInf::OnDraw() {
 
 int EnemyCtrlInf::Draw() {
     if (g_sprtCtrl != nullptr) g_sprtCtrl->SetLayerCamera(6, side_);
+    if (side_ == 0) {
+        if (StoneEnemyCtrlInf* stones = StoneEnemyCtrlInf::GetInstance()) stones->ShowNotice();
+    }
     return kFuncNext;
 }
 

@@ -17,9 +17,11 @@
 #include "enemy/enemy.h"
 #include "enemy/enemyctl.h"
 #include "enemy/enemyhooks.h"
+#include "enemy/stoneenemy.h"
 #include "game/gamestate.h"
 #include "game/status.h"
 #include "player/player.h"
+#include "player/stoneweapon.h"
 #include "sprite/effect.h"
 
 namespace {
@@ -48,7 +50,6 @@ constexpr int kDeathEffectLayer = 3;
 // A kill feeds the stone weapons' item drops with one of the stone kinds.
 constexpr int32_t kKillDrop = 2000;
 constexpr int kStoneItemKinds = 5;
-constexpr int kStoneIds = 8;
 // Points of a credited kill, in percent of the point value, by chain length.
 constexpr int kChainPercent[] = {100, 150, 200, 250, 300, 400, 500, 600, 700, 800};
 
@@ -69,6 +70,15 @@ bool EntersOrDies(const PlayerInf* p) {
 
 void EnemyHooks::PlaySound(int id, float x) {
     g_soundManager.PlaySEAt(id, x);
+}
+
+bool EnemyHooks::IsStoneEnemyActive() {
+    return StoneEnemyCtrlInf::IsStoneEnemyActive();
+}
+
+void EnemyHooks::LightSubStone() {
+    WeaponStoneInf* weapons = gameGetWeaponStone(0);
+    if (StoneBaseInf* sub = weapons != nullptr ? weapons->GetStone3() : nullptr) sub->SetSubFlag(1);
 }
 
 EnemyHooks& enemyHooks() {

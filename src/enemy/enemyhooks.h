@@ -25,10 +25,11 @@ class EnemyHooks {
     // A boss's time ran out during a card that is not a survival card: the
     // card is marked timed out and loses its bonus.
     virtual void CardTimedOut(int /*side*/) {}
-    // A stone enemy is on the playfield.
-    virtual bool IsStoneEnemyActive() { return false; }
-    // Side 0's sub stone lights up (a damage bonus against a stone enemy).
-    virtual void LightSubStone() {}
+    // A stone enemy is on the playfield (the stone-enemy controller).
+    virtual bool IsStoneEnemyActive();
+    // Side 0's sub stone lights up (a damage bonus against a stone enemy);
+    // by default through the stone weapon manager, when there is one.
+    virtual void LightSubStone();
     // The side panel: a boss's remaining time, and a mark on a boss's life gauge.
     virtual void ShowBossClock(int /*side*/, int /*seconds*/, int /*hundredths*/) {}
     virtual void SetGaugeMark(int /*bossSlot*/, int /*mark*/, float /*fraction*/, int /*kind*/) {}

@@ -19,6 +19,7 @@
 #include "enemy/enemyctl.h"
 #include "enemy/enemyhooks.h"
 #include "enemy/enemyops.h"
+#include "enemy/stoneenemy.h"
 #include "game/gamestate.h"
 #include "game/status.h"
 #include "script/eclvm.h"
@@ -456,12 +457,14 @@ int Op554BounceArea(EnemyInf& e, SptExec& x) {
     return 0;
 }
 
-// The stone enemies are not there: only the enemy's own marks.
+// The enemy carries a stone of the colour (0..3; another attaches none).
 int Op1001Stone(EnemyInf& e, SptExec& x) {
     EnemyDataInf& d = Data(e);
-    const uint32_t colour = static_cast<uint32_t>(x.Int(0)) & EnemyDataInf::kAuxStoneColour;
+    const int32_t value = x.Int(0);
+    const uint32_t colour = static_cast<uint32_t>(value) & EnemyDataInf::kAuxStoneColour;
     d.state |= EnemyDataInf::kStateStone;
     d.aux = (d.aux & ~EnemyDataInf::kAuxStoneColour) | colour;
+    StoneEnemyInf::Create(&e, value);
     return 0;
 }
 

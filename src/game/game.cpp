@@ -16,6 +16,7 @@
 #include "game/gamestate.h"
 #include "game/playtrace.h"
 #include "game/stage.h"
+#include "game/stonedefaults.h"
 #include "sprite/sprtlib.h"
 
 GameInf* g_gameTask = nullptr;
@@ -221,11 +222,13 @@ int GameInf::Init() {
     PlayerStatusInf& status = stats.status[0];
     const int chara = status.GetChara();
     int stones[4];
-    if (calls.loadEquipment && calls.loadEquipment(chara, stones)) {
-        for (int position = 0; position < 4; ++position) {
-            status.SetSlotStone(position, stones[position]);
-            status.SetStoneLevel(position, stones[position]);
-        }
+    // Without a score file's choice, the defaults; automated runs may pick.
+    if (!calls.loadEquipment || !calls.loadEquipment(chara, stones))
+        stoneDefaultEquipment(chara, stones);
+    stoneEquipmentFromEnvironment(stones);
+    for (int position = 0; position < 4; ++position) {
+        status.SetSlotStone(position, stones[position]);
+        status.SetStoneLevel(position, stones[position]);
     }
     Call(calls.rebuildStones, chara);
     g_gameState.BindStatus(0);

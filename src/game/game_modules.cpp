@@ -10,6 +10,7 @@
 #include "core/screen.h"
 #include "core/soundmgr.h"
 #include "enemy/enemyctl.h"
+#include "enemy/stoneenemy.h"
 #include "game/background.h"
 #include "game/front.h"
 #include "game/gamestate.h"
@@ -18,6 +19,7 @@
 #include "player/bomb.h"
 #include "player/play_hooks.h"
 #include "player/player.h"
+#include "player/stoneweapon.h"
 #include "sprite/ascii.h"
 #include "sprite/effect.h"
 
@@ -52,6 +54,7 @@ GameModuleTable ProgramGameModules() {
     r[kGmPause].name = "pause";
     r[kGmSmallScore].name = "smallscore";
     r[kGmStoneEnemy].name = "stoneenemy";
+    stoneEnemyFillModuleRow(r[kGmStoneEnemy]);
     r[kGmEnemyCtrl].name = "enemyctrl";
     r[kGmEnemyCtrl].create = [](const GameBuildInf& b) {
         return EnemyCtrlInf::Create(b.side, StageScript(b)) != nullptr ? 0 : -1;
@@ -92,9 +95,7 @@ GameModuleTable ProgramGameModules() {
     r[kGmEffect].name = "effect";
     effectFillModuleRow(r[kGmEffect], t.calls);
     r[kGmWeaponStone].name = "weaponstone";
-    // Until the stone weapons join, their stage start only empties the
-    // item-drop accumulator, as their recompute does.
-    r[kGmWeaponStone].enable = [](int) { itemDropCounter().value = 0; };
+    weaponStoneFillModuleRow(r[kGmWeaponStone], t.calls);
     r[kGmStoneMenu].name = "stonemenu";
     r[kGmStageClear].name = "stageclear";
 

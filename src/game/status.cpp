@@ -46,6 +46,19 @@ bool ValidPosition(int position) {
     return position >= 0 && position < 4;
 }
 
+}  // namespace
+
+int stoneStoredIndex(int position) {
+    return ValidPosition(position) ? kStoredIndex[position] : -1;
+}
+
+int stonePositionOfStored(int stored) {
+    // The order only swaps the middle two, so it is its own inverse.
+    return ValidPosition(stored) ? kStoredIndex[stored] : -1;
+}
+
+namespace {
+
 bool ValidColor(int color) {
     return color >= 0 && color < 4;
 }

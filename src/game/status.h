@@ -31,6 +31,10 @@ extern StatusEventSink* g_statusEvents;
 
 // Stone positions as the rest of the game numbers them.
 enum StonePosition : int { kStoneMain = 0, kStoneNormal = 1, kStoneSlow = 2, kStoneSub = 3 };
+// Where a position's entry lies in the record's stone tables (stored main,
+// slow, normal, sub), and the position of a stored entry; -1 outside 0..3.
+int stoneStoredIndex(int position);
+int stonePositionOfStored(int stored);
 // Stone colours; a stone id divided by 2 is its colour.
 enum StoneColor : int { kColorRed = 0, kColorBlue = 1, kColorYellow = 2, kColorGreen = 3 };
 

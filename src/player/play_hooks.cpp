@@ -4,9 +4,11 @@
 #include "bullet/hit.h"
 #include "bullet/item.h"
 #include "bullet/laser.h"
+#include "enemy/stoneenemy.h"
 #include "game/front.h"
 #include "game/gamestate.h"
 #include "player/bomb.h"
+#include "player/stoneweapon.h"
 
 int PlayHooks::CreateHitCtrl(int side) {
     return HitCtrlInf::Create(side) != nullptr ? 0 : -1;
@@ -52,6 +54,10 @@ void PlayHooks::FireStones(PlayerInf& player, int a, int b, int level) {
     PlayerStatusInf* status = gameGetStats(0);
     ShotCtrlInf& shots = player.shots;
     shots.flags &= ~ShotCtrlInf::kFlagSmallShots;
+    if (WeaponStoneInf* weapons = gameGetWeaponStone(0)) {
+        weapons->Fire(a, b, level);
+        return;
+    }
     shots.Fire(a, b, StoneGroup(status, kStoneMain, level, 0));
     if (player.IsFocused()) {
         shots.Fire(a, b, StoneGroup(status, kStoneSlow, level, 10));
@@ -61,10 +67,42 @@ void PlayHooks::FireStones(PlayerInf& player, int a, int b, int level) {
 }
 
 int PlayHooks::StoneShotGroup(PlayerInf& player) {
+    if (WeaponStoneInf* weapons = gameGetWeaponStone(0)) return weapons->GetShotGroup();
     PlayerStatusInf* status = gameGetStats(0);
     const int level = PowerLevel(player.GetSide());
     return player.IsFocused() ? StoneGroup(status, kStoneSlow, level, 10)
                               : StoneGroup(status, kStoneNormal, level, 5);
+}
+
+void PlayHooks::ClearStoneShots(PlayerInf& /*player*/, bool all) {
+    if (WeaponStoneInf* weapons = gameGetWeaponStone(0)) weapons->ClearShots(all);
+}
+
+bool PlayHooks::MainAttackFiring(int side) {
+    const WeaponStoneInf* weapons = gameGetWeaponStone(side);
+    return weapons != nullptr && weapons->mainAttackFiring != 0;
+}
+
+int PlayHooks::OptionSpriteIndex() {
+    WeaponStoneInf* weapons = gameGetWeaponStone(0);
+    return weapons != nullptr ? weapons->GetOptionSpriteIndex() : 0;
+}
+
+void PlayHooks::SetOptionHooks(PlayerOptionInf& option, int index) {
+    if (WeaponStoneInf* weapons = gameGetWeaponStone(0)) weapons->SetOptionHooks(option, index);
+}
+
+int PlayHooks::StoneAttackState(int side) {
+    const WeaponStoneInf* weapons = gameGetWeaponStone(side);
+    return weapons != nullptr ? weapons->GetAttackState() : 0;
+}
+
+void PlayHooks::SetStoneAttackState(int side, int state) {
+    if (WeaponStoneInf* weapons = gameGetWeaponStone(side)) weapons->SetAttackState(state);
+}
+
+bool PlayHooks::IsStoneEnemyActive() {
+    return StoneEnemyCtrlInf::IsStoneEnemyActive();
 }
 
 void PlayHooks::CancelLasers(int side, const FVector& at, float radius, bool honourProof) {

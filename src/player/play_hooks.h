@@ -25,11 +25,19 @@ class PlayHooks : public PlayerHooks {
                                float angle) override;
     void SpawnItem(int kind, const FVector& at, uint32_t colour, float angle, float speed,
                    int delay, int unused, int appearSound) override;
-    // What every stone does outside its attack: the main stone's group
-    // (equipped main id x 20 + level), then the slow stone's (+ 10) when
-    // focused or the normal stone's (+ 5); small shots off.
+    // Side 0's stone weapon manager fires, clears and shapes the options;
+    // without one, plain firing: the main stone's group (equipped main id x
+    // 20 + level), then the slow stone's (+ 10) when focused or the normal
+    // stone's (+ 5). Small shots off either way.
     void FireStones(PlayerInf& player, int a, int b, int level) override;
     int StoneShotGroup(PlayerInf& player) override;
+    void ClearStoneShots(PlayerInf& player, bool all) override;
+    bool MainAttackFiring(int side) override;
+    int OptionSpriteIndex() override;
+    void SetOptionHooks(PlayerOptionInf& option, int index) override;
+    int StoneAttackState(int side) override;
+    void SetStoneAttackState(int side, int state) override;
+    bool IsStoneEnemyActive() override;
     // The side's bomb task.
     bool CanBomb(int side) override;
     void StartBomb(int side) override;

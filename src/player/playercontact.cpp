@@ -10,6 +10,7 @@
 #include "enemy/enemyctl.h"
 #include "game/gamestate.h"
 #include "player/player.h"
+#include "player/stoneweapon.h"
 #include "sprite/effect.h"
 
 namespace {
@@ -103,8 +104,10 @@ void PlayerInf::Graze(const FVector& at, uint32_t colour) {
 // Item drops
 
 DropCounterInf& itemDropCounter() {
-    static DropCounterInf counter;
-    return counter;
+    // The stone weapon manager's own; a spare one while there is none.
+    if (WeaponStoneInf* weapons = gameGetWeaponStone(0)) return weapons->dropCounter;
+    static DropCounterInf spare;
+    return spare;
 }
 
 void DropCounterInf::Add(const FVector& at, int32_t amount, int32_t kind) {

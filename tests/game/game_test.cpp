@@ -303,6 +303,12 @@ class GameTest : public SpriteTest {
         }
     }
     PlayerStatusInf& Status() { return g_gameState.stats.status[0]; }
+    // The score file's equipment: the main stone, the others the same.
+    void Equip(int mainStone) {
+        rec.haveEquipment = true;
+        const int stones[4] = {mainStone, 8, 8, 8};
+        std::copy(std::begin(stones), std::end(stones), rec.equipment);
+    }
 
     Recorder rec;
 
@@ -476,7 +482,7 @@ TEST_F(GameTest, ChoiceWithoutDialogueGoesBackToTheTitle) {
     for (const Case c : {Case{1, 0}, Case{0, 4}}) {  // row 0 names only the first character's 0..3
         SCOPED_TRACE(testing::Message() << c.chara << ", " << c.mainStone);
         Status().SetChara(c.chara);
-        Status().SetStoneLevel(kStoneMain, c.mainStone);
+        Equip(c.mainStone);
         g_log = LogInf();
         EnterGame();
         EXPECT_TRUE(g_gameTask->IsSetupFailed());
@@ -680,7 +686,7 @@ TEST_F(GameTest, LastStageEndsWithACountdownToTheTitleMenu) {
         SCOPED_TRACE(c.what);
         g_gameState = GameStateInf();
         g_gameState.SetStage(kLastStage);
-        Status().SetStoneLevel(kStoneMain, 2);
+        Equip(2);
         EnterGame(c.scene);
         Frame();
         g_gameState.SetStageCounter(c.continues);

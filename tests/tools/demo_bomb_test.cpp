@@ -76,6 +76,9 @@ class DemoBombTest : public SpriteTest {
         if (result != 0) return false;
         gameModulesResetStage();
         gameModuleRun(kGmReplay, kGmEnable);
+        // Row 1's stone-enemy threshold, which the stone weapons (not made
+        // here) would set: no stone enemy comes out.
+        status.SetStoneEnemyThreshold(1100);
         g_gameModules.calls.spawnMain();
         gameModulesEnableStart();
         return true;

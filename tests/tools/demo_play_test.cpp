@@ -477,6 +477,9 @@ TEST_F(DemoPlayGameTest, StageEnemiesShotDownCountAsDefeatedAndDropItems) {
     ASSERT_EQ(Build(build), 0) << g_log.Text();
     gameModulesResetStage();
     gameModulesEnableStart();
+    // The stone weapons (not made here) would give row 1 its threshold: no
+    // stone enemy comes out while the stage's own are counted.
+    status.SetStoneEnemyThreshold(1100);
     g_gameModules.calls.spawnMain();
     EnemyCtrlInf* ctrl = gameGetEnemyCtrl(0);
     HitCtrlInf* hits = gameGetHitCtrl(0);

@@ -3,6 +3,7 @@
 // it without a script fault, and the stage-1 wave's paths cross the
 // playfield and leave it.
 #include "tools/lib/demo_stage.h"
+#include "tools/lib/demo_stone.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +63,11 @@ TEST_F(DemoStageTest, EveryStageRowsScriptLoadsWithItsEnemyAnimationAndRunsWitho
         SprtGroupInf* enemies = ctrl->GetAnmGroup(ecl::kFirstAnimIndex);
         ASSERT_NE(enemies, nullptr);
         EXPECT_EQ(enemies, manager->Group(ecl::kAnimSlotBase));
-        EXPECT_EQ(enemies->scriptCount, kDemoEnemyScripts);
+        // The looks, then the four stones' after the scripts between.
+        EXPECT_EQ(enemies->scriptCount, kDemoStoneLookScript + kDemoStoneColours);
         for (int s = 0; s < kDemoEnemyScripts; ++s) EXPECT_NE(Create(enemies, s), nullptr) << s;
+        for (int c = 0; c < kDemoStoneColours; ++c)
+            EXPECT_NE(Create(enemies, kDemoStoneLookScript + c), nullptr) << c;
 
         // As the game starts a stage: "main" with no arguments, then many
         // frames; the stage's main never ends, and stage 1 spawns its waves.

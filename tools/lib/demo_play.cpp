@@ -12,6 +12,7 @@
 #include "core/mathutil.h"
 #include "tools/lib/bullet_anm.h"
 #include "tools/lib/demo_stage.h"
+#include "tools/lib/demo_stone.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -504,6 +505,7 @@ AnmFile DemoPlayerAnm(int chara) {
             .Delete(8);
     }
     AddBombScripts(s);
+    DemoAddStoneScripts(s, 11, 12);
     s[kDemoPlPortrait0].Sprite(0, 9).Stay(0);
     s[kDemoPlPortrait1].Sprite(0, 9).Stay(0);
     for (AnmScript& script : s) {
@@ -650,5 +652,6 @@ std::vector<ArcSource> DemoPlayFiles() {
         files.push_back({DemoShotTableName(chara), DemoShotTable(chara).Build()});
     }
     files.push_back({"bullet.anm", DemoBulletAnm().Build()});
+    for (ArcSource& f : DemoStoneFiles()) files.push_back(std::move(f));
     return files;
 }

@@ -7,6 +7,7 @@
 #include "game/stage.h"
 #include "tools/lib/demo_front.h"
 #include "tools/lib/demo_background.h"
+#include "tools/lib/demo_stone.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -192,6 +193,7 @@ EclFile DemoStage1Ecl() {
         .Wait(0, 150)
         .Jump(0, "fire", 0)
         .Return();
+    DemoAddStoneFunctions(file);
     return file;
 }
 
@@ -199,6 +201,7 @@ EclFile DemoIdleStageEcl() {
     EclFile file;
     file.anims = {kDemoEnemyAnm};
     file.Add("main").Frame(0).Label("idle").Wait(0, kIdlePoll).Jump(0, "idle", 0).Return();
+    DemoAddStoneFunctions(file);
     return file;
 }
 
@@ -220,8 +223,11 @@ AnmFile DemoEnemyAnm() {
     fromRight.Sprite(0, 2).Sprite(4, 0).Stay(4);
     AnmScript other;
     other.Sprite(0, 3).Stay(0);
+    std::vector<AnmScript> scripts;
     for (AnmScript* s : {&front, &left, &right, &fromLeft, &fromRight, &other})
-        entry.AddScript(std::move(*s));
+        scripts.push_back(std::move(*s));
+    DemoAddStoneLooks(scripts, 3);
+    for (AnmScript& s : scripts) entry.AddScript(std::move(s));
     AnmFile file;
     file.Add(std::move(entry));
     return file;

@@ -15,8 +15,9 @@
 #include "tools/lib/anm_builder.h"
 #include "tools/lib/ecl_builder.h"
 
-// The enemy animation file, the script files' first animation name (index 2).
-inline constexpr const char* kDemoEnemyAnm = "stgenm.anm";
+// The enemy animation file, the script files' first animation name (index 2);
+// its group answers to "enemy", as the stone enemies ask.
+inline constexpr const char* kDemoEnemyAnm = "enemy.anm";
 // Its scripts: 0 facing front, 1 turning left, 2 turning right, 3 and 4 back
 // to the front from the left and right, 5 a second look.
 inline constexpr int kDemoEnemyScripts = 6;

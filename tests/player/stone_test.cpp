@@ -1,0 +1,628 @@
+// The stone weapons on the demo data, set up as the program does it (the
+// manager from the start-up row, the stage modules from the game's table):
+// equipment and the same-as-main rule, the per-id tables, charging and the
+// attack's states and ends, the drop accumulator, the stage-clear stop and
+// the dialogue pause; the base's group rule, formation offsets and shooting
+// queries; each class's attack by id and character; equal seeds with each
+// stone playing equal games.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bullet/bullet.h"
+#include "bullet/etama.h"
+#include "bullet/hit.h"
+#include "bullet/item.h"
+#include "core/loading.h"
+#include "core/log.h"
+#include "core/rand.h"
+#include "enemy/enemyctl.h"
+#include "game/front.h"
+#include "game/game.h"
+#include "game/game_modules.h"
+#include "game/gamestate.h"
+#include "game/stage.h"
+#include "game/stonedefaults.h"
+#include "player/player.h"
+#include "player/stoneweapon.h"
+#include "sprite/effect.h"
+#include "support/play_status.h"
+#include "support/sprite_fixture.h"
+#include "tools/lib/demo_effect.h"
+#include "tools/lib/demo_play.h"
+#include "tools/lib/demo_stage.h"
+
+namespace {
+
+class StoneTest : public SpriteTest {
+  protected:
+    void SetUp() override {
+        SpriteTest::SetUp();
+        saved_ = g_gameModules;
+        g_gameModules = ProgramGameModules();
+        for (ArcSource& f : DemoPlayFiles()) AddFile(f.name, std::move(f.data));
+        for (ArcSource& f : DemoStageFiles()) AddFile(f.name, std::move(f.data));
+        for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
+        ResetPlayStatus();
+        ASSERT_EQ(effectLoadingRow().preload(), 0);
+        ASSERT_EQ(weaponStoneLoadingRow().preload(), 0) << g_log.Text();
+        TickUntilLoaded();
+        weapons = gameGetWeaponStone(0);
+        ASSERT_NE(weapons, nullptr);
+    }
+    void TearDown() override {
+        g_gameTask = nullptr;
+        gameModulesTearDown(GameTearDownInf{});
+        weaponStoneLoadingRow().unload();
+        effectLoadingRow().unload();
+        g_gameModules = saved_;
+        playerSetHooks(nullptr);
+        g_gameState.sides[0].status = nullptr;
+        SpriteTest::TearDown();
+    }
+
+    PlayerStatusInf& Status() { return g_gameState.stats.status[0]; }
+
+    // A fresh game of the character with the chosen stones (main, normal,
+    // slow, sub) at a power level, its first stage started on row `row`.
+    void Start(int chara, const int (&stones)[4], int level = 4, int row = 1) {
+        PlayerStatusInf& status = ResetPlayStatus();
+        gameSpeed = 1.0f;  // as a game's set-up leaves it
+        status.SetChara(chara);
+        status.SetLives(3);
+        status.SetPower(level * 100);
+        for (int p = 0; p < 4; ++p) status.SetSlotStone(p, stones[p]);
+        stageSetCurrentRow(row);
+        GameBuildInf build;
+        build.row = stageGetRow(row);
+        int result = -1;
+        RunOnLoader([&] {
+            result = gameModuleRun(kGmPlayer, kGmCreate, build);
+            if (result == 0) result = gameModulesBuild(build, 0);
+        });
+        ASSERT_EQ(result, 0) << g_log.Text();
+        g_gameModules.calls.rebuildStones(chara);
+        gameModulesResetStage();
+        gameModulesEnableStart();
+        gameModuleRun(kGmWeaponStone, kGmEnable);
+        player = gameGetPlayer(0);
+        ASSERT_NE(player, nullptr);
+        g_gameTask = &game;
+    }
+    void End() {
+        g_gameTask = nullptr;
+        gameModulesTearDown(GameTearDownInf{});
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) RunFrame();
+    }
+    StoneBaseInf* Main() { return weapons->StoneAt(kStoneMain); }
+    // A bullet standing still at `at`.
+    void Stand(const FVector& at) {
+        EtamaShotInf s;
+        s.pos = at;
+        s.ways = 1;
+        s.rows = 1;
+        s.speed1 = s.speed2 = 0.0f;
+        EtamaArgRef pattern = EtamaArgInf::Create();
+        pattern->aimMode = 1;
+        gameGetBullets(0)->Shoot(s, pattern);
+    }
+    int Uncancelled() {
+        int n = 0;
+        auto& head = gameGetBullets(0)->LiveList();
+        for (auto* l = head.next; l != &head; l = l->next)
+            n += l->item->state != BulletDataInf::kCancelled ? 1 : 0;
+        return n;
+    }
+    // Charges to the maximum: the attack starts.
+    void Charge() { weapons->AddCharge(Status().GetStoneChargeMax()); }
+    // Frames until the attack has ended (at most `limit`).
+    int RunAttack(int limit) {
+        int n = 0;
+        while (weapons->GetAttackState() != WeaponStoneInf::kIdle && n < limit) {
+            RunFrame();
+            ++n;
+        }
+        return n;
+    }
+
+    WeaponStoneInf* weapons = nullptr;
+    PlayerInf* player = nullptr;
+    GameInf game;
+    GameModuleTable saved_;
+};
+
+// ---------------------------------------------------------------------------
+// Manager
+
+TEST_F(StoneTest, ChosenStonesAreEquippedAndEightFollowsTheMainStone) {
+    struct Case {
+        int chara;
+        int chosen[4];    // main, normal, slow, sub
+        int equipped[4];  // the same order
+        int follows[4];
+    };
+    const Case cases[] = {
+        {0, {0, 8, 8, 8}, {0, 0, 0, 0}, {0, 1, 1, 1}},
+        {1, {1, 8, 8, 8}, {1, 1, 1, 1}, {0, 1, 1, 1}},
+        {0, {7, 2, 5, 8}, {7, 2, 5, 7}, {0, 0, 0, 1}},
+        {1, {3, 6, 8, 4}, {3, 6, 3, 4}, {0, 0, 1, 0}},
+        // Ids a replay or score file may bring: refused, red equipped.
+        {0, {8, 9, -1, 8}, {0, 0, 0, 0}, {0, 0, 0, 1}},
+        {1, {12, 8, 100, 3}, {0, 0, 0, 3}, {0, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.chosen[0] << c.chosen[1] << c.chosen[2] << c.chosen[3]);
+        Start(c.chara, c.chosen);
+        for (int p = 0; p < 4; ++p) {
+            EXPECT_EQ(Status().GetStoneLevel(p), c.equipped[p]) << p;
+            EXPECT_EQ(Status().GetStoneFlag(p), c.follows[p]) << p;
+            ASSERT_NE(weapons->StoneAt(p), nullptr);
+            EXPECT_EQ(weapons->StoneAt(p)->id, c.equipped[p]);
+            EXPECT_EQ(weapons->StoneAt(p)->position, p);
+            EXPECT_EQ(weapons->StoneAt(p)->GetChara(), c.chara);
+        }
+        End();
+    }
+    // A character outside the table builds the first one's stones.
+    weapons->RebuildStones(5);
+    EXPECT_EQ(Main()->GetChara(), 0);
+}
+
+TEST_F(StoneTest, PositionsMapToTheRecordsStorageOrderAndBack) {
+    // The record keeps main, slow, normal, sub.
+    const int stored[4] = {0, 2, 1, 3};
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(stoneStoredIndex(p), stored[p]);
+        EXPECT_EQ(stonePositionOfStored(stoneStoredIndex(p)), p);
+        Status().SetStoneLevel(p, 10 + p);
+        EXPECT_EQ(Status().inForce[stoneStoredIndex(p)], 10 + p);
+    }
+    EXPECT_EQ(stoneStoredIndex(4), -1);
+    EXPECT_EQ(stonePositionOfStored(-1), -1);
+}
+
+TEST_F(StoneTest, EachMainStoneSetsItsDurationAndChargeAndEachStageItsThreshold) {
+    const int percent[8] = {30, 30, 40, 65, 100, 60, 70, 20};
+    const int charge[8] = {130, 130, 150, 150, 180, 130, 130, 150};
+    for (int id = 0; id < 8; ++id) {
+        SCOPED_TRACE(id);
+        Start(0, {id, 8, 8, 0});
+        EXPECT_EQ(Status().GetStoneTimePercent(), percent[id]);
+        EXPECT_EQ(Status().GetStoneChargeMax(), charge[id]);
+        EXPECT_EQ(weapons->GetAttackDuration(), percent[id] * 1200 / 100);
+        End();
+    }
+    // The second green sub stone lengthens the attack by 15 percent.
+    Start(0, {0, 8, 8, 7});
+    EXPECT_EQ(weapons->GetAttackDuration(), 360 + 54);
+    End();
+
+    // The stone-enemy counter is halved at a stage start and held 200 below
+    // the stage's threshold (never below 0).
+    struct Stage {
+        int row, counterBefore, threshold, counterAfter;
+    };
+    Start(0, {0, 8, 8, 8});
+    for (const Stage s : {Stage{0, 900, 0, 0}, Stage{1, 1000, 1100, 500}, Stage{1, 2000, 1100, 900},
+                          Stage{2, 2000, 1600, 1000}, Stage{3, 9000, 2100, 1900}}) {
+        SCOPED_TRACE(s.row);
+        stageSetCurrentRow(s.row);
+        Status().SetStoneEnemyCounter(s.counterBefore);
+        weapons->RecomputeShotStats();
+        EXPECT_EQ(Status().GetStoneEnemyThreshold(), s.threshold);
+        EXPECT_EQ(Status().GetStoneEnemyCounter(), s.counterAfter);
+    }
+    End();
+}
+
+TEST_F(StoneTest, ChargeStartsTheAttackAtItsMaximumAndEmptiesWhenItEnds) {
+    Start(0, {0, 8, 8, 8});
+    weapons->AddCharge(129);
+    EXPECT_EQ(weapons->GetAttackState(), WeaponStoneInf::kIdle);
+    weapons->AddCharge(5);
+    EXPECT_EQ(Status().GetStoneCharge(), 130);
+    EXPECT_EQ(weapons->GetAttackState(), WeaponStoneInf::kRunning);
+    EXPECT_TRUE(weapons->IsMainActive());
+    EXPECT_EQ(Main()->attackTimer.current, 360);
+    // Nothing is gained while it runs; the gauge drains with the attack.
+    weapons->AddCharge(50);
+    Frames(2);
+    EXPECT_LT(Status().GetStoneCharge(), 130);
+    EXPECT_TRUE(weapons->aura.IsAlive());
+    RunAttack(2000);
+    EXPECT_EQ(Status().GetStoneCharge(), 0);
+    EXPECT_FALSE(weapons->aura.IsAlive() && weapons->aura.GetSprt()->IsActive() &&
+                 weapons->IsMainActive());
+    End();
+
+    // The second red sub stone: one more on every tenth (fifteenth when it
+    // follows the main stone) item, lighting the sub stone.
+    for (auto [sub, period] : {std::pair{1, 10}, std::pair{8, 15}}) {
+        Start(0, {1, 8, 8, sub});
+        Status().SetStoneCharge(period - 1);
+        weapons->AddCharge(1);
+        EXPECT_EQ(Status().GetStoneCharge(), period + 1);
+        EXPECT_EQ(weapons->GetStone3()->subLit, 1);
+        weapons->AddCharge(1);
+        EXPECT_EQ(Status().GetStoneCharge(), period + 2);
+        End();
+    }
+}
+
+TEST_F(StoneTest, AttackEndsLeaveTheCancelCircleOfTheirKind) {
+    struct Case {
+        int main;
+        bool hit;  // the player is struck, else the time runs out
+        float radius;
+        int frames;  // of the circle; 0 none
+    };
+    const Case cases[] = {
+        {0, true, 128.0f, 60}, {0, false, 24.0f, 4}, {6, true, 128.0f, 60}, {6, false, 24.0f, 0},
+        {5, true, 128.0f, 0},  {7, true, 128.0f, 0}, {7, false, 24.0f, 0},  {3, false, 24.0f, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.main << (c.hit ? " hit" : " time"));
+        Start(0, {c.main, 8, 8, 8});
+        Charge();
+        Frames(2);
+        if (c.hit) {
+            weapons->SetAttackState(WeaponStoneInf::kPlayerHit);
+        } else {
+            Main()->attackTimer.Set(0);
+        }
+        Frames(1);
+        EXPECT_EQ(weapons->GetAttackState(), WeaponStoneInf::kIdle);
+        EXPECT_EQ(Main()->active, 0);
+        EXPECT_EQ(weapons->cancelRadius, c.radius);
+        // The first frame of the circle ran with the end.
+        EXPECT_EQ(weapons->cancelTimer.current, c.frames > 0 ? c.frames - 1 : 0);
+        End();
+    }
+}
+
+TEST_F(StoneTest, YellowShieldAbsorbsHitsAt200FramesEach) {
+    for (int chara = 0; chara < 2; ++chara) {
+        Start(chara, {4, 8, 8, 8});
+        Charge();
+        const int duration = weapons->GetAttackDuration();
+        ASSERT_EQ(duration, 1200);
+        Frames(1);
+        for (int hit = 1; hit <= 2; ++hit) {
+            const int before = Main()->attackTimer.current;
+            weapons->SetAttackState(WeaponStoneInf::kPlayerHit);
+            Frames(1);
+            EXPECT_EQ(weapons->GetAttackState(), WeaponStoneInf::kRunning);
+            EXPECT_EQ(Main()->attackTimer.current, before - 200 - 1);
+        }
+        // A hit with 200 or fewer left ends it with the natural end's circle.
+        Main()->attackTimer.Set(150);
+        weapons->SetAttackState(WeaponStoneInf::kPlayerHit);
+        Frames(1);
+        EXPECT_EQ(weapons->GetAttackState(), WeaponStoneInf::kIdle);
+        EXPECT_EQ(weapons->cancelRadius, 24.0f);
+        End();
+    }
+}
+
+TEST_F(StoneTest, StageClearStopsTheAttackAndDialoguePausesIt) {
+    Start(0, {6, 8, 8, 8});
+    Charge();
+    Frames(3);
+    const int left = Main()->attackTimer.current;
+    FrontInf* front = FrontInf::GetInstance();
+    ASSERT_NE(front, nullptr);
+    front->StartMsg(0);
+    ASSERT_TRUE(front->IsMsgActive());
+    Frames(5);
+    EXPECT_EQ(Main()->attackTimer.current, left);
+    EXPECT_EQ(weapons->GetAttackState(), WeaponStoneInf::kRunning);
+    EXPECT_FALSE(weapons->aura.IsAlive());
+    End();
+
+    Start(0, {0, 8, 8, 8});
+    Charge();
+    Frames(2);
+    game.gameFlags |= GameInf::kStageClear;
+    Frames(1);
+    game.gameFlags &= ~GameInf::kStageClear;
+    EXPECT_EQ(weapons->GetAttackState(), WeaponStoneInf::kIdle);
+    EXPECT_EQ(Main()->active, 0);
+    End();
+}
+
+TEST_F(StoneTest, TheDropAccumulatorIsTheManagersAndSpawnsOnlyAbove1500) {
+    Start(0, {0, 8, 8, 8});
+    EXPECT_EQ(&itemDropCounter(), &weapons->dropCounter);
+    ItemInf* items = gameGetItems(0);
+    ASSERT_NE(items, nullptr);
+    const FVector at{0.0f, 200.0f, 0.0f};
+    const int before = items->GetLiveCount();
+    HitCtrlHooks hooks;
+    hooks.AccumulateItemDrop(at, 1500, ItemInf::kRandomStone);
+    EXPECT_EQ(items->GetLiveCount(), before);
+    hooks.AccumulateItemDrop(at, 1, ItemInf::kRandomStone);
+    EXPECT_EQ(items->GetLiveCount(), before + 1);
+    EXPECT_EQ(weapons->dropCounter.value, 1);
+    // A stage start empties it.
+    gameModuleRun(kGmWeaponStone, kGmEnable);
+    EXPECT_EQ(weapons->dropCounter.value, 0);
+    End();
+}
+
+// ---------------------------------------------------------------------------
+// Base
+
+TEST_F(StoneTest, StonesFireTheirPositionsGroupsAndAnswerTheirOffsets) {
+    Start(0, {3, 2, 6, 1}, 2);
+    struct Case {
+        int position, group;
+    };
+    for (const Case c : {Case{kStoneMain, 3 * 20 + 2}, Case{kStoneNormal, 2 * 20 + 2 + 5},
+                         Case{kStoneSlow, 6 * 20 + 2 + 10}, Case{kStoneSub, 0}}) {
+        EXPECT_EQ(weapons->StoneAt(c.position)->GetShotGroup(2), c.group) << c.position;
+    }
+    EXPECT_EQ(weapons->GetShotGroup(), 2 * 20 + 2 + 5);
+
+    // Formations: 160 bytes per stone from byte 212, focused 80 further.
+    const auto* base = reinterpret_cast<const uint8_t*>(&player->GetShotTable()->Header());
+    auto byteOf = [&](const ShotOffsetInf* o) {
+        return reinterpret_cast<const uint8_t*>(o) - base;
+    };
+    StoneBaseInf* main = Main();  // id 3
+    EXPECT_EQ(byteOf(main->GetOptionPos(1, 0)), 692);
+    EXPECT_EQ(byteOf(main->GetSlowOptionPos(1, 0)), 772);
+    EXPECT_EQ(byteOf(main->GetOptionPos(4, 3)), 692 + 8 * 9);
+    EXPECT_EQ(byteOf(main->GetOptionPos(0, 0)), 692);
+    EXPECT_EQ(byteOf(main->GetOptionPos(7, 2)), 692);
+    End();
+
+    // The shooting queries follow the shot cycle and focus, and are off
+    // while the main stone fires its attack groups.
+    Start(0, {0, 8, 8, 8});
+    StoneBaseInf* normal = weapons->StoneAt(kStoneNormal);
+    player->shots.shotTimer.Set(3);
+    player->focused = false;
+    EXPECT_EQ(normal->IsNormalShooting(), 1);
+    EXPECT_EQ(normal->IsSlowShooting(), 0);
+    player->focused = true;
+    EXPECT_EQ(normal->IsSlowShooting(), 1);
+    weapons->mainAttackFiring = 1;
+    EXPECT_EQ(normal->IsSlowShooting(), 0);
+    EXPECT_EQ(normal->IsNormalShooting(), 0);
+    End();
+}
+
+// ---------------------------------------------------------------------------
+// Classes
+
+TEST_F(StoneTest, SubStonesWriteTheirValues) {
+    struct Case {
+        int sub;
+        bool follows;
+        int PlayerStatusInf::*field;
+        int value;
+    };
+    auto value = [&](int id) -> int {
+        PlayerStatusInf& s = Status();
+        switch (id) {
+            case 0:
+                return s.GetRedBonus();
+            case 1:
+                return s.GetRed2Flag();
+            case 2:
+                return s.GetBlueBonus();
+            case 3:
+                return s.GetBlue2Flag();
+            case 4:
+                return s.GetYellowFlag();
+            case 6:
+                return s.GetGreenBonus();
+            case 7:
+                return s.GetGreen2Bonus();
+            default:
+                return -1;
+        }
+    };
+    const int alone[8] = {12, 1, 12, 1, 1, -1, 30, 15};
+    const int following[8] = {7, 1, 7, 1, 1, -1, 20, 10};
+    for (int chara = 0; chara < 2; ++chara) {
+        for (int id = 0; id < 8; ++id) {
+            if (id == 5) continue;
+            SCOPED_TRACE(testing::Message() << chara << " " << id);
+            Start(chara, {id == 0 ? 1 : 0, 8, 8, id});
+            EXPECT_EQ(value(id), alone[id]);
+            End();
+            Start(chara, {id, 8, 8, 8});
+            EXPECT_EQ(value(id), following[id]);
+            End();
+        }
+    }
+}
+
+TEST_F(StoneTest, DrainAttacksLast360FramesShootingAnd1352Idle) {
+    for (int id : {0, 1, 2}) {
+        for (int chara = 0; chara < 2; ++chara) {
+            SCOPED_TRACE(testing::Message() << id << " " << chara);
+            for (bool shooting : {true, false}) {
+                Start(chara, {id, 8, 8, 8});
+                Charge();
+                int frames = 0;
+                while (weapons->IsMainActive() && frames < 3000) {
+                    if (shooting) player->shots.flags |= ShotCtrlInf::kFlagFireHeld;
+                    RunFrame();
+                    ++frames;
+                }
+                // A duration d (360 for the reds) lasts d frames shooting;
+                // idle, 29 frames, then one count every fourth frame from
+                // 32 on (1352 frames for 360). The frame that finds the time
+                // gone ends it.
+                const int d = weapons->GetAttackDuration();
+                EXPECT_EQ(d, id == 2 ? 480 : 360);
+                EXPECT_EQ(frames, (shooting ? d : 32 + 4 * (d - 30)) + 1);
+                End();
+            }
+        }
+    }
+}
+
+TEST_F(StoneTest, BandSparkAndRingKeepTheirShapes) {
+    for (int chara = 0; chara < 2; ++chara) {
+        SCOPED_TRACE(chara);
+        // The band settles at 224 whatever the player's height above it.
+        Start(chara, {3, 8, 8, 8});
+        player->SetPos(0.0f, 100.0f);
+        Charge();
+        auto* band = static_cast<StoneBlue2Inf*>(Main());
+        EXPECT_EQ(band->bandY, chara == 0 ? 448.0f : 0.0f);
+        // The first character's band rises to it, the second's comes down.
+        float reach = band->bandY;
+        for (int i = 0; i < 600 && weapons->IsMainActive(); ++i) {
+            RunFrame();
+            reach = chara == 0 ? std::min(reach, band->bandY) : std::max(reach, band->bandY);
+        }
+        if (chara == 0) {
+            EXPECT_GE(reach, 224.0f);
+        } else {
+            EXPECT_LE(reach, 224.0f);
+        }
+        EXPECT_NEAR(band->bandY, 224.0f, 0.5f);
+        End();
+
+        // The spark rises 280 pixels over the attack, growing from 16 to 96.
+        Start(chara, {7, 8, 8, 8});
+        Charge();
+        auto* spark = static_cast<StoneGreen2Inf*>(Main());
+        const float startY = spark->centre.y;
+        float radius = 0.0f;
+        while (weapons->IsMainActive()) {
+            RunFrame();
+            radius = std::max(radius, spark->radius);
+        }
+        EXPECT_NEAR(startY - spark->centre.y, 280.0f, 0.5f);
+        EXPECT_EQ(radius, 96.0f);
+        End();
+
+        // The closing ring: radius 0 at its first frame, 590 at its last.
+        Start(chara, {5, 8, 8, 8});
+        Charge();
+        Main()->attackTimer.Set(0);
+        Frames(1);
+        auto* ring = static_cast<StoneYellow2Inf*>(Main());
+        EXPECT_EQ(ring->ringTimer.current, 59);
+        EXPECT_EQ(ring->RingRadius(), 10.0f);  // frame 1 (radius 0) ran with the end
+        ring->ringTimer.Set(1);
+        EXPECT_EQ(ring->RingRadius(), 590.0f);
+        Frames(1);
+        EXPECT_EQ(ring->ringTimer.current, 0);
+        End();
+    }
+}
+
+TEST_F(StoneTest, YellowOrbsFollowTheOptionCountAndTheirHitsGoAtAStageStart) {
+    for (int chara = 0; chara < 2; ++chara) {
+        SCOPED_TRACE(chara);
+        Start(chara, {0, 4, 4, 8}, 2);
+        StoneOrbSetInf& orbs = weapons->OrbSet(0, chara);
+        auto live = [&] {
+            int n = 0;
+            for (int i = 0; i < 4; ++i) {
+                const bool orb = orbs.orbs[i].IsAlive();
+                const bool hit = orbs.hits[i].Get() != nullptr;
+                EXPECT_EQ(orb, hit) << i;
+                n += orb ? 1 : 0;
+            }
+            return n;
+        };
+        weapons->Fire(0, 0, 2);
+        EXPECT_EQ(live(), 2);
+        HitInf* hit = orbs.hits[0].Get();
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(hit->radius, 32.0f);
+        EXPECT_EQ(hit->damage, 2);
+        EXPECT_EQ(hit->hitInterval, 3);
+        weapons->Fire(0, 0, 3);
+        EXPECT_EQ(live(), 3);
+        weapons->Fire(0, 0, 1);
+        EXPECT_EQ(live(), 1);
+        // A stage start forgets the orbs and takes their hit areas away.
+        const HitID kept = orbs.hits[0];
+        gameModuleRun(kGmWeaponStone, kGmEnable);
+        EXPECT_EQ(HitID(kept).Get(), nullptr);
+        End();
+    }
+}
+
+TEST_F(StoneTest, SecondYellowSubConvertsAroundEachOptionOnItsFrame) {
+    // Bullets beside each of the four options; option i's turn comes on
+    // frames 4i (mod 16), and each converted bullet becomes a player shot.
+    Start(0, {0, 8, 8, 5}, 4);
+    Frames(10);  // the options in their places
+    BulletInf* bullets = gameGetBullets(0);
+    ASSERT_NE(bullets, nullptr);
+    auto* sub = static_cast<StoneYellow2Inf*>(weapons->GetStone3());
+    for (int frame = 0; frame < 16; ++frame) {
+        const int before = player->shots.CountActive();
+        sub->subTimer.Set(frame);
+        sub->subTimer.previous = frame - 1;
+        for (int i = 0; i < 4; ++i) Stand(player->options[i].pos);
+        const int live = Uncancelled();
+        sub->CalcSub();
+        const bool turn = frame % 4 == 0;
+        EXPECT_EQ(Uncancelled(), turn ? live - 1 : live) << frame;
+        EXPECT_EQ(sub->subLit, turn ? 1 : 0) << frame;
+        if (turn) {
+            EXPECT_GT(player->shots.CountActive(), before) << frame;
+        }
+        bullets->CancelAll(0);
+        RunFrame();
+    }
+    End();
+}
+
+// Equal seeds and inputs with each main stone play equal games, the attack
+// included.
+TEST_F(StoneTest, EqualSeedsPlayEqualGamesWithEveryStone) {
+    for (int id = 0; id < 8; ++id) {
+        SCOPED_TRACE(id);
+        uint64_t hashes[2];
+        for (uint64_t& h : hashes) {
+            randGameplay().Seed(1234);
+            Start(id % 2, {id, 8, 8, 8});
+            Status().SetStoneCharge(Status().GetStoneChargeMax() - 1);
+            for (int i = 0; i < 240; ++i) {
+                if (i == 30) weapons->AddCharge(1);
+                player->shots.flags |= ShotCtrlInf::kFlagFireHeld;
+                RunFrame();
+            }
+            h = gameStateHash(240) ^ static_cast<uint64_t>(Status().GetStoneCharge());
+            End();
+        }
+        EXPECT_EQ(hashes[0], hashes[1]);
+    }
+}
+
+TEST(StoneDefaultsTest, EquipmentComesFromTheDefaultsOrAWellFormedSwitch) {
+    int out[4];
+    stoneDefaultEquipment(1, out);
+    EXPECT_EQ((std::vector<int>(out, out + 4)), (std::vector<int>{1, 8, 8, 8}));
+    stoneDefaultEquipment(7, out);
+    EXPECT_EQ((std::vector<int>(out, out + 4)), (std::vector<int>{0, 8, 8, 8}));
+    struct Case {
+        const char* text;
+        bool ok;
+    };
+    for (const Case c : {Case{"7,8,0,3", true}, Case{"0,8,8,8", true}, Case{"8,0,0,0", false},
+                         Case{"1,9,0,0", false}, Case{"1,2,3", false}, Case{"1,2,3,4,", false},
+                         Case{"", false}, Case{"a,b,c,d", false}, Case{nullptr, false}}) {
+        int ids[4] = {-5, -5, -5, -5};
+        EXPECT_EQ(stoneParseEquipment(c.text, ids), c.ok) << (c.text ? c.text : "null");
+        if (!c.ok) {
+            EXPECT_EQ(ids[0], -5);
+        }
+    }
+}
+
+}  // namespace
