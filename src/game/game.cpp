@@ -15,6 +15,7 @@
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/playtrace.h"
+#include "game/replay.h"
 #include "game/stage.h"
 #include "sprite/sprtlib.h"
 
@@ -360,6 +361,7 @@ int GameInf::Calc() {
     stageClock_.Tick();
     stats.AddPlayFrames(1);
     playTraceFrame(stats.GetPlayFrames());
+    replayHashTraceFrame(stats.GetPlayFrames(), gameStateHash(stageClock_.current));
     return kFuncNext;
 }
 

@@ -13,6 +13,7 @@
 #include "game/background.h"
 #include "game/gamestate.h"
 #include "game/replay.h"
+#include "game/score.h"
 #include "game/stage.h"
 #include "player/bomb.h"
 #include "player/play_hooks.h"
@@ -110,6 +111,7 @@ GameModuleTable ProgramGameModules() {
         const EnemyCtrlInf* ctrl = gameGetEnemyCtrl(0);
         return ctrl != nullptr && ctrl->GetBombEnable() != 0;
     };
+    scoreFillGameCalls(c);
     return t;
 }
 
