@@ -64,6 +64,12 @@ class ReplayDemoTest : public SpriteTest {
         SpriteTest::TearDown();
     }
     static InputStateInf* Input() { return g_inputState[InputInf::kRecordPlayer1]; }
+    // A new game's state; the preloaded modules keep their slots.
+    static void FreshState() {
+        const GameSideInf side = g_gameState.sides[0];
+        g_gameState = GameStateInf();
+        g_gameState.sides[0] = side;
+    }
 
     void Request(int scene, int from = kSceneGame) {
         g_mother.curScene = from;
@@ -109,7 +115,7 @@ uint32_t NoKeys(int) {
 
 TEST_F(ReplayDemoTest, APlayedBackGameMatchesTheRecordingInEveryFrame) {
     constexpr int kFrames = 10'000;
-    g_gameState = GameStateInf();
+    FreshState();
     g_gameState.SetStage(1);
     Request(kSceneGame, kSceneTitle);
     ASSERT_NE(g_gameTask, nullptr);
@@ -123,7 +129,7 @@ TEST_F(ReplayDemoTest, APlayedBackGameMatchesTheRecordingInEveryFrame) {
     ASSERT_EQ(g_gameTask, nullptr);
 
     // From the file, as the switch does it, with no key pressed.
-    g_gameState = GameStateInf();
+    FreshState();
     ScopedEnv play("QELO_PLAY_REPLAY", "demo.rpy");
     ASSERT_EQ(replayPrepareStart("demo.rpy"), 0);
     Request(kSceneReplayFromTitle, kSceneTitle);
