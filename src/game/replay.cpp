@@ -335,6 +335,12 @@ const StageHeader* ReplayInf::GetStageHeader(int n) const {
     return loaded_.stages[n].present ? &loaded_.Header(n) : nullptr;
 }
 
+void ReplayInf::StoreCardClock(int n, uint32_t value) {
+    if (mode != kModeRecord || currentStage_ < 0 || !headers_[currentStage_]) return;
+    StageHeader& h = *headers_[currentStage_];
+    if (n >= 0 && n < static_cast<int>(std::size(h.cardClocks))) h.cardClocks[n] = value;
+}
+
 int ReplayInf::GetFrameCount(int n) const {
     if (n < 0 || n >= kStages) return 0;
     if (mode != kModeRecord) return loaded_.stages[n].present ? loaded_.stages[n].frameCount : 0;

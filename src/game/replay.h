@@ -88,6 +88,9 @@ class ReplayInf : public TaskInf {
     // The stage header of stage n, recorded or loaded; null when none.
     const rpyfmt::StageHeader* GetStageHeader(int n) const;
     const rpyfmt::DataHeader& GetDataHeader() const { return data_; }
+    // Recording: card n's clock value (seconds x 100 + hundredths) into the
+    // current stage's header; the spell cards call it when a card ends.
+    void StoreCardClock(int n, uint32_t value);
     // The frames recorded so far in stage n (before saving) or loaded.
     int GetFrameCount(int n) const;
     // Characters 7..10 of the file name.

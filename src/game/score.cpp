@@ -455,6 +455,21 @@ void scoreFillGameCalls(GameCalls& c) {
             stones[position] = g_score->GetCharaCounter(position, chara);
         return true;
     };
+    // Until the stone weapons join, their rebuild only puts the main stone in
+    // force where a position follows it (8), as theirs does first.
+    if (!c.rebuildStones) {
+        c.rebuildStones = [](int) {
+            PlayerStatusInf& status = g_gameState.stats.status[0];
+            const int main = status.GetSlotStone(kStoneMain);
+            status.SetStoneLevel(kStoneMain, main);
+            for (int position = kStoneNormal; position <= kStoneSub; ++position) {
+                const int selected = status.GetSlotStone(position);
+                const bool follows = selected == kStones - 1;
+                status.SetStoneLevel(position, follows ? main : selected);
+                status.SetStoneFlag(position, follows);
+            }
+        };
+    }
     c.findHiScore = [](const GameRecordKey& key, bool spellPractice) {
         GameHiScore hi;
         auto lock = ScoreLock();

@@ -176,6 +176,8 @@ TEST_F(ReplayTest, EveryFileTheGameWritesLoadsBackEqual) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Record(c.stages, Pattern);
+        g_replay->StoreCardClock(5, 1234);  // into the stage played last
+        g_replay->StoreCardClock(20, 1);    // no such card
         for (int n = 0; n < c.saves; ++n) ASSERT_EQ(g_replay->Save("round.rpy", true), 0);
         const std::vector<uint8_t> file = File("round.rpy");
         const std::string info = plat::Utf8ToCp932(std::string("Name round.rp\r\n"));
@@ -195,6 +197,8 @@ TEST_F(ReplayTest, EveryFileTheGameWritesLoadsBackEqual) {
             ASSERT_NE(loaded->GetStageHeader(stage), nullptr);
             EXPECT_EQ(*loaded->GetStageHeader(stage)->cardClocks, 0u);
             EXPECT_EQ(loaded->GetStageHeader(stage)->cardClocks[3], 3u * 0xDEADDEADu);
+            EXPECT_EQ(loaded->GetStageHeader(stage)->cardClocks[5],
+                      last ? 1234u : 5u * 0xDEADDEADu);
             EXPECT_EQ(loaded->GetStageHeader(stage)->stats.stage, stage);
             // One end marker, on the stage played last, however often it was saved.
             ASSERT_EQ(loaded->GetFrameCount(stage), frames + (last ? 1 : 0));
