@@ -303,9 +303,9 @@ start
 id=$(wait_window "$title") || exit 1
 wait_loaded
 xdotool windowfocus --sync "$id" keydown Left keydown z 2>/dev/null
-deadline=$((SECONDS + 150))
-until [ "$(lines "$work/recorded.trace")" -ge 900 ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the recorded game never reached 900 frames"
+deadline=$((SECONDS + 300))
+until [ "$(lines "$work/recorded.trace")" -ge 2400 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the recorded game never reached 2400 frames"
     sleep 0.2
 done
 xdotool keyup z keyup Left 2>/dev/null
@@ -317,13 +317,13 @@ export QELO_PLAY_REPLAY=e2e.rpy QELO_HASH_TRACE="$work/played.trace"
 start
 id=$(wait_window "$title") || exit 1
 wait_loaded
-deadline=$((SECONDS + 150))
-until [ "$(lines "$work/played.trace")" -ge 400 ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the playback never reached 400 frames"
+deadline=$((SECONDS + 300))
+until [ "$(lines "$work/played.trace")" -ge 300 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the playback never reached 300 frames"
     sleep 0.2
 done
 checked=0
-for _ in $(seq 8); do
+for _ in $(seq 15); do
     [ "$(lines "$work/played.trace")" -lt "$recorded" ] || break
     rm -f "$shot"
     snapshot "$id" "e2e-replay.png"
@@ -332,7 +332,7 @@ for _ in $(seq 8); do
 done
 cat "$work/check"
 [ "$checked" -eq 1 ] || fail "the playback screenshot does not show the recorded play"
-deadline=$((SECONDS + 150))
+deadline=$((SECONDS + 300))
 until [ "$(lines "$work/played.trace")" -ge "$recorded" ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "the playback never reached the recorded $recorded frames"
     sleep 0.2

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -114,6 +115,7 @@ uint32_t NoKeys(int) {
 }
 
 TEST_F(ReplayDemoTest, APlayedBackGameMatchesTheRecordingInEveryFrame) {
+    if (std::getenv("QELO_LONG_TESTS") == nullptr) GTEST_SKIP() << "runs as replay.determinism";
     constexpr int kFrames = 10'000;
     FreshState();
     g_gameState.SetStage(1);
