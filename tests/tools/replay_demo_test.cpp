@@ -28,6 +28,12 @@ class ReplayDemoTest : public SpriteTest {
   protected:
     void SetUp() override {
         SpriteTest::SetUp();
+        // The game is long under the sanitizers: it runs once, as its own
+        // test with a longer time limit (replay.determinism).
+        if (std::getenv("QELO_LONG_TESTS") == nullptr) {
+            skipped_ = true;
+            GTEST_SKIP() << "runs as replay.determinism";
+        }
         for (ArcSource& f : DemoDataFiles()) AddFile(f.name, std::move(f.data));
         savedFolder_ = g_app.dataFolder;
         g_app.dataFolder = dir.str();
@@ -50,6 +56,10 @@ class ReplayDemoTest : public SpriteTest {
         chains.RunCalc();
     }
     void TearDown() override {
+        if (skipped_) {
+            SpriteTest::TearDown();
+            return;
+        }
         if (g_gameTask != nullptr) Request(kSceneTitle);
         g_mother.Shutdown();
         g_mother.modules = {};
@@ -96,6 +106,7 @@ class ReplayDemoTest : public SpriteTest {
     }
 
   private:
+    bool skipped_ = false;
     std::string savedFolder_;
     std::string archivePath_;
 };
@@ -115,7 +126,6 @@ uint32_t NoKeys(int) {
 }
 
 TEST_F(ReplayDemoTest, APlayedBackGameMatchesTheRecordingInEveryFrame) {
-    if (std::getenv("QELO_LONG_TESTS") == nullptr) GTEST_SKIP() << "runs as replay.determinism";
     constexpr int kFrames = 10'000;
     FreshState();
     g_gameState.SetStage(1);
