@@ -76,6 +76,10 @@ struct ConfigInf {
     void ClampLoaded();
 };
 static_assert(sizeof(ConfigInf) == 176);
+
+// The checks a loaded configuration passes before it is used (the file's and
+// a replay's): size, version and the fields whose range matters.
+bool configIsAcceptable(const ConfigInf& c);
 static_assert(offsetof(ConfigInf, selectedPad) == 104);
 static_assert(offsetof(ConfigInf, colorDepth16) == 116);
 static_assert(offsetof(ConfigInf, screenMode) == 120);

@@ -93,7 +93,8 @@ uint8_t* fileLoad(const char* name, int* sizeOut, bool fromDisk) {
 int fileSave(const char* name, const void* data, int length) {
     auto guard = LockSlotGuard(kLockFile);
     if (length < 0) return -2;
-    std::string temp = std::string(name) + ".tmp";
+    // Per process: two copies of the program never share a temporary file.
+    std::string temp = std::string(name) + ".tmp" + std::to_string(::getpid());
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
     bool whole = WriteAll(fd, static_cast<const uint8_t*>(data), length) == length;

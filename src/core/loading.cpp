@@ -15,6 +15,8 @@
 #include "core/mother.h"
 #include "core/soundmgr.h"
 #include "game/gamestate.h"
+#include "game/replay.h"
+#include "game/score.h"
 #include "platform/paths.h"
 #include "sprite/ascii.h"
 
@@ -63,6 +65,7 @@ LoadingInf::~LoadingInf() {
     if (g_loading == this) g_loading = nullptr;
     if (g_ascii != nullptr) taskDelete(g_ascii);
     if (g_sprtCtrl != nullptr) g_sprtCtrl->ReleaseAnim(kTextSlot);
+    ScoreInf::Delete();
 }
 
 int LoadingInf::Init() {
@@ -100,6 +103,7 @@ LoadingInf::Outcome LoadingInf::LoadSteps() {
     logoGroup_ = logo;
     logoState_.store(kReady, std::memory_order_release);
     EnableEntry(drawEntry);
+    ScoreInf::Create();
 
     // The text file's group is the one the supervisor builds its render
     // targets from (found by name).
@@ -186,6 +190,12 @@ namespace {
 // into a fresh game with the default character, rank and stage, so that
 // automated runs reach play without driving the menus.
 int FirstScene() {
+    // QELO_PLAY_REPLAY=name plays that file of the replay folder instead.
+    if (const char* name = replayPlaySwitch()) {
+        if (replayPrepareStart(name) == 0) return kSceneReplayFromTitle;
+        g_log.ErrorPrintf("リプレイファイルが読み込めません %s\r\n", name);
+        return kSceneQuit;
+    }
     const char* start = std::getenv("QELO_START_SCENE");
     return start != nullptr && std::strcmp(start, "game") == 0 ? kSceneGame : kSceneTitle;
 }

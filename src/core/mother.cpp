@@ -208,13 +208,13 @@ std::string ConfigPath() {
     return plat::JoinPath(g_app.dataFolder, MotherInf::kConfigFile);
 }
 
-bool IsAcceptable(const ConfigInf& c) {
+}  // namespace
+
+bool configIsAcceptable(const ConfigInf& c) {
     return c.size == sizeof(ConfigInf) && c.version == ConfigInf::kVersion && c.colorDepth16 < 2 &&
            c.musicMode < 3 && c.seMode < 2 && c.screenMode >= 0 && c.screenMode <= 9 &&
            c.frameSkip < 3 && c.unused125 < 3;
 }
-
-}  // namespace
 
 int configSave(const ConfigInf& config) {
     return fileSave(ConfigPath().c_str(), &config, sizeof config);
@@ -238,7 +238,7 @@ int MotherInf::LoadConfig(const char* path) {
         if (size == static_cast<int>(sizeof(ConfigInf))) {
             ConfigInf loaded;
             std::memcpy(static_cast<void*>(&loaded), data, sizeof loaded);
-            if (IsAcceptable(loaded)) {
+            if (configIsAcceptable(loaded)) {
                 loaded.ClampLoaded();
                 config = loaded;
             }
@@ -311,13 +311,14 @@ int MotherInf::BgmLoad(int slot, const char* name) {
     return 1;
 }
 
-// The heard index marks the track in the music room's records, which the
-// score data will keep.
-int MotherInf::BgmPlay(int track, int /*heardIndex*/) {
+// The heard index marks the track in the music room's records (the score
+// file's owner installs the hook).
+int MotherInf::BgmPlay(int track, int heardIndex) {
     if (config.Option(ConfigInf::kOptMusicInMemory)) {
         g_soundManager.QueueCommand(CSoundManager::kCmdStopAndEnd, 0, "dummy");
     }
     g_soundManager.QueueCommand(CSoundManager::kCmdPlay, track, "dummy");
+    if (g_bgmHeardHook != nullptr) g_bgmHeardHook(heardIndex);
     return 0;
 }
 

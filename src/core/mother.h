@@ -291,6 +291,10 @@ class MotherInf {
 
 extern MotherInf g_mother;
 
+// Marks a track heard in the music room's records; installed by the score
+// file's owner, none without it.
+inline void (*g_bgmHeardHook)(int heardIndex) = nullptr;
+
 // Writes a settings record to the data folder's configuration file; the
 // result of fileSave (0, -1, -2).
 int configSave(const ConfigInf& config);

@@ -15,6 +15,7 @@
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/playtrace.h"
+#include "game/replay.h"
 #include "game/stage.h"
 #include "game/stonedefaults.h"
 #include "sprite/sprtlib.h"
@@ -363,6 +364,7 @@ int GameInf::Calc() {
     stageClock_.Tick();
     stats.AddPlayFrames(1);
     playTraceFrame(stats.GetPlayFrames());
+    replayHashTraceFrame(stats.GetPlayFrames(), gameStateHash(stageClock_.current));
     return kFuncNext;
 }
 

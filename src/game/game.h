@@ -84,6 +84,8 @@ class GameInf : public TaskInf {
     void SetPhase(int n);
     int GetPhase() const { return phase_; }
     const ConfigInf& Config() const { return config_; }
+    // A replay plays with the configuration it was recorded with.
+    void SetConfig(const ConfigInf& config) { config_ = config; }
 
     std::atomic<uint32_t> gameFlags{0};
     int replayMode = 0;    // 0 normal play, 1 replay playback

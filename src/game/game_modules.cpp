@@ -15,6 +15,7 @@
 #include "game/front.h"
 #include "game/gamestate.h"
 #include "game/replay.h"
+#include "game/score.h"
 #include "game/stage.h"
 #include "player/bomb.h"
 #include "player/play_hooks.h"
@@ -134,6 +135,7 @@ GameModuleTable ProgramGameModules() {
         const EnemyCtrlInf* ctrl = gameGetEnemyCtrl(0);
         return ctrl != nullptr && ctrl->GetBombEnable() != 0;
     };
+    scoreFillGameCalls(c);
     return t;
 }
 

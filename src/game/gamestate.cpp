@@ -177,33 +177,8 @@ void GameStateInf::AddPlayTime() {
     playClockMark = now;
 }
 
-namespace {
-
-// FNV-1a, 64 bits.
-class Fnv1a {
-  public:
-    void Bytes(const void* data, size_t size) {
-        const auto* p = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) {
-            hash_ ^= p[i];
-            hash_ *= 0x100000001b3ull;
-        }
-    }
-    template <class T>
-    void Value(const T& v) {
-        static_assert(std::has_unique_object_representations_v<T>);
-        Bytes(&v, sizeof v);
-    }
-    uint64_t Result() const { return hash_; }
-
-  private:
-    uint64_t hash_ = 0xcbf29ce484222325ull;
-};
-
-}  // namespace
-
 uint64_t GameStateInf::Hash(uint32_t stageClock) const {
-    Fnv1a h;
+    GameDigest h;
     h.Value(stats);
     h.Value(hiScore);
     h.Value(hiScoreDigit);
@@ -218,6 +193,7 @@ uint64_t GameStateInf::Hash(uint32_t stageClock) const {
     h.Value(r.high);
     h.Value(r.range);
     h.Value(r.last);
+    for (const GameDigestEntry& entry : gameDigestTable()) entry.digest(h);
     return h.Result();
 }
 

@@ -6,6 +6,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <type_traits>
 
 #include "core/func.h"
@@ -190,6 +191,36 @@ class GameScoreHooks {
 
 extern GameScoreHooks* g_gameScoreHooks;
 
+// The sink of the state hash (FNV-1a, 64 bits).
+class GameDigest {
+  public:
+    void Bytes(const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            hash_ ^= p[i];
+            hash_ *= 0x100000001b3ull;
+        }
+    }
+    template <class T>
+    void Value(const T& v) {
+        static_assert(std::has_unique_object_representations_v<T> || std::is_floating_point_v<T>);
+        Bytes(&v, sizeof v);
+    }
+    uint64_t Result() const { return hash_; }
+
+  private:
+    uint64_t hash_ = 0xcbf29ce484222325ull;
+};
+
+// One module's part of the state hash: its live objects on the playfield, so
+// a replay that goes out of step shows in the frame it does.
+struct GameDigestEntry {
+    const char* name;
+    void (*digest)(GameDigest& into);
+};
+// The program's entries (player, shots, enemies, bullets, lasers, items).
+std::span<const GameDigestEntry> gameDigestTable();
+
 class GameStateInf {
   public:
     static constexpr int kSideCount = 2;
@@ -264,8 +295,9 @@ class GameStateInf {
     void AddPlayTime();
 
     // A digest of everything a replay must reproduce: statistics, hi-score,
-    // modes, credits, the stage clock (the game task holds it) and the
-    // gameplay random generator. Module pointers and the wall clock are left out.
+    // modes, credits, the stage clock (the game task holds it), the gameplay
+    // random generator and each module's playfield entry. Module pointers and
+    // the wall clock are left out.
     uint64_t Hash(uint32_t stageClock) const;
 };
 

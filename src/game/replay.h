@@ -1,39 +1,151 @@
-// The replay task of a game. In record mode its step feeds player 0's game
-// words from the live buttons every frame; the modules of play read only the
-// game words, so this is what carries the player's input into the game.
-// Recording the frames into stage blocks, saving, loading and playback are
-// not built yet.
+// The replay task of a game. Recording, its step turns the live buttons into
+// player 0's game words (the only input the play modules read) and keeps them
+// per stage with the stage's seed and statistics; playing back, it feeds the
+// recorded words instead. Files are checked whole before anything is used.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/func.h"
+#include "game/record_format.h"
 
 struct GameModuleRow;
+
+namespace replay {
+
+// A checked body: the data header and, per stage index, where its parts lie.
+struct Parsed {
+    struct Stage {
+        bool present = false;
+        size_t header = 0;  // offsets into the body
+        size_t frames = 0;
+        int frameCount = 0;
+        size_t speeds = 0;
+        int speedCount = 0;
+    };
+    std::vector<uint8_t> body;
+    Stage stages[rpyfmt::kStages];
+    // Copies: a header inside the body need not be aligned.
+    rpyfmt::DataHeader data{};
+    rpyfmt::StageHeader headers[rpyfmt::kStages]{};
+
+    const rpyfmt::DataHeader& Data() const { return data; }
+    const rpyfmt::StageHeader& Header(int stage) const { return headers[stage]; }
+    rpyfmt::Frame FrameAt(int stage, int index) const;
+};
+
+// Checks a whole file and unpacks its body: 0, or -1 when any check fails.
+int Parse(const uint8_t* file, size_t size, Parsed& out);
+// A plain file name inside the replay folder.
+bool NameIsPlain(const char* name);
+// The replay folder's file of that name.
+std::string Path(const char* name);
+
+}  // namespace replay
 
 class ReplayInf : public TaskInf {
   public:
     static constexpr int kCalcPriority = 21;
+    static constexpr int kFastPriority = 46;
+    static constexpr int kDrawPriority = 91;
     static constexpr int kModeRecord = 0;
     static constexpr int kModePlay = 1;
+    static constexpr int kModeHeaders = 2;
     // Focus is added when this option is on and shot has been held longer.
     static constexpr uint32_t kShotFocusFrames = 9;
+    // Fast forward runs game frames until the counter is a multiple of this.
+    static constexpr int kFastStride = 8;
 
     // The game's replay task (the global pointer); null when it cannot be made.
-    static ReplayInf* Create(int mode);
+    static ReplayInf* Create(int mode, const char* name = "");
+    // A task that only reads a file's headers, for lists; not the game's.
+    static ReplayInf* CreateLoadOnly(const char* name);
     static void Delete();
 
-    int Init(int mode);
-    // Stage transition: the step runs, player 0's record starts afresh.
+    ReplayInf();
+    ~ReplayInf() override;
+
+    int Init(int mode, const char* name);
+    int Load(const char* name);
+    // Writes the replay as `name` in the replay folder: 0, or -1 (nothing
+    // marked saved). The end marker goes in once, at the first save.
+    int Save(const char* name, bool withEndMarker);
+    void SetDateAndStage();
+    // The game task was rebuilt for the next stage.
+    void BeginStage();
+    // Stage transition: the steps run, player 0's record starts afresh.
     void Enable() override;
+    void Disable() override;
+
     int Calc();
+    int CalcFast();
+    int Draw();
+
+    bool IsPlaying() const { return mode == kModePlay; }
+    // The stage header of stage n, recorded or loaded; null when none.
+    const rpyfmt::StageHeader* GetStageHeader(int n) const;
+    const rpyfmt::DataHeader& GetDataHeader() const { return data_; }
+    // Recording: card n's clock value (seconds x 100 + hundredths) into the
+    // current stage's header; the spell cards call it when a card ends.
+    void StoreCardClock(int n, uint32_t value);
+    // The frames recorded so far in stage n (before saving) or loaded.
+    int GetFrameCount(int n) const;
+    // Characters 7..10 of the file name.
+    std::string GetNameText() const;
 
     int mode = kModeRecord;
     int32_t frameCounter = -1;
+    int shownSpeed = 0;
+
+  private:
+    enum : uint32_t { kSaved = 1, kEndMenuOpen = 2 };
+    struct Block {
+        rpyfmt::Frame frames[rpyfmt::kFramesPerBlock];
+        uint8_t speeds[rpyfmt::kFramesPerBlock / rpyfmt::kFramesPerSpeedByte];
+        int frameCount = 0;
+        int speedCount = 0;
+    };
+    struct Entry {
+        int frameIndex = -1;  // -1: the stage has not begun
+        int speedCursor = 0;
+    };
+
+    void RecordStep();
+    void PlayStep();
+    void AppendFrame(int stage, const rpyfmt::Frame& f);
+    rpyfmt::StageHeader& NewStageHeader(int stage);
+    void FillStageStart(rpyfmt::StageHeader& h);
+    std::vector<uint8_t> BuildBody(int* first, int* last);
+
+    rpyfmt::DataHeader data_{};
+    std::unique_ptr<rpyfmt::StageHeader> headers_[rpyfmt::kStages];
+    std::vector<std::unique_ptr<Block>> blocks_[rpyfmt::kStages];
+    replay::Parsed loaded_;
+    Entry entries_[rpyfmt::kStages];
+    funcChainInf* fastEntry_ = nullptr;
+    int currentStage_ = -1;
+    uint32_t replayFlags_ = 0;
+    bool fastForward_ = false;
+    std::string fileName_;
 };
 
 extern ReplayInf* g_replay;
 
-// The game task's row: create (record mode for play; playback is refused
-// until it exists), enable, disable, destroy.
+// The game task's row: create (record or play), resume (the next stage),
+// enable, disable, destroy.
 void replayFillModuleRow(GameModuleRow& row);
+
+// Switches for runs without the menus: QELO_SAVE_REPLAY=name saves the game's
+// replay under that name when the game ends, QELO_PLAY_REPLAY=name starts
+// playback of that file after loading, QELO_HASH_TRACE=path writes one line
+// per frame of play with the state hash.
+const char* replaySaveSwitch();
+const char* replayPlaySwitch();
+// Player 0's character, stones, rank, stage and mode as the file begins, for
+// a playback started without the title: 0 or -1.
+int replayPrepareStart(const char* name);
+// One line of the hash trace, when it is on.
+void replayHashTraceFrame(int playFrames, uint64_t hash);

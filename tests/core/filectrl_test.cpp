@@ -1,6 +1,7 @@
 #include "core/filectrl.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -61,7 +62,7 @@ TEST_F(FileLayerTest, SaveIntoAMissingFolderFailsAndKeepsNothing) {
 TEST_F(FileLayerTest, FailedSaveLeavesTheOldFileAsItWas) {
     EXPECT_EQ(fileSave(Path("cfg").c_str(), "keep", 4), 0);
     // The new contents cannot be written out: the old file stays untouched.
-    std::filesystem::create_directory(Path("cfg.tmp"));
+    std::filesystem::create_directory(Path("cfg.tmp" + std::to_string(getpid())));
     EXPECT_EQ(fileSave(Path("cfg").c_str(), "new", 3), -1);
     EXPECT_EQ(Slurp("cfg"), "keep");
 }

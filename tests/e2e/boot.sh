@@ -7,8 +7,9 @@
 # straight into a game at render scales 1 and 2, moves the player and checks
 # that the player, the stage's enemies and their bullets are drawn at that
 # scale over the playfield, the loading logo gone; a player left standing in
-# the volleys loses lives and grazes; without its data archive it refuses to
-# start, again with its log in a box.
+# the volleys loses lives and grazes; a game saved as a replay plays back
+# alike from its file; without its data archive it refuses to start, again
+# with its log in a box.
 set -euo pipefail
 
 bin=$(realpath "$1")
@@ -287,6 +288,62 @@ stage="still player"
 traced_play grazed_and_hit
 stage="shooting player"
 traced_play shoots_enemies_down z
+
+# A replay: a game played holding left and the shot key is saved when it
+# ends; started again on that file with no key pressed, the program plays it
+# back: the per-frame hash traces of both runs agree over every recorded
+# frame, and a screenshot of the playback shows the player moved left with
+# its shots, as recorded.
+stage="replay round trip"
+poke 120 3
+lines() { [ -e "$1" ] && wc -l < "$1" || echo 0; }
+export QELO_START_SCENE=game QELO_SAVE_REPLAY=e2e.rpy QELO_HASH_TRACE="$work/recorded.trace" QELO_LOG_STDERR=1
+start
+id=$(wait_window "$title") || exit 1
+wait_loaded
+xdotool windowfocus --sync "$id" keydown Left keydown z 2>/dev/null
+deadline=$((SECONDS + 300))
+until [ "$(lines "$work/recorded.trace")" -ge 2400 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the recorded game never reached 2400 frames"
+    sleep 0.2
+done
+xdotool keyup z keyup Left 2>/dev/null
+close
+unset QELO_START_SCENE QELO_SAVE_REPLAY
+[ -s "$APPDATA/Tavrinelle/qelotr/replay/e2e.rpy" ] || fail "no replay saved when the game ended"
+recorded=$(lines "$work/recorded.trace")
+export QELO_PLAY_REPLAY=e2e.rpy QELO_HASH_TRACE="$work/played.trace"
+start
+id=$(wait_window "$title") || exit 1
+wait_loaded
+deadline=$((SECONDS + 300))
+until [ "$(lines "$work/played.trace")" -ge 300 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the playback never reached 300 frames"
+    sleep 0.2
+done
+checked=0
+for _ in $(seq 15); do
+    [ "$(lines "$work/played.trace")" -lt "$recorded" ] || break
+    rm -f "$shot"
+    snapshot "$id" "e2e-replay.png"
+    if python3 "$work/pngcheck.py" "$shot" game > "$work/check" 2>&1; then checked=1; break; fi
+    sleep 1
+done
+cat "$work/check"
+[ "$checked" -eq 1 ] || fail "the playback screenshot does not show the recorded play"
+deadline=$((SECONDS + 300))
+until [ "$(lines "$work/played.trace")" -ge "$recorded" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the playback never reached the recorded $recorded frames"
+    sleep 0.2
+done
+close
+unset QELO_PLAY_REPLAY QELO_HASH_TRACE QELO_LOG_STDERR
+grep -q '^error' "$work/err" && fail "errors in the run log"
+if ! cmp -s <(head -n "$recorded" "$work/recorded.trace") <(head -n "$recorded" "$work/played.trace"); then
+    diff <(head -n "$recorded" "$work/recorded.trace") <(head -n "$recorded" "$work/played.trace") | head -n 4 >&2
+    fail "the playback went out of step with the recording"
+fi
+echo "replay: $recorded frames played back alike"
 
 # Without its data archive the program says so in its log box and fails.
 stage="no archive"

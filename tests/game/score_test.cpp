@@ -1,0 +1,389 @@
+// The score file: defaults, the main file merged over its backup chunk by
+// chunk, the checks that make a file count as missing or a chunk as damaged,
+// ranking insertion, the stage-practice entries, the game's calls, and saves
+// that survive the process being killed at any moment.
+#include "game/score.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+
+#include "core/main.h"
+#include "core/pad.h"
+#include "game/game.h"
+#include "game/game_modules.h"
+#include "game/gamestate.h"
+#include "game/replay.h"
+#include "support/null_platform_test.h"
+#include "support/temp_dir.h"
+#include "tools/lib/record_builder.h"
+
+using namespace scorefmt;
+
+namespace {
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteAll(const std::filesystem::path& p, const std::vector<uint8_t>& data) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
+}
+
+// Every record's play count set to `mark`, so a loaded image shows which save it came from.
+std::unique_ptr<Chunks> Marked(int mark) {
+    auto c = std::make_unique<Chunks>();
+    score::SetDefaults(*c);
+    for (auto& chara : c->records) {
+        for (RecordChunk& r : chara) r.playCount = mark;
+    }
+    c->shared.playCount = mark;
+    c->status.playTime = mark;
+    return c;
+}
+
+class ScoreTest : public NullPlatformTest {
+  protected:
+    void SetUp() override {
+        NullPlatformTest::SetUp();
+        savedFolder = g_app.dataFolder;
+        g_app.dataFolder = dir.str();
+        std::filesystem::create_directories(dir / "replay");
+        savedState = g_gameState.stats;
+    }
+    void TearDown() override {
+        ScoreInf::Delete();
+        g_gameState.stats = savedState;
+        g_app.dataFolder = savedFolder;
+        NullPlatformTest::TearDown();
+    }
+    ScoreInf* Load() {
+        ScoreInf* s = ScoreInf::Create();
+        if (s != nullptr) s->Wait();
+        return s;
+    }
+
+    TempDir dir;
+    std::string savedFolder;
+    GameStatsInf savedState;
+};
+
+TEST_F(ScoreTest, WithoutFilesEveryTableHoldsTheDefaultsAndTheFirstSaveWritesBoth) {
+    ScoreInf* s = Load();
+    ASSERT_NE(s, nullptr);
+    for (int chara = 0; chara < 3; ++chara) {
+        const RecordChunk* r = chara < 2 ? s->GetCharaShotData(chara, 4) : s->GetTotalRecord();
+        for (int row = 0; row < kRows; ++row) {
+            EXPECT_EQ(r->ranking[3][row].score, 100000u - 10000u * static_cast<unsigned>(row));
+            EXPECT_STREQ(r->ranking[3][row].name, "--------");
+        }
+        EXPECT_EQ(r->history[39].card, 39);
+        EXPECT_EQ(r->history[39].difficulty, 3);
+        EXPECT_EQ(r->history[40].card, 0);
+    }
+    EXPECT_EQ(s->GetCharaCounter(0, 0), 0);
+    EXPECT_EQ(s->GetCharaCounter(0, 1), 1);
+    EXPECT_EQ(s->GetCharaCounter(3, 1), 8);
+    EXPECT_EQ(s->GetStatusChunk()->allClear[8], 9);
+    EXPECT_EQ(s->GetCharaShotData(2, 0), nullptr);
+    EXPECT_EQ(s->GetCharaShotData(0, 9), nullptr);
+
+    ASSERT_EQ(s->SaveNow(), 0);
+    auto backup = Marked(-1);
+    ASSERT_TRUE(score::Parse(ReadAll(dir / kBackupFile).data(),
+                             static_cast<int>(ReadAll(dir / kBackupFile).size()), *backup));
+    EXPECT_EQ(backup->records[1][8].playCount, 0);
+    EXPECT_EQ(backup->records[1][8].ranking[0][0].score, 100000u);
+    EXPECT_EQ(std::memcmp(backup->status.random384, s->GetStatusChunk()->random384, 32), 0);
+}
+
+TEST_F(ScoreTest, ValidMainChunksWinAndADamagedOneComesFromTheBackup) {
+    enum Damage { kNone, kSum, kVersion };
+    for (const Damage damage : {kNone, kSum, kVersion}) {
+        SCOPED_TRACE(damage);
+        WriteAll(dir / kBackupFile, score::BuildFile(*Marked(111)));
+        std::vector<uint8_t> body = scoreUnpackBody(score::BuildFile(*Marked(222)));
+        // Character 1, main stone 3: the 13th chunk.
+        uint8_t* chunk = body.data() + (9 + 3) * kRecordSize;
+        if (damage == kSum) chunk[offsetof(RecordChunk, playCount)] ^= 1;
+        if (damage == kVersion) chunk[offsetof(ChunkHeader, version)] = 1;
+        WriteAll(dir / kMainFile, scorePackFile(body));
+        ScoreInf* s = Load();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->GetCharaShotData(0, 0)->playCount, 222);
+        EXPECT_EQ(s->GetCharaShotData(1, 4)->playCount, 222);
+        EXPECT_EQ(s->GetTotalRecord()->playCount, 222);
+        EXPECT_EQ(s->GetCharaShotData(1, 3)->playCount, damage == kNone ? 222 : 111);
+        ScoreInf::Delete();
+    }
+}
+
+TEST_F(ScoreTest, BadFilesCountAsMissingOrKeepTheChunksBeforeTheDamage) {
+    // Two chunks: (0, 0) marked 5, then the one the case patches, (1, 1) marked 7.
+    auto makeBody = [] {
+        auto c = std::make_unique<Chunks>();
+        score::SetDefaults(*c);
+        std::vector<uint8_t> body;
+        for (int n : {0, 1}) {
+            RecordChunk r = c->records[n][n];
+            r.chara = n;
+            r.mainStone = n;
+            r.playCount = n == 0 ? 5 : 7;
+            r.header.sum = score::ChunkSum(&r, kRecordSize);
+            const auto* b = reinterpret_cast<const uint8_t*>(&r);
+            body.insert(body.end(), b, b + sizeof r);
+        }
+        return body;
+    };
+    auto resum = [](uint8_t* chunk) {
+        ChunkHeader h;
+        std::memcpy(&h, chunk, sizeof h);
+        h.sum = score::ChunkSum(chunk, kRecordSize);
+        std::memcpy(chunk, &h, sizeof h);
+    };
+    auto put32 = [](uint8_t* at, uint32_t v) { std::memcpy(at, &v, 4); };
+    using Patch = std::function<void(std::vector<uint8_t>&)>;
+    const uint32_t rawSize = 2 * kRecordSize;
+    const struct Case {
+        const char* name;
+        bool accepted;
+        int first, second;  // play counts of (0, 0) and (1, 1) after parsing
+        Patch body, file;
+    } cases[] = {
+        {"good", true, 5, 7, nullptr, nullptr},
+        {"43 bytes", false, 0, 0, nullptr, [](auto& f) { f.resize(43); }},
+        {"header only", false, 0, 0, nullptr, [](auto& f) { f.resize(44); }},
+        {"magic", false, 0, 0, nullptr, [](auto& f) { f[3] = '3'; }},
+        {"version", false, 0, 0, nullptr, [&](auto& f) { put32(f.data() + 8, 2051); }},
+        {"record size", false, 0, 0, nullptr, [&](auto& f) { put32(f.data() + 16, 14657); }},
+        {"packed size not the file's", false, 0, 0, nullptr, [](auto& f) { f.push_back(0); }},
+        {"raw size past the image", false, 0, 0, nullptr,
+         [&](auto& f) { put32(f.data() + 40, kMaxRawSize + 1); }},
+        {"raw size not the stream's", true, 0, 0, nullptr,
+         [&](auto& f) { put32(f.data() + 40, rawSize + 1); }},
+        {"chunk size 0", true, 5, 0, [&](auto& b) { put32(b.data() + kRecordSize + 8, 0); },
+         nullptr},
+        {"chunk size past the body", true, 5, 0,
+         [&](auto& b) { put32(b.data() + kRecordSize + 8, kRecordSize + 1); }, nullptr},
+        {"11 bytes left", true, 5, 0, [](auto& b) { b.resize(kRecordSize + 11); }, nullptr},
+        {"unknown tag", true, 5, 0, [](auto& b) { b[kRecordSize] = 'X'; }, nullptr},
+        {"character 3", true, 5, 0,
+         [&](auto& b) {
+             put32(b.data() + kRecordSize + 12, 3);
+             resum(b.data() + kRecordSize);
+         },
+         nullptr},
+        {"main stone 9", true, 5, 0,
+         [&](auto& b) {
+             put32(b.data() + kRecordSize + 16, 9);
+             resum(b.data() + kRecordSize);
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> body = makeBody();
+        if (c.body) c.body(body);
+        std::vector<uint8_t> file = scorePackFile(body);
+        if (c.file) c.file(file);
+        auto into = std::make_unique<Chunks>();
+        score::SetDefaults(*into);
+        EXPECT_EQ(score::Parse(file.data(), static_cast<int>(file.size()), *into), c.accepted);
+        EXPECT_EQ(into->records[0][0].playCount, c.first);
+        EXPECT_EQ(into->records[1][1].playCount, c.second);
+    }
+}
+
+TEST_F(ScoreTest, RankingInsertionPutsAnEqualScoreAboveAndRefusesOneBelowAllTen) {
+    const struct {
+        uint64_t score;
+        int row;
+    } cases[] = {
+        {200000, 0}, {100000, 0}, {95000, 1}, {10000, 9}, {9999, -1}, {0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.score);
+        auto chunks = Marked(0);
+        RankingRow(&table)[kRows] = chunks->records[0][0].ranking[2];
+        const int row = score::InsertRanking(table, c.score, 3, 2, 12345, 1.5f);
+        EXPECT_EQ(row, c.row);
+        for (int r = 0; r < kRows; ++r) {
+            const uint64_t old = 100000u - 10000u * static_cast<unsigned>(r);
+            if (c.row < 0 || r < c.row) {
+                EXPECT_EQ(table[r].score, old) << r;
+            } else if (r == c.row) {
+                EXPECT_EQ(table[r].score, c.score);
+                EXPECT_EQ(table[r].continues, 3);
+                EXPECT_EQ(table[r].stage, 2);
+                EXPECT_EQ(table[r].date, 12345);
+                EXPECT_STREQ(table[r].name, "        ");
+            } else {
+                EXPECT_EQ(table[r].score, old + 10000u) << r;  // moved down one row
+            }
+        }
+    }
+}
+
+TEST_F(ScoreTest, PracticeEntriesKeepTheBestScoreAndStageZeroHasNone) {
+    ScoreInf* s = Load();
+    ASSERT_NE(s, nullptr);
+    GameModuleTable table = ProgramGameModules();
+    RecordChunk* r = s->GetCharaShotData(0, 0);
+    g_gameState.stats.status[0].SetChara(0);
+    g_gameState.stats.rank = 1;
+    const struct {
+        int stage;
+        uint64_t score;
+        uint64_t best;  // of the stage's entry afterwards
+    } steps[] = {{2, 500, 500}, {2, 400, 500}, {2, 900, 900}, {3, 50, 50}};
+    for (const auto& step : steps) {
+        g_gameState.stats.stage = step.stage;
+        g_gameState.stats.status[0].SetScore(step.score);
+        s->UpdateHighScore(r);
+        EXPECT_EQ(r->practice[5 + step.stage - 1].score, step.best) << step.stage;
+    }
+    const auto before = std::make_unique<RecordChunk>(*r);
+    g_gameState.stats.stage = 0;
+    g_gameState.stats.status[0].SetScore(99999);
+    s->UpdateHighScore(r);
+    table.calls.markPracticeCleared(1, 1);
+    table.calls.markPracticeCleared(7, 0);
+    table.calls.markPracticeCleared(0, -1);
+    EXPECT_EQ(r->practice[6].cleared, 1);
+    r->practice[6].cleared = 0;
+    EXPECT_EQ(std::memcmp(before.get(), r, sizeof *r), 0);
+}
+
+TEST_F(ScoreTest, TheGameCallsReadAndCountInTheRecordOfTheKey) {
+    ScoreInf* s = Load();
+    ASSERT_NE(s, nullptr);
+    GameModuleTable table = ProgramGameModules();
+    GameCalls& c = table.calls;
+    GameRecordKey key;
+    key.chara = 1;
+    key.mainStone = 2;
+    key.rank = 3;
+    key.practiceCard = 7;
+    RecordChunk* r = s->GetCharaShotData(1, 2);
+    r->ranking[3][0].continues = 4;
+    EXPECT_EQ(c.findHiScore(key, false).score, 100000u);
+    EXPECT_EQ(c.findHiScore(key, false).digit, 4);
+    c.storeCardBest(key, 770);
+    c.storeCardBest(key, 10);
+    EXPECT_EQ(c.findHiScore(key, true).score, 770u);
+    key.practiceCard = 50;  // outside the history: nothing read or written
+    c.storeCardBest(key, 990);
+    EXPECT_EQ(c.findHiScore(key, true).score, 0u);
+    c.countPlay(key);
+    c.countClear(key, true);
+    c.countClear(key, false);
+    EXPECT_EQ(r->playCount, 1);
+    EXPECT_EQ(r->clears[3], 2);
+    EXPECT_EQ(r->clearsNoContinue[3], 1);
+    c.markAllClear(2);
+    c.markAllClear(2);
+    EXPECT_EQ(s->GetStatusChunk()->allClear[2], 1);
+    EXPECT_EQ(s->GetStatusChunk()->unlocked[3], 1);
+    EXPECT_EQ(s->PopUnlock(), 3);
+    EXPECT_EQ(s->PopUnlock(), -1);
+    for (int n = 0; n < 20; ++n) s->Unlock(n);  // the stack keeps the first 16
+    for (int n = 0; n < 16; ++n) EXPECT_EQ(s->PopUnlock(), n);
+    EXPECT_EQ(s->PopUnlock(), -1);
+    int stones[4];
+    s->GetStatusChunk()->equipment[1][2] = 77;  // a file may hold anything
+    ASSERT_TRUE(c.loadEquipment(1, stones));
+    EXPECT_EQ(stones[0], 1);
+    EXPECT_EQ(stones[2], 8);
+}
+
+TEST_F(ScoreTest, DeleteWaitsForTheLoadAndSavesLastAndAFailedWriteKeepsTheImage) {
+    ScoreInf::Create();  // no wait: the deletion joins the load first
+    ScoreInf::Delete();
+    EXPECT_TRUE(std::filesystem::exists(dir / kMainFile));
+    EXPECT_TRUE(std::filesystem::exists(dir / kBackupFile));
+
+    ScoreInf* s = Load();
+    ASSERT_NE(s, nullptr);
+    s->GetCharaShotData(0, 1)->playCount = 42;
+    g_app.dataFolder = (dir / "gone").string();
+    EXPECT_EQ(s->SaveNow(), -1);
+    EXPECT_TRUE(g_log.HasError());
+    g_app.dataFolder = dir.str();
+    ASSERT_EQ(s->SaveNow(), 0);
+    ScoreInf::Delete();
+    EXPECT_EQ(Load()->GetCharaShotData(0, 1)->playCount, 42);
+}
+
+// A child saves the score file and a replay over and over and is killed after
+// its n-th save of both; each time, both load to a state that was saved.
+TEST_F(ScoreTest, SavesKilledAtAnyMomentLoadAStateThatWasSaved) {
+    InputStateInf* rec = g_inputState[InputInf::kRecordPlayer1];
+    for (int killAfter = 1; killAfter <= 10; ++killAfter) {
+        SCOPED_TRACE(killAfter);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            ScoreInf* s = ScoreInf::Create();
+            s->Wait();
+            GameInf game;
+            g_gameTask = &game;
+            for (int save = 1;; ++save) {
+                {
+                    auto lock = LockSlotGuard(kLockScore);
+                    for (auto* r : {s->GetCharaShotData(0, 0), s->GetCharaShotData(1, 8),
+                                    s->GetTotalRecord()})
+                        r->playCount = save;
+                }
+                ReplayInf* replay = ReplayInf::Create(ReplayInf::kModeRecord);
+                replay->Enable();
+                for (int f = 0; f < save; ++f) {
+                    rec->Push(static_cast<uint32_t>(f));
+                    replay->Calc();
+                }
+                const int failed = replay->Save("kill.rpy", false) | s->SaveNow();
+                ReplayInf::Delete();
+                const char byte = failed != 0 ? 'x' : 's';
+                if (write(fds[1], &byte, 1) != 1) _exit(1);
+            }
+        }
+        close(fds[1]);
+        int saved = 0;
+        char byte = 0;
+        while (saved < killAfter && read(fds[0], &byte, 1) == 1 && byte == 's') ++saved;
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        close(fds[0]);
+        ASSERT_EQ(saved, killAfter);
+
+        ScoreInf* s = Load();
+        ASSERT_NE(s, nullptr);
+        const int mark = s->GetCharaShotData(0, 0)->playCount;
+        EXPECT_TRUE(mark == killAfter || mark == killAfter + 1) << mark;
+        EXPECT_EQ(s->GetCharaShotData(1, 8)->playCount, mark);
+        EXPECT_EQ(s->GetTotalRecord()->playCount, mark);
+        ScoreInf::Delete();
+        ReplayInf* replay = ReplayInf::CreateLoadOnly("kill.rpy");
+        ASSERT_NE(replay, nullptr);
+        const int frames = replay->GetFrameCount(0);
+        EXPECT_TRUE(frames == killAfter || frames == killAfter + 1) << frames;
+        taskDelete(replay);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            if (entry.path().string().find(".tmp") != std::string::npos)
+                std::filesystem::remove(entry.path());
+    }
+}
+
+}  // namespace
