@@ -8,9 +8,10 @@
 #include "bullet/laser.h"
 #include "core/mother.h"
 #include "core/soundmgr.h"
+#include "enemy/card.h"
 #include "enemy/enemyctl.h"
-#include "game/front.h"
 #include "game/background.h"
+#include "game/front.h"
 #include "game/gamestate.h"
 #include "game/replay.h"
 #include "game/stage.h"
@@ -74,6 +75,7 @@ GameModuleTable ProgramGameModules() {
     r[kGmBomb].name = "bomb";
     bombFillModuleRow(r[kGmBomb]);
     r[kGmCard].name = "card";
+    cardFillModuleRow(r[kGmCard]);
     r[kGmPlayer].name = "player";
     playerFillModuleRow(r[kGmPlayer], t.calls);
     // The game's player reaches the modules built so far through the game's

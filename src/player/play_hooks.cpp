@@ -4,6 +4,7 @@
 #include "bullet/hit.h"
 #include "bullet/item.h"
 #include "bullet/laser.h"
+#include "enemy/card.h"
 #include "game/front.h"
 #include "game/gamestate.h"
 #include "player/bomb.h"
@@ -137,4 +138,12 @@ void PlayBombHooks::CancelLasersInRotRect(int side, const FVector& centre, const
 PlayBombHooks& playBombHooks() {
     static PlayBombHooks hooks;
     return hooks;
+}
+
+void PlayHooks::LoseCardBonus(int /*side*/) {
+    if (CardInf* card = gameGetCard(0)) card->LoseBonus();
+}
+
+void PlayBombHooks::LoseCardBonus(int /*side*/) {
+    if (CardInf* card = gameGetCard(0)) card->LoseBonus();
 }
