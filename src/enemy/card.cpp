@@ -252,12 +252,12 @@ void CardInf::End() {
     if (flags & kTimedOut) cardHooks().PlaySound(kSoundTimedOut);
 }
 
-void CardInf::LoseBonus() {
+void CardInf::LoseBonus(bool bombStarting) {
     if (!IsActive()) return;
     if (timer.IsAtLeast(kGuardFrames)) {
         bonus = 0;
         flags &= ~(kCapturable | kBombGuard);
-    } else if (BombRunning()) {
+    } else if (bombStarting || BombRunning()) {
         flags |= kBombGuard;
     }
 }

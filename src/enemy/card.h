@@ -116,8 +116,9 @@ class CardInf : public TaskInf {
     void Start(int id, const char* name, int duration, int bossRecord);
     void End();
     // A bomb or a miss: from frame 60 on the card can no longer be captured;
-    // before that a running bomb only sets the bomb guard.
-    void LoseBonus();
+    // before that a bomb only sets the bomb guard. A starting bomb says so:
+    // its task counts as running only once its start is done.
+    void LoseBonus(bool bombStarting = false);
     // The boss's time ran out while the bonus decays.
     void TimedOut();
     void TickRealTime();

@@ -145,5 +145,6 @@ void PlayHooks::LoseCardBonus(int /*side*/) {
 }
 
 void PlayBombHooks::LoseCardBonus(int /*side*/) {
-    if (CardInf* card = gameGetCard(0)) card->LoseBonus();
+    // Called from the bomb's own start, before its task counts as running.
+    if (CardInf* card = gameGetCard(0)) card->LoseBonus(true);
 }

@@ -150,7 +150,7 @@ TEST_F(CardTest, ACaptureScoresTheBonusAndAFailureOnlyNotices) {
 TEST_F(CardTest, TheBonusIsLostFromFrame60AndABombBeforeThatOnlyGuards) {
     struct Case {
         int frame;
-        bool bomb;
+        bool bomb;  // a bomb starts (else the player is hit)
         bool capturable;
         bool guard;
     };
@@ -163,8 +163,10 @@ TEST_F(CardTest, TheBonusIsLostFromFrame60AndABombBeforeThatOnlyGuards) {
         SetBomb(false);
         card->Start(1, "Guarded", 1800, -1);
         Frames(c.frame);
+        // A bomb's start reaches the card before its task counts as running.
+        card->LoseBonus(c.bomb);
         SetBomb(c.bomb);
-        card->LoseBonus();
+        Frames(1);
         EXPECT_EQ((card->flags & CardInf::kCapturable) != 0, c.capturable);
         EXPECT_EQ((card->flags & CardInf::kBombGuard) != 0, c.guard);
         EXPECT_EQ(card->bonus == 0, !c.capturable);
