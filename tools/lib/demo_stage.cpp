@@ -53,11 +53,13 @@ constexpr int kDemoEnemyAnmIndex = 2;
 constexpr int kInterpPerFrame = 7;
 constexpr int kTurnFrames = 1000;
 
-constexpr int16_t kOpMainSprite = 303;  // slot, script
-constexpr int16_t kOpLife = 511;        // life
-constexpr int16_t kOpBossSlot = 512;    // slot
-constexpr int16_t kOpEvent = 514;       // index, life threshold, time limit, function
-constexpr int16_t kOpDialogue = 518;    // dialogue (or music / stage end)
+constexpr int16_t kOpSetFlags = 502;                  // flags
+constexpr int kMainFlags = 0x1 | 0x2 | 0x20 | 0x400;  // no damage, contact, hidden, no kill-all
+constexpr int16_t kOpMainSprite = 303;                // slot, script
+constexpr int16_t kOpLife = 511;                      // life
+constexpr int16_t kOpBossSlot = 512;                  // slot
+constexpr int16_t kOpEvent = 514;                     // index, life threshold, time limit, function
+constexpr int16_t kOpDialogue = 518;                  // dialogue (or music / stage end)
 constexpr int16_t kOpWaitDialogue = 519;
 constexpr int16_t kOpWaitBosses = 520;
 constexpr int16_t kOpCard = 522;  // id, frames, boss record, name
@@ -139,7 +141,10 @@ EclFile DemoStage1Ecl() {
     // The stage runs its wave a few times, then the boss; the main context
     // waits on once the stage has ended.
     EclFunction& main = file.Add("main");
-    main.Frame(0).OpString(kOpSpawnAt, 0, {}, kDemoLaserFunction, {0.0f, 48.0f, 30000, 0, 0});
+    // Unseen and untouchable: the dialogue's kill-all passes it by.
+    main.Frame(0)
+        .Op(kOpSetFlags, 0, {kMainFlags})
+        .OpString(kOpSpawnAt, 0, {}, kDemoLaserFunction, {0.0f, 48.0f, 30000, 0, 0});
     for (int n = 0; n < kDemoBossWaves; ++n) main.Call(0, kWaveFunction);
     AddDemoBoss(file, main);
 
@@ -291,9 +296,11 @@ AnmFile DemoBossAnm() {
             s.Sprite(0, 0).Stay(0);
         } else if (n == 13 || n == 21) {
             // A cut-in crossing the field's upper half, fading out.
-            s.Sprite(0, 0).Pos(0, 96.0f, 160.0f, 0.0f).Scale(0, 2.0f, 2.0f);
+            s.Layer(0, 29).Sprite(0, 0).Pos(0, 320.0f, 160.0f, 0.0f).Scale(0, 2.0f, 2.0f);
             s.FadeTo(0, 60, 0, 0).Delete(60);
         } else if (n == 12 || n == 17) {
+            // Over the playfield's right side while the dialogue runs.
+            s.Layer(0, 29).Pos(0, 340.0f, 260.0f, 0.0f).Scale(0, 2.0f, 2.0f);
             s.Sprite(0, 0).Stay(0).InterruptLabel(0, 1).Delete(0);
         } else {
             s.Stay(0);

@@ -207,13 +207,14 @@ AnmFile DemoTextAnm() {
     // Dialogue lines: the text area they show is set by their owner.
     for (int n = 20; n < kDemoCardNameScript; ++n) {
         AnmScript line;
-        line.Sprite(0, 22).Stay(0);
+        line.Op(313, 0, {2}).Layer(0, 31).Sprite(0, 22).Stay(0);
         a.AddScript(std::move(line));
     }
     // A card's name: the upper right of the playfield; gone on interrupt 1.
     for (int n = kDemoCardNameScript; n < kDemoTextScripts; ++n) {
         AnmScript name;
-        name.Sprite(0, 22).Pos(0, 288.0f, 40.0f, 0.0f).Stay(0).InterruptLabel(0, 1).Delete(0);
+        name.Layer(0, 31).Sprite(0, 22).Pos(0, 288.0f, 60.0f, 0.0f).Scale(0, 0.5f, 0.5f).Stay(0);
+        name.InterruptLabel(0, 1).Delete(0);
         a.AddScript(std::move(name));
     }
     file.Add(std::move(a));
