@@ -507,7 +507,7 @@ AnmFile DemoPlayerAnm(int chara) {
         s[n].Layer(0, 29)
             .Pos(0, 100.0f, 330.0f, 0.0f)
             .Sprite(0, 9)
-            .Stay(0)
+            .Wait(0)
             .InterruptLabel(0, 1)
             .Delete(0);
     for (AnmScript& script : s) {

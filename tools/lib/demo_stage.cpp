@@ -301,7 +301,7 @@ AnmFile DemoBossAnm() {
         } else if (n == 12 || n == 17) {
             // Over the playfield's right side while the dialogue runs.
             s.Layer(0, 29).Pos(0, 340.0f, 260.0f, 0.0f).Scale(0, 2.0f, 2.0f);
-            s.Sprite(0, 0).Stay(0).InterruptLabel(0, 1).Delete(0);
+            s.Sprite(0, 0).Wait(0).InterruptLabel(0, 1).Delete(0);
         } else {
             s.Stay(0);
         }

@@ -83,8 +83,8 @@ inline constexpr uint32_t kDemoLineRgb = 0xFFFF40, kDemoInfiniteRgb = 0x40FFFF,
 // stage ends (StartMsg -2).
 inline constexpr const char* kDemoBossAnm = "stgboss.anm";
 inline constexpr const char* kDemoBossFunction = "BossDemo";
-inline constexpr const char* kDemoCardName = "Demo Sign \"Turning Rings\"";
-inline constexpr int kDemoBossWaves = 5;
+inline constexpr const char* kDemoCardName = "Sign \"Rings\"";
+inline constexpr int kDemoBossWaves = 8;
 inline constexpr int kDemoBossLife = 2400;
 inline constexpr int kDemoCardFrames = 1800;
 // Its scripts: 0 the body, 12 the portrait, 13 and 21 the card's cut-ins,

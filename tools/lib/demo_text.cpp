@@ -213,7 +213,7 @@ AnmFile DemoTextAnm() {
     // A card's name: the upper right of the playfield; gone on interrupt 1.
     for (int n = kDemoCardNameScript; n < kDemoTextScripts; ++n) {
         AnmScript name;
-        name.Layer(0, 31).Sprite(0, 22).Pos(0, 288.0f, 60.0f, 0.0f).Scale(0, 0.5f, 0.5f).Stay(0);
+        name.Layer(0, 31).Sprite(0, 22).Pos(0, 288.0f, 60.0f, 0.0f).Scale(0, 0.5f, 0.5f).Wait(0);
         name.InterruptLabel(0, 1).Delete(0);
         a.AddScript(std::move(name));
     }
