@@ -6,6 +6,7 @@
 // 520) answer -1 while they hold; every other one answers 0.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -122,7 +123,10 @@ int Op537NoAura(EnemyInf& e, SptExec&) {
 }
 
 int Op541GameSpeed(EnemyInf&, SptExec& x) {
-    gameSpeed = x.Float(0);
+    // Every timer scales by it: a factor that is not a finite, non-negative
+    // number is ignored.
+    const float factor = x.Float(0);
+    if (std::isfinite(factor) && factor >= 0.0f) gameSpeed = factor;
     return 0;
 }
 

@@ -322,10 +322,11 @@ wait_trace 'dialogue 0 card [1-9]' 30
 rm -f "$shot"
 snapshot "$id" e2e-boss-card.png
 python3 "$work/pngcheck.py" "$shot" card || fail "no card name or bonus"
-sleep 3
+# The rings fill the playfield (a miss clears it, so wait for a full one).
+wait_trace 'bullets [2-9][0-9][0-9] ' 40
 before=$(trace_value "$(latest_trace)" bullets)
 xdotool windowfocus --sync "$id" key x 2>/dev/null
-sleep 1
+sleep 1.2
 rm -f "$shot"
 snapshot "$id" e2e-boss-bomb.png
 after=$(trace_value "$(latest_trace)" bullets)

@@ -78,6 +78,9 @@ TEST_F(StageOpsTest, InstructionsWriteCardPhaseSpeedScoreAndSound) {
              EXPECT_EQ(enemy->data.killWeight, 0);
          }},
         {"541 game speed", {541, {0.5f}}, [&] { EXPECT_EQ(static_cast<float>(gameSpeed), 0.5f); }},
+        {"541 negative ignored",
+         {541, {-2.0f}},
+         [&] { EXPECT_EQ(static_cast<float>(gameSpeed), 0.5f); }},
         {"630 score", {630, {500}}, [&] { EXPECT_GT(status->GetScore(), score); }},
         {"516 sound", {516, {12}}, [&] { EXPECT_EQ(hooks.sounds.back(), 12); }},
         // No panel, background or screen task here: nothing to reach, no fault.

@@ -99,7 +99,8 @@ void AddDemoBoss(EclFile& file, EclFunction& main) {
         .Op(kOpShotSpeed, 0, {0, 1.6, 1.6})
         .Op(kOpShotCount, 0, {0, 16, 1})
         .Op(kOpShotAim, 0, {0, 3})
-        .Wait(0, 60)
+        // Two quiet seconds show the card's name and bonus on a clear field.
+        .Wait(0, 120)
         .Label("fire");
     constexpr int kTurns = 6;
     for (int k = 0; k < kTurns; ++k) {
