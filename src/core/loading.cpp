@@ -213,7 +213,10 @@ int LoadingInf::Calc() {
     g_app.SetProfile(1);
     if (g_ascii != nullptr) g_ascii->Enable();
     g_mother.flags &= ~MotherInf::kHold;
-    g_mother.SetNextSceneRaw(FirstScene());
+    const int scene = FirstScene();
+    // A run below rank 4 starts on row 1, as the title starts it.
+    if (scene == kSceneGame) g_gameState.SetStage(1);
+    g_mother.SetNextSceneRaw(scene);
     g_log.Printf("load time %.3f s\r\n", g_fps != nullptr ? g_fps->GetElapsedSec(0) : 0.0);
     return kFuncNext;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/mathutil.h"
+
 class EnemyHooks {
   public:
     // Spell-card flags the damage step reads.
@@ -33,6 +35,9 @@ class EnemyHooks {
     // The side panel: a boss's remaining time, and a mark on a boss's life gauge.
     virtual void ShowBossClock(int /*side*/, int /*seconds*/, int /*hundredths*/) {}
     virtual void SetGaugeMark(int /*bossSlot*/, int /*mark*/, float /*fraction*/, int /*kind*/) {}
+    // The side panel's row of marks (0..10), and a score pop-up.
+    virtual void SetMarkCount(int /*count*/) {}
+    virtual void ShowScorePopup(int /*side*/, const FVector& /*at*/, int /*points*/) {}
     // Sound effect `id` panned to playfield x.
     virtual void PlaySound(int id, float x);
 };

@@ -29,6 +29,8 @@ void RegisterOps() {
         RegisterPatternOps();
         RegisterStateOps();
         RegisterLaserOps();
+        RegisterStageOps();
+        RegisterRoutineOps();
     });
 }
 

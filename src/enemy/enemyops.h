@@ -36,6 +36,15 @@ void RegisterPatternOps();  // 600-621, 623, 627, 628, 632, 633
 void RegisterStateOps();    // 500-515, 521, 525-527, 529, 530, 535, 538, 540, 542-547,
                             // 549, 550, 552-560, 563-568, 570-573, 1001-1003
 void RegisterLaserOps();    // 700-714, 539
+void RegisterStageOps();    // 516-520, 522-524, 528, 531-534, 536, 537, 541, 548, 551, 561,
+                            // 562, 622, 630
+void RegisterRoutineOps();  // 624-626, 629, 631
+
+// The built-in frame routines 1..3: knock-back away from the player, bullet
+// recolouring near the enemy, steering by the other side's input.
+int RoutineKnockBack(EnemyDataInf& d);
+int RoutineRecolour(EnemyDataInf& d);
+int RoutineSteer(EnemyDataInf& d);
 
 // A float operand that leaves its field unchanged.
 inline bool IsKeep(float v) {

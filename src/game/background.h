@@ -150,6 +150,8 @@ class BackGroundInf : public TaskInf {
     void StartFadeIn();
     void StartFadeOut();
     bool IsFadedOut() const { return (flags_ & kFadedOut) != 0; }
+    // A spell card hides the stage's layers (and shows them again).
+    void ShowLayers(bool on) { flags_ = on ? flags_ | kVisible : flags_ & ~kVisible; }
 
     SprtGroupInf* GetAnmGroup() const { return group_; }
     ViewInf& Camera() { return camera_; }

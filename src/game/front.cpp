@@ -11,6 +11,7 @@
 #include "core/memctrl.h"
 #include "core/mother.h"
 #include "core/soundmgr.h"
+#include "enemy/card.h"
 #include "enemy/enemyctl.h"
 #include "game/game.h"
 #include "game/game_modules.h"
@@ -54,7 +55,10 @@ void PlaySE(int id) {
 
 FrontHooks FrontProgramHooks() {
     FrontHooks h;
-    h.cardFlags = [] { return 0u; };
+    h.cardFlags = [] {
+        const CardInf* card = gameGetCard(0);
+        return card != nullptr && card->IsActive() ? card->flags : 0u;
+    };
     h.pauseMenuOpen = [] { return false; };
     h.openGameOverMenu = [] {};
     h.stageEnd = [] {

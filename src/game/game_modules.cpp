@@ -9,6 +9,7 @@
 #include "core/mother.h"
 #include "core/screen.h"
 #include "core/soundmgr.h"
+#include "enemy/card.h"
 #include "enemy/enemyctl.h"
 #include "enemy/stoneenemy.h"
 #include "game/background.h"
@@ -80,6 +81,7 @@ GameModuleTable ProgramGameModules() {
     r[kGmBomb].name = "bomb";
     bombFillModuleRow(r[kGmBomb]);
     r[kGmCard].name = "card";
+    cardFillModuleRow(r[kGmCard]);
     r[kGmPlayer].name = "player";
     playerFillModuleRow(r[kGmPlayer], t.calls);
     // The game's player reaches the modules built so far through the game's

@@ -7,6 +7,8 @@
 #include "bullet/bullet.h"
 #include "bullet/laser.h"
 #include "core/log.h"
+#include "enemy/card.h"
+#include "game/front.h"
 #include "game/gamestate.h"
 
 namespace {
@@ -43,6 +45,17 @@ const TraceField kFields[] = {
      [] {
          const LaserInf* l = gameGetLaser(0);
          return int64_t{l != nullptr ? l->GetCount() : 0};
+     }},
+    {"dialogue",
+     [] {
+         const FrontInf* front = FrontInf::GetInstance();
+         return int64_t{front != nullptr && front->IsMsgActive() ? 1 : 0};
+     }},
+    // The running card's bonus; -1 without one.
+    {"card",
+     [] {
+         const CardInf* card = gameGetCard(0);
+         return int64_t{card != nullptr && card->IsActive() ? card->bonus : -1};
      }},
 };
 

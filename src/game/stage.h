@@ -11,8 +11,8 @@
 struct StageBossInf {
     int32_t cardAnm;  // shown when one of the boss's spell cards starts
     int32_t cardScript;
-    int32_t spare;
-    int32_t cardAnm2;  // second spell-card sprite
+    int32_t keepBackground;  // bit 0: the stage background draws on during a card
+    int32_t cardAnm2;        // second spell-card sprite
     int32_t cardScript2;
     int32_t msgAnm;  // dialogue sprite pairs
     int32_t msgScript;

@@ -4,6 +4,7 @@
 #include "bullet/hit.h"
 #include "bullet/item.h"
 #include "bullet/laser.h"
+#include "enemy/card.h"
 #include "enemy/stoneenemy.h"
 #include "game/front.h"
 #include "game/gamestate.h"
@@ -175,4 +176,13 @@ void PlayBombHooks::CancelLasersInRotRect(int side, const FVector& centre, const
 PlayBombHooks& playBombHooks() {
     static PlayBombHooks hooks;
     return hooks;
+}
+
+void PlayHooks::LoseCardBonus(int /*side*/) {
+    if (CardInf* card = gameGetCard(0)) card->LoseBonus();
+}
+
+void PlayBombHooks::LoseCardBonus(int /*side*/) {
+    // Called from the bomb's own start, before its task counts as running.
+    if (CardInf* card = gameGetCard(0)) card->LoseBonus(true);
 }

@@ -41,6 +41,8 @@ class PlayHooks : public PlayerHooks {
     // The side's bomb task.
     bool CanBomb(int side) override;
     void StartBomb(int side) override;
+    // Side 0's spell card.
+    void LoseCardBonus(int side) override;
 };
 
 // The game's hooks object (one for the program).
@@ -64,6 +66,7 @@ PlayHitHooks& playHitHooks();
 class PlayBombHooks : public BombHooks {
   public:
     bool PanelAllowsBomb(int side) override;
+    void LoseCardBonus(int side) override;
     void CancelLasersInCircle(int side, const FVector& at, float radius, int itemMode) override;
     void CancelLasersInRotRect(int side, const FVector& centre, const FVector& size,
                                float angle) override;

@@ -745,6 +745,19 @@ std::string_view SptExec::NextString() {
     return std::string_view(text, static_cast<const char*>(nul) - text);
 }
 
+std::string_view SptExec::NextBytes() {
+    const uint32_t length = NextRaw();
+    ++argIndex;
+    if (ctx.faulted) return {};
+    if (length > static_cast<uint32_t>(size() - cursor)) {
+        Fault("string outside the instruction");
+        return {};
+    }
+    const char* bytes = reinterpret_cast<const char*>(ins + cursor);
+    cursor += static_cast<int>(length);
+    return std::string_view(bytes, length);
+}
+
 void SptExec::Push(int32_t v) {
     if (!ctx.stack.PushInt(v)) Fault("stack full");
 }

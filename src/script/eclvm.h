@@ -201,6 +201,9 @@ class SptExec {
     // A string field (u32 length L, then L bytes holding a NUL): the text up to
     // the NUL; a fault gives an empty text.
     std::string_view NextString();
+    // A string field's bytes whole (scrambled names may hold zeros); empty on
+    // a fault.
+    std::string_view NextBytes();
 
     // Marks a script fault (the context ends after this instruction).
     void Fault(const char* what);

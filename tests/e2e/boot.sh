@@ -345,6 +345,55 @@ if ! cmp -s <(head -n "$recorded" "$work/recorded.trace") <(head -n "$recorded" 
 fi
 echo "replay: $recorded frames played back alike"
 
+# The stage's boss, in mode 3: shooting through the waves, the dialogue's
+# balloon shows and the shot key moves it on (its key waits would hold it
+# ten seconds), the boss's card shows its name and bonus, and a bomb leaves
+# clearly fewer bullets.
+latest_trace() { grep -a '^play [0-9]*s:.*card' "$work/err" | tail -n 1; }
+# Waits (at most $2 seconds) until the latest trace line matches $1.
+wait_trace() {
+    local deadline=$((SECONDS + $2))
+    until latest_trace | grep -q -- "$1"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the trace never showed '$1': $(latest_trace)"
+        kill -0 "$pid" 2>/dev/null || fail "the program ended during play"
+        sleep 0.5
+    done
+}
+stage="boss"
+poke 120 3
+export QELO_START_SCENE=game QELO_TRACE_PLAY=1 QELO_LOG_STDERR=1
+start
+id=$(wait_window "$title") || exit 1
+wait_loaded
+xdotool windowfocus --sync "$id" keydown z 2>/dev/null
+wait_trace 'dialogue 1' 150
+xdotool keyup z 2>/dev/null
+rm -f "$shot"
+snapshot "$id" e2e-dialogue.png
+python3 "$work/pngcheck.py" "$shot" balloon || fail "no speech balloon"
+pressed=$SECONDS
+for _ in 1 2 3 4; do xdotool windowfocus --sync "$id" key z 2>/dev/null; sleep 0.7; done
+wait_trace 'dialogue 0 card [1-9]' 30
+[ $((SECONDS - pressed)) -le 8 ] || fail "the shot key did not move the dialogue on"
+rm -f "$shot"
+snapshot "$id" e2e-boss-card.png
+python3 "$work/pngcheck.py" "$shot" card || fail "no card name or bonus"
+# The rings fill the playfield (a miss clears it, so wait for a full one).
+wait_trace 'bullets [2-9][0-9][0-9] ' 40
+before=$(trace_value "$(latest_trace)" bullets)
+xdotool windowfocus --sync "$id" key x 2>/dev/null
+sleep 1.2
+rm -f "$shot"
+snapshot "$id" e2e-boss-bomb.png
+after=$(trace_value "$(latest_trace)" bullets)
+echo "  bullets before the bomb: $before, after: $after"
+[ -n "$before" ] && [ -n "$after" ] && [ $((after * 2)) -lt "$before" ] ||
+    fail "the bomb left $after of $before bullets"
+close
+grep -q '^error' "$work/err" && fail "errors in the run log"
+grep -q 'script error' "$work/err" && fail "script faults in the run log"
+unset QELO_START_SCENE QELO_TRACE_PLAY QELO_LOG_STDERR
+
 # Without its data archive the program says so in its log box and fails.
 stage="no archive"
 mv "$(dirname "$bin")/qelotr.dat" "$work/qelotr.dat"
@@ -428,6 +477,15 @@ if len(sys.argv) > 3 and sys.argv[2] == "moved":
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "dump":
     sys.stdout.buffer.write(b"".join(bytes(rows[y][x * bpp:x * bpp + 3]) for y in range(height) for x in range(width)))
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] in ("balloon", "card"):
+    # Near-white pixels: the speech balloon's pale picture in the lower left
+    # of the playfield, or the card's name and bonus along its top.
+    white = lambda p: min(p) >= 225
+    x0, y0, x1, y1, need = (40, 260, 300, 360, 1500) if sys.argv[2] == "balloon" else (150, 30, 416, 72, 150)
+    count = sum(white(pixel(x, y)) for y in range(at(y0), at(y1)) for x in range(at(x0), at(x1)))
+    print(f"{sys.argv[2]}: {count} near-white pixels")
+    assert count >= need * scale * scale, f"no {sys.argv[2]} drawn ({count} near-white pixels)"
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "game":
     # The demo enemies are red (0xE05070), their bullets green (0x00FF00

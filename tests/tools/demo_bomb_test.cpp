@@ -1,5 +1,7 @@
 // Bombs on the demo data through the program's module table: the bomb key
-// starts the character's bomb, which clears the stage's bullets around it.
+// starts the character's bomb, which clears the stage's bullets around it;
+// the stage's boss declares its spell card, which a bomb in its first
+// second only guards.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,10 +10,15 @@
 #include <thread>
 
 #include "bullet/bullet.h"
+#include "bullet/item.h"
 #include "core/log.h"
 #include "core/mother.h"
 #include "core/pad.h"
 #include "core/rand.h"
+#include "enemy/card.h"
+#include "enemy/enemyctl.h"
+#include "enemy/enemyhooks.h"
+#include "game/front.h"
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
@@ -133,6 +140,48 @@ TEST_F(DemoBombTest, TheBombKeyStartsTheCharactersBombWhichClearsBullets) {
         }
         EXPECT_LT(flying[1] * 2, flying[0]) << flying[1] << " with, " << flying[0] << " without";
     }
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+// The boss of the demo stage, spawned as its main context does: the game's
+// card task takes its named card, the enemies and the panel see it, and a
+// bomb in the card's first second keeps the bonus behind the bomb guard
+// while the items gather.
+TEST_F(DemoBombTest, TheBossDeclaresItsCardAndAnEarlyBombOnlyGuardsTheBonus) {
+    ASSERT_TRUE(Start(0)) << g_log.Text();
+    g_gameState.SetStage(1);
+    GameInf game;
+    g_gameTask = &game;
+    EnemyArgInf args;
+    args.position = {0.0f, 96.0f, 0.0f};
+    args.life = kDemoBossLife;
+    EnemyInf* boss = gameGetEnemyCtrl(0)->Spawn(kDemoBossFunction, args, nullptr);
+    ASSERT_NE(boss, nullptr);
+    Frames(10);
+    CardInf* card = gameGetCard(0);
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->IsActive());
+    EXPECT_STREQ(card->name, kDemoCardName);
+    EXPECT_EQ(card->duration, kDemoCardFrames);
+    EXPECT_GT(card->bonus, 0);
+    EXPECT_TRUE(enemyHooks().IsCardActive(0));
+    // The panel shows the boss's time left.
+    FrontInf* front = FrontInf::GetInstance();
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->bossSeconds, (kDemoCardFrames - 10) / 60);
+
+    const int32_t bonus = card->bonus;
+    Frames(1, kButtonBomb);
+    ASSERT_TRUE(gameGetBomb(0)->IsActive());
+    EXPECT_TRUE(card->flags & CardInf::kBombGuard);
+    EXPECT_TRUE(card->flags & CardInf::kCapturable);
+    EXPECT_EQ(card->bonus, bonus);
+    EXPECT_TRUE(enemyHooks().IsBombActive(0));
+    EXPECT_TRUE(itemHooks().IsBombFresh(0));
+    Frames(60);
+    EXPECT_FALSE(itemHooks().IsBombFresh(0));
+    g_gameTask = nullptr;
+    g_gameState.SetStage(0);
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
 

@@ -11,6 +11,11 @@ namespace {
 constexpr int kBalloonFirst = 270;
 constexpr int kAnchorFirst = 166;
 constexpr int kBlendAdd = 1;
+// Balloons and their text anchors: half-pixel units on a screen layer over
+// the playfield, where the dialogue places them.
+constexpr int16_t kOpResolution = 313;
+constexpr int kHalfPixels = 2;
+constexpr int kDialogueLayer = 31;
 
 // Pictures of the panel file: 0 a pale balloon, 1 a small dark mark, 2 a
 // ring segment tint, 3 a banner strip.
@@ -26,6 +31,7 @@ AnmEntry PanelEntry() {
 // A banner: shown, faded out after two seconds; interrupt 1 ends it at once.
 AnmScript Banner() {
     AnmScript s;
+    s.Layer(0, kDialogueLayer).Pos(0, 224.0f, 120.0f, 0.0f);
     s.Sprite(0, 3).Scale(0, 2.0f, 1.0f).FadeTo(120, 60, 0, 0).Delete(180);
     s.InterruptLabel(0, 1).Delete(0);
     return s;
@@ -39,9 +45,11 @@ AnmFile DemoFrontAnm() {
         AnmScript s;
         if (n >= kBalloonFirst && n < kBalloonFirst + kDemoBalloonStyles) {
             // A balloon: its picture, the text anchor, and it goes on interrupt 1.
+            s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kDialogueLayer);
             s.Sprite(0, 0).Scale(0, 4.0f, 2.0f).Child(0, kAnchorFirst + n - kBalloonFirst);
             s.Stay(0).InterruptLabel(0, 1).Delete(0);
         } else if (n >= kAnchorFirst && n < kAnchorFirst + kDemoBalloonStyles) {
+            s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kDialogueLayer);
             s.Hide(0).Pos(0, -96.0f, -24.0f).Stay(0);
         } else if (n == 48 || (n >= 150 && n <= 152)) {
             s = Banner();

@@ -506,8 +506,14 @@ AnmFile DemoPlayerAnm(int chara) {
     }
     AddBombScripts(s);
     DemoAddStoneScripts(s, 11, 12);
-    s[kDemoPlPortrait0].Sprite(0, 9).Stay(0);
-    s[kDemoPlPortrait1].Sprite(0, 9).Stay(0);
+    // Portraits: the lower left of the playfield, over it, while the dialogue runs.
+    for (int n : {kDemoPlPortrait0, kDemoPlPortrait1})
+        s[n].Layer(0, 29)
+            .Pos(0, 100.0f, 330.0f, 0.0f)
+            .Sprite(0, 9)
+            .Wait(0)
+            .InterruptLabel(0, 1)
+            .Delete(0);
     for (AnmScript& script : s) {
         if (script.InstructionCount() == 0) script.Delete(0);
         entry.AddScript(std::move(script));
@@ -608,7 +614,8 @@ AnmFile DemoBulletAnm() {
     std::map<int, int> cancelImages;
     for (int type = 0; type < BulletTypeInf::kTypeCount; ++type) {
         for (const BulletColourEntryInf& c : bulletTypeRow(type)->colours) {
-            if (c.cancelScript > 0 && c.sprite[0] >= 0) cancelImages.emplace(c.cancelScript, c.sprite[0]);
+            if (c.cancelScript > 0 && c.sprite[0] >= 0)
+                cancelImages.emplace(c.cancelScript, c.sprite[0]);
         }
     }
     for (int n = 0; n < counts.scriptCount; ++n) {

@@ -5,8 +5,8 @@
 
 #include "core/mathutil.h"
 #include "game/stage.h"
-#include "tools/lib/demo_front.h"
 #include "tools/lib/demo_background.h"
+#include "tools/lib/demo_front.h"
 #include "tools/lib/demo_stone.h"
 #include "tools/lib/image_builder.h"
 
@@ -35,16 +35,16 @@ constexpr int16_t kOpDeathFunction = 550;     // name
 constexpr int16_t kOpCountDefeat = 564;
 constexpr int kItemPower = 1, kItemPoint = 2, kItemPowerLevel = 3, kItemLifePiece = 4;
 constexpr float kDropScatter = 40.0f;
-constexpr int16_t kOpStep = 609;              // slot, index, no-wait, kind, 2 ints, 2 floats
-constexpr int16_t kOpStepLong = 610;          // slot, index, no-wait, kind, 4 ints, 4 floats
-constexpr int16_t kOpLaserSizes = 700;        // slot, start, max, travel, width
-constexpr int16_t kOpLaserTimes = 701;        // slot, 4 frames, flags
-constexpr int16_t kOpLaserLine = 702;         // slot
-constexpr int16_t kOpLaserInfinite = 703;     // slot, id
-constexpr int16_t kOpLaserTurn = 709;         // id, turn per frame
-constexpr int16_t kOpLaserCancel = 710;       // id
-constexpr int16_t kOpLaserCurve = 711;        // slot
-constexpr int16_t kOpLaserBeam = 713;         // slot, id
+constexpr int16_t kOpStep = 609;           // slot, index, no-wait, kind, 2 ints, 2 floats
+constexpr int16_t kOpStepLong = 610;       // slot, index, no-wait, kind, 4 ints, 4 floats
+constexpr int16_t kOpLaserSizes = 700;     // slot, start, max, travel, width
+constexpr int16_t kOpLaserTimes = 701;     // slot, 4 frames, flags
+constexpr int16_t kOpLaserLine = 702;      // slot
+constexpr int16_t kOpLaserInfinite = 703;  // slot, id
+constexpr int16_t kOpLaserTurn = 709;      // id, turn per frame
+constexpr int16_t kOpLaserCancel = 710;    // id
+constexpr int16_t kOpLaserCurve = 711;     // slot
+constexpr int16_t kOpLaserBeam = 713;      // slot, id
 constexpr int kVarI0 = -9985, kVarI1 = -9984, kVarI2 = -9983;
 constexpr int kVarF0 = -9981, kVarF1 = -9980, kVarF2 = -9979, kVarF3 = -9978;
 constexpr float kBulletSpeed = 2.0f, kBulletSlowSpeed = 1.2f;
@@ -53,6 +53,63 @@ constexpr int kDemoEnemyAnmIndex = 2;
 // Interpolation mode 7 adds its end value every frame: the turn per frame.
 constexpr int kInterpPerFrame = 7;
 constexpr int kTurnFrames = 1000;
+
+constexpr int16_t kOpSetFlags = 502;                  // flags
+constexpr int kMainFlags = 0x1 | 0x2 | 0x20 | 0x400;  // no damage, contact, hidden, no kill-all
+constexpr int16_t kOpMainSprite = 303;                // slot, script
+constexpr int16_t kOpLife = 511;                      // life
+constexpr int16_t kOpBossSlot = 512;                  // slot
+constexpr int16_t kOpEvent = 514;                     // index, life threshold, time limit, function
+constexpr int16_t kOpDialogue = 518;                  // dialogue (or music / stage end)
+constexpr int16_t kOpWaitDialogue = 519;
+constexpr int16_t kOpWaitBosses = 520;
+constexpr int16_t kOpCard = 522;  // id, frames, boss record, name
+constexpr int16_t kOpCardEnd = 523;
+constexpr int16_t kOpDie = 560;
+constexpr int kDemoBossAnmIndex = 3;
+constexpr int kEndOfStage = -2;
+constexpr const char* kBossDownFunction = "BossDown";
+
+// The boss sequence at the end of the stage's main context.
+void AddDemoBoss(EclFile& file, EclFunction& main) {
+    main.Op(kOpDialogue, 0, {0})
+        .Op(kOpWaitDialogue, 0, {})
+        .OpString(kOpSpawnAt, 0, {}, kDemoBossFunction, {0.0f, 96.0f, kDemoBossLife, 0, 0})
+        .Op(kOpWaitBosses, 0, {})
+        .Op(kOpDialogue, 0, {1})
+        .Op(kOpWaitDialogue, 0, {})
+        .Op(kOpDialogue, 0, {kEndOfStage})
+        .Label("done")
+        .Wait(0, kIdlePoll)
+        .Jump(0, "done", 0)
+        .Return();
+
+    // In boss slot 0 with a time limit (its life event fires when it is shot
+    // down to 1 or time runs out), the card declared at once; rings of 16
+    // turning a little each volley.
+    EclFunction& boss = file.Add(kDemoBossFunction);
+    boss.Frame(0)
+        .Op(kOpAnmFile, 0, {kDemoBossAnmIndex})
+        .Op(kOpMainSprite, 0, {0, 0})
+        .Op(kOpHurtSize, 0, {48.0f, 48.0f})
+        .Op(kOpBossSlot, 0, {0})
+        .Op(kOpLife, 0, {kDemoBossLife})
+        .OpString(kOpEvent, 0, {0, 1, kDemoCardFrames}, kBossDownFunction)
+        .OpCard(kOpCard, 0, 0, kDemoCardFrames, 0, kDemoCardName)
+        .Op(kOpShotType, 0, {0, kDemoBulletType, kDemoBulletColour})
+        .Op(kOpShotSpeed, 0, {0, 1.6, 1.6})
+        .Op(kOpShotCount, 0, {0, 16, 1})
+        .Op(kOpShotAim, 0, {0, 3})
+        // Two quiet seconds show the card's name and bonus on a clear field.
+        .Wait(0, 120)
+        .Label("fire");
+    constexpr int kTurns = 6;
+    for (int k = 0; k < kTurns; ++k) {
+        boss.Op(kOpShotAngle, 0, {0, 0.07 * k, 0.0}).Op(kOpFire, 0, {0}).Wait(0, 8);
+    }
+    boss.Jump(0, "fire", 0).Return();
+    file.Add(kBossDownFunction).Frame(0).Op(kOpCardEnd, 0, {}).Op(kOpDie, 0, {}).Return();
+}
 
 // Rows 0 and 1 both play the first stage.
 bool PlaysStage1(int row) {
@@ -82,15 +139,16 @@ const std::vector<DemoStageSpawn>& DemoStage1Wave() {
 
 EclFile DemoStage1Ecl() {
     EclFile file;
-    file.anims = {kDemoEnemyAnm};
-    // The stage runs its wave again and again; the main context never ends.
-    file.Add("main")
-        .Frame(0)
-        .OpString(kOpSpawnAt, 0, {}, kDemoLaserFunction, {0.0f, 48.0f, 30000, 0, 0})
-        .Label("wave")
-        .Call(0, kWaveFunction)
-        .Jump(0, "wave", 0)
-        .Return();
+    file.anims = {kDemoEnemyAnm, kDemoBossAnm};
+    // The stage runs its wave a few times, then the boss; the main context
+    // waits on once the stage has ended.
+    EclFunction& main = file.Add("main");
+    // Unseen and untouchable: the dialogue's kill-all passes it by.
+    main.Frame(0)
+        .Op(kOpSetFlags, 0, {kMainFlags})
+        .OpString(kOpSpawnAt, 0, {}, kDemoLaserFunction, {0.0f, 48.0f, 30000, 0, 0});
+    for (int n = 0; n < kDemoBossWaves; ++n) main.Call(0, kWaveFunction);
+    AddDemoBoss(file, main);
 
     // Each spawn hands its path to the new enemy in F0-F2, which a spawned
     // enemy copies from its spawner.
@@ -233,6 +291,34 @@ AnmFile DemoEnemyAnm() {
     return file;
 }
 
+AnmFile DemoBossAnm() {
+    // One large look in the enemies' colours; the card's cut-ins and the
+    // dialogue's figure and portrait show it too.
+    AnmEntry entry =
+        AnmEntry::Embedded(GlyphSheetImage(1, 1, 2 * kCell, 2 * kCell, 0xFFE05070u, 0x00000000u));
+    entry.AddSpriteGrid(1, 1, 2 * kCell, 2 * kCell);
+    for (int n = 0; n < kDemoBossScripts; ++n) {
+        AnmScript s;
+        if (n == 0) {
+            s.Sprite(0, 0).Stay(0);
+        } else if (n == 13 || n == 21) {
+            // A cut-in crossing the field's upper half, fading out.
+            s.Layer(0, 29).Sprite(0, 0).Pos(0, 320.0f, 160.0f, 0.0f).Scale(0, 2.0f, 2.0f);
+            s.FadeTo(0, 60, 0, 0).Delete(60);
+        } else if (n == 12 || n == 17) {
+            // Over the playfield's right side while the dialogue runs.
+            s.Layer(0, 29).Pos(0, 340.0f, 260.0f, 0.0f).Scale(0, 2.0f, 2.0f);
+            s.Sprite(0, 0).Wait(0).InterruptLabel(0, 1).Delete(0);
+        } else {
+            s.Stay(0);
+        }
+        entry.AddScript(std::move(s));
+    }
+    AnmFile file;
+    file.Add(std::move(entry));
+    return file;
+}
+
 std::vector<ArcSource> DemoStageFiles() {
     std::vector<ArcSource> files;
     std::set<std::string> seen;
@@ -244,6 +330,7 @@ std::vector<ArcSource> DemoStageFiles() {
         files.push_back({name, PlaysStage1(n) ? stage1 : idle});
     }
     files.push_back({kDemoEnemyAnm, DemoEnemyAnm().Build()});
+    files.push_back({kDemoBossAnm, DemoBossAnm().Build()});
     // The side panel's file, the stage logo and the dialogue files.
     for (ArcSource& f : DemoFrontFiles()) files.push_back(std::move(f));
     for (ArcSource& f : DemoBackgroundFiles()) files.push_back(std::move(f));

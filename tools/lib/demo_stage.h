@@ -76,6 +76,23 @@ inline constexpr int kDemoCurveColour = 12;    // magenta
 inline constexpr uint32_t kDemoLineRgb = 0xFFFF40, kDemoInfiniteRgb = 0x40FFFF,
                           kDemoCurveRgb = 0xFF40FF;
 
+// Stage 1's boss: after kDemoBossWaves waves the stage's dialogue 0 runs (the
+// boss shows itself, its music starts), then the boss ("BossDemo", animation
+// index 3 from kDemoBossAnm) takes boss slot 0 with its life ring and time
+// limit and declares a timed, named spell card firing turning rings. Shot
+// down or out of time, it ends the card and dies; dialogue 1 runs and the
+// stage ends (StartMsg -2).
+inline constexpr const char* kDemoBossAnm = "stgboss.anm";
+inline constexpr const char* kDemoBossFunction = "BossDemo";
+inline constexpr const char* kDemoCardName = "Sign \"Rings\"";
+inline constexpr int kDemoBossWaves = 8;
+inline constexpr int kDemoBossLife = 2400;
+inline constexpr int kDemoCardFrames = 1800;
+// Its scripts: 0 the body, 12 the portrait, 13 and 21 the card's cut-ins,
+// 17 the dialogue figure.
+inline constexpr int kDemoBossScripts = 22;
+AnmFile DemoBossAnm();
+
 // The stage-1 script; a minimal one ("main" waiting in a loop).
 EclFile DemoStage1Ecl();
 EclFile DemoIdleStageEcl();

@@ -205,10 +205,17 @@ AnmFile DemoTextAnm() {
     }
     for (int n = 16; n < 20; ++n) a.AddScript(Trivial());
     // Dialogue lines: the text area they show is set by their owner.
-    for (int n = 20; n < kDemoTextScripts; ++n) {
+    for (int n = 20; n < kDemoCardNameScript; ++n) {
         AnmScript line;
-        line.Sprite(0, 22).Stay(0);
+        line.Op(313, 0, {2}).Layer(0, 31).Sprite(0, 22).Stay(0);
         a.AddScript(std::move(line));
+    }
+    // A card's name: the upper right of the playfield; gone on interrupt 1.
+    for (int n = kDemoCardNameScript; n < kDemoTextScripts; ++n) {
+        AnmScript name;
+        name.Layer(0, 31).Sprite(0, 22).Pos(0, 288.0f, 60.0f, 0.0f).Scale(0, 0.5f, 0.5f).Wait(0);
+        name.InterruptLabel(0, 1).Delete(0);
+        a.AddScript(std::move(name));
     }
     file.Add(std::move(a));
     file.Add(std::move(b));

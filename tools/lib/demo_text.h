@@ -30,8 +30,10 @@ inline constexpr float kDemoFrameLeft = 32.0f;
 inline constexpr float kDemoFieldTop = 16.0f;
 inline constexpr float kDemoFieldWidth = 384.0f;
 inline constexpr float kDemoFieldHeight = 448.0f;
-// The text file's scripts (0..15 compose the screen, 20 and 21 show dialogue lines).
-inline constexpr int kDemoTextScripts = 22;
+// The text file's scripts (0..15 compose the screen, 20 and 21 show dialogue
+// lines, 22 and 23 a spell card's name near the top of the playfield).
+inline constexpr int kDemoTextScripts = 24;
+inline constexpr int kDemoCardNameScript = 22;
 
 // The printable character glyph rectangle n shows, '\0' for none.
 char DemoGlyphChar(int n);

@@ -58,6 +58,12 @@ std::vector<uint8_t> eclStringField(const std::string& text) {
     return out;
 }
 
+std::vector<uint8_t> eclScrambledField(const std::string& text) {
+    std::vector<uint8_t> out = eclStringField(text);
+    ecl::ScrambleName(out.data() + 4, out.size() - 4);
+    return out;
+}
+
 EclFunction& EclFunction::Append(int16_t opcode, int32_t time, uint16_t mask, uint8_t argc,
                                  const std::vector<uint8_t>& args, std::optional<uint16_t> size,
                                  EclOpts opts) {
@@ -121,6 +127,21 @@ EclFunction& EclFunction::OpString(int16_t opcode, int32_t time, std::vector<Ecl
     ++index;
     for (const EclOperand& op : after) put(op);
     return Append(opcode, time, mask, static_cast<uint8_t>(index), bytes, std::nullopt, opts);
+}
+
+EclFunction& EclFunction::OpCard(int16_t opcode, int32_t time, EclOperand id, EclOperand frames,
+                                 EclOperand record, const std::string& name) {
+    uint16_t mask = 0;
+    std::vector<uint8_t> bytes;
+    int index = 0;
+    for (const EclOperand& op : {id, frames, record}) {
+        if (op.isVar()) mask |= static_cast<uint16_t>(1u << index);
+        Put32(bytes, op.Bits());
+        ++index;
+    }
+    const std::vector<uint8_t> field = eclScrambledField(name);
+    bytes.insert(bytes.end(), field.begin(), field.end());
+    return Append(opcode, time, mask, static_cast<uint8_t>(index + 1), bytes, std::nullopt, {});
 }
 
 EclFunction& EclFunction::Wait(int32_t time, EclOperand frames) {

@@ -72,6 +72,9 @@ class EclFunction {
                      std::optional<uint8_t> argc = std::nullopt, EclOpts opts = {});
     // An instruction with a string operand: `before`, the string field, then
     // `after` (the string counts as one argument).
+    // A spell-card instruction: id, frames, boss record, then the scrambled name.
+    EclFunction& OpCard(int16_t opcode, int32_t time, EclOperand id, EclOperand frames,
+                        EclOperand record, const std::string& name);
     EclFunction& OpString(int16_t opcode, int32_t time, std::vector<EclOperand> before,
                           const std::string& text, std::vector<EclOperand> after = {},
                           EclOpts opts = {});
@@ -135,6 +138,9 @@ class EclFunction {
 // The string field of a name: u32 length (a multiple of 4), then the name, its
 // NUL and padding.
 std::vector<uint8_t> eclStringField(const std::string& text);
+// A string field whose bytes (the text and its padding) are scrambled as the
+// spell-card instructions carry their names.
+std::vector<uint8_t> eclScrambledField(const std::string& text);
 
 // A whole file. Functions are written in the order added; the loader sorts
 // them by name.

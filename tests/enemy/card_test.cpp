@@ -1,0 +1,301 @@
+// Spell cards: the bonus and its decay, captures and failures, the bonus lost
+// before and after frame 60 with the bomb guard, the history and its text,
+// the wall clock and its replay slots, and the names the scripts carry.
+#include "enemy/card.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "enemy/enemy_play_fixture.h"
+#include "game/gamestate.h"
+#include "player/bomb.h"
+#include "script/ecl_format.h"
+#include "tools/lib/ecl_builder.h"
+
+namespace {
+
+struct RecordingHistory : CardHistory {
+    std::vector<int> attempts, captures;
+    std::string lastName;
+    CardTally tally{};
+    void CountAttempt(int id, int, const char* name) override {
+        attempts.push_back(id);
+        lastName = name;
+    }
+    void CountCapture(int id, int) override { captures.push_back(id); }
+    CardTally Tally(int, int) override { return tally; }
+};
+
+struct RecordingCardHooks : CardHooks {
+    bool replay = false;
+    double now = 0.0;
+    int64_t score = 0;
+    std::vector<std::pair<int, int>> notices;
+    std::vector<int> sounds;
+    std::vector<std::pair<int, int32_t>> stored;
+    int32_t replayValue = 4321;
+    bool IsReplayPlaying() override { return replay; }
+    void Notice(int kind, int value) override { notices.emplace_back(kind, value); }
+    void StoreClock(int slot, int32_t value) override { stored.emplace_back(slot, value); }
+    bool LoadClock(int, int32_t* value) override {
+        *value = replayValue;
+        return true;
+    }
+    void AddScore(int64_t points) override { score += points; }
+    void PlaySound(int id) override { sounds.push_back(id); }
+    double Now() override { return now; }
+};
+
+class CardTest : public EnemyPlayTest {
+  protected:
+    void SetUp() override {
+        EnemyPlayTest::SetUp();
+        cardSetHooks(&cardHooks_);
+        cardSetHistory(&history);
+        g_gameState.SetStage(2);
+        g_gameState.SetRank(1);
+        card = CardInf::Create(0);
+        ASSERT_NE(card, nullptr);
+        ASSERT_EQ(gameGetCard(0), card);
+    }
+    void TearDown() override {
+        CardInf::DeleteForSide(0);
+        BombInf::DeleteForSide(0);
+        cardSetHooks(nullptr);
+        cardSetHistory(nullptr);
+        g_gameState.SetStage(0);
+        EnemyPlayTest::TearDown();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) card->Calc();
+    }
+    void SetBomb(bool on) {
+        if (gameGetBomb(0) == nullptr) {
+            ASSERT_NE(BombInf::Create(0), nullptr);
+        }
+        gameGetBomb(0)->active = on ? 1 : 0;
+    }
+
+    RecordingCardHooks cardHooks_;
+    RecordingHistory history;
+    CardInf* card = nullptr;
+};
+
+TEST_F(CardTest, BonusComesFromStageAndRankAndDecaysToAThirdOverTheLimit) {
+    struct Case {
+        int stage, rank, duration;
+        bool noDecay;
+        int frames;
+        int32_t bonus;
+    };
+    const Case cases[] = {
+        {2, 1, 1800, false, 0, 2000000},
+        {2, 1, 1800, false, 300, 2000000},
+        {2, 1, 1800, false, 301, 2000000 - 890},
+        {2, 1, 1800, false, 310, 2000000 - 10 * 890},
+        {3, 3, 1800, false, 0, 6000000},
+        {1, 4, 1800, false, 0, 1000000},
+        {0, 2, 1800, false, 0, 0},
+        // No decay when asked, nor when the limit leaves no time for it.
+        {2, 1, 1800, true, 1000, 2000000},
+        {2, 1, 300, false, 1000, 2000000},
+        {2, 1, 120, false, 1000, 2000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stage << " " << c.rank << " " << c.duration);
+        g_gameState.SetStage(c.stage);
+        g_gameState.SetRank(c.rank);
+        card->Start(3, "Test Sign", c.duration, -1);
+        if (c.noDecay) card->flags |= CardInf::kNoDecay;
+        Frames(c.frames);
+        EXPECT_EQ(card->bonus, c.bonus);
+        EXPECT_EQ(card->bonus % 10, 0);
+        card->End();
+    }
+}
+
+TEST_F(CardTest, ACaptureScoresTheBonusAndAFailureOnlyNotices) {
+    card->Start(5, "Captured", 1800, -1);
+    Frames(301);
+    const int32_t bonus = card->bonus;
+    card->End();
+    EXPECT_FALSE(card->IsActive());
+    EXPECT_EQ(cardHooks_.score, bonus);
+    EXPECT_EQ(cardHooks_.notices, (std::vector<std::pair<int, int>>{{0, bonus}}));
+    EXPECT_EQ(history.attempts, std::vector<int>{5});
+    EXPECT_EQ(history.captures, std::vector<int>{5});
+    EXPECT_EQ(history.lastName, "Captured");
+    EXPECT_EQ(cardHooks_.sounds, (std::vector<int>{CardInf::kSoundStart, CardInf::kSoundCapture}));
+
+    // A boss running out of time on a decaying card: failed, with its sound.
+    cardHooks_ = RecordingCardHooks{};
+    card->Start(6, "Timed out", 1800, -1);
+    Frames(100);
+    card->TimedOut();
+    card->End();
+    EXPECT_EQ(cardHooks_.score, 0);
+    EXPECT_EQ(cardHooks_.notices, (std::vector<std::pair<int, int>>{{1, 0}}));
+    EXPECT_EQ(history.captures, std::vector<int>{5});
+    EXPECT_EQ(cardHooks_.sounds, (std::vector<int>{CardInf::kSoundStart, CardInf::kSoundTimedOut}));
+
+    // Nothing happens without a running card.
+    cardHooks_ = RecordingCardHooks{};
+    card->End();
+    card->LoseBonus();
+    EXPECT_TRUE(cardHooks_.notices.empty());
+}
+
+TEST_F(CardTest, TheBonusIsLostFromFrame60AndABombBeforeThatOnlyGuards) {
+    struct Case {
+        int frame;
+        bool bomb;  // a bomb starts (else the player is hit)
+        bool capturable;
+        bool guard;
+    };
+    const Case cases[] = {
+        {59, true, true, true},    {59, false, true, false},   {60, true, false, false},
+        {60, false, false, false}, {200, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame << " " << c.bomb);
+        SetBomb(false);
+        card->Start(1, "Guarded", 1800, -1);
+        Frames(c.frame);
+        // A bomb's start reaches the card before its task counts as running.
+        card->LoseBonus(c.bomb);
+        SetBomb(c.bomb);
+        Frames(1);
+        EXPECT_EQ((card->flags & CardInf::kCapturable) != 0, c.capturable);
+        EXPECT_EQ((card->flags & CardInf::kBombGuard) != 0, c.guard);
+        EXPECT_EQ(card->bonus == 0, !c.capturable);
+        card->End();
+    }
+    // The guard goes with the bomb, and a card started during a bomb has it.
+    SetBomb(true);
+    card->Start(1, "During a bomb", 1800, -1);
+    EXPECT_TRUE(card->flags & CardInf::kBombGuard);
+    Frames(1);
+    EXPECT_TRUE(card->flags & CardInf::kBombGuard);
+    SetBomb(false);
+    Frames(1);
+    EXPECT_FALSE(card->flags & CardInf::kBombGuard);
+}
+
+TEST_F(CardTest, HistoryReachesOnlyKnownCardsAndNotDuringAReplay) {
+    struct Case {
+        int id;
+        bool replay;
+        bool counted;
+    };
+    const Case cases[] = {
+        {0, false, true},   {39, false, true}, {-1, false, false},
+        {40, false, false}, {12, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        history = RecordingHistory{};
+        cardHooks_.replay = c.replay;
+        card->Start(c.id, "Card", 1800, -1);
+        card->End();
+        EXPECT_EQ(history.attempts.size(), c.counted ? 1u : 0u);
+        EXPECT_EQ(history.captures.size(), c.counted ? 1u : 0u);
+    }
+}
+
+TEST_F(CardTest, HistoryTextShowsCapturesAttemptsAndMastery) {
+    struct Case {
+        int captures, attempts;
+        const char* text;
+    };
+    const Case cases[] = {
+        {3, 7, "03/07"},   {0, 0, "00/00"},      {40, 150, "40/99+"},
+        {99, 99, "99/99"}, {100, 120, "MASTER"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CardInf::HistoryText({c.captures, c.attempts}), c.text);
+    }
+}
+
+TEST_F(CardTest, AStartDuringACardEndsTheFirstWithoutAward) {
+    card->Start(1, "First", 1800, -1);
+    card->Start(2, "Second", 1800, -1);
+    EXPECT_TRUE(card->IsActive());
+    EXPECT_EQ(cardHooks_.score, 0);
+    EXPECT_TRUE(history.captures.empty());
+    EXPECT_EQ(history.attempts, (std::vector<int>{1, 2}));
+    EXPECT_STREQ(card->name, "Second");
+}
+
+TEST_F(CardTest, ClockRoundsToTheFrameGridAndCapsTheSeconds) {
+    struct Case {
+        double seconds;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {12.34, 1234}, {0.0, 0}, {1.0, 100}, {2.5, 250}, {1000.0, 99999}, {-3.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(CardInf::ClockValue(c.seconds), c.value);
+    }
+}
+
+TEST_F(CardTest, TheClockFillsOneReplaySlotPerCardWithinTheHeader) {
+    // Recording: the clock starts on the tick after the start and stops on
+    // the tick after the end.
+    for (int n = 0; n < CardHooks::kClockSlots + 3; ++n) {
+        cardHooks_.now = 100.0 * n;
+        card->Start(1, "Timed", 1800, -1);
+        cardTickRealTime();
+        cardHooks_.now += 12.34;
+        card->End();
+        cardTickRealTime();
+        cardTickRealTime();
+    }
+    ASSERT_EQ(cardHooks_.stored.size(), static_cast<size_t>(CardHooks::kClockSlots));
+    for (int n = 0; n < CardHooks::kClockSlots; ++n) {
+        EXPECT_EQ(cardHooks_.stored[static_cast<size_t>(n)], std::make_pair(n, 1234));
+    }
+
+    // Playing back: the value comes from the replay.
+    CardInf::DeleteForSide(0);
+    card = CardInf::Create(0);
+    ASSERT_NE(card, nullptr);
+    cardHooks_ = RecordingCardHooks{};
+    cardHooks_.replay = true;
+    card->Start(1, "Played", 1800, -1);
+    cardTickRealTime();
+    card->End();
+    cardTickRealTime();
+    EXPECT_EQ(card->clockValue, cardHooks_.replayValue);
+    EXPECT_TRUE(cardHooks_.stored.empty());
+}
+
+TEST_F(CardTest, NamesAreUnscrambledCutAndBoundedByTheBuffer) {
+    struct Case {
+        std::string name;
+        std::string expected;
+    };
+    // A byte equal to the key scrambles to 0 and must still come back.
+    const std::string keyByte(1, static_cast<char>(ecl::kNameKey));
+    const Case cases[] = {
+        {"Star Sign \"Night Sky\"", "Star Sign \"Night Sky\""},
+        {keyByte + "abc", keyByte + "abc"},
+        {"", ""},
+        {std::string(100, 'x'), std::string(63, 'x')},
+        {std::string(300, 'y'), std::string(63, 'y')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        const std::vector<uint8_t> field = eclScrambledField(c.name);
+        EXPECT_EQ(cardUnscrambleName(field.data() + 4, field.size() - 4), c.expected);
+    }
+    EXPECT_EQ(cardUnscrambleName(nullptr, 0), "");
+    EXPECT_EQ(cardCountByRank(0), 10);
+    EXPECT_EQ(cardCountByRank(3), 10);
+    EXPECT_EQ(cardCountByRank(4), 0);
+}
+
+}  // namespace
