@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "bullet/item.h"
 #include "core/log.h"
@@ -17,6 +18,7 @@
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
+#include "game/replay.h"
 #include "game/stage.h"
 #include "player/bomb.h"
 #include "player/player.h"
@@ -382,14 +384,25 @@ void cardTickRealTime() {
 
 namespace {
 
-// What the game's card reaches: the game task's replay mode and the current
-// stage background. The panel's notices, card indicators and the replay
-// header's card times come with their modules.
+// What the game's card reaches: the game task's replay mode, the current
+// stage background and the replay header's card times. The panel's notices
+// and card indicators come with the panel.
 class PlayCardHooks : public CardHooks {
   public:
     bool IsReplayPlaying() override { return g_gameTask != nullptr && g_gameTask->IsReplay(); }
     void ShowStageBackground(bool on) override {
         if (BackGroundInf* bg = BackGroundInf::Get(0)) bg->ShowLayers(on);
+    }
+    void StoreClock(int slot, int32_t value) override {
+        if (g_replay != nullptr) g_replay->StoreCardClock(slot, static_cast<uint32_t>(value));
+    }
+    bool LoadClock(int slot, int32_t* value) override {
+        if (g_replay == nullptr || !g_replay->IsPlaying()) return false;
+        const rpyfmt::StageHeader* h = g_replay->GetStageHeader(g_gameState.GetStage());
+        if (h == nullptr || slot < 0 || slot >= static_cast<int>(std::size(h->cardClocks)))
+            return false;
+        *value = static_cast<int32_t>(h->cardClocks[slot]);
+        return true;
     }
 };
 

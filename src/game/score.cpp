@@ -15,6 +15,7 @@
 #include "core/memctrl.h"
 #include "core/mother.h"
 #include "core/rand.h"
+#include "enemy/card.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "pack/lzss.h"
@@ -276,7 +277,10 @@ ScoreInf::ScoreInf() = default;
 
 ScoreInf::~ScoreInf() {
     worker_.StopAndJoin();
-    if (g_score == this) g_score = nullptr;
+    if (g_score == this) {
+        cardSetHistory(nullptr);
+        g_score = nullptr;
+    }
 }
 
 ScoreInf* ScoreInf::Create() {
@@ -284,6 +288,7 @@ ScoreInf* ScoreInf::Create() {
     ScoreInf* s = MemCtrlInf::New<ScoreInf>(MEM_TAG(ScoreInf));
     if (s == nullptr) return nullptr;
     g_score = s;
+    cardSetHistory(scoreCardHistory());
     g_bgmHeardHook = [](int index) {
         if (g_score != nullptr) g_score->MarkHeard(index);
     };
@@ -306,6 +311,7 @@ void ScoreInf::Delete() {
     s->Wait();
     s->SaveNow();
     g_bgmHeardHook = nullptr;
+    cardSetHistory(nullptr);
     g_score = nullptr;
     MemCtrlInf::Delete(s);
 }
@@ -363,7 +369,7 @@ RecordChunk* ScoreInf::GetCurrentRecord() {
     return GetCharaShotData(g_gameState.GetChara(), g_gameState.GetShotType());
 }
 
-CardHistory* ScoreInf::GetCardHistory(RecordChunk* record, int card) {
+scorefmt::CardHistory* ScoreInf::GetCardHistory(RecordChunk* record, int card) {
     if (record == nullptr || card < 0 || card >= kCards) return nullptr;
     return &record->history[card];
 }
@@ -462,7 +468,7 @@ void scoreFillGameCalls(GameCalls& c) {
         RecordChunk* r = Record(key);
         if (r == nullptr) return hi;
         if (spellPractice) {
-            if (const CardHistory* h = g_score->GetCardHistory(r, key.practiceCard))
+            if (const scorefmt::CardHistory* h = g_score->GetCardHistory(r, key.practiceCard))
                 hi.score = h->bestPractice;
         } else if (RankInRange(key.rank)) {
             hi.score = r->ranking[key.rank][0].score;
@@ -480,7 +486,7 @@ void scoreFillGameCalls(GameCalls& c) {
     c.storeCardBest = [](const GameRecordKey& key, uint64_t value) {
         auto lock = ScoreLock();
         if (g_score == nullptr) return;
-        if (CardHistory* h = g_score->GetCardHistory(Record(key), key.practiceCard))
+        if (scorefmt::CardHistory* h = g_score->GetCardHistory(Record(key), key.practiceCard))
             h->bestPractice = std::max(h->bestPractice, value);
     };
     c.markAllClear = [](int mainStone) {

@@ -97,6 +97,11 @@ class ScoreInf {
 
 extern ScoreInf* g_score;
 
+// The spell cards' history in the score image; installed while the score
+// object exists.
+class CardHistory;
+CardHistory* scoreCardHistory();
+
 // Fills the game's score calls and the game state's score hooks.
 void scoreFillGameCalls(GameCalls& calls);
 // The data folder's file of that name.

@@ -14,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "bullet/item.h"
 #include "core/main.h"
 #include "core/mother.h"
 #include "core/pad.h"
+#include "enemy/card.h"
+#include "enemy/enemyhooks.h"
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
@@ -284,6 +287,31 @@ TEST_F(ReplayTest, BadFilesAreRefusedWhole) {
     Write("x", good);
     for (const char* name : {"", ".", "..", "replay/good.rpy", "../replay/good.rpy", "missing.rpy"})
         EXPECT_EQ(ReplayInf::CreateLoadOnly(name), nullptr) << name;
+}
+
+// The game's cards keep their clock values in the recording's stage header
+// and take them back from it in playback.
+TEST_F(ReplayTest, CardClocksGoIntoTheRecordingAndComeBackInPlayback) {
+    GameModuleTable table = ProgramGameModules();
+    table.rows[kGmCard].create(GameBuildInf{});  // installs the game's card hooks
+    Record({{1, 10}}, Pattern);
+    cardHooks().StoreClock(2, 4321);
+    ASSERT_EQ(g_replay->Save("clock.rpy", true), 0);
+    int32_t value = 0;
+    EXPECT_FALSE(cardHooks().LoadClock(2, &value));  // a recording gives nothing back
+    ReplayInf::Delete();
+
+    g_gameState.stats.stage = 1;
+    ASSERT_NE(ReplayInf::Create(ReplayInf::kModePlay, "clock.rpy"), nullptr);
+    ASSERT_TRUE(cardHooks().LoadClock(2, &value));
+    EXPECT_EQ(value, 4321);
+    EXPECT_FALSE(cardHooks().LoadClock(CardHooks::kClockSlots, &value));
+    g_gameState.stats.stage = 2;  // a stage the file does not hold
+    EXPECT_FALSE(cardHooks().LoadClock(2, &value));
+    table.rows[kGmCard].destroy(0);
+    cardSetHooks(nullptr);
+    enemySetHooks(nullptr);
+    itemSetHooks(nullptr);
 }
 
 TEST_F(ReplayTest, PlaybackFeedsTheRecordedWordsAndStopsAtTheEndMarker) {

@@ -17,6 +17,7 @@
 
 #include "core/main.h"
 #include "core/pad.h"
+#include "enemy/card.h"
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
@@ -304,6 +305,43 @@ TEST_F(ScoreTest, TheGameCallsReadAndCountInTheRecordOfTheKey) {
     ASSERT_TRUE(c.loadEquipment(1, stones));
     EXPECT_EQ(stones[0], 1);
     EXPECT_EQ(stones[2], 8);
+}
+
+// The cards count their attempts and captures in the current character's
+// record and the shared one, by mode, up to the cap; the history is the
+// score image's only while the score object exists.
+TEST_F(ScoreTest, CardHistoryCountsInBothRecordsByModeWhileTheScoreExists) {
+    ScoreInf* s = Load();
+    ASSERT_NE(s, nullptr);
+    g_gameState.SetPlayerChara(1);
+    g_gameState.stats.status[0].SetStoneLevel(0, 2);  // the main stone in force
+    ::CardHistory& history = cardHistory();
+    history.CountAttempt(5, 0, "Sign \"Rings\"");
+    history.CountAttempt(5, 0, "Sign \"Rings\"");
+    history.CountCapture(5, 0);
+    history.CountAttempt(5, 1, nullptr);
+    for (int bad : {-1, ::CardHistory::kCards}) history.CountAttempt(bad, 0, "x");
+    history.CountAttempt(6, 2, "x");  // no third mode
+    for (RecordChunk* r : {s->GetCharaShotData(1, 2), s->GetTotalRecord()}) {
+        const scorefmt::CardHistory& h = r->history[5];
+        EXPECT_STREQ(h.name, "Sign \"Rings\"");
+        EXPECT_EQ(h.counters[0], 1u);  // captures, normal play
+        EXPECT_EQ(h.counters[1], 0u);  // captures, practice
+        EXPECT_EQ(h.counters[2], 2u);  // attempts, normal play
+        EXPECT_EQ(h.counters[3], 1u);  // attempts, practice
+        EXPECT_EQ(r->history[6].counters[2], 0u);
+    }
+    EXPECT_EQ(s->GetCharaShotData(0, 0)->history[5].counters[2], 0u);
+    const CardTally tally = history.Tally(5, 0);
+    EXPECT_EQ(tally.captures, 1);
+    EXPECT_EQ(tally.attempts, 2);
+    s->GetCharaShotData(1, 2)->history[5].counters[0] = ::CardHistory::kMaxCount;
+    history.CountCapture(5, 0);
+    EXPECT_EQ(history.Tally(5, 0).captures, ::CardHistory::kMaxCount);
+
+    ScoreInf::Delete();
+    history.CountAttempt(5, 0, "x");  // the empty history again
+    EXPECT_EQ(cardHistory().Tally(5, 0).attempts, 0);
 }
 
 TEST_F(ScoreTest, DeleteWaitsForTheLoadAndSavesLastAndAFailedWriteKeepsTheImage) {
