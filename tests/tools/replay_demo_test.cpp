@@ -82,11 +82,9 @@ class ReplayDemoTest : public SpriteTest {
         g_gameState.sides[0] = side;
     }
 
-    void Request(int scene, int from = kSceneGame) {
-        g_mother.curScene = from;
-        g_mother.SetNextSceneRaw(scene);
-        chains.RunCalc();
-        // The set-up on the sub thread waits for files this thread builds.
+    // Waits for a set-up running on the sub thread (a new game or the next
+    // stage), which waits for files this thread builds.
+    void WaitForSetUp() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (g_mother.subThread.IsRunning()) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "set-up never ended";
@@ -94,13 +92,27 @@ class ReplayDemoTest : public SpriteTest {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    // Frames of play with the live keys of each frame; the state hash after each.
+    void Request(int scene, int from = kSceneGame) {
+        g_mother.curScene = from;
+        g_mother.SetNextSceneRaw(scene);
+        chains.RunCalc();
+        WaitForSetUp();
+    }
+    // Frames of play with the live keys of each frame; the state hash after
+    // each frame the game task runs in. The frames between two stages, with
+    // no game task, count no hash; a game ended for good stops the run.
     std::vector<uint64_t> Play(int frames, uint32_t (*keys)(int frame)) {
         std::vector<uint64_t> hashes;
-        for (int f = 0; f < frames && g_gameTask != nullptr; ++f) {
+        for (int f = 0, idle = 0; static_cast<int>(hashes.size()) < frames && idle < 600; ++f) {
             Input()->Push(keys(f));
             chains.RunCalc();
-            if (g_gameTask != nullptr) hashes.push_back(gameStateHash(g_gameTask->GetStageClock()));
+            WaitForSetUp();
+            if (g_gameTask == nullptr) {
+                ++idle;
+                continue;
+            }
+            idle = 0;
+            hashes.push_back(gameStateHash(g_gameTask->GetStageClock()));
         }
         return hashes;
     }
@@ -135,6 +147,7 @@ TEST_F(ReplayDemoTest, APlayedBackGameMatchesTheRecordingInEveryFrame) {
     ASSERT_NE(g_replay, nullptr);
     const std::vector<uint64_t> recorded = Play(kFrames, Scripted);
     ASSERT_EQ(recorded.size(), static_cast<size_t>(kFrames));
+    EXPECT_GE(g_gameState.GetStage(), 2) << "the game never crossed a stage end";
     EXPECT_GT(g_gameState.stats.status[0].GetScore(), 0u);  // play happened
     ASSERT_EQ(g_replay->Save("demo.rpy", true), 0);
     Request(kSceneTitle);

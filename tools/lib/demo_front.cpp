@@ -117,15 +117,18 @@ MsgFile DemoStageMsg() {
 }
 
 std::vector<ArcSource> DemoFrontFiles() {
-    std::vector<ArcSource> files = {{"fronttr.anm", DemoFrontAnm().Build()},
-                                    {"st01logo.anm", DemoStageLogoAnm().Build()}};
-    std::set<std::string> names;
-    for (int r = 0; r <= 1; ++r) {
+    std::vector<ArcSource> files = {{"fronttr.anm", DemoFrontAnm().Build()}};
+    // Every row's logo and dialogue files, so a game goes on from stage to stage.
+    std::set<std::string> logos, names;
+    for (int r = 0; r < kStageCount; ++r) {
         const StageRowInf* row = stageGetRow(r);
+        logos.insert(row->logo);
         for (int slot = 0; slot < StageRowInf::kDialogueSlots; ++slot) {
             if (const char* name = row->GetDialogueSlot(slot)) names.insert(name);
         }
     }
+    const std::vector<uint8_t> logo = DemoStageLogoAnm().Build();
+    for (const std::string& name : logos) files.push_back({name, logo});
     const std::vector<uint8_t> msg = DemoStageMsg().Build();
     for (const std::string& name : names) files.push_back({name, msg});
     return files;

@@ -2,8 +2,8 @@
 // script 0..377: the dialogue banner, the enemy marker, the boss name banners,
 // the gauge ring with its parts and markers, and the speech balloons 270 + n,
 // each with its text anchor, a child running script 166 + n), the stage logo
-// file "st01logo.anm" (logo, stage and boss music titles) and the dialogue
-// files of stage rows 0 and 1 (script 0 before the boss, script 1 after it).
+// files of every row (logo, stage and boss music titles) and the dialogue
+// files every row names (script 0 before the boss, script 1 after it).
 #pragma once
 
 #include <vector>
