@@ -31,18 +31,6 @@ constexpr StoneFactory kFactory[kStoneIds + 1] = {
     &Make<StoneGreenInf>, &Make<StoneGreen2Inf>, &Make<StoneRedInf>,
 };
 
-// An effect carrier of side 0's spawner at `at`; 0 without one.
-SprtID SpawnEffect(int kind, const FVector& at) {
-    SprtID id;
-    EffectInf* effect = gameGetEffectInf(0);
-    if (effect == nullptr) return id;
-    EffectArgInf args;
-    args.pos = at;
-    effect->Spawn(&id, kind, &args, nullptr);
-    if (SprtInf* s = id.GetSprt()) s->SetOffset(at);
-    return id;
-}
-
 void CancelCircle(const FVector& at, float radius) {
     if (BulletInf* bullets = gameGetBullets(0)) bullets->CancelInCircle(at, radius, 0, kNoLimit, 0);
     if (LaserInf* lasers = gameGetLaser(0)) lasers->CancelInCircle(at, radius, 0, true);
@@ -79,6 +67,17 @@ void AnchoredHook(PlayerOptionInf* o) {
 }
 
 }  // namespace
+
+SprtID stoneSpawnEffect(int kind, const FVector& at) {
+    SprtID id;
+    EffectInf* effect = gameGetEffectInf(0);
+    if (effect == nullptr) return id;
+    EffectArgInf args;
+    args.pos = at;
+    effect->Spawn(&id, kind, &args, nullptr);
+    id.SetOffset(at);
+    return id;
+}
 
 bool stoneIdValid(int position, int id) {
     if (position == kStoneMain) return id >= 0 && id < kStoneIds;
@@ -322,7 +321,7 @@ void StoneGreenInf::ApplySub() {
 void StoneGreenInf::StartAttack() {
     StartTimer();
     fan.Delete();
-    fan = SpawnEffect(kEffectFanSpark, PlayerPos());
+    fan = stoneSpawnEffect(kEffectFanSpark, PlayerPos());
     fan.SetScale(kFanScale, 1.0f);
 }
 
@@ -385,7 +384,7 @@ void StoneGreen2Inf::StartAttack() {
     centre = PlayerPos();
     radius = kStartRadius;
     radiusInterp.Start(kGrowFrames, 4, kStartRadius, kEndRadius);
-    spark = SpawnEffect(kEffectLineSpark2, centre);
+    spark = stoneSpawnEffect(kEffectLineSpark2, centre);
     spark.SetScale(radius, 1.0f);
 }
 

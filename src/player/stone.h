@@ -39,6 +39,8 @@ inline constexpr int kStoneCharas = 2;
 // for the others; the character 0..1.
 bool stoneIdValid(int position, int id);
 bool stoneCharaValid(int chara);
+// An effect carrier of side 0's spawner at `at`; 0 without one.
+SprtID stoneSpawnEffect(int kind, const FVector& at);
 
 class StoneBaseInf {
   public:

@@ -33,13 +33,7 @@ StoneOrbSetInf& OrbSetOf(WeaponStoneInf* owner, int variant, int chara) {
 }
 
 SprtID SpawnOrb(int kind, const FVector& at) {
-    SprtID id;
-    EffectInf* effect = gameGetEffectInf(0);
-    if (effect == nullptr) return id;
-    EffectArgInf args;
-    args.pos = at;
-    effect->Spawn(&id, kind, &args, nullptr);
-    id.SetOffset(at);
+    SprtID id = stoneSpawnEffect(kind, at);
     id.SetScale(kOrbScale, 1.0f);
     return id;
 }

@@ -19,6 +19,7 @@
 #include "game/stage.h"
 #include "player/player.h"
 #include "sprite/effect.h"
+#include "support/bullet_probe.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_effect.h"
@@ -89,24 +90,6 @@ class StoneEnemyTest : public SpriteTest {
         ctrl->CalcSpawn();
     }
     EnemyInf* Carrier() { return ctrl->carrier.GetEnemy(); }
-    // A bullet standing still at `at`.
-    void Stand(const FVector& at) {
-        EtamaShotInf s;
-        s.pos = at;
-        s.ways = 1;
-        s.rows = 1;
-        s.speed1 = s.speed2 = 0.0f;
-        EtamaArgRef pattern = EtamaArgInf::Create();
-        pattern->aimMode = 1;
-        gameGetBullets(0)->Shoot(s, pattern);
-    }
-    int LiveBullets() {
-        int n = 0;
-        auto& head = gameGetBullets(0)->LiveList();
-        for (auto* l = head.next; l != &head; l = l->next)
-            n += l->item->state != BulletDataInf::kCancelled ? 1 : 0;
-        return n;
-    }
     // The carrier's first child: the attack enemy.
     EnemyInf* Attack() {
         EnemyInf* c = Carrier();
@@ -183,12 +166,12 @@ TEST_F(StoneEnemyTest, EachLevelHasItsCarrierAttackEnemyAndDrops) {
 
         // Its death clears the bullets around it, raises the level (at most
         // 4) and the stone bonus.
-        Stand(attack->data.motion.position);
+        StandBullet(attack->data.motion.position);
         const int threshold = Status().GetStoneEnemyThreshold();
         attack->Die();
         EXPECT_EQ(Status().GetColorLevel(0), std::min(c.level + 1, 4));
         EXPECT_EQ(Status().GetStoneEnemyThreshold(), std::min(threshold + 300, 5000));
-        EXPECT_EQ(LiveBullets(), 0);
+        EXPECT_EQ(UncancelledBullets(), 0);
         End();
     }
 }

@@ -26,6 +26,7 @@
 #include "player/player.h"
 #include "player/stoneweapon.h"
 #include "sprite/effect.h"
+#include "support/bullet_probe.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_effect.h"
@@ -97,24 +98,6 @@ class StoneTest : public SpriteTest {
         for (int i = 0; i < n; ++i) RunFrame();
     }
     StoneBaseInf* Main() { return weapons->StoneAt(kStoneMain); }
-    // A bullet standing still at `at`.
-    void Stand(const FVector& at) {
-        EtamaShotInf s;
-        s.pos = at;
-        s.ways = 1;
-        s.rows = 1;
-        s.speed1 = s.speed2 = 0.0f;
-        EtamaArgRef pattern = EtamaArgInf::Create();
-        pattern->aimMode = 1;
-        gameGetBullets(0)->Shoot(s, pattern);
-    }
-    int Uncancelled() {
-        int n = 0;
-        auto& head = gameGetBullets(0)->LiveList();
-        for (auto* l = head.next; l != &head; l = l->next)
-            n += l->item->state != BulletDataInf::kCancelled ? 1 : 0;
-        return n;
-    }
     // Charges to the maximum: the attack starts.
     void Charge() { weapons->AddCharge(Status().GetStoneChargeMax()); }
     // Frames until the attack has ended (at most `limit`).
@@ -567,11 +550,11 @@ TEST_F(StoneTest, SecondYellowSubConvertsAroundEachOptionOnItsFrame) {
         const int before = player->shots.CountActive();
         sub->subTimer.Set(frame);
         sub->subTimer.previous = frame - 1;
-        for (int i = 0; i < 4; ++i) Stand(player->options[i].pos);
-        const int live = Uncancelled();
+        for (int i = 0; i < 4; ++i) StandBullet(player->options[i].pos);
+        const int live = UncancelledBullets();
         sub->CalcSub();
         const bool turn = frame % 4 == 0;
-        EXPECT_EQ(Uncancelled(), turn ? live - 1 : live) << frame;
+        EXPECT_EQ(UncancelledBullets(), turn ? live - 1 : live) << frame;
         EXPECT_EQ(sub->subLit, turn ? 1 : 0) << frame;
         if (turn) {
             EXPECT_GT(player->shots.CountActive(), before) << frame;
