@@ -280,9 +280,10 @@ int CardInf::Calc() {
     ++frameCount;
     if (timer.IsAtLeast(kGuardFrames) && (flags & kKeepBackground) == 0)
         cardHooks().ShowStageBackground(false);
-    // A limit of 300 frames or less leaves no time to decay over.
+    // A limit of 300 frames or less leaves no time to decay over; a lost
+    // bonus stays at 0.
     if (timer.IsAtLeast(kNoDecayDuration) && (flags & kNoDecay) == 0 &&
-        duration > kNoDecayDuration) {
+        (flags & kCapturable) != 0 && duration > kNoDecayDuration) {
         bonus -= (initialBonus - initialBonus / 3) / (duration - kNoDecayDuration);
         bonus -= bonus % 10;
     }

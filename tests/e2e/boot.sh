@@ -381,12 +381,28 @@ python3 "$work/pngcheck.py" "$shot" card || fail "no card name or bonus"
 # The rings fill the playfield (a miss clears it, so wait for a full one).
 wait_trace 'bullets [2-9][0-9][0-9] ' 40
 before=$(trace_value "$(latest_trace)" bullets)
+bombs=$(trace_value "$(latest_trace)" bombs)
 xdotool windowfocus --sync "$id" key x 2>/dev/null
-sleep 1.2
-rm -f "$shot"
-snapshot "$id" e2e-boss-bomb.png
-after=$(trace_value "$(latest_trace)" bullets)
-echo "  bullets before the bomb: $before, after: $after"
+# The rings go on filling the field, and the trace counts once a second: the
+# fewest bullets of the seconds the bomb runs are what it left.
+after=""
+bombed=$SECONDS
+pictured=0
+deadline=$((SECONDS + 4))
+while [ "$SECONDS" -lt "$deadline" ]; do
+    line=$(latest_trace)
+    if [ "$(trace_value "$line" bombs)" -lt "$bombs" ]; then
+        n=$(trace_value "$line" bullets)
+        if [ -z "$after" ] || [ "$n" -lt "$after" ]; then after=$n; fi
+    fi
+    if [ "$pictured" -eq 0 ] && [ $((SECONDS - bombed)) -ge 1 ]; then
+        rm -f "$shot"
+        snapshot "$id" e2e-boss-bomb.png
+        pictured=1
+    fi
+    sleep 0.3
+done
+echo "  bullets before the bomb: $before, fewest while it ran: $after"
 [ -n "$before" ] && [ -n "$after" ] && [ $((after * 2)) -lt "$before" ] ||
     fail "the bomb left $after of $before bullets"
 close

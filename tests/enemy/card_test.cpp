@@ -155,8 +155,12 @@ TEST_F(CardTest, TheBonusIsLostFromFrame60AndABombBeforeThatOnlyGuards) {
         bool guard;
     };
     const Case cases[] = {
-        {59, true, true, true},    {59, false, true, false},   {60, true, false, false},
-        {60, false, false, false}, {200, false, false, false},
+        {59, true, true, true},
+        {59, false, true, false},
+        {60, true, false, false},
+        {60, false, false, false},
+        {200, false, false, false},
+        {400, false, false, false},  // a lost bonus decays no further (below 0)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.frame << " " << c.bomb);
