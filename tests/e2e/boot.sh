@@ -385,15 +385,20 @@ wait_trace 'bullets [2-9][0-9][0-9] ' 40
 before=$(trace_value "$(latest_trace)" bullets)
 bombs=$(trace_value "$(latest_trace)" bombs)
 xdotool windowfocus --sync "$id" key x 2>/dev/null
-# The rings go on filling the field, and the trace counts once a second: the
-# fewest bullets of the seconds the bomb runs are what it left.
+# The rings go on filling the field, and the trace counts once a second of
+# play: the fewest bullets of the first three seconds the bomb runs are what
+# it left.
 after=""
+last=""
+seen=0
 bombed=$SECONDS
 pictured=0
-deadline=$((SECONDS + 4))
-while [ "$SECONDS" -lt "$deadline" ]; do
+deadline=$((SECONDS + 30))
+while [ "$SECONDS" -lt "$deadline" ] && [ "$seen" -lt 3 ]; do
     line=$(latest_trace)
-    if [ "$(trace_value "$line" bombs)" -lt "$bombs" ]; then
+    if [ "$line" != "$last" ] && [ "$(trace_value "$line" bombs)" -lt "$bombs" ]; then
+        last=$line
+        seen=$((seen + 1))
         n=$(trace_value "$line" bullets)
         if [ -z "$after" ] || [ "$n" -lt "$after" ]; then after=$n; fi
     fi
