@@ -258,6 +258,10 @@ class LaserDataInf {
     // Body sprite: `script` of `group` with the image filter, interrupt 2,
     // one script frame, additive, turned quads, playfield coordinates.
     void StartBody(SprtInf& body, SprtGroupInf* group, int script, int (*filter)(SprtInf*, int));
+    // A straight body's image stretched to width x length, and drawn at pos
+    // along angle.
+    static void FitBar(SprtInf& body, float width, float length);
+    static void DrawBar(SprtInf& body, const FVector& pos, float angle);
     // Origin sprite: script 58 + colour of the manager's group.
     void StartOrigin(SprtInf& origin);
     SprtGroupInf* Group() const;

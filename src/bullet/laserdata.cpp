@@ -83,6 +83,17 @@ bool LaserDataInf::AllocBoxes(int n, const char* tag) {
     return boxes != nullptr;
 }
 
+void LaserDataInf::FitBar(SprtInf& body, float width, float length) {
+    body.SetScale(body.size.x != 0.0f ? width / body.size.x : 0.0f,
+                  body.size.y != 0.0f ? length / body.size.y : 0.0f);
+}
+
+void LaserDataInf::DrawBar(SprtInf& body, const FVector& pos, float angle) {
+    body.SetOffset(pos);
+    body.SetRotateZ(mathNormalizeAngle(angle + kHalfPi));
+    g_sprtCtrl->DrawSprt(&body);
+}
+
 void LaserDataInf::StartBody(SprtInf& body, SprtGroupInf* group, int script,
                              int (*filter)(SprtInf*, int)) {
     body.Reset();

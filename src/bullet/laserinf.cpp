@@ -115,8 +115,7 @@ int LaserInfiniteInf::Move() {
 int LaserInfiniteInf::Calc() {
     if (Move() != 0) return 1;
     TestPlayer(0);
-    body.SetScale(body.size.x != 0.0f ? width / body.size.x : 0.0f,
-                  body.size.y != 0.0f ? length / body.size.y : 0.0f);
+    FitBar(body, width, length);
     body.RunScript();
     origin.RunScript();
     flags &= ~kFlagMoved;
@@ -125,9 +124,7 @@ int LaserInfiniteInf::Calc() {
 
 int LaserInfiniteInf::Draw() {
     if (g_sprtCtrl == nullptr) return 0;
-    body.SetOffset(pos);
-    body.SetRotateZ(mathNormalizeAngle(angle + kHalfPi));
-    g_sprtCtrl->DrawSprt(&body);
+    DrawBar(body, pos, angle);
     origin.SetOffset(pos);
     g_sprtCtrl->DrawSprt(&origin);
     return 0;

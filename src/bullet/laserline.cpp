@@ -113,8 +113,7 @@ int LaserLineInf::Move() {
 int LaserLineInf::Calc() {
     if (Move() != 0) return 1;
     TestPlayer(0);
-    body.SetScale(body.size.x != 0.0f ? width / body.size.x : 0.0f,
-                  body.size.y != 0.0f ? length / body.size.y : 0.0f);
+    FitBar(body, width, length);
     body.RunScript();
     if (travelled == 0.0f) origin.RunScript();
     end.RunScript();
@@ -125,9 +124,7 @@ int LaserLineInf::Calc() {
 
 int LaserLineInf::Draw() {
     if (g_sprtCtrl == nullptr) return 0;
-    body.SetOffset(pos);
-    body.SetRotateZ(mathNormalizeAngle(angle + kHalfPi));
-    g_sprtCtrl->DrawSprt(&body);
+    DrawBar(body, pos, angle);
     end.SetOffset(GetEndPoint());
     g_sprtCtrl->DrawSprt(&end);
     if (travelled == 0.0f) {
