@@ -384,7 +384,11 @@ python3 "$work/pngcheck.py" "$shot" card || fail "no card name or bonus"
 wait_trace 'bullets [2-9][0-9][0-9] ' 40
 before=$(trace_value "$(latest_trace)" bullets)
 bombs=$(trace_value "$(latest_trace)" bombs)
-xdotool windowfocus --sync "$id" key x 2>/dev/null
+# Held a moment: a slow frame loop may not sample a press and release between
+# two of its frames.
+xdotool windowfocus --sync "$id" keydown x 2>/dev/null
+sleep 0.3
+xdotool keyup x 2>/dev/null
 # The rings go on filling the field, and the trace counts once a second of
 # play: the fewest bullets of the first three seconds the bomb runs are what
 # it left.
