@@ -236,6 +236,8 @@ grep -q '^error' "$work/err" && fail "errors in the run log"
 # stage script's enemies, their bullets, the player (moved left from the
 # middle) and its shots are on the playfield at the render scale.
 export QELO_START_SCENE=game
+# The laser kinds need only show in one of the screenshots of either mode.
+: > "$work/lasers"
 for mode in 3 8; do
     stage="game in mode $mode"
     poke 120 "$mode"
@@ -249,9 +251,7 @@ for mode in 3 8; do
     # The logo goes 180 frames after it came, which the software renderer
     # may take a while to draw in the larger mode, and the enemies come in
     # waves: screenshots are taken until one shows it all.
-    # The laser kinds need only show in one of the screenshots each.
     checked=0
-    : > "$work/lasers"
     for _ in $(seq 15); do
         rm -f "$shot"
         snapshot "$id" "e2e-game-mode$mode.png"
@@ -261,9 +261,7 @@ for mode in 3 8; do
         fi
         grep '^lasers seen:' "$work/check" >> "$work/lasers"
         missing=""
-        # The curve laser is reported, not required: since the boss stage
-        # and the stones joined it has not shown in these screenshots.
-        for kind in line infinite; do
+        for kind in line infinite curve; do
             grep -qw "$kind" "$work/lasers" || missing="$missing $kind"
         done
         [ "$checked" -eq 1 ] && [ -z "$missing" ] && break
@@ -273,7 +271,7 @@ for mode in 3 8; do
     if [ "$checked" -eq 1 ]; then cat "$work/good"; else cat "$work/check"; fi
     sort -u "$work/lasers"
     [ "$checked" -eq 1 ] || fail "the game screenshot is wrong"
-    [ -z "$missing" ] || fail "no$missing laser in any game screenshot"
+    [ "$mode" -ne 8 ] || [ -z "$missing" ] || fail "no$missing laser in any game screenshot"
     # The camera runs on over the ground: a later screenshot shows it moved.
     cp "$shot" "$work/before.png"
     sleep 1

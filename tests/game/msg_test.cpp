@@ -15,6 +15,7 @@
 #include "game/gamestate.h"
 #include "game/msg_format.h"
 #include "game/stage.h"
+#include "tools/lib/demo_text.h"
 #include "tools/lib/msg_builder.h"
 
 namespace {
@@ -394,6 +395,36 @@ TEST_F(MsgTest, TwoPlainLinesMakeATwoLineBalloonOfTheWiderWidth) {
     EXPECT_EQ(prints[0].font, MsgInf::kFontLine);
     prints[2].done();
     EXPECT_EQ(m->lineCount, 0);
+}
+
+// On the demo text file a balloon's two lines print into areas of their own,
+// the second shown under the first, and all lines read from their top left.
+TEST_F(MsgTest, OnTheDemoTextFileTheTwoLinesHaveTheirOwnAreasTheSecondUnderTheFirst) {
+    manager->ReleaseAnim(0);
+    LoadAnm(0, "text.anm", DemoTextAnm());
+    MsgInf* m = Run(MsgScript()
+                        .Op(0, kSpeakRight, {0})
+                        .Text(0, kBalloonLine, "You came this far?")
+                        .Text(1, kBalloonLine, "Then show me.")
+                        .Op(2, kWaitKey, {999}));
+    ASSERT_NE(m, nullptr);
+    front->Calc();
+    SprtInf* first = m->lineSprites[0].GetSprt();
+    SprtInf* second = m->lineSprites[1].GetSprt();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first->texelRect[1], second->texelRect[1]);
+    FVector a, b;
+    first->GetWorldPos(a);
+    second->GetWorldPos(b);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_GT(b.y, a.y);
+    for (SprtID& line : m->lineSprites) {
+        SprtInf* s = line.GetSprt();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->anchorX, 1);
+        EXPECT_EQ(s->anchorY, 1);
+    }
 }
 
 TEST_F(MsgTest, PlacedLinesKeepTheLineCountAndMalformedOnesPrintPlainly) {

@@ -16,6 +16,7 @@ constexpr int kBlendAdd = 1;
 constexpr int16_t kOpResolution = 313;
 constexpr int kHalfPixels = 2;
 constexpr int kDialogueLayer = 31;
+constexpr int kBalloonLayer = 30;  // under the lines, which the text sprites draw on 31
 
 // Pictures of the panel file: 0 a pale balloon, 1 a small dark mark, 2 a
 // ring segment tint, 3 a banner strip.
@@ -44,13 +45,15 @@ AnmFile DemoFrontAnm() {
     for (int n = 0; n < kDemoFrontScripts; ++n) {
         AnmScript s;
         if (n >= kBalloonFirst && n < kBalloonFirst + kDemoBalloonStyles) {
-            // A balloon: its picture, the text anchor, and it goes on interrupt 1.
-            s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kDialogueLayer);
-            s.Sprite(0, 0).Scale(0, 4.0f, 2.0f).Child(0, kAnchorFirst + n - kBalloonFirst);
+            // A balloon: its picture, clear of the portrait on its left; the
+            // text anchor; it goes on interrupt 1.
+            s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kBalloonLayer).Pos(0, 64.0f, 0.0f);
+            s.Sprite(0, 0).Scale(0, 6.0f, 3.0f);
+            s.Child(0, kAnchorFirst + n - kBalloonFirst);
             s.Stay(0).InterruptLabel(0, 1).Delete(0);
         } else if (n >= kAnchorFirst && n < kAnchorFirst + kDemoBalloonStyles) {
             s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kDialogueLayer);
-            s.Hide(0).Pos(0, -96.0f, -24.0f).Stay(0);
+            s.Hide(0).Pos(0, -96.0f, -36.0f).Stay(0);
         } else if (n == 48 || (n >= 150 && n <= 152)) {
             s = Banner();
         } else if (n == 100) {

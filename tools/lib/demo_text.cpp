@@ -150,6 +150,13 @@ AnmFile DemoAsciiAnm(float scale) {
     for (int n = 0; n < kDemoLoadingScript; ++n) {
         // The panel's digit scripts show a digit and stay; the rest stay.
         AnmScript script;
+        if (n == 2 || n == 3) {
+            // The boss time's tens and units, at the top of the playfield in
+            // screen pixels; the panel prints the hundredths to their right.
+            script.Op(313, 0, {1}).Layer(0, 30);
+            script.Pos(0, kDemoFrameLeft + kDemoFieldWidth / 2.0f - 14.0f + 11.0f * float(n - 2),
+                       kDemoFieldTop + 18.0f);
+        }
         if (n >= 2 && n <= 13) script.Sprite(0, 239 + n % 10);
         script.Stay(0);
         first.AddScript(std::move(script));
@@ -181,6 +188,11 @@ AnmFile DemoTextAnm() {
     }
     AnmEntry text = AnmEntry::Dynamic("@text", kDemoTextTextureSize, kDemoTextTextureSize);
     for (int n = kDemoTextFirstRect; n <= 47; ++n) text.AddSprite(0, 0, 256, 32);
+    // The dialogue's four lines (48..51), at the texture's foot, clear of the
+    // areas the Japanese strings take from its top.
+    for (int n = 0; n < 4; ++n) {
+        text.AddSprite(0, kDemoTextTextureSize - (4 - n) * 48.0f, 1024, 48);
+    }
 
     // Compositions by back-buffer width: sprites 0 and 2 compose A into B
     // (scripts 0-2, 4-6), sprite 1 B into A (7-9), the final sprites B into
@@ -204,10 +216,16 @@ AnmFile DemoTextAnm() {
         a.AddScript(Composition(rect, width, scale));
     }
     for (int n = 16; n < 20; ++n) a.AddScript(Trivial());
-    // Dialogue lines: the text area they show is set by their owner.
+    // Dialogue lines, script 20 the balloon's and 21 the placed ones: each
+    // prints into its own area, the second line's (under the first) chosen
+    // by interrupt 7; the place the dialogue gives them is the text's top
+    // left corner.
+    constexpr int kAnchorLeftTop = 1 | (1 << 16);
     for (int n = 20; n < kDemoCardNameScript; ++n) {
+        const int first = 48 + (n - 20) * 2;
         AnmScript line;
-        line.Op(313, 0, {2}).Layer(0, 31).Sprite(0, 22).Stay(0);
+        line.Op(313, 0, {2}).Layer(0, 31).Op(421, 0, {kAnchorLeftTop}).Sprite(0, first).Wait(0);
+        line.InterruptLabel(0, 7).Sprite(0, first + 1).Pos(0, 0.0f, 40.0f).Wait(0);
         a.AddScript(std::move(line));
     }
     // A card's name: the upper right of the playfield; gone on interrupt 1.
