@@ -8,8 +8,10 @@
 #include "bullet/laser.h"
 #include "core/log.h"
 #include "enemy/card.h"
+#include "enemy/stoneenemy.h"
 #include "game/front.h"
 #include "game/gamestate.h"
+#include "player/stoneweapon.h"
 
 namespace {
 
@@ -57,6 +59,17 @@ const TraceField kFields[] = {
          const CardInf* card = gameGetCard(0);
          return int64_t{card != nullptr && card->IsActive() ? card->bonus : -1};
      }},
+    // The main stone's charge and attack state, the stone-enemy counter and
+    // whether a stone enemy is out.
+    {"charge", [] { return int64_t{Status0() != nullptr ? Status0()->GetStoneCharge() : 0}; }},
+    {"attack",
+     [] {
+         const WeaponStoneInf* w = gameGetWeaponStone(0);
+         return int64_t{w != nullptr ? w->GetAttackState() : 0};
+     }},
+    {"counter",
+     [] { return int64_t{Status0() != nullptr ? Status0()->GetStoneEnemyCounter() : 0}; }},
+    {"stoneEnemy", [] { return int64_t{StoneEnemyCtrlInf::IsStoneEnemyActive() ? 1 : 0}; }},
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The stones a player starts with until the stone menu changes them: the
 // score file's defaults by character, in the order main, normal, slow, sub
 // (8 = the same stone as the main one). Automated runs may choose others
-// with QELO_START_STONES.
+// with QELO_START_STONES, and preset the charge and stone-enemy counter.
 #pragma once
 
 inline constexpr int kStoneDefaultCharas = 2;
@@ -15,3 +15,12 @@ void stoneDefaultEquipment(int chara, int out[4]);
 bool stoneParseEquipment(const char* text, int out[4]);
 // QELO_START_STONES, when it holds such a list, replaces out.
 void stoneEquipmentFromEnvironment(int out[4]);
+
+struct PlayerStatusInf;
+// "c,n": a main-stone charge and a stone-enemy counter, both 0..99999.
+// Answers whether the text is such a pair; out is written only then.
+bool stoneParsePreset(const char* text, int out[2]);
+// QELO_STONE_PRESET, when it holds such a pair, sets the charge (at most one
+// short of its maximum) and the counter (at most the stage's threshold) at a
+// stage's start, so automated runs see the main attack and a stone enemy soon.
+void stonePresetFromEnvironment(PlayerStatusInf& status);

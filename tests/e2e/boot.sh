@@ -419,6 +419,28 @@ grep -q '^error' "$work/err" && fail "errors in the run log"
 grep -q 'script error' "$work/err" && fail "script faults in the run log"
 unset QELO_START_SCENE QELO_TRACE_PLAY QELO_LOG_STDERR
 
+# The stones, with side 0's charge and stone-enemy counter preset: a stone
+# enemy comes out at once with its notice, and the default main stone's
+# attack runs once the shots' items top the charge up.
+stage="stones"
+export QELO_STONE_PRESET=99999,99999 QELO_START_SCENE=game QELO_TRACE_PLAY=1 QELO_LOG_STDERR=1
+start
+id=$(wait_window "$title") || exit 1
+wait_loaded
+xdotool windowfocus --sync "$id" keydown z 2>/dev/null
+wait_trace 'stoneEnemy 1' 30
+rm -f "$shot"
+snapshot "$id" e2e-stone-enemy.png
+wait_trace 'attack 1 ' 60
+rm -f "$shot"
+snapshot "$id" e2e-stone-attack.png
+xdotool keyup z 2>/dev/null
+echo "stones: $(latest_trace | sed 's/.*\(charge.*\)/\1/')"
+close
+grep -q '^error' "$work/err" && fail "errors in the run log"
+grep -q 'script error' "$work/err" && fail "script faults in the run log"
+unset QELO_STONE_PRESET QELO_START_SCENE QELO_TRACE_PLAY QELO_LOG_STDERR
+
 # Without its data archive the program says so in its log box and fails.
 stage="no archive"
 mv "$(dirname "$bin")/qelotr.dat" "$work/qelotr.dat"

@@ -201,6 +201,21 @@ TEST_F(StoneTest, EachMainStoneSetsItsDurationAndChargeAndEachStageItsThreshold)
     End();
 }
 
+// The automated runs' preset: at a stage's start the charge and the counter
+// take its values, held one short of the charge maximum and to the stage's
+// threshold.
+TEST_F(StoneTest, APresetSetsChargeAndCounterAtTheStagesStart) {
+    setenv("QELO_STONE_PRESET", "99999,99999", 1);
+    Start(0, {0, 8, 8, 8});
+    unsetenv("QELO_STONE_PRESET");
+    EXPECT_EQ(Status().GetStoneCharge(), Status().GetStoneChargeMax() - 1);
+    EXPECT_EQ(Status().GetStoneEnemyCounter(), 1100);
+    // The next charge picked up starts the attack.
+    weapons->AddCharge(1);
+    EXPECT_EQ(weapons->GetAttackState(), WeaponStoneInf::kRunning);
+    End();
+}
+
 TEST_F(StoneTest, ChargeStartsTheAttackAtItsMaximumAndEmptiesWhenItEnds) {
     Start(0, {0, 8, 8, 8});
     weapons->AddCharge(129);
@@ -605,6 +620,23 @@ TEST(StoneDefaultsTest, EquipmentComesFromTheDefaultsOrAWellFormedSwitch) {
         if (!c.ok) {
             EXPECT_EQ(ids[0], -5);
         }
+    }
+}
+
+TEST(StoneDefaultsTest, APresetIsTwoNumbersOfAtMostFiveDigits) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int charge = -5, counter = -5;
+    };
+    for (const Case c : {Case{"130,1100", true, 130, 1100}, Case{"0,0", true, 0, 0},
+                         Case{"99999,5", true, 99999, 5}, Case{"100000,5", false},
+                         Case{"1,", false}, Case{",1", false}, Case{"1,2,3", false},
+                         Case{"-1,2", false}, Case{"", false}, Case{nullptr, false}}) {
+        int out[2] = {-5, -5};
+        EXPECT_EQ(stoneParsePreset(c.text, out), c.ok) << (c.text ? c.text : "null");
+        EXPECT_EQ(out[0], c.charge);
+        EXPECT_EQ(out[1], c.counter);
     }
 }
 
