@@ -259,11 +259,12 @@ for mode in 3 8; do
             checked=1
             cp "$work/check" "$work/good"
         fi
-        grep '^lasers seen:' "$work/check" >> "$work/lasers"
+        grep '^lasers seen:\|^ring spark seen' "$work/check" >> "$work/lasers"
         missing=""
         # The curve laser is reported, not required: since the boss stage
-        # and the stones joined it has not shown in these screenshots.
-        for kind in line infinite; do
+        # and the stones joined it has not shown in these screenshots. The
+        # laser enemy's ring spark counts with them.
+        for kind in line infinite ring; do
             grep -qw "$kind" "$work/lasers" || missing="$missing $kind"
         done
         [ "$checked" -eq 1 ] && [ -z "$missing" ] && break
@@ -572,6 +573,15 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
                    if sum(seen(pixel(x, y)) for y in range(at(16), at(464), 2)
                           for x in range(at(32), at(416), 2)) >= 10]
     print("lasers seen: " + " ".join(seen_lasers))
+    # The laser enemy at (224, 64) carries a ring spark of radius 32 whose
+    # rings, added over the fog, light most directions around it near white.
+    import math
+    lit = sum(any(min(pixel(at(224 + r * math.cos(k * math.pi / 12)),
+                            at(64 + r * math.sin(k * math.pi / 12)))) >= 0xE8
+                  for r in range(26, 39)) for k in range(24))
+    print(f"ring spark: {lit} of 24 directions lit")
+    if lit >= 18:
+        print("ring spark seen")
     # Volleys aimed at the player may cover most of it.
     assert len(blue) >= 10 * area, f"no player on the playfield ({len(blue)} player pixels)"
     assert shots >= 40 * area, f"no shots above the player ({shots} shot pixels)"
