@@ -573,12 +573,20 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
                    if sum(seen(pixel(x, y)) for y in range(at(16), at(464), 2)
                           for x in range(at(32), at(416), 2)) >= 10]
     print("lasers seen: " + " ".join(seen_lasers))
-    # The laser enemy at (224, 64) carries a ring spark of radius 32 whose
-    # rings, added over the fog, light most directions around it near white.
+    # The laser enemy at (224, 64) carries a ring spark of radius 32: its
+    # rings are added over whatever lies below, and all of them carry full
+    # or nearly full red, which saturates the red of most directions
+    # around it (bullets may cover some).
+    # Each of 24 sectors of the band 26 to 38 pixels out counts when it holds
+    # a lit pixel.
     import math
-    lit = sum(any(min(pixel(at(224 + r * math.cos(k * math.pi / 12)),
-                            at(64 + r * math.sin(k * math.pi / 12)))) >= 0xE8
-                  for r in range(26, 39)) for k in range(24))
+    sectors = set()
+    for y in range(at(64 - 38), at(64 + 39)):
+        for x in range(at(224 - 38), at(224 + 39)):
+            dx, dy = x / scale - 224, y / scale - 64
+            if 26 <= math.hypot(dx, dy) <= 38 and pixel(x, y)[0] >= 0xF0:
+                sectors.add(int((math.atan2(dy, dx) + math.pi) / (2 * math.pi) * 24) % 24)
+    lit = len(sectors)
     print(f"ring spark: {lit} of 24 directions lit")
     if lit >= 18:
         print("ring spark seen")
