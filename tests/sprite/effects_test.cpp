@@ -448,7 +448,8 @@ TEST_F(EffectsTest, ChargePointLaunchesFourAFrameUntilInterrupted) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.interruptAfter);
         SprtID hostId;
-        SprtInf* host = Create(effects->GetAnmGroup(EffectInf::kGroupEffect), kScriptCarrier, &hostId);
+        SprtInf* host =
+            Create(effects->GetAnmGroup(EffectInf::kGroupEffect), kScriptCarrier, &hostId);
         ASSERT_NE(host, nullptr);
         host->vars[0] = 4;
         host->color = 0xFF102030u;
@@ -569,8 +570,9 @@ TEST_F(EffectsTest, ScreenSwitchDrawsTheCoverThroughTheMaskOnAlphaTargetsOnly) {
             const Record& r = device->draws[i];
             if (r.format == plat::VertexFormat::D) {
                 // The alpha clear: the whole target, colour kept, alpha replaced by 0.
-                cleared = r.type == PrimitiveType::TriangleStrip && r.Vertex<VertexD>(0).color == 0 &&
-                          r.Vertex<VertexD>(3).x == 640.0f && !r.state.states.alphaTest &&
+                cleared = r.type == PrimitiveType::TriangleStrip &&
+                          r.Vertex<VertexD>(0).color == 0 && r.Vertex<VertexD>(3).x == 640.0f &&
+                          !r.state.states.alphaTest &&
                           r.state.states.srcBlend == plat::Blend::Zero &&
                           r.state.states.dstBlend == plat::Blend::One;
                 continue;
@@ -618,10 +620,9 @@ TEST_F(EffectsTest, PyramidDiscsGrowForTheSelectionAndTheBurst) {
         size_t glow;
         std::vector<float> radii;
     } kSteps[] = {
-        {0, 0, {10, 10, 10, 10}},
-        {8, 0, {10, 10, 10, 15}},   // stone 0 selected
-        {10, 0, {15, 10, 10, 10}},  // stone 2
-        {7, 0, {10, 10, 10, 10}},   // none
+        {0, 0, {10, 10, 10, 10}},  {8, 0, {10, 10, 10, 15}},  // stone 0 selected
+        {10, 0, {15, 10, 10, 10}},                            // stone 2
+        {7, 0, {10, 10, 10, 10}},                             // none
         {17, 1, {18, 18, 18, 18}},  // burst: 1.8 times larger, and the glow
     };
     for (const auto& step : kSteps) {
@@ -677,13 +678,13 @@ TEST_F(EffectsTest, PyramidStonesFlashWhenTheirStoneStartsAndStopsWorking) {
         int frames;
         int taken;
     } kSteps[] = {
-        {true, 1, 27},    // starts
-        {false, 10, 0},   // stopped: nothing for ten frames
-        {false, 1, 28},   // eleven frames after
-        {true, 1, 27},    // starts again
-        {false, 5, 0},    // stops ...
-        {true, 3, 0},     // ... and starts during the countdown: nothing new
-        {false, 6, 28},   // the countdown goes on where it stood
+        {true, 1, 27},   // starts
+        {false, 10, 0},  // stopped: nothing for ten frames
+        {false, 1, 28},  // eleven frames after
+        {true, 1, 27},   // starts again
+        {false, 5, 0},   // stops ...
+        {true, 3, 0},    // ... and starts during the countdown: nothing new
+        {false, 6, 28},  // the countdown goes on where it stood
     };
     for (const auto& step : kSteps) {
         stone->vars[0] = 0;

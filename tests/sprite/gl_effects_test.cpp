@@ -143,8 +143,10 @@ class GlEffectsTest : public SpriteTest {
         EXPECT_TRUE(gl_->ReadBack(target_, image));
         // QELO_DEBUG_SHOTS names a folder that receives each read-back picture.
         if (const char* dir = std::getenv("QELO_DEBUG_SHOTS")) {
-            golden::WritePng(image, std::string(dir) + "/" +
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
+            golden::WritePng(image,
+                             std::string(dir) + "/" +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                 ".png");
         }
         return image;
     }
@@ -163,7 +165,8 @@ class GlEffectsTest : public SpriteTest {
         int best = 0;
         for (int dy = -r; dy <= r; ++dy) {
             for (int dx = -r; dx <= r; ++dx) {
-                const uint32_t c = At(image, x + static_cast<float>(dx), y + static_cast<float>(dy));
+                const uint32_t c =
+                    At(image, x + static_cast<float>(dx), y + static_cast<float>(dy));
                 best = std::max(best, Red(c) + Green(c) + Blue(c));
             }
         }

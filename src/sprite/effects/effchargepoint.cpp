@@ -44,7 +44,8 @@ int EffectChargePointInf::Launched() const {
 
 void EffectChargePointInf::Launch(int t) {
     const EffectInf* effects = gameGetEffectInf(0);
-    SprtGroupInf* group = effects != nullptr ? effects->GetAnmGroup(EffectInf::kGroupEffect) : nullptr;
+    SprtGroupInf* group =
+        effects != nullptr ? effects->GetAnmGroup(EffectInf::kGroupEffect) : nullptr;
     // Without the effect file there is nothing to launch, and the effect ends.
     if (group == nullptr) return;
     for (int j = 0; j < kPerFrame; ++j) {
@@ -66,7 +67,8 @@ int EffectChargePointInf::Calc() {
     const int frames = owner->vars[0];
     anchor = nearPoint = farPoint = o;
     farPoint += FVector{mathCos(r) * kFarDistance, mathSin(r) * kFarDistance, 0.0f};
-    nearPoint += FVector{mathCos(r + turn) * kNearDistance, mathSin(r + turn) * kNearDistance, 0.0f};
+    nearPoint +=
+        FVector{mathCos(r + turn) * kNearDistance, mathSin(r + turn) * kNearDistance, 0.0f};
 
     const int t = timer.current;
     if (timer.Ticked() && t >= 0 && t < kLaunchFrames) Launch(t);

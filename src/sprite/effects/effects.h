@@ -13,21 +13,21 @@
 
 // Attach functions, by effect kind: create the object on the host and
 // initialise it from the argument block; 0 (-1 when memory runs out).
-int effectAttachScreenSwitch(SprtInf* host, const EffectArgInf* args, int side);   // 0
-int effectAttachChargePoint(SprtInf* host, const EffectArgInf* args, int side);    // 1
-int effectAttachLineBlue(SprtInf* host, const EffectArgInf* args, int side);       // 2
-int effectAttachLineGrey(SprtInf* host, const EffectArgInf* args, int side);       // 3
-int effectAttachShortLine(SprtInf* host, const EffectArgInf* args, int side);      // 4
-int effectAttachLineStone(SprtInf* host, const EffectArgInf* args, int side);      // 5
-int effectAttachLineStone2(SprtInf* host, const EffectArgInf* args, int side);     // 6
-int effectAttachLineSpark(SprtInf* host, const EffectArgInf* args, int side);      // 7
-int effectAttachFanSpark(SprtInf* host, const EffectArgInf* args, int side);       // 8
-int effectAttachLineSpark2(SprtInf* host, const EffectArgInf* args, int side);     // 9
-int effectAttachShortLine2(SprtInf* host, const EffectArgInf* args, int side);     // 10
-int effectAttachShortLine3(SprtInf* host, const EffectArgInf* args, int side);     // 11
-int effectAttachPyramid(SprtInf* host, const EffectArgInf* args, int side);        // 12
-int effectAttachMenuWindow(SprtInf* host, const EffectArgInf* args, int side);     // 13
-int effectAttachStoneGaugeLine(SprtInf* host, const EffectArgInf* args, int side); // 14
+int effectAttachScreenSwitch(SprtInf* host, const EffectArgInf* args, int side);    // 0
+int effectAttachChargePoint(SprtInf* host, const EffectArgInf* args, int side);     // 1
+int effectAttachLineBlue(SprtInf* host, const EffectArgInf* args, int side);        // 2
+int effectAttachLineGrey(SprtInf* host, const EffectArgInf* args, int side);        // 3
+int effectAttachShortLine(SprtInf* host, const EffectArgInf* args, int side);       // 4
+int effectAttachLineStone(SprtInf* host, const EffectArgInf* args, int side);       // 5
+int effectAttachLineStone2(SprtInf* host, const EffectArgInf* args, int side);      // 6
+int effectAttachLineSpark(SprtInf* host, const EffectArgInf* args, int side);       // 7
+int effectAttachFanSpark(SprtInf* host, const EffectArgInf* args, int side);        // 8
+int effectAttachLineSpark2(SprtInf* host, const EffectArgInf* args, int side);      // 9
+int effectAttachShortLine2(SprtInf* host, const EffectArgInf* args, int side);      // 10
+int effectAttachShortLine3(SprtInf* host, const EffectArgInf* args, int side);      // 11
+int effectAttachPyramid(SprtInf* host, const EffectArgInf* args, int side);         // 12
+int effectAttachMenuWindow(SprtInf* host, const EffectArgInf* args, int side);      // 13
+int effectAttachStoneGaugeLine(SprtInf* host, const EffectArgInf* args, int side);  // 14
 
 // Shared helpers of the effect classes.
 namespace effectutil {

@@ -35,7 +35,8 @@ int EffectFanSparkInf::Calc() {
         const float s = owner->scale.x;
         RandInf& rand = randPresentation();
         for (uint32_t& c : ring.colors) {
-            c = WithRed(c, static_cast<uint32_t>(static_cast<int>(224.0f + 16.0f * rand.GetSigned())));
+            c = WithRed(c,
+                        static_cast<uint32_t>(static_cast<int>(224.0f + 16.0f * rand.GetSigned())));
         }
         for (float& r : ring.radii) {
             r += 2.0f * rand.GetSigned();

@@ -11,7 +11,7 @@ constexpr float kStartRadius = 32.0f;
 constexpr float kStep = kTwoPi / 59.0f;
 constexpr float kBand = 4.0f;
 constexpr uint32_t kRingColors[EffectLineSparkInf::kRings] = {0xFFFF4040u, 0xFFC040FFu,
-                                                               0xFFFFFF40u};
+                                                              0xFFFFFF40u};
 
 }  // namespace
 

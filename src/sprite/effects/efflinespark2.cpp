@@ -12,7 +12,7 @@ constexpr float kStep = kTwoPi / 59.0f;
 constexpr float kBand = 4.0f;
 constexpr float kWidth = 16.0f;
 constexpr uint32_t kRingColors[EffectLineSpark2Inf::kRings] = {0x8040F010u, 0xFF20F000u,
-                                                                0x80FF1010u};
+                                                               0x80FF1010u};
 
 }  // namespace
 

@@ -41,14 +41,16 @@ int EffectLineStoneInf::Calc() {
         if (t > kDecayAfter) {
             for (uint32_t& c : colors) {
                 const uint32_t a = Alpha(c);
-                const int lost = static_cast<int>(static_cast<float>(a) / (8.0f + 4.0f * rand.GetUnit()));
+                const int lost =
+                    static_cast<int>(static_cast<float>(a) / (8.0f + 4.0f * rand.GetUnit()));
                 c = WithAlpha(c, a - static_cast<uint32_t>(lost));
             }
         }
         if (t > 0 && t < kPoints) {
             if (t < kStraightPoints) {
                 points[t] = Polar(heading, 8.0f);
-                heading = mathNormalizeAngle(heading + turn * (1.0f - static_cast<float>(t) / 100.0f));
+                heading =
+                    mathNormalizeAngle(heading + turn * (1.0f - static_cast<float>(t) / 100.0f));
             } else {
                 points[t] = Polar(heading, 4.0f + rand.GetUnit());
                 heading = mathNormalizeAngle(heading + turn - 0.1f * rand.GetAngle());

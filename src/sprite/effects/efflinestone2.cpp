@@ -46,7 +46,8 @@ int EffectLineStone2Inf::Calc() {
             RandInf& rand = randPresentation();
             for (uint32_t& c : colors) {
                 const uint32_t a = Alpha(c);
-                const int lost = static_cast<int>(static_cast<float>(a) / (2.0f + 2.0f * rand.GetUnit()));
+                const int lost =
+                    static_cast<int>(static_cast<float>(a) / (2.0f + 2.0f * rand.GetUnit()));
                 c = WithAlpha(c, a - static_cast<uint32_t>(lost));
             }
         }

@@ -15,8 +15,8 @@ constexpr int kTextureStage = 0;
 
 SprtGroupInf* SwitchGroup() {
     const EffectInf* effects = gameGetEffectInf(0);
-    SprtGroupInf* group = effects != nullptr ? effects->GetAnmGroup(EffectInf::kGroupScreenSwitch)
-                                             : nullptr;
+    SprtGroupInf* group =
+        effects != nullptr ? effects->GetAnmGroup(EffectInf::kGroupScreenSwitch) : nullptr;
     return group != nullptr && group->IsReady() ? group : nullptr;
 }
 
@@ -94,8 +94,8 @@ void EffectScreenSwitchInf::ClearTargetAlpha() {
 int EffectScreenSwitchInf::Draw() {
     if (g_sprtCtrl == nullptr) return 0;
     plat::GfxDevice* dev = g_mother.device.get();
-    const bool masked = mode == 0 && dev != nullptr &&
-                        dev->BackBufferFormat() == plat::PixelFormat::A8R8G8B8;
+    const bool masked =
+        mode == 0 && dev != nullptr && dev->BackBufferFormat() == plat::PixelFormat::A8R8G8B8;
     if (masked) ClearTargetAlpha();
     for (SprtInf& m : masks) g_sprtCtrl->DrawSprt(&m);
     if (masked) {

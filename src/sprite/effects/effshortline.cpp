@@ -17,7 +17,8 @@ EffectShortLineEffectInf::EffectShortLineEffectInf(SprtInf* host)
 void EffectShortLineEffectInf::Init(const EffectArgInf& args) {
     InitWalk(args);
     for (int i = 0; i < kPoints; ++i) colors[i] = args.color;
-    for (int i = kTailStart; i < kPoints; ++i) colors[i] = WithAlpha(colors[i], 255 - 24 * (i - kTailStart));
+    for (int i = kTailStart; i < kPoints; ++i)
+        colors[i] = WithAlpha(colors[i], 255 - 24 * (i - kTailStart));
     owner->SetLayer(kLayer);
     owner->blendMode = 0;
 }
