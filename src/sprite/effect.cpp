@@ -5,19 +5,27 @@
 #include "core/memctrl.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
+#include "sprite/effects/effects.h"
 
 namespace {
 
 // Every kind draws from "effect.anm" script 0 except the screen switch.
 EffectKindInf g_effectKinds[EffectInf::kKindCount] = {
-    {EffectInf::kGroupScreenSwitch, 0, nullptr}, {EffectInf::kGroupEffect, 0, nullptr},
-    {EffectInf::kGroupEffect, 0, nullptr},       {EffectInf::kGroupEffect, 0, nullptr},
-    {EffectInf::kGroupEffect, 0, nullptr},       {EffectInf::kGroupEffect, 0, nullptr},
-    {EffectInf::kGroupEffect, 0, nullptr},       {EffectInf::kGroupEffect, 0, nullptr},
-    {EffectInf::kGroupEffect, 0, nullptr},       {EffectInf::kGroupEffect, 0, nullptr},
-    {EffectInf::kGroupEffect, 0, nullptr},       {EffectInf::kGroupEffect, 0, nullptr},
-    {EffectInf::kGroupEffect, 0, nullptr},       {EffectInf::kGroupEffect, 0, nullptr},
-    {EffectInf::kGroupEffect, 0, nullptr},
+    {EffectInf::kGroupScreenSwitch, 0, &effectAttachScreenSwitch},
+    {EffectInf::kGroupEffect, 0, &effectAttachChargePoint},
+    {EffectInf::kGroupEffect, 0, &effectAttachLineBlue},
+    {EffectInf::kGroupEffect, 0, &effectAttachLineGrey},
+    {EffectInf::kGroupEffect, 0, &effectAttachShortLine},
+    {EffectInf::kGroupEffect, 0, &effectAttachLineStone},
+    {EffectInf::kGroupEffect, 0, &effectAttachLineStone2},
+    {EffectInf::kGroupEffect, 0, &effectAttachLineSpark},
+    {EffectInf::kGroupEffect, 0, &effectAttachFanSpark},
+    {EffectInf::kGroupEffect, 0, &effectAttachLineSpark2},
+    {EffectInf::kGroupEffect, 0, &effectAttachShortLine2},
+    {EffectInf::kGroupEffect, 0, &effectAttachShortLine3},
+    {EffectInf::kGroupEffect, 0, &effectAttachPyramid},
+    {EffectInf::kGroupEffect, 0, &effectAttachMenuWindow},
+    {EffectInf::kGroupEffect, 0, &effectAttachStoneGaugeLine},
 };
 
 }  // namespace

@@ -117,8 +117,8 @@ class EffectInf : public TaskInf {
     SprtID SpawnWith(SprtID* out, int kind, const EffectArgInf* args, SprtInf* host, bool menu);
 };
 
-// The effect table; each effect class installs its attach function in its
-// kind's row. Unknown kinds answer null.
+// The effect table (the effect classes' attach functions, src/sprite/effects).
+// Unknown kinds answer null; tests may put another attach function in a row.
 const EffectKindInf* effectKindRow(int kind);
 void effectSetAttach(int kind, EffectAttachFunc attach);
 

@@ -602,8 +602,8 @@ Flow OpIgnoreParent(SprtInf& s, Instr& in) {
     return Flow::kNext;
 }
 
-// Effect kind k on this sprite. Kinds outside the effect table are refused;
-// the effect spawner is not built yet, so for now no kind starts anything.
+// Effect kind k on this sprite, through side 0's effect spawner; the sprite
+// keeps its place. Kinds outside the effect table are refused.
 Flow OpEffect(SprtInf& s, Instr& in) {
     const int32_t kind = ReadI(s, in, 0);
     if (kind < 0 || kind >= EffectInf::kKindCount) return Flow::kNext;

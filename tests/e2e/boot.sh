@@ -236,7 +236,8 @@ grep -q '^error' "$work/err" && fail "errors in the run log"
 # stage script's enemies, their bullets, the player (moved left from the
 # middle) and its shots are on the playfield at the render scale.
 export QELO_START_SCENE=game
-# The laser kinds need only show in one of the screenshots of either mode.
+# The laser kinds and the ring spark need only show in one of the
+# screenshots of either mode.
 : > "$work/lasers"
 for mode in 3 8; do
     stage="game in mode $mode"
@@ -259,9 +260,10 @@ for mode in 3 8; do
             checked=1
             cp "$work/check" "$work/good"
         fi
-        grep '^lasers seen:' "$work/check" >> "$work/lasers"
+        grep '^lasers seen:\|^ring spark seen' "$work/check" >> "$work/lasers"
         missing=""
-        for kind in line infinite curve; do
+        # The laser enemy's ring spark counts with the lasers.
+        for kind in line infinite curve ring; do
             grep -qw "$kind" "$work/lasers" || missing="$missing $kind"
         done
         [ "$checked" -eq 1 ] && [ -z "$missing" ] && break
@@ -271,7 +273,7 @@ for mode in 3 8; do
     if [ "$checked" -eq 1 ]; then cat "$work/good"; else cat "$work/check"; fi
     sort -u "$work/lasers"
     [ "$checked" -eq 1 ] || fail "the game screenshot is wrong"
-    [ "$mode" -ne 8 ] || [ -z "$missing" ] || fail "no$missing laser in any game screenshot"
+    [ "$mode" -ne 8 ] || [ -z "$missing" ] || fail "no$missing laser or spark in any game screenshot"
     # The camera runs on over the ground: a later screenshot shows it moved.
     cp "$shot" "$work/before.png"
     sleep 1
@@ -592,6 +594,23 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
                    if sum(seen(pixel(x, y)) for y in range(at(16), at(464), 2)
                           for x in range(at(32), at(416), 2)) >= 10]
     print("lasers seen: " + " ".join(seen_lasers))
+    # The laser enemy at (224, 64) carries a ring spark of radius 32: its
+    # rings are added over whatever lies below, and all of them carry full
+    # or nearly full red, which saturates the red of most directions
+    # around it (bullets may cover some).
+    # Each of 24 sectors of the band 26 to 38 pixels out counts when it holds
+    # a lit pixel.
+    import math
+    sectors = set()
+    for y in range(at(64 - 38), at(64 + 39)):
+        for x in range(at(224 - 38), at(224 + 39)):
+            dx, dy = x / scale - 224, y / scale - 64
+            if 26 <= math.hypot(dx, dy) <= 38 and pixel(x, y)[0] >= 0xF0:
+                sectors.add(int((math.atan2(dy, dx) + math.pi) / (2 * math.pi) * 24) % 24)
+    lit = len(sectors)
+    print(f"ring spark: {lit} of 24 directions lit")
+    if lit >= 18:
+        print("ring spark seen")
     # Volleys aimed at the player may cover most of it.
     assert len(blue) >= 10 * area, f"no player on the playfield ({len(blue)} player pixels)"
     assert shots >= 40 * area, f"no shots above the player ({shots} shot pixels)"

@@ -38,15 +38,19 @@ class EffectTest : public SpriteTest {
         effects = EffectInf::Create(0);
         ASSERT_NE(effects, nullptr);
         TickUntilLoaded();
-        for (int k = 0; k < EffectInf::kKindCount; ++k) effectSetAttach(k, &RecordAttach);
+        for (int k = 0; k < EffectInf::kKindCount; ++k) {
+            saved[k] = effectKindRow(k)->attach;
+            effectSetAttach(k, &RecordAttach);
+        }
     }
     void TearDown() override {
-        for (int k = 0; k < EffectInf::kKindCount; ++k) effectSetAttach(k, nullptr);
+        for (int k = 0; k < EffectInf::kKindCount; ++k) effectSetAttach(k, saved[k]);
         EffectInf::DeleteForSide(0);
         SpriteTest::TearDown();
     }
 
     EffectInf* effects = nullptr;
+    EffectAttachFunc saved[EffectInf::kKindCount] = {};
 };
 
 TEST_F(EffectTest, CreationFillsTheSideSlotAndDeletionEmptiesIt) {

@@ -29,6 +29,7 @@
 #include "player/player.h"
 #include "player/shottable.h"
 #include "sprite/effect.h"
+#include "sprite/effects/effects.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/bullet_anm.h"
@@ -461,6 +462,35 @@ TEST_F(DemoPlayGameTest, EnemyAnimationIndicesReachTheBulletEffectAndStageFiles)
         ASSERT_NE(b->body, nullptr);
         EXPECT_EQ(b->body->GetScriptGroup(), file);
     }
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+// The stage's effects as the program sets the game up on the demo data: the
+// wave enemies leave a streak (effect kind 2) where they appear, and the
+// laser enemy's second sprite carries a ring spark (kind 7) of radius 32.
+TEST_F(DemoPlayGameTest, StageEnemiesStartTheirEffects) {
+    for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
+    ASSERT_EQ(effectLoadingRow().preload(), 0);
+    g_gameState.stats.status[0].SetChara(0);
+    GameBuildInf build;
+    build.row = stageGetRow(1);
+    ASSERT_EQ(Build(build), 0) << g_log.Text();
+    gameModulesResetStage();
+    gameModulesEnableStart();
+    g_gameModules.calls.spawnMain();
+    for (int i = 0; i < 30; ++i) RunFrame();
+    int streaks = 0, rings = 0;
+    LinkInf<SprtInf*>& main = manager->ListSet()->main;
+    for (LinkInf<SprtInf*>* n = main.next; n != &main; n = n->next) {
+        SprtInf* s = n->item;
+        if (dynamic_cast<EffectLineEffectInf*>(s->effect) != nullptr) ++streaks;
+        if (dynamic_cast<EffectLineSparkInf*>(s->effect) != nullptr) {
+            ++rings;
+            EXPECT_EQ(s->scale.x, static_cast<float>(kDemoRingSparkRadius));
+        }
+    }
+    EXPECT_GE(streaks, 1);
+    EXPECT_EQ(rings, 1);
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
 

@@ -20,6 +20,7 @@ constexpr int kCell = 32;
 constexpr int16_t kOpSpawnAt = 301;           // name, x, y, life, stored value, item
 constexpr int16_t kOpAnmFile = 302;           // animation index
 constexpr int16_t kOpDirSprite = 306;         // slot, first direction script
+constexpr int16_t kOpEffect = 334;            // effect kind, at the enemy
 constexpr int16_t kOpAngleSpeed = 404;        // angle, speed
 constexpr int16_t kOpAngleSpeedInterp = 405;  // frames, mode, angle, speed
 constexpr int16_t kOpFire = 601;              // slot
@@ -180,6 +181,7 @@ EclFile DemoStage1Ecl() {
         .OpString(kOpDeathFunction, 0, {}, kDemoDefeatFunction)
         .Op(kOpAnmFile, 0, {kDemoEnemyAnmIndex})
         .Op(kOpDirSprite, 0, {0, 0})
+        .Op(kOpEffect, 0, {kDemoAppearEffect})
         .Op(kOpAngleSpeed, 0, {EclOperand::FloatVar(kVarF1), EclOperand::FloatVar(kVarF0)})
         .Op(kOpAngleSpeedInterp, 0,
             {kTurnFrames, kInterpPerFrame, EclOperand::FloatVar(kVarF2), 0.0})
@@ -203,6 +205,7 @@ EclFile DemoStage1Ecl() {
         .Frame(0)
         .Op(kOpAnmFile, 0, {kDemoEnemyAnmIndex})
         .Op(kOpDirSprite, 0, {0, 0})
+        .Op(kOpMainSprite, 0, {1, kDemoRingSparkScript})
         // Everything goes to the right, away from where the player (who
         // starts in the middle and the end-to-end check moves left) stands.
         // Slot 1: up and to the right, reflecting off the top and right walls.
@@ -281,8 +284,16 @@ AnmFile DemoEnemyAnm() {
     fromRight.Sprite(0, 2).Sprite(4, 0).Stay(4);
     AnmScript other;
     other.Sprite(0, 3).Stay(0);
+    // The ring spark reads its radius from the sprite's x scale each frame.
+    constexpr int16_t kOpSpriteEffect = 508;
+    constexpr int kRingSpark = 7;
+    AnmScript ring;
+    ring.Show(0)
+        .Scale(0, static_cast<float>(kDemoRingSparkRadius), 1.0f)
+        .Op(kOpSpriteEffect, 0, {kRingSpark})
+        .Wait(0);
     std::vector<AnmScript> scripts;
-    for (AnmScript* s : {&front, &left, &right, &fromLeft, &fromRight, &other})
+    for (AnmScript* s : {&front, &left, &right, &fromLeft, &fromRight, &other, &ring})
         scripts.push_back(std::move(*s));
     DemoAddStoneLooks(scripts, 3);
     for (AnmScript& s : scripts) entry.AddScript(std::move(s));

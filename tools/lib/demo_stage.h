@@ -19,8 +19,13 @@
 // its group answers to "enemy", as the stone enemies ask.
 inline constexpr const char* kDemoEnemyAnm = "enemy.anm";
 // Its scripts: 0 facing front, 1 turning left, 2 turning right, 3 and 4 back
-// to the front from the left and right, 5 a second look.
-inline constexpr int kDemoEnemyScripts = 6;
+// to the front from the left and right, 5 a second look, 6 no picture of its
+// own but a ring spark (effect kind 7, radius 32) around its enemy.
+inline constexpr int kDemoEnemyScripts = 7;
+inline constexpr int kDemoRingSparkScript = 6;
+inline constexpr int kDemoRingSparkRadius = 32;
+// Wave enemies leave this effect kind (a streak) where they appear.
+inline constexpr int kDemoAppearEffect = 2;
 
 // The function every enemy of a wave runs.
 inline constexpr const char* kDemoEnemyFunction = "EnmDrift";
@@ -68,6 +73,7 @@ const std::vector<DemoStageSpawn>& DemoStage1Wave();
 // its phases, a curve laser on a bending path, a beam laser, and a volley
 // whose bullets turn into short line lasers. The lasers are of one type in
 // colours nothing else on the playfield uses (their pictures in bullet.anm).
+// Its second sprite (slot 1) is the enemy file's ring spark.
 inline constexpr const char* kDemoLaserFunction = "EnmLasers";
 inline constexpr int kDemoLaserType = 5;
 inline constexpr int kDemoLineColour = 2;      // yellow
