@@ -14,7 +14,6 @@
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
-#include "game/replay.h"
 #include "game/stage.h"
 #include "game/stonedefaults.h"
 #include "sprite/effect.h"
@@ -104,13 +103,9 @@ void WeaponStoneInf::Enable() {
     TaskInf::Enable();
     PlayerStatusInf* status = Status();
     RebuildStones(status != nullptr ? status->GetChara() : 0);
-    // A replay's stage keeps the follows-main flags its recording started with.
-    if (status != nullptr && g_gameTask != nullptr && g_gameTask->IsReplay() && g_replay != nullptr) {
-        if (const rpyfmt::StageHeader* h = g_replay->GetStageHeader(g_gameState.GetStage())) {
-            for (int position = 0; position < 4; ++position)
-                status->SetStoneFlag(position, h->sameAsMain[position]);
-        }
-    }
+    // No copy of a replay's follows-main flags here: its stage header is
+    // taken before this runs, and the rebuild above derives the same flags
+    // from the same chosen ids the playback restored.
     RecomputeShotStats();
     if (status != nullptr) stonePresetFromEnvironment(*status);
 }
