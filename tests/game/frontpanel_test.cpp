@@ -48,13 +48,19 @@ class PanelTest : public FrontTest {
         SprtInf* s = id.GetSprt();
         return s != nullptr && (s->flags & SprtInf::kFlagVisible);
     }
-    // The queued text at a place, or null.
+    // The queued text at a place (after its shadow copy), or null.
     const AsciiEntryInf* TextAt(float x, float y) const {
+        const AsciiEntryInf* found = nullptr;
         for (int i = 0; i < printer->QueuedCount(); ++i) {
             const AsciiEntryInf& e = printer->Entry(i);
-            if (e.x == x && e.y == y) return &e;
+            if (e.x == x && e.y == y) found = &e;
         }
-        return nullptr;
+        return found;
+    }
+    // The shadow copy queued under it.
+    const AsciiEntryInf* ShadowAt(float x, float y) const {
+        const AsciiEntryInf* text = TextAt(x, y);
+        return text != nullptr && text != &printer->Entry(0) ? text - 1 : nullptr;
     }
 
     AsciiInf* printer = nullptr;
@@ -81,7 +87,9 @@ TEST_F(PanelTest, ScoreRollsUpByAStepKeptUntilCaughtUpAndDropsAtOnce) {
             const uint64_t before = front->shownScore;
             front->UpdateScore();
             ++frames;
-            if (front->shownScore < c.to) EXPECT_EQ(front->shownScore - before, c.step);
+            if (front->shownScore < c.to) {
+                EXPECT_EQ(front->shownScore - before, c.step);
+            }
         }
         EXPECT_EQ(frames, c.frames);
         EXPECT_EQ(front->shownScore, c.to);
@@ -105,7 +113,7 @@ TEST_F(PanelTest, PassingTheHiScoreShowsItsNoticeOncePerGameAndTakesTheContinueD
     EXPECT_TRUE(g_gameState.TestMode(GameStateInf::kModePanel));
     front->noticeSlots[1].Delete();
     Status().SetScore(150);
-    front->UpdateScore();
+    for (int i = 0; i < 100; ++i) front->UpdateScore();
     EXPECT_EQ(g_gameState.GetHiScore(), 150u);
     EXPECT_FALSE(front->noticeSlots[1].Exists());
     // Below the hi-score nothing moves it.
@@ -129,9 +137,13 @@ TEST_F(PanelTest, IconRowsShowFullPartialEmptyAndHiddenIconsShiftedByTheMaximum)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << "/" << c.pieces << "/" << c.max);
-        for (auto [icons, update] : {std::pair{front->lifeIcons, &FrontInf::UpdateLifeRow},
-                                     std::pair{front->bombIcons, &FrontInf::UpdateBombRow}}) {
-            (front->*update)(c.count, c.pieces, c.max);
+        for (int row = 0; row < 2; ++row) {
+            SprtID* icons = row == 0 ? front->lifeIcons : front->bombIcons;
+            if (row == 0) {
+                front->UpdateLifeRow(c.count, c.pieces, c.max);
+            } else {
+                front->UpdateBombRow(c.count, c.pieces, c.max);
+            }
             std::vector<int> got;
             for (int i = 0; i < FrontInf::kIcons; ++i) {
                 got.push_back(Pending(icons[i]));
@@ -183,11 +195,15 @@ TEST_F(PanelTest, NoticesTakeTheirSlotAndTheCardBonusShowsItsDigitsAndSeparators
                                         FrontInf::kDigitSprite);
         }
         EXPECT_EQ(shown, c.digitsShown);
-        if (c.kind == 0 && c.value != 0) EXPECT_EQ(digits, std::to_string(c.value));
+        if (c.kind == 0 && c.value != 0) {
+            EXPECT_EQ(digits, std::to_string(c.value));
+        }
         EXPECT_EQ(front->bonusDigits[8].Exists(), c.millions);
         EXPECT_EQ(front->bonusDigits[9].Exists(), c.thousands);
         EXPECT_EQ(front->cardTimerShown, c.cardTimer ? 1 : 0);
-        if (c.cardTimer) EXPECT_EQ(ScriptOf(front->cardResult), 84);
+        if (c.cardTimer) {
+            EXPECT_EQ(ScriptOf(front->cardResult), 84);
+        }
     }
     // A new banner replaces what its slot held; kinds 5 and 7 show nothing.
     const SprtID before = front->noticeSlots[0];
@@ -229,22 +245,22 @@ TEST_F(PanelTest, TheTextsTakeTheirPlacesColoursAndFormats) {
     struct Expect {
         float x, y;
         const char* text;
-        uint32_t colour;
+        uint32_t colour, shadow;
         int alignH;
         float scale;
     } expects[] = {
-        {620, 42, "1,234,567", 0xFF707070u, 2, 1.0f},
-        {620, 64, "50,002", 0xFF001080u, 2, 1.0f},
-        {576, 120, "  1", 0xFF000000u, 1, 0.6f},
-        {597, 120, "/3", 0xFF000000u, 1, 0.6f},
-        {576, 158, "  2", 0xFF000000u, 1, 0.6f},
-        {597, 158, "/3", 0xFF000000u, 1, 0.6f},
-        {540, 182, "2.", 0xFF800000u, 1, 1.0f},
-        {560, 189, "50", 0xFF800000u, 1, 0.6f},
-        {574, 182, "/4.", 0xFF800000u, 1, 1.0f},
-        {606, 189, "00", 0xFF800000u, 1, 0.6f},
-        {608, 204, "1.", 0xFF701070u, 2, 1.0f},
-        {620, 211, "23", 0xFF701070u, 1, 0.6f},
+        {620, 42, "1,234,567", 0xFF707070u, 0x80FFFFFFu, 2, 1.0f},
+        {620, 64, "50,002", 0xFF001080u, 0xD0FFFFFFu, 2, 1.0f},
+        {576, 120, "  1", 0xFF000000u, 0xFFFFFFFFu, 1, 0.6f},
+        {597, 120, "/3", 0xFF000000u, 0xFFFFFFFFu, 1, 0.6f},
+        {576, 158, "  2", 0xFF000000u, 0xFFFFFFFFu, 1, 0.6f},
+        {597, 158, "/3", 0xFF000000u, 0xFFFFFFFFu, 1, 0.6f},
+        {540, 182, "2.", 0xFF800000u, 0x80FFD0D0u, 1, 1.0f},
+        {560, 189, "50", 0xFF800000u, 0x80FFD0D0u, 1, 0.6f},
+        {574, 182, "/4.", 0xFF800000u, 0x80FFD0D0u, 1, 1.0f},
+        {606, 189, "00", 0xFF800000u, 0x80FFD0D0u, 1, 0.6f},
+        {608, 204, "1.", 0xFF701070u, 0x80F0C0F0u, 2, 1.0f},
+        {620, 211, "23", 0xFF701070u, 0x80F0C0F0u, 1, 0.6f},
     };
     for (const Expect& e : expects) {
         SCOPED_TRACE(e.text);
@@ -252,6 +268,7 @@ TEST_F(PanelTest, TheTextsTakeTheirPlacesColoursAndFormats) {
         ASSERT_NE(got, nullptr);
         EXPECT_STREQ(got->text, e.text);
         EXPECT_EQ(got->color, e.colour);
+        EXPECT_EQ(ShadowAt(e.x, e.y)->color, e.shadow);
         EXPECT_EQ(got->alignH, e.alignH);
         EXPECT_EQ(got->scaleX, e.scale);
         EXPECT_EQ(got->style, 10);
@@ -279,6 +296,7 @@ TEST_F(PanelTest, ThePanelAlphaIsTheFirstLifeIconsAndTheCardTimerFollowsTheResul
     front->Notice(1, 0);
     front->DrawPanel();
     EXPECT_EQ(TextAt(620, 64)->color, 0x80001080u);
+    EXPECT_EQ(ShadowAt(620, 64)->color, 0x68FFFFFFu);
     const AsciiEntryInf* seconds = TextAt(224, 144);
     ASSERT_NE(seconds, nullptr);
     EXPECT_STREQ(seconds->text, "  2.");

@@ -69,7 +69,8 @@ TEST_F(SmallScoreTest, ValuesBecomeDigitsLeastSignificantFirst) {
 
 TEST_F(SmallScoreTest, TheEleventhReplacesTheFirst) {
     for (int i = 0; i < 11; ++i) popups->Add(FVector{}, i, 0xFFFFFFFFu);
-    EXPECT_EQ(Digits(popups->popups[0]), std::vector<int>{0, 1});  // 10
+    const std::vector<int> tens{0, 1};
+    EXPECT_EQ(Digits(popups->popups[0]), tens);  // 10
     EXPECT_EQ(Digits(popups->popups[1]), std::vector<int>{1});
     EXPECT_EQ(popups->nextSlot, 1);
 }

@@ -48,16 +48,6 @@ class StageClearTest : public FrontTest {
         FrontTest::TearDown();
     }
 
-    // The screen's frames until it has closed or `limit` frames have run.
-    int RunUntilClosed(int limit) {
-        int n = 0;
-        while (StageClearInf::GetInstance() != nullptr &&
-               StageClearInf::GetInstance()->state != StageClearInf::kClosing && n < limit) {
-            StageClearInf::GetInstance()->Calc();
-            ++n;
-        }
-        return n;
-    }
     std::vector<std::string> Texts() const {
         std::vector<std::string> out;
         for (const JapaneseStrInf& r : printer->JapaneseStrs())
@@ -144,7 +134,7 @@ TEST_F(StageClearTest, ConfirmWorksFromFrame120AndTheScreenTimesOutAt300) {
         EXPECT_FALSE(screen->banner.Exists());
         EXPECT_EQ(fades, std::vector<float>{2.0f});
         // The stage ends ten frames later and the screen goes with it.
-        for (int i = 0; i < 10; ++i) screen->Calc();
+        for (int i = 0; i < 9; ++i) screen->Calc();
         EXPECT_EQ(ends, 0);
         screen->Calc();
         EXPECT_EQ(ends, 1);
