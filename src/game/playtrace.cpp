@@ -10,6 +10,7 @@
 #include "enemy/card.h"
 #include "game/front.h"
 #include "game/gamestate.h"
+#include "game/stageclear.h"
 
 namespace {
 
@@ -56,6 +57,13 @@ const TraceField kFields[] = {
      [] {
          const CardInf* card = gameGetCard(0);
          return int64_t{card != nullptr && card->IsActive() ? card->bonus : -1};
+     }},
+    // The stage clear screen's bonus; -1 while none is shown.
+    {"clear",
+     [] {
+         const StageClearInf* clear = StageClearInf::GetInstance();
+         return int64_t{clear != nullptr && clear->state != StageClearInf::kStart ? clear->bonus
+                                                                                  : -1};
      }},
 };
 

@@ -2,8 +2,8 @@
 
 namespace {
 
-// Screen layers drawn before the panel's texts: the frame under the rest.
-constexpr int kFrameLayer = 26;
+// A screen layer drawn before the panel's texts; the frame, made first,
+// lies under the rest.
 constexpr int kPanelLayer = 29;
 constexpr int kFieldLayer = 31;
 constexpr int kPictureBalloon = 0, kPictureMark = 1, kPictureStrip = 3;
@@ -44,12 +44,12 @@ void Label(AnmScript& s, float y, int r, int g, int b) {
 bool DemoPanelScript(int n, AnmScript& s) {
     if (n == 0) {
         // 224 x 480, right of the playfield.
-        s.Layer(0, kFrameLayer).Pos(0, 528.0f, 240.0f).Sprite(0, kPictureStrip);
-        s.Scale(0, 3.5f, 30.0f).Color(0, 200, 210, 240).Stay(0);
+        s.Layer(0, kPanelLayer).Pos(0, 528.0f, 240.0f).Sprite(0, kPictureStrip);
+        s.Scale(0, 3.5f, 30.0f).Color(0, 255, 230, 160).Stay(0);
     } else if (n >= 32 && n <= 38) {
-        Icon(s, n - 32, 100.0f, 255, 90, 140);
+        Icon(s, n - 32, 100.0f, 255, 170, 220);
     } else if (n >= 40 && n <= 46) {
-        Icon(s, n - 40, 140.0f, 90, 220, 110);
+        Icon(s, n - 40, 140.0f, 140, 230, 255);
     } else if (n >= 49 && n <= 54) {
         // Card bonus and card failed higher up, the others lower.
         FieldBanner(s, n <= 50 ? 100.0f : 300.0f, 255, n == 50 ? 120 : 230, 120);
@@ -61,9 +61,9 @@ bool DemoPanelScript(int n, AnmScript& s) {
         s.Pos(0, kIconLeft + 14.0f * static_cast<float>(n - 58), 232.0f).Color(0, 240, 200, 60);
         s.Stay(0).InterruptLabel(0, 1).FadeTo(0, 20, 0, 0).Delete(20);
     } else if (n >= 69 && n <= 73) {
-        // The start label: raised interrupt 3 as it is made.
-        s.Layer(0, kFieldLayer).Pos(0, 224.0f, 200.0f).Sprite(0, kPictureStrip).Stay(0);
-        s.InterruptLabel(0, 3).Scale(0, 3.0f, 2.0f).FadeTo(90, 30, 0, 0).Delete(120);
+        // The start label: two seconds over the playfield.
+        s.Layer(0, kFieldLayer).Pos(0, 224.0f, 200.0f).Sprite(0, kPictureStrip);
+        s.Scale(0, 3.0f, 2.0f).Color(0, 160, 200, 255).FadeTo(90, 30, 0, 0).Delete(120);
     } else if (n >= 75 && n <= 79) {
         Label(s, 262.0f, 200, 120 + 20 * (n - 75), 255 - 30 * (n - 75));
     } else if (n == 84) {
