@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kSceneNoLogo = 8;
 constexpr int kPanelLayer = -1;  // the script's own layer
-constexpr int kListFront = 4;
+constexpr int kOverlayList = 4;
 constexpr int kSeparatorScripts = 12;
 constexpr int kMaxBonusShown = 99'999'999;  // eight digits
 constexpr int kFirstStageRow = 1;
@@ -156,7 +156,7 @@ void FrontInf::BuildPanel() {
     if (panelGroup == nullptr) return;
     if (!panelFrame.Exists()) {
         panelGroup->CreateSprtEx(&panelFrame, "fronttr", kFrameScript, nullptr, 0.0f, kPanelLayer,
-                                 kListFront);
+                                 kOverlayList);
     }
     if (lifeIcons[0].id == 0) {
         for (int i = 0; i < kIcons; ++i) {

@@ -2,9 +2,10 @@
 
 namespace {
 
-// A screen layer drawn before the panel's texts; the frame, made first,
-// lies under the rest.
-constexpr int kPanelLayer = 29;
+// Screen layers: the frame (made on the overlay list, where layer 29 draws
+// as 44) under the panel's texts, its icons, marks and labels after them.
+constexpr int kFrameLayer = 29;
+constexpr int kPanelLayer = 30;
 constexpr int kFieldLayer = 31;
 constexpr int kPictureBalloon = 0, kPictureMark = 1, kPictureStrip = 3;
 constexpr float kIconLeft = 430.0f;
@@ -44,7 +45,7 @@ void Label(AnmScript& s, float y, int r, int g, int b) {
 bool DemoPanelScript(int n, AnmScript& s) {
     if (n == 0) {
         // 224 x 480, right of the playfield.
-        s.Layer(0, kPanelLayer).Pos(0, 528.0f, 240.0f).Sprite(0, kPictureStrip);
+        s.Layer(0, kFrameLayer).Pos(0, 528.0f, 240.0f).Sprite(0, kPictureStrip);
         s.Scale(0, 3.5f, 30.0f).Color(0, 255, 230, 160).Stay(0);
     } else if (n >= 32 && n <= 38) {
         Icon(s, n - 32, 100.0f, 255, 170, 220);
