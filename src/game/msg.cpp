@@ -1,5 +1,4 @@
 #include "game/msg.h"
-#include "game/stageclear.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 #include "game/gamestate.h"
 #include "game/msg_format.h"
 #include "game/stage.h"
+#include "game/stageclear.h"
 #include "player/player.h"
 #include "sprite/ascii.h"
 
