@@ -598,8 +598,11 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     # Shots flying through where the logo was share its blues; the logo
     # itself would cover the whole band.
     assert logos < 3000 * area, f"the loading logo still covers the playfield ({logos} pixels)"
-    # The stage's start hides the loading mark the title showed.
-    mark = sum(pixel(x, y) != background for y in range(at(384), at(408)) for x in range(at(472), at(496)))
+    # The stage's start hides the loading mark the title showed; the panel's
+    # frame (two tones about 0xD9C48D) lies there now.
+    paper = (0xD9, 0xC4, 0x8D)
+    mark = sum(pixel(x, y) != background and not near(pixel(x, y), paper, 24)
+               for y in range(at(384), at(408)) for x in range(at(472), at(496)))
     assert mark == 0, f"the loading mark stays over play ({mark} pixels)"
     assert red >= 30 * area, f"no enemies on the playfield ({red} enemy pixels)"
     assert green >= 100 * area, f"no bullets on the playfield ({green} bullet pixels)"
@@ -622,9 +625,9 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     cy = sum(y for _, y in blue) / len(blue) / scale
     assert cy > 352, f"the player is not low on the playfield (its centre at y {cy:.0f})"
     assert cx < 200, f"the player did not move left (its centre at x {cx:.0f})"
-    # The panel: its pale yellow frame (0xE0CA8C), the pink life icons and
-    # the light blue bomb icons in their rows, the score's dark blue digits.
-    frame = sum(near(pixel(x, y), (0xE0, 0xCA, 0x8C), 24) for y in range(at(20), at(460), 2)
+    # The panel: its pale yellow frame, the pink life icons and the light
+    # blue bomb icons in their rows, the score's dark blue digits.
+    frame = sum(near(pixel(x, y), paper, 24) for y in range(at(20), at(460), 2)
                 for x in range(at(420), at(636), 2))
     lives = sum(p[0] > 180 and 110 < p[1] < 180 and p[2] > 150
                 for p in (pixel(x, y) for y in range(at(90), at(110)) for x in range(at(420), at(636))))
