@@ -653,7 +653,14 @@ TEST_F(DemoPlayGameTest, StageOneMarksAndRewardsItsWavesAndItsLastDialogueOpensT
     gameModulesResetStage();
     gameModulesEnableStart();
     EXPECT_TRUE(front->panelFrame.Exists());
-    EXPECT_TRUE(front->lifeIcons[0].Exists());
+    // Two lives of seven: the icons take their states on their next frame.
+    RunFrame();
+    SprtInf* full = front->lifeIcons[0].GetSprt();
+    SprtInf* empty = front->lifeIcons[6].GetSprt();
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_NE(full->color & 0xFFFFFFu, empty->color & 0xFFFFFFu);
+    EXPECT_EQ(full->GetAlpha(), 255u);
     EXPECT_TRUE(front->bombIcons[6].Exists());
 
     GameCalls& calls = g_gameModules.calls;

@@ -13,17 +13,17 @@ constexpr float kIconPitch = 28.0f;
 
 // An icon: interrupt 2 full, 3 empty, 5 not shown, 7..9 a part of one. The
 // states change the colour, never the alpha: the panel's texts take the
-// first life icon's.
+// first life icon's. Each state waits for the next interrupt.
 void Icon(AnmScript& s, int i, float y, int r, int g, int b) {
     s.Layer(0, kPanelLayer).Sprite(0, kPictureMark).Scale(0, 2.0f, 2.0f);
-    s.Pos(0, kIconLeft + kIconPitch * static_cast<float>(i), y).Color(0, r, g, b).Stay(0);
-    s.InterruptLabel(0, 2).Show(0).Color(0, r, g, b).Stay(0);
-    s.InterruptLabel(0, 3).Show(0).Color(0, 70, 70, 80).Stay(0);
-    s.InterruptLabel(0, 5).Hide(0).Stay(0);
+    s.Pos(0, kIconLeft + kIconPitch * static_cast<float>(i), y).Color(0, r, g, b).Wait(0);
+    s.InterruptLabel(0, 2).Show(0).Color(0, r, g, b).Wait(0);
+    s.InterruptLabel(0, 3).Show(0).Color(0, 70, 70, 80).Wait(0);
+    s.InterruptLabel(0, 5).Hide(0).Wait(0);
     const int part[3][3] = {{110, 100, 110}, {r / 2 + 60, g / 2 + 60, b / 2 + 60},
                             {r * 3 / 4 + 30, g * 3 / 4 + 30, b * 3 / 4 + 30}};
     for (int k = 0; k < 3; ++k)
-        s.InterruptLabel(0, 7 + k).Show(0).Color(0, part[k][0], part[k][1], part[k][2]).Stay(0);
+        s.InterruptLabel(0, 7 + k).Show(0).Color(0, part[k][0], part[k][1], part[k][2]).Wait(0);
 }
 
 // A banner in the playfield: shown, faded out after two seconds;
@@ -37,7 +37,7 @@ void FieldBanner(AnmScript& s, float y, int r, int g, int b) {
 // A label of the panel in its own colour.
 void Label(AnmScript& s, float y, int r, int g, int b) {
     s.Layer(0, kPanelLayer).Pos(0, 528.0f, y).Sprite(0, kPictureStrip).Scale(0, 2.5f, 1.0f);
-    s.Color(0, r, g, b).Stay(0).InterruptLabel(0, 1).Delete(0);
+    s.Color(0, r, g, b).Wait(0).InterruptLabel(0, 1).Delete(0);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ bool DemoPanelScript(int n, AnmScript& s) {
     } else if (n >= 58 && n <= 67) {
         s.Layer(0, kPanelLayer).Sprite(0, kPictureMark).Scale(0, 1.5f, 1.5f);
         s.Pos(0, kIconLeft + 14.0f * static_cast<float>(n - 58), 232.0f).Color(0, 240, 200, 60);
-        s.Stay(0).InterruptLabel(0, 1).FadeTo(0, 20, 0, 0).Delete(20);
+        s.Wait(0).InterruptLabel(0, 1).FadeTo(0, 20, 0, 0).Delete(20);
     } else if (n >= 69 && n <= 73) {
         // The start label: two seconds over the playfield.
         s.Layer(0, kFieldLayer).Pos(0, 224.0f, 200.0f).Sprite(0, kPictureStrip);
