@@ -15,6 +15,7 @@
 #include "enemy/enemyhooks.h"
 #include "game/background.h"
 #include "game/front.h"
+#include "game/smallscore.h"
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
@@ -386,11 +387,13 @@ void cardTickRealTime() {
 namespace {
 
 // What the game's card reaches: the game task's replay mode, the current
-// stage background and the replay header's card times. The panel's notices
-// and card indicators come with the panel.
+// stage background, the replay header's card times and the panel's notices.
 class PlayCardHooks : public CardHooks {
   public:
     bool IsReplayPlaying() override { return g_gameTask != nullptr && g_gameTask->IsReplay(); }
+    void Notice(int kind, int value) override {
+        if (FrontInf* front = FrontInf::GetInstance()) front->Notice(kind, value);
+    }
     void ShowStageBackground(bool on) override {
         if (BackGroundInf* bg = BackGroundInf::Get(0)) bg->ShowLayers(on);
     }
@@ -437,6 +440,12 @@ class PlayEnemyHooks : public EnemyHooks {
         if (FrontInf* front = FrontInf::GetInstance())
             front->SetGaugeMarker(bossSlot, mark, fraction, kind);
     }
+    void SetMarkCount(int count) override {
+        if (FrontInf* front = FrontInf::GetInstance()) front->SetMarkCount(count);
+    }
+    void ShowScorePopup(int side, const FVector& at, int points) override {
+        if (SmallScoreInf* popups = gameGetSmallScore(side)) popups->Add(at, points, 0xFFFFFFFFu);
+    }
 };
 
 // Items auto-collect during a bomb's first 60 frames and during dialogue.
@@ -449,6 +458,9 @@ class PlayItemHooks : public ItemHooks {
     bool IsMsgActive() override {
         const FrontInf* front = FrontInf::GetInstance();
         return front != nullptr && front->IsMsgActive();
+    }
+    void AddPopup(int side, const FVector& at, int value, uint32_t colour) override {
+        if (SmallScoreInf* popups = gameGetSmallScore(side)) popups->Add(at, value, colour);
     }
 
   private:

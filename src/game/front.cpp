@@ -64,6 +64,14 @@ FrontHooks FrontProgramHooks() {
     h.stageEnd = [] {
         if (g_gameTask != nullptr) g_gameTask->StageEnd();
     };
+    h.cardClock = [] {
+        const CardInf* card = gameGetCard(0);
+        return card != nullptr ? card->timer.current : -1;
+    };
+    h.cardSecondTime = [] {
+        const CardInf* card = gameGetCard(0);
+        return card != nullptr ? card->clockValue : -1;
+    };
     return h;
 }
 
@@ -89,6 +97,7 @@ FrontInf::FrontInf() {
 }
 
 FrontInf::~FrontInf() {
+    TearDownPanel();
     msg_.reset();
     RemoveFuncs();
     for (SprtID& d : timerDigits) d.Delete();
@@ -154,6 +163,7 @@ int FrontInf::LoadStageFiles(const StageRowInf* row) {
         }
     }
     clock.Clear();
+    shownScore = g_gameState.stats.status[0].GetScore();
     bossSeconds = -1;
     lastBossSeconds = -1;
     return 0;
@@ -169,6 +179,7 @@ void FrontInf::ReleaseStageFiles() {
 
 void FrontInf::Enable() {
     TaskInf::Enable();
+    BuildPanel();
     if (timerDigits[0].id == 0 && timerDigits[1].id == 0) {
         if (SprtGroupInf* ascii = AsciiGroup()) {
             for (int k = 0; k < 2; ++k) {
@@ -239,6 +250,7 @@ void FrontInf::ClearMsgBanner() {
 // One frame
 
 int FrontInf::Calc() {
+    CalcPanel();
     CalcBossTime();
     CalcGauges();
     if (msg_ != nullptr && msg_->Calc() != 0) msg_.reset();
@@ -408,6 +420,7 @@ void FrontInf::CalcEnemyMarker() {
 }
 
 int FrontInf::DrawPanel() {
+    DrawPanelTexts();
     FrontHooks& h = frontHooks();
     if (g_ascii == nullptr || !BossTimeActive() || (h.pauseMenuOpen && h.pauseMenuOpen())) return 1;
     SprtInf* tens = timerDigits[0].GetSprt();

@@ -1,11 +1,12 @@
-// The side panel task: so far its dialogue side (the stage's dialogue file,
-// the running dialogue, the music and stage-end requests of the enemy
-// scripts, the stage logo and the dialogue banner) and the boss displays
-// (boss time, ring gauges with their markers, name banner, enemy position
-// marker). The panel's score, rows, notices and texts come with their own
-// work.
+// The side panel task: the panel right of the playfield (score roll-up and
+// hi-score, life and bomb icon rows, notices, marks, labels and texts), its
+// dialogue side (the stage's dialogue file, the running dialogue, the music
+// and stage-end requests of the enemy scripts, the stage logo and the
+// dialogue banner) and the boss displays (boss time, ring gauges with their
+// markers, name banner, enemy position marker).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "game/msg.h"
 #include "sprite/sprtlib.h"
 
+struct GameCalls;
 struct GameModuleRow;
 struct LoadingModuleRow;
 struct StageRowInf;
@@ -28,6 +30,11 @@ struct FrontHooks {
     std::function<bool()> pauseMenuOpen;
     std::function<void()> openGameOverMenu;
     std::function<void()> stageEnd;
+    // The stone gauge panel starts (a fresh start of play).
+    std::function<void()> startStoneGauge;
+    // The running card's frame clock, and its second time in frames (-1: none).
+    std::function<int()> cardClock;
+    std::function<int()> cardSecondTime;
 };
 FrontHooks& frontHooks();
 FrontHooks FrontProgramHooks();
@@ -48,6 +55,31 @@ class FrontInf : public TaskInf {
     static constexpr int kDigitScript = 2;  // of the on-screen text group; 3 the units
     static constexpr int kDigitSprite = 239;
     static constexpr int kNoLifeRing = 100000;
+    // The panel proper.
+    static constexpr int kFrameScript = 0;
+    static constexpr int kLifeIconScript = 32;
+    static constexpr int kBombIconScript = 40;
+    static constexpr int kIcons = 7;
+    static constexpr int kCollectHintScript = 57;
+    static constexpr int kMarkScript = 58;
+    static constexpr int kMarks = 10;
+    static constexpr int kStartLabelScript = 69;
+    static constexpr int kRankLabelScript = 75;
+    static constexpr int kCardResultScript = 84;
+    static constexpr int kCharaLabelScript = 101;
+    static constexpr int kBonusDigitScript = 4;  // of the on-screen text group; 12, 13 separators
+    static constexpr int kSeparatorSprite = 253;
+    static constexpr uint64_t kMaxRollStep = 578'910;
+    static constexpr uint32_t kAllClearBit = 1u << 4;
+    static constexpr uint32_t kTornDownBits = 7u << 5;
+    enum NoticeKind : int {
+        kNoticeCardBonus = 0,
+        kNoticeCardFailed = 1,
+        kNoticeFullPower = 2,
+        kNoticeHiScore = 3,
+        kNoticeExtend = 4,
+        kNoticeSix = 6,
+    };
     // panelFlags fields.
     static constexpr int kAlertShift = 1;
     static constexpr uint32_t kAlertMask = 3u << kAlertShift;
@@ -107,6 +139,18 @@ class FrontInf : public TaskInf {
     void ShowMsgBanner();
     void ClearMsgBanner();
 
+    // The panel proper (its set-up is Enable).
+    // Rolls the shown score toward the real one and raises the hi-score.
+    void UpdateScore();
+    void ResetScoreDisplay();
+    void Notice(int kind, int value);
+    void UpdateLifeRow(int count, int pieces, int max);
+    void UpdateBombRow(int count, int pieces, int max);
+    void SetMarkCount(int n) { markCount = std::clamp(n, 0, kMarks); }
+    void SetAllClear() { panelFlags |= kAllClearBit; }
+    // Interrupt 1 on notice slot 0 (a seamless next stage starts).
+    void NoticeLeave() { noticeSlots[0].Interrupt(1); }
+
     // Boss displays.
     void SetBossTimer(int seconds, int hundredths);
     // boss 0..1, k 0..3; others are ignored.
@@ -115,8 +159,24 @@ class FrontInf : public TaskInf {
     int TimeState() const { return static_cast<int>((panelFlags & kTimeStateMask) >> 9); }
     int AlertLevel() const { return static_cast<int>((panelFlags & kAlertMask) >> 1); }
 
+    SprtID lifeIcons[kIcons] = {};
+    SprtID bombIcons[kIcons] = {};
     SprtID timerDigits[2] = {};
+    SprtInf* lifeIconSprts[kIcons] = {};
+    SprtInf* bombIconSprts[kIcons] = {};
     SprtID enemyMarker{};
+    SprtID bonusDigits[10] = {};
+    SprtID noticeSlots[3] = {};
+    SprtID marks[kMarks] = {};
+    SprtID startLabel{};
+    SprtID rankLabel{};
+    SprtID charaLabel{};
+    SprtID cardResult{};
+    int cardTimerShown = 0;
+    SprtID panelFrame{};
+    uint64_t shownScore = 0;
+    uint64_t rollStep = 0;
+    int markCount = 0;
     SprtID bossName{};
     SprtID msgBanner{};
     Timer clock{};
@@ -129,6 +189,13 @@ class FrontInf : public TaskInf {
     SprtGroupInf* panelGroup = nullptr;
 
   private:
+    void BuildPanel();
+    void CalcPanel();
+    void TearDownPanel();
+    void UpdateRow(SprtID* icons, int count, int pieces, int max);
+    void CalcMarks();
+    void DrawCardTimer();
+    void DrawPanelTexts();
     void CalcBossTime();
     void CalcGauges();
     void CalcEnemyMarker();
@@ -145,3 +212,6 @@ class FrontInf : public TaskInf {
 // the loading task's preload of "fronttr.anm".
 void frontFillModuleRow(GameModuleRow& row);
 LoadingModuleRow frontLoadingRow();
+// The game task's single calls into the panel: the score roll-up, the
+// notice leaving at a seamless next stage, the all-clear mark.
+void frontFillGameCalls(GameCalls& calls);

@@ -57,6 +57,11 @@ class GameInf : public TaskInf {
     void StageRestart();
     // The stage's last dialogue or the stage clear screen has ended.
     void StageEnd();
+    // The stage clear screen opens: the flag, and no ending countdown.
+    void BeginStageClear() {
+        gameFlags |= kStageClear;
+        endCountdown = 0;
+    }
 
     bool TestFlags0or2() const { return gameFlags & (kHoldModules | kLoading); }
     bool TestFlag1() const { return gameFlags & kLasersStill; }

@@ -17,7 +17,9 @@
 #include "game/gamestate.h"
 #include "game/replay.h"
 #include "game/score.h"
+#include "game/smallscore.h"
 #include "game/stage.h"
+#include "game/stageclear.h"
 #include "player/bomb.h"
 #include "player/play_hooks.h"
 #include "player/player.h"
@@ -54,7 +56,7 @@ GameModuleTable ProgramGameModules() {
     r[kGmLasers].name = "lasers";
     laserFillModuleRow(r[kGmLasers]);
     r[kGmPause].name = "pause";
-    r[kGmSmallScore].name = "smallscore";
+    smallScoreFillModuleRow(r[kGmSmallScore]);
     r[kGmStoneEnemy].name = "stoneenemy";
     stoneEnemyFillModuleRow(r[kGmStoneEnemy]);
     r[kGmEnemyCtrl].name = "enemyctrl";
@@ -100,7 +102,7 @@ GameModuleTable ProgramGameModules() {
     r[kGmWeaponStone].name = "weaponstone";
     weaponStoneFillModuleRow(r[kGmWeaponStone], t.calls);
     r[kGmStoneMenu].name = "stonemenu";
-    r[kGmStageClear].name = "stageclear";
+    stageClearFillModuleRow(r[kGmStageClear]);
 
     GameCalls& c = t.calls;
     c.bgmStop = [] { g_mother.BgmStop(); };
@@ -138,6 +140,7 @@ GameModuleTable ProgramGameModules() {
         return ctrl != nullptr && ctrl->GetBombEnable() != 0;
     };
     scoreFillGameCalls(c);
+    frontFillGameCalls(c);
     return t;
 }
 

@@ -14,6 +14,7 @@
 #include "game/gamestate.h"
 #include "game/msg_format.h"
 #include "game/stage.h"
+#include "game/stageclear.h"
 #include "player/player.h"
 #include "sprite/ascii.h"
 
@@ -80,7 +81,7 @@ MsgHooks MsgProgramHooks() {
     h.playSE = [](int id) { g_soundManager.PlaySE(id, 0); };
     h.bgmPlay = [](int track, int heard) { g_mother.BgmPlay(track, heard); };
     h.bgmFadeOut = [](float seconds) { g_mother.BgmFadeOut(seconds); };
-    h.stageClear = [] {};
+    h.stageClear = [] { StageClearInf::Create(); };
     h.clearPlay = [] {
         if (BulletInf* b = gameGetBullets(0)) b->CancelAll(0);
         if (EnemyCtrlInf* e = gameGetEnemyCtrl(0)) e->KillAll();

@@ -11,6 +11,7 @@
 #include "enemy/stoneenemy.h"
 #include "game/front.h"
 #include "game/gamestate.h"
+#include "game/stageclear.h"
 #include "player/stoneweapon.h"
 
 namespace {
@@ -70,6 +71,13 @@ const TraceField kFields[] = {
     {"counter",
      [] { return int64_t{Status0() != nullptr ? Status0()->GetStoneEnemyCounter() : 0}; }},
     {"stoneEnemy", [] { return int64_t{StoneEnemyCtrlInf::IsStoneEnemyActive() ? 1 : 0}; }},
+    // The stage clear screen's bonus; -1 while none is shown.
+    {"clear",
+     [] {
+         const StageClearInf* clear = StageClearInf::GetInstance();
+         return int64_t{clear != nullptr && clear->state != StageClearInf::kStart ? clear->bonus
+                                                                                  : -1};
+     }},
 };
 
 }  // namespace

@@ -1,15 +1,25 @@
 #include "game/status.h"
 
 #include "core/soundmgr.h"
+#include "game/front.h"
 #include "game/gamestate.h"
 
 namespace {
 
-// The program's own: sounds through the sound manager. The side panel's
-// notices and rows are skipped until the side panel exists.
+// The program's own: sounds through the sound manager, notices and rows to
+// the side panel (skipped while there is none).
 class ProgramStatusEvents final : public StatusEventSink {
   public:
     void PlaySound(int id) override { g_soundManager.PlaySE(id, 0); }
+    void Notice(int kind) override {
+        if (FrontInf* front = FrontInf::GetInstance()) front->Notice(kind, 0);
+    }
+    void UpdateLifeRow(int lives, int pieces, int maxLives) override {
+        if (FrontInf* front = FrontInf::GetInstance()) front->UpdateLifeRow(lives, pieces, maxLives);
+    }
+    void UpdateBombRow(int bombs, int pieces, int maxBombs) override {
+        if (FrontInf* front = FrontInf::GetInstance()) front->UpdateBombRow(bombs, pieces, maxBombs);
+    }
 };
 
 ProgramStatusEvents g_programStatusEvents;

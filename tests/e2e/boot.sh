@@ -6,7 +6,8 @@
 # screenshot with the snapshot key and checks what was drawn; it starts
 # straight into a game at render scales 1 and 2, moves the player and checks
 # that the player, the stage's enemies and their bullets are drawn at that
-# scale over the playfield, the loading logo gone; a player left standing in
+# scale over the playfield, the side panel right of it with a score that
+# changes, the loading logo gone; a player left standing in
 # the volleys loses lives and grazes; a game saved as a replay plays back
 # alike from its file; without its data archive it refuses to start, again
 # with its log in a box.
@@ -280,6 +281,15 @@ for mode in 3 8; do
     rm -f "$shot"
     snapshot "$id" "e2e-game-mode$mode-later.png"
     python3 "$work/pngcheck.py" "$shot" moved "$work/before.png" || fail "the ground did not move"
+    # The stage's awards and what the player wins change the panel's score.
+    scored=0
+    for n in 1 2 3 4 5 6; do
+        if python3 "$work/pngcheck.py" "$shot" scored "$work/before.png"; then scored=1; break; fi
+        sleep 1
+        rm -f "$shot"
+        snapshot "$id" "e2e-game-mode$mode-scored.png"
+    done
+    [ "$scored" -eq 1 ] || fail "the panel's score did not change"
     close
     grep -q '^error' "$work/err" && fail "errors in the run log"
     grep -q 'script error' "$work/err" && fail "script faults in the run log"
@@ -349,8 +359,9 @@ echo "replay: $recorded frames played back alike"
 
 # The stage's boss, in mode 3: shooting through the waves, the dialogue's
 # balloon shows and the shot key moves it on (its key waits would hold it
-# ten seconds), the boss's card shows its name and bonus, and a bomb leaves
-# clearly fewer bullets.
+# ten seconds), the boss's card shows its name and bonus, a bomb leaves
+# clearly fewer bullets, and the closing dialogue opens the stage clear
+# screen with its bonus.
 latest_trace() { grep -a '^play [0-9]*s:.*card' "$work/err" | tail -n 1; }
 # Waits (at most $2 seconds) until the latest trace line matches $1.
 wait_trace() {
@@ -416,6 +427,18 @@ done
 echo "  bullets before the bomb: $before, fewest while it ran: $after"
 [ -n "$before" ] && [ -n "$after" ] && [ $((after * 2)) -lt "$before" ] ||
     fail "the bomb left $after of $before bullets"
+# Shot down (or out of time), the boss leaves the closing dialogue, whose
+# key wait times out; it opens the stage clear screen, which pays at least
+# the stage's 100,000 points and shows its result over the playfield.
+xdotool windowfocus --sync "$id" keydown z 2>/dev/null
+wait_trace 'clear [0-9]' 150
+xdotool keyup z 2>/dev/null
+bonus=$(trace_value "$(latest_trace)" clear)
+echo "  stage clear bonus: $bonus"
+[ "$bonus" -ge 100000 ] || fail "a stage clear bonus of $bonus"
+rm -f "$shot"
+snapshot "$id" e2e-clear.png
+python3 "$work/pngcheck.py" "$shot" clear || fail "no stage clear screen"
 close
 grep -q '^error' "$work/err" && fail "errors in the run log"
 grep -q 'script error' "$work/err" && fail "script faults in the run log"
@@ -460,8 +483,8 @@ chmod +x "$work/session.sh"
 # title screen: 640x480, the loading mark drawn and the frame-rate corner
 # left empty (the frame rate is not shown on the title); with "game", at
 # either render scale, that the demo enemies, their bullets, the player and
-# its shots are drawn at that scale on the playfield, and the loading logo
-# has gone.
+# its shots are drawn at that scale on the playfield, the side panel (frame,
+# icon rows, score) right of it, and the loading logo has gone.
 cat > "$work/pngcheck.py" <<'PNG'
 import struct, sys, zlib
 data = open(sys.argv[1], "rb").read()
@@ -524,6 +547,24 @@ if len(sys.argv) > 3 and sys.argv[2] == "moved":
     assert changed >= (same + changed) // 5, f"the ground did not move ({changed} of {same + changed} changed)"
     print(f"later screenshot: {changed} of {same + changed} ground pixels changed")
     sys.exit(0)
+if len(sys.argv) > 3 and sys.argv[2] == "scored":
+    # The panel's score (right-aligned at (620, 64)) differs from the earlier screenshot's.
+    earlier = __import__("subprocess").run([sys.executable, sys.argv[0], sys.argv[3], "dump"],
+                                            capture_output=True, check=True).stdout
+    changed = sum(pixel(x, y) != tuple(earlier[(y * width + x) * 3:(y * width + x) * 3 + 3])
+                  for y in range(at(58), at(80)) for x in range(at(470), at(624)))
+    print(f"panel score: {changed} pixels changed")
+    assert changed >= 10 * scale * scale, "the score did not change"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "clear":
+    # The result backdrop (0x28285A over the playfield) with the texts on it.
+    backdrop = lambda p: p[2] >= p[0] + 30 and p[0] < 90 and p[1] < 90
+    dark = sum(backdrop(pixel(x, y)) for y in range(at(190), at(330), 2) for x in range(at(100), at(348), 2))
+    text = sum(min(pixel(x, y)) >= 200 for y in range(at(195), at(335)) for x in range(at(100), at(348)))
+    print(f"clear screen: {dark} backdrop samples, {text} text pixels")
+    assert dark >= 2000 * scale * scale, f"no result backdrop ({dark})"
+    assert text >= 300 * scale * scale, f"no result texts ({text})"
+    sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "dump":
     sys.stdout.buffer.write(b"".join(bytes(rows[y][x * bpp:x * bpp + 3]) for y in range(height) for x in range(width)))
     sys.exit(0)
@@ -549,12 +590,14 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     # The loading logo's gradient (0x2040A0 to 0xA0E0FF) at (192, 168) - (448, 232).
     logo = lambda p: p[2] >= 150 and p[1] > p[0] + 16 and p[2] > p[1] + 16
     logos = sum(logo(pixel(x, y)) for y in range(at(168), at(232)) for x in range(at(192), at(448)))
+    # The side panel right of the playfield draws its own colours.
+    panel = lambda x, y: x >= at(420)
     red, green, blue, stray, shots = 0, 0, [], [], 0
     for y in range(height):
         for x in range(width):
             p = pixel(x, y)
             kind = enemy(p) + 2 * bullet(p) + 4 * player(p)
-            if (kind or near(p, fog, 24) or ground(p)) and not field(x, y):
+            if (kind or near(p, fog, 24) or ground(p)) and not field(x, y) and not panel(x, y):
                 stray.append((x, y))
             red += kind == 1
             green += kind == 2
@@ -577,8 +620,11 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     # Shots flying through where the logo was share its blues; the logo
     # itself would cover the whole band.
     assert logos < 3000 * area, f"the loading logo still covers the playfield ({logos} pixels)"
-    # The stage's start hides the loading mark the title showed.
-    mark = sum(pixel(x, y) != background for y in range(at(384), at(408)) for x in range(at(472), at(496)))
+    # The stage's start hides the loading mark the title showed; the panel's
+    # frame (two tones about 0xD9C48D) lies there now.
+    paper = (0xD9, 0xC4, 0x8D)
+    mark = sum(pixel(x, y) != background and not near(pixel(x, y), paper, 24)
+               for y in range(at(384), at(408)) for x in range(at(472), at(496)))
     assert mark == 0, f"the loading mark stays over play ({mark} pixels)"
     assert red >= 30 * area, f"no enemies on the playfield ({red} enemy pixels)"
     assert green >= 100 * area, f"no bullets on the playfield ({green} bullet pixels)"
@@ -618,6 +664,21 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     cy = sum(y for _, y in blue) / len(blue) / scale
     assert cy > 352, f"the player is not low on the playfield (its centre at y {cy:.0f})"
     assert cx < 200, f"the player did not move left (its centre at x {cx:.0f})"
+    # The panel: its pale yellow frame, the pink life icons and the light
+    # blue bomb icons in their rows, the score's dark blue digits.
+    frame = sum(near(pixel(x, y), paper, 24) for y in range(at(20), at(460), 2)
+                for x in range(at(420), at(636), 2))
+    lives = sum(p[0] > 180 and 110 < p[1] < 180 and p[2] > 150
+                for p in (pixel(x, y) for y in range(at(90), at(110)) for x in range(at(420), at(636))))
+    bombs = sum(p[0] < 160 and p[1] > 170 and p[2] > 190
+                for p in (pixel(x, y) for y in range(at(130), at(150)) for x in range(at(420), at(636))))
+    digits = sum(p[2] > p[0] + 50 and p[0] < 80
+                 for p in (pixel(x, y) for y in range(at(58), at(80)) for x in range(at(470), at(624))))
+    print(f"panel: {frame} frame samples, {lives} life and {bombs} bomb icon pixels,"
+          f" {digits} score pixels")
+    assert frame >= 8000 * area, f"no panel frame right of the playfield ({frame})"
+    assert lives >= 40 * area and bombs >= 40 * area, f"no icon rows ({lives}, {bombs})"
+    assert digits >= 30 * area, f"no score on the panel ({digits})"
     print(f"game screenshot at scale {scale:g}: {red} enemy, {green} bullet,"
           f" {len(blue)} player, {shots} shot pixels; the player at ({cx:.0f}, {cy:.0f})")
     sys.exit(0)

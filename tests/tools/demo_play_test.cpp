@@ -25,6 +25,8 @@
 #include "game/front.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
+#include "game/smallscore.h"
+#include "game/stageclear.h"
 #include "game/stage.h"
 #include "player/player.h"
 #include "player/shottable.h"
@@ -662,4 +664,76 @@ TEST_F(DemoPlayGameTest, TheSidePanelLoadsTheStageFilesAndRunsItsDialogue) {
 
     gameModulesTearDown(GameTearDownInf{});
     EXPECT_EQ(FrontInf::GetInstance(), nullptr);
+}
+
+// The panel proper, the score pop-ups and the stage clear screen as the
+// game's set-up builds them on the demo data: the panel's frame and icons,
+// stage 1's first wave setting a mark and awarding points with a pop-up that
+// the roll-up counts in, and the closing dialogue opening the clear screen,
+// which pays its bonus and ends the stage.
+TEST_F(DemoPlayGameTest, StageOneMarksAndRewardsItsWavesAndItsLastDialogueOpensTheClearScreen) {
+    g_gameState.SetStage(1);
+    GameBuildInf build;
+    build.row = stageGetRow(1);
+    ASSERT_EQ(Build(build), 0) << g_log.Text();
+    FrontInf* front = FrontInf::GetInstance();
+    ASSERT_NE(front, nullptr);
+    SmallScoreInf* popups = gameGetSmallScore(0);
+    ASSERT_NE(popups, nullptr);
+    gameModulesResetStage();
+    gameModulesEnableStart();
+    EXPECT_TRUE(front->panelFrame.Exists());
+    // Two lives of seven: the icons take their states on their next frame.
+    RunFrame();
+    SprtInf* full = front->lifeIcons[0].GetSprt();
+    SprtInf* empty = front->lifeIcons[6].GetSprt();
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_NE(full->color & 0xFFFFFFu, empty->color & 0xFFFFFFu);
+    EXPECT_EQ(full->GetAlpha(), 255u);
+    EXPECT_TRUE(front->bombIcons[6].Exists());
+
+    GameCalls& calls = g_gameModules.calls;
+    calls.spawnMain();
+    PlayerStatusInf& st = g_gameState.stats.status[0];
+    const uint64_t start = st.GetScore();
+    // The first wave and its gap; the player takes no hits in this check.
+    // Without a game task the enemies are stepped by hand.
+    int waveFrames = 0;
+    for (; waveFrames < 420 && front->markCount == 0; ++waveFrames) {
+        RunFrame();
+        gameGetEnemyCtrl(0)->Calc();
+        calls.updateScore();
+        if (PlayerInf* p = gameGetPlayer(0)) p->SetInvincible(100);
+    }
+    EXPECT_EQ(front->markCount, 1);
+    EXPECT_GE(st.GetScore(), start + kDemoWaveReward / 10);
+    EXPECT_GT(popups->nextSlot, 0);
+    for (int i = 0; i < 200 && front->shownScore != st.GetScore(); ++i) {
+        RunFrame();
+        calls.updateScore();
+    }
+    EXPECT_EQ(front->shownScore, st.GetScore());
+
+    int ends = 0;
+    frontHooks().stageEnd = [&ends] { ++ends; };
+    stageClearHooks().stageEnd = [&ends] { ++ends; };
+    const uint64_t before = st.GetScore();
+    front->StartMsg(1);
+    InputStateInf* input = g_inputState[InputInf::kRecordPlayer1];
+    for (int i = 0; i < 120 && StageClearInf::GetInstance() == nullptr; ++i) {
+        input->gamePressed = i % 10 == 5 ? MsgInf::kShot : 0;
+        RunFrame();
+    }
+    input->gamePressed = 0;
+    ASSERT_NE(StageClearInf::GetInstance(), nullptr);
+    for (int i = 0; i < 320 && ends == 0; ++i) RunFrame();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(StageClearInf::GetInstance(), nullptr);
+    // Stage index 1: at least its 100,000 points.
+    EXPECT_GE(st.GetScore(), before + 10'000);
+    EXPECT_TRUE(front->IsMsgActive());  // the dialogue outlasts the screen
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+    frontHooks() = FrontProgramHooks();
+    stageClearHooks() = StageClearProgramHooks();
 }

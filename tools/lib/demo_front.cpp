@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/stage.h"
+#include "tools/lib/demo_panel.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -54,6 +55,7 @@ AnmFile DemoFrontAnm() {
         } else if (n >= kAnchorFirst && n < kAnchorFirst + kDemoBalloonStyles) {
             s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kDialogueLayer);
             s.Hide(0).Pos(0, -96.0f, -36.0f).Stay(0);
+        } else if (DemoPanelScript(n, s)) {
         } else if (n == 48 || (n >= 150 && n <= 152)) {
             s = Banner();
         } else if (n == 100) {
@@ -105,6 +107,7 @@ MsgFile DemoStageMsg() {
         .Op(0, kLeftLeave, {0})
         .Op(0, kClearText)
         .End(0);
+    // The clear screen ends the stage while the dialogue still runs.
     MsgScript after;
     after.Op(0, kSetSkippable, {1})
         .Op(0, kRightEnter, {0})
@@ -113,7 +116,9 @@ MsgFile DemoStageMsg() {
         .Op(0, kWaitKey, {300})
         .Op(0, kRightLeave, {0})
         .Op(0, kClearText)
-        .End(0);
+        .Op(0, kSetSkippable, {0})
+        .Op(0, kStageClear)
+        .End(kDemoClearHold);
     MsgFile file;
     file.Add(std::move(before)).Add(std::move(after));
     return file;

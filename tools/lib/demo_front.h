@@ -3,7 +3,8 @@
 // the gauge ring with its parts and markers, and the speech balloons 270 + n,
 // each with its text anchor, a child running script 166 + n), the stage logo
 // files of every row (logo, stage and boss music titles) and the dialogue
-// files every row names (script 0 before the boss, script 1 after it).
+// files every row names (script 0 before the boss, script 1 after it, which
+// opens the stage clear screen).
 #pragma once
 
 #include <vector>
@@ -14,6 +15,8 @@
 
 inline constexpr int kDemoFrontScripts = 378;
 inline constexpr int kDemoBalloonStyles = 72;
+// Frames the closing dialogue outlasts the stage clear screen it opens.
+inline constexpr int kDemoClearHold = 400;
 
 AnmFile DemoFrontAnm();
 AnmFile DemoStageLogoAnm();

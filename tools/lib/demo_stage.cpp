@@ -34,6 +34,9 @@ constexpr int16_t kOpDropCount = 507;         // item kind, count
 constexpr int16_t kOpDropScatter = 508;       // width, height
 constexpr int16_t kOpDeathFunction = 550;     // name
 constexpr int16_t kOpCountDefeat = 564;
+constexpr int16_t kOpMarks = 534;      // count
+constexpr int16_t kOpStageLogo = 548;  //
+constexpr int16_t kOpScore = 630;      // points, with a pop-up
 constexpr int kItemPower = 1, kItemPoint = 2, kItemPowerLevel = 3, kItemLifePiece = 4;
 constexpr float kDropScatter = 40.0f;
 constexpr int16_t kOpStep = 609;           // slot, index, no-wait, kind, 2 ints, 2 floats
@@ -147,8 +150,11 @@ EclFile DemoStage1Ecl() {
     // Unseen and untouchable: the dialogue's kill-all passes it by.
     main.Frame(0)
         .Op(kOpSetFlags, 0, {kMainFlags})
+        .Op(kOpStageLogo, 0, {})
         .OpString(kOpSpawnAt, 0, {}, kDemoLaserFunction, {0.0f, 48.0f, 30000, 0, 0});
-    for (int n = 0; n < kDemoBossWaves; ++n) main.Call(0, kWaveFunction);
+    // A mark and a reward for every wave passed.
+    for (int n = 0; n < kDemoBossWaves; ++n)
+        main.Call(0, kWaveFunction).Op(kOpMarks, 0, {n + 1}).Op(kOpScore, 0, {kDemoWaveReward});
     AddDemoBoss(file, main);
 
     // Each spawn hands its path to the new enemy in F0-F2, which a spawned
@@ -196,7 +202,11 @@ EclFile DemoStage1Ecl() {
         .Wait(0, kDemoFirePeriod)
         .Jump(0, "fire", 0)
         .Return();
-    file.Add(kDemoDefeatFunction).Frame(0).Op(kOpCountDefeat, 0, {}).Return();
+    file.Add(kDemoDefeatFunction)
+        .Frame(0)
+        .Op(kOpCountDefeat, 0, {})
+        .Op(kOpScore, 0, {kDemoDefeatReward})
+        .Return();
 
     constexpr float kStill = -999999.0f;  // a step operand that keeps the value
     constexpr int kTopAndRight = 1 | 8;

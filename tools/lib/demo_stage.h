@@ -31,6 +31,10 @@ inline constexpr int kDemoAppearEffect = 2;
 inline constexpr const char* kDemoEnemyFunction = "EnmDrift";
 // Frames between the end of one stage-1 wave and the next one's first spawn.
 inline constexpr int kDemoWaveGap = 120;
+// Points stage 1 awards, with a pop-up: for every enemy shot down, and for
+// every wave passed (which also sets that many of the panel's marks).
+inline constexpr int kDemoDefeatReward = 1000;
+inline constexpr int kDemoWaveReward = 5000;
 
 // One spawn of a stage-1 wave: when (frames into the wave), where (playfield
 // coordinates, origin at the top centre), the path it takes (velocity
