@@ -9,6 +9,7 @@
 #include "core/soundmgr.h"
 #include "tools/lib/anm_builder.h"
 #include "tools/lib/demo_effect.h"
+#include "tools/lib/demo_menu.h"
 #include "tools/lib/demo_play.h"
 #include "tools/lib/demo_stage.h"
 #include "tools/lib/demo_text.h"
@@ -110,6 +111,7 @@ std::vector<ArcSource> DemoDataFiles() {
     for (ArcSource& stage : DemoStageFiles()) files.push_back(std::move(stage));
     for (ArcSource& play : DemoPlayFiles()) files.push_back(std::move(play));
     for (ArcSource& effect : DemoEffectFiles()) files.push_back(std::move(effect));
+    for (ArcSource& menu : DemoMenuFiles()) files.push_back(std::move(menu));
     files.push_back(DemoMusicIndex());
     for (ArcSource& wave : DemoSeWaves()) files.push_back(std::move(wave));
     return files;
