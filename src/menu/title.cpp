@@ -65,6 +65,7 @@ TitleInf::TitleInf() {
 }
 
 TitleInf::~TitleInf() {
+    replays.RequestStop();
     loader_.StopAndJoin();
     RemoveFuncs();
     for (SprtID& s : sprites) s.Delete();
@@ -195,6 +196,11 @@ void TitleInf::SetCharacterLevel(int chara, int shotType) {
 // ---------------------------------------------------------------------------
 // Frame
 
+void TitleInf::StartTitleMusic() {
+    g_mother.BgmLoad(0, kTitleMusic);
+    g_mother.BgmPlay(0, 0);
+}
+
 void TitleInf::RunMusic() {
     if ((flags & kMusicPending) == 0) return;
     ++musicWait;
@@ -228,6 +234,9 @@ int TitleInf::Calc() {
         case kStones: RunStones(); break;
         case kStopMusic:
         case kStopMusic2: g_mother.BgmStop(); break;
+        case kReplayList: RunReplayList(); break;
+        case kRanking: RunRanking(); break;
+        case kReplaySave: RunReplaySave(); break;
         default: break;
     }
     stateTimer.Tick();
@@ -241,6 +250,17 @@ void TitleInf::RunStart() {
         for (int slot : {5, 7, 2, 0}) g_sprtCtrl->DeleteSlotSprts(slot, false);
     }
     if (g_ascii != nullptr) g_ascii->HideLoading();
+    if (g_titleRun.entryMode == 3) {
+        // Back from a game: the ranking entry at once.
+        mainCursor.SetCount(kItems);
+        mainCursor.SetCurrent(kGameStart);
+        mainCursor.Push();
+        SetState(kRanking);
+        g_titleRun.entryMode = 1;
+        if (drawEntry != nullptr) drawEntry->Enable();
+        RunRanking();
+        return;
+    }
     if (!g_gameState.IsDemo()) {
         flags |= kMusicPending;
         musicWait = 0;
@@ -251,10 +271,24 @@ void TitleInf::RunStart() {
     g_gameState.SetMode(GameStateInf::kModeDemo, 0);
     if (g_titleRun.entryMode == 0) flags |= kFirstTitle;
     else flags &= ~kFirstTitle;
-    if (g_titleRun.entryMode == 1 && g_gameState.GetRank() == 4) mainCursor.SetCurrent(kExtraStart);
-    // Back from a game (3) or from a replay of the list (2) the main menu
-    // shows until the ranking and replay screens exist.
-    g_titleRun.entryMode = 1;
+    switch (g_titleRun.entryMode) {
+        case 0: g_titleRun.entryMode = 1; break;
+        case 1:
+            if (g_gameState.GetRank() == 4) mainCursor.SetCurrent(kExtraStart);
+            break;
+        case 2:
+            // Back from a replay of the list: the list again, on that replay.
+            g_gameState.SetGameMode(GameStateInf::kGameNormal);
+            mainCursor.SetCount(kItems);
+            mainCursor.SetCurrent(kReplay);
+            mainCursor.Push();
+            SetState(kReplayList);
+            g_titleRun.entryMode = 1;
+            if (drawEntry != nullptr) drawEntry->Enable();
+            RunReplayList();
+            return;
+        default: break;
+    }
     SetState(kMainMenu);
     if (drawEntry != nullptr) drawEntry->Enable();
     RunMainMenu();
@@ -322,12 +356,16 @@ void TitleInf::RunMainMenu() {
             }
             // The other screens join as they are built; until then their
             // items leave the menu as it was.
-            if (item != kGameStart) {
+            if (item != kGameStart && item != kReplay) {
                 SetSubState(2);
                 break;
             }
             InterruptSpriteNow(kSpriteLogo, 3);
             mainCursor.Push();
+            if (item == kReplay) {
+                SetState(kReplayList);
+                break;
+            }
             g_gameState.SetGameMode(GameStateInf::kGameNormal);
             g_gameState.SetRank(g_titleRun.lastDifficulty);
             SetState(kDifficulty);
@@ -583,6 +621,12 @@ void TitleInf::DrawMainMenu() {
 }
 
 int TitleInf::Draw() {
-    if (state == kMainMenu) DrawMainMenu();
+    switch (state) {
+        case kMainMenu: DrawMainMenu(); break;
+        case kReplayList: DrawReplayList(); break;
+        case kRanking: DrawRanking(); break;
+        case kReplaySave: DrawReplaySave(); break;
+        default: break;
+    }
     return kFuncNext;
 }

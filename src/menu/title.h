@@ -10,6 +10,8 @@
 #include "core/thread.h"
 #include "core/timer.h"
 #include "menu/menucursor.h"
+#include "menu/nameentry.h"
+#include "menu/replaylist.h"
 #include "sprite/sprtlib.h"
 
 // Kept for the whole run, outside the task.
@@ -113,6 +115,13 @@ class TitleInf : public TaskInf {
     Timer confirmFlash;
     int lastStoneMode = -1;
     int lastShotMark = -1;
+    // Replay list, ranking entry and replay saving.
+    MenuCursorInf pageCursor;
+    NameEntryInf nameEntry;
+    int noRank = 0;
+    ReplayListInf replays;
+    int selectedReplay = 0;
+    int selectedStage = 0;
 
   private:
     void LoaderMain();
@@ -122,7 +131,17 @@ class TitleInf : public TaskInf {
     void RunDifficulty();
     void RunCharacter();
     void RunStones();
+    void RunReplayList();
+    void RunRanking();
+    void RunReplaySave();
+    void StartScan(bool slotsOnly);
+    void StopScan();
+    void StartTitleMusic();
     void DrawMainMenu();
+    void DrawReplayList();
+    void DrawRanking();
+    void DrawReplaySave();
+    void DrawNameGrid(float nameX, float nameY);
     void CreateBackdrop();
     void CloseBackdrop();
     void SaveScore();
