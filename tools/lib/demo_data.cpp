@@ -77,12 +77,21 @@ ArcSource DemoSigAnm() {
 }
 
 MusicArchive DemoMusic() {
-    MusicTrack track;
-    track.name = kDemoTrackName;
-    track.format = kCdFormat;
-    // 2 s of a quiet 220 Hz tone: a whole number of periods, so the loop has no click.
-    track.pcm = PcmSine(kCdFormat, 2 * 44100, 220.0, 0.05);
-    return BuildMusicArchive({track});
+    // 2 s quiet tones, each a whole number of periods, so the loops have no
+    // click: the game's track, then the title's and the ranking's.
+    const struct {
+        const char* name;
+        double hz;
+    } kTracks[] = {{kDemoTrackName, 220.0}, {"qelo_01.wav", 330.0}, {"zobiq_08.wav", 275.0}};
+    std::vector<MusicTrack> tracks;
+    for (const auto& t : kTracks) {
+        MusicTrack track;
+        track.name = t.name;
+        track.format = kCdFormat;
+        track.pcm = PcmSine(kCdFormat, 2 * 44100, t.hz, 0.05);
+        tracks.push_back(std::move(track));
+    }
+    return BuildMusicArchive(tracks);
 }
 
 ArcSource DemoMusicIndex() {
