@@ -143,3 +143,29 @@ TEST_F(StoneMenuTest, TextsComeFromTheArchive) {
 }
 
 }  // namespace
+
+namespace {
+
+class StoneMenuFilesTest : public SpriteTest {
+  protected:
+    // Every demo menu file but `missing`: no menu, and the log says why.
+    void ExpectFailureWithout(const char* missing, const char* message) {
+        for (const ArcSource& f : DemoMenuFiles())
+            if (f.name != missing) AddFile(f.name, f.data);
+        EXPECT_EQ(StoneMenuInf::Create(0), nullptr);
+        EXPECT_EQ(StoneMenuInf::GetInstance(), nullptr);
+        EXPECT_TRUE(g_log.HasError());
+        EXPECT_NE(g_log.Text().find(message), std::string::npos) << g_log.Text();
+        TickUntilLoaded();
+    }
+};
+
+TEST_F(StoneMenuFilesTest, WithoutItsTextsTheMenuFailsNamingTheFile) {
+    ExpectFailureWithout("stonetext.txt", "stonetext.txt");
+}
+
+TEST_F(StoneMenuFilesTest, WithoutItsSpritesTheMenuFailsAsBrokenData) {
+    ExpectFailureWithout("stone.anm", "データが壊れています");
+}
+
+}  // namespace
