@@ -4,6 +4,8 @@
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
+#include "menu/stonemenu.h"
+#include "menu/title.h"
 #include "player/stoneweapon.h"
 #include "sprite/effect.h"
 
@@ -15,6 +17,15 @@ SceneModules ProgramSceneModules() {
     m.deleteGame = [] {
         if (g_gameTask != nullptr) GameInf::Delete(g_gameTask);
     };
+    m.createTitle = [](int startState) {
+        // Only the way back from a game sets the entry mode; a plain switch
+        // to the title keeps the run's.
+        if (startState != 0) g_titleRun.entryMode = startState;
+        TitleInf::Create();
+    };
+    m.deleteTitle = [] {
+        if (g_title != nullptr) taskDelete(g_title);
+    };
     m.gameReplayMode = [] { return g_gameTask != nullptr ? g_gameTask->GetReplayMode() : 0; };
     m.selectCurrentRecord = [] { g_gameState.stats.ReturnToStartStage(); };
     m.tearDown = [] {
@@ -25,6 +36,7 @@ SceneModules ProgramSceneModules() {
         if (g_gameTask != nullptr) GameInf::Delete(g_gameTask);
         // Then the title and loading tasks; the loading task's thread is
         // joined here, before the allocator and the sprite manager go.
+        if (g_title != nullptr) taskDelete(g_title);
         if (g_loading != nullptr) taskDelete(g_loading);
         gameModuleRun(kGmReplay, kGmDestroy);
         gameModuleRun(kGmEffect, kGmDestroy);
@@ -35,8 +47,7 @@ SceneModules ProgramSceneModules() {
     return m;
 }
 
-// The score manager, the stone menu and the achievement table join once
-// they exist.
+// The score manager and the achievement table join once they exist.
 std::vector<LoadingModuleRow> ProgramLoadingModules() {
-    return {frontLoadingRow(), effectLoadingRow(), weaponStoneLoadingRow()};
+    return {frontLoadingRow(), effectLoadingRow(), weaponStoneLoadingRow(), stoneMenuLoadingRow()};
 }

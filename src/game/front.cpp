@@ -17,6 +17,7 @@
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/stage.h"
+#include "menu/stonemenu.h"
 #include "player/player.h"
 #include "sprite/ascii.h"
 
@@ -64,6 +65,12 @@ FrontHooks FrontProgramHooks() {
     h.stageEnd = [] {
         if (g_gameTask != nullptr) g_gameTask->StageEnd();
     };
+    h.startStoneGauge = [] {
+        if (StoneMenuInf* menu = StoneMenuInf::GetInstance()) menu->SetMode(1);
+    };
+    h.releaseStoneGauge = [] {
+        if (StoneMenuInf* menu = StoneMenuInf::GetInstance()) menu->ReleaseSprites();
+    };
     h.cardClock = [] {
         const CardInf* card = gameGetCard(0);
         return card != nullptr ? card->timer.current : -1;
@@ -98,6 +105,7 @@ FrontInf::FrontInf() {
 
 FrontInf::~FrontInf() {
     TearDownPanel();
+    if (frontHooks().releaseStoneGauge) frontHooks().releaseStoneGauge();
     msg_.reset();
     RemoveFuncs();
     for (SprtID& d : timerDigits) d.Delete();

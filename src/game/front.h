@@ -30,8 +30,10 @@ struct FrontHooks {
     std::function<bool()> pauseMenuOpen;
     std::function<void()> openGameOverMenu;
     std::function<void()> stageEnd;
-    // The stone gauge panel starts (a fresh start of play).
+    // The stone gauge panel starts (a fresh start of play) and, with the
+    // panel, lets its sprites go.
     std::function<void()> startStoneGauge;
+    std::function<void()> releaseStoneGauge;
     // The running card's frame clock, and its second time in frames (-1: none).
     std::function<int()> cardClock;
     std::function<int()> cardSecondTime;

@@ -23,6 +23,7 @@
 #include "player/bomb.h"
 #include "player/play_hooks.h"
 #include "player/player.h"
+#include "menu/stonemenu.h"
 #include "player/stoneweapon.h"
 #include "sprite/ascii.h"
 #include "sprite/effect.h"
@@ -102,6 +103,7 @@ GameModuleTable ProgramGameModules() {
     r[kGmWeaponStone].name = "weaponstone";
     weaponStoneFillModuleRow(r[kGmWeaponStone], t.calls);
     r[kGmStoneMenu].name = "stonemenu";
+    stoneMenuFillModuleRow(r[kGmStoneMenu]);
     stageClearFillModuleRow(r[kGmStageClear]);
 
     GameCalls& c = t.calls;

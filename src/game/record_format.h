@@ -237,8 +237,8 @@ struct StatusChunk {
     uint8_t counters[128];
     uint8_t unlocked[kUnlockFlags];
     int32_t equipment[kCharas][4];
-    int32_t allClear[kStones];
-    int32_t spare348[9];
+    int32_t allClear[kStones];  // stones owned: 1 once a stone cleared the game, 9 for id 8
+    int32_t used[kStones];      // stones in use, recounted by the stone menu
     uint8_t random384[32];
     uint8_t spare416[2];
     uint8_t random418[32];

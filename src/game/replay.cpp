@@ -544,10 +544,11 @@ std::vector<uint8_t> ReplayInf::BuildBody(int* first, int* last) {
     return body;
 }
 
-int ReplayInf::Save(const char* name, bool withEndMarker) {
+int ReplayInf::Save(const char* name, bool withEndMarker, const char* playerName) {
     if (mode != kModeRecord || !replay::NameIsPlain(name)) return -1;
+    const char* shown = playerName != nullptr ? playerName : name;
     std::memset(data_.name, ' ', 8);
-    for (int i = 0; i < 8 && name[i] != '\0'; ++i) data_.name[i] = name[i];
+    for (int i = 0; i < 8 && shown[i] != '\0'; ++i) data_.name[i] = shown[i];
     data_.name[8] = '\0';
     const bool saved = replayFlags_ & kSaved;
     if (!saved && withEndMarker && currentStage_ >= 0)
@@ -611,7 +612,16 @@ const char* replaySaveSwitch() {
     return v != nullptr && v[0] != '\0' ? v : nullptr;
 }
 
+namespace {
+std::string g_playName;
+}  // namespace
+
+void replaySetPlayName(const char* name) {
+    g_playName = name != nullptr ? name : "";
+}
+
 const char* replayPlaySwitch() {
+    if (!g_playName.empty()) return g_playName.c_str();
     const char* v = std::getenv("QELO_PLAY_REPLAY");
     return v != nullptr && v[0] != '\0' ? v : nullptr;
 }

@@ -71,8 +71,9 @@ class ReplayInf : public TaskInf {
     int Init(int mode, const char* name);
     int Load(const char* name);
     // Writes the replay as `name` in the replay folder: 0, or -1 (nothing
-    // marked saved). The end marker goes in once, at the first save.
-    int Save(const char* name, bool withEndMarker);
+    // marked saved). The end marker goes in once, at the first save. The
+    // player name is `playerName`, or without one the file name's start.
+    int Save(const char* name, bool withEndMarker, const char* playerName = nullptr);
     void SetDateAndStage();
     // The game task was rebuilt for the next stage.
     void BeginStage();
@@ -144,6 +145,8 @@ void replayFillModuleRow(GameModuleRow& row);
 // per frame of play with the state hash.
 const char* replaySaveSwitch();
 const char* replayPlaySwitch();
+// The file a playback started from the title plays (the switch's otherwise).
+void replaySetPlayName(const char* name);
 // Player 0's character, stones, rank, stage and mode as the file begins, for
 // a playback started without the title: 0 or -1.
 int replayPrepareStart(const char* name);

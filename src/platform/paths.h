@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 
@@ -24,6 +25,12 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 
 // Creates one folder level; true when it exists afterwards.
 bool MakeDir(const std::string& path);
+
+// The names of the plain files in `folder` that match the shell pattern
+// `pattern` whole, sorted by name, at most `limit` of them (the first ones);
+// empty when the folder cannot be read.
+std::vector<std::string> ListFolder(const std::string& folder, const char* pattern,
+                                    size_t limit);
 
 // Folder of the running executable (empty if unknown).
 std::string ProgramFolder();

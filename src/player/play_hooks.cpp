@@ -8,6 +8,7 @@
 #include "enemy/stoneenemy.h"
 #include "game/front.h"
 #include "game/gamestate.h"
+#include "menu/stonemenu.h"
 #include "player/bomb.h"
 #include "player/stoneweapon.h"
 
@@ -185,4 +186,9 @@ void PlayHooks::LoseCardBonus(int /*side*/) {
 void PlayBombHooks::LoseCardBonus(int /*side*/) {
     // Called from the bomb's own start, before its task counts as running.
     if (CardInf* card = gameGetCard(0)) card->LoseBonus(true);
+}
+
+SprtGroupInf* PlayHooks::StoneMenuGroup() {
+    StoneMenuInf* menu = StoneMenuInf::GetInstance();
+    return menu != nullptr ? menu->stoneGroup : nullptr;
 }

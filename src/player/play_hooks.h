@@ -38,6 +38,8 @@ class PlayHooks : public PlayerHooks {
     int StoneAttackState(int side) override;
     void SetStoneAttackState(int side, int state) override;
     bool IsStoneEnemyActive() override;
+    // The stone menu's "stone" group (the kill chain's gauge).
+    SprtGroupInf* StoneMenuGroup() override;
     // The side's bomb task.
     bool CanBomb(int side) override;
     void StartBomb(int side) override;

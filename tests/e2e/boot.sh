@@ -217,7 +217,8 @@ for case in "3 640 480" "4 960 720" "5 1280 960" "6 1920 1440" "7 2560 1920" "8 
     close
 done
 
-# Mode 3 loads the demo data to the title.
+# Mode 3 loads the demo data to the title, whose main menu shows once the
+# loading logo has had its three seconds: screenshots until one shows it.
 stage="title"
 poke 120 3
 export QELO_LOG_STDERR=1
@@ -225,9 +226,14 @@ start
 id=$(wait_window "$title") || exit 1
 wait_loaded
 sed -n 's/^\(load time.*\)/  \1/p' "$work/err"
-sleep 1
-snapshot "$id" e2e-title.png
-python3 "$work/pngcheck.py" "$shot" || fail "the screenshot is wrong"
+for _ in $(seq 15); do
+    sleep 2
+    rm -f "$shot"
+    snapshot "$id" e2e-title.png
+    python3 "$work/pngcheck.py" "$shot" > "$work/check" 2>&1 && break
+done
+cat "$work/check"
+python3 "$work/pngcheck.py" "$shot" > /dev/null || fail "the title screenshot is wrong"
 close
 grep -q '^error' "$work/err" && fail "errors in the run log"
 
@@ -480,8 +486,9 @@ SESSION
 chmod +x "$work/session.sh"
 
 # Reads an 8-bit RGB or RGBA PNG (no palette, no interlace) and checks the
-# title screen: 640x480, the loading mark drawn and the frame-rate corner
-# left empty (the frame rate is not shown on the title); with "game", at
+# title screen: 640x480, the main menu's items drawn, the loading mark gone
+# and the frame-rate corner left empty (the frame rate is not shown on the
+# title); with "game", at
 # either render scale, that the demo enemies, their bullets, the player and
 # its shots are drawn at that scale on the playfield, the side panel (frame,
 # icon rows, score) right of it, and the loading logo has gone.
@@ -683,11 +690,15 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
           f" {len(blue)} player, {shots} shot pixels; the player at ({cx:.0f}, {cy:.0f})")
     sys.exit(0)
 assert scale == 1, f"title at {width}x{height}"
+# The menu's items are teal (the current one light), centred on x 186 from y 230.
+teal = lambda p: p[1] >= p[0] + 24 and p[2] >= p[0] + 24
+menu = sum(teal(pixel(x, y)) for y in range(226, 450) for x in range(110, 262))
+assert menu >= 300, f"no main menu ({menu} menu pixels)"
 mark = sum(pixel(x, y) != background for y in range(384, 408) for x in range(472, 496))
-assert mark >= 4, f"no loading mark ({mark} pixels drawn)"
+assert mark == 0, f"the loading mark is still drawn ({mark} pixels)"
 corner = sum(pixel(x, y) != background for y in range(466, 480) for x in range(584, 640))
 assert corner == 0, f"{corner} pixels drawn where the frame rate would be"
-print(f"title screenshot: {mark} pixels of the loading mark")
+print(f"title screenshot: {menu} menu pixels")
 PNG
 
 # -noreset: Xvfb resets whenever its last client leaves and drops connections

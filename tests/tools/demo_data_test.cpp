@@ -48,9 +48,11 @@ TEST_F(DemoDataTest, EveryFileReadsThroughTheGamesOwnReaders) {
         } else if (ext == ".fmt") {
             std::vector<MusicTrackInf> tracks;
             ASSERT_TRUE(musicIndexParse(f.data.data(), f.data.size(), &tracks));
-            ASSERT_EQ(tracks.size(), 1u);
-            EXPECT_TRUE(tracks[0].playable);
+            ASSERT_EQ(tracks.size(), 3u);
+            for (const MusicTrackInf& t : tracks) EXPECT_TRUE(t.playable);
             EXPECT_STREQ(tracks[0].record.name, kDemoTrackName);
+            EXPECT_STREQ(tracks[1].record.name, "qelo_01.wav");
+            EXPECT_STREQ(tracks[2].record.name, "zobiq_08.wav");
         }
     }
 }
@@ -58,7 +60,8 @@ TEST_F(DemoDataTest, EveryFileReadsThroughTheGamesOwnReaders) {
 TEST(DemoData, HoldsEveryFileTheProgramLoadsUpToTheTitle) {
     const std::set<std::string> names = Names(DemoDataFiles());
     for (const char* name : {"qelo_0001a.ver", "sig.anm", "text.anm", "ascii.anm", "ascii_960.anm",
-                             "ascii1280.anm", "uqbgm_tr.fmt"}) {
+                             "ascii1280.anm", "uqbgm_tr.fmt", "titletr.anm", "title_v_tr.anm",
+                             "stone.anm", "stonetext.txt"}) {
         EXPECT_TRUE(names.count(name)) << name;
     }
     for (const char* wave : kSeWaveNames) EXPECT_TRUE(names.count(wave)) << wave;
@@ -73,9 +76,9 @@ TEST(DemoData, ArchivesAreWrittenSmallAndReplaceOldOnes) {
     EXPECT_LT(std::filesystem::file_size(dir / kDemoDataArchive), 2u << 20);
     const MusicArchive music = DemoMusic();
     EXPECT_EQ(std::filesystem::file_size(dir / kDemoMusicArchive), music.data.size());
-    // The track fills the whole music archive; no temporary file is left.
-    ASSERT_EQ(music.records.size(), 1u);
-    EXPECT_EQ(music.records[0].offset + music.records[0].size, music.data.size());
+    // The last track ends the music archive; no temporary file is left.
+    ASSERT_EQ(music.records.size(), 3u);
+    EXPECT_EQ(music.records[2].offset + music.records[2].size, music.data.size());
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     }

@@ -9,6 +9,7 @@
 #include "core/soundmgr.h"
 #include "tools/lib/anm_builder.h"
 #include "tools/lib/demo_effect.h"
+#include "tools/lib/demo_menu.h"
 #include "tools/lib/demo_play.h"
 #include "tools/lib/demo_stage.h"
 #include "tools/lib/demo_text.h"
@@ -76,12 +77,21 @@ ArcSource DemoSigAnm() {
 }
 
 MusicArchive DemoMusic() {
-    MusicTrack track;
-    track.name = kDemoTrackName;
-    track.format = kCdFormat;
-    // 2 s of a quiet 220 Hz tone: a whole number of periods, so the loop has no click.
-    track.pcm = PcmSine(kCdFormat, 2 * 44100, 220.0, 0.05);
-    return BuildMusicArchive({track});
+    // 2 s quiet tones, each a whole number of periods, so the loops have no
+    // click: the game's track, then the title's and the ranking's.
+    const struct {
+        const char* name;
+        double hz;
+    } kTracks[] = {{kDemoTrackName, 220.0}, {"qelo_01.wav", 330.0}, {"zobiq_08.wav", 275.0}};
+    std::vector<MusicTrack> tracks;
+    for (const auto& t : kTracks) {
+        MusicTrack track;
+        track.name = t.name;
+        track.format = kCdFormat;
+        track.pcm = PcmSine(kCdFormat, 2 * 44100, t.hz, 0.05);
+        tracks.push_back(std::move(track));
+    }
+    return BuildMusicArchive(tracks);
 }
 
 ArcSource DemoMusicIndex() {
@@ -110,6 +120,7 @@ std::vector<ArcSource> DemoDataFiles() {
     for (ArcSource& stage : DemoStageFiles()) files.push_back(std::move(stage));
     for (ArcSource& play : DemoPlayFiles()) files.push_back(std::move(play));
     for (ArcSource& effect : DemoEffectFiles()) files.push_back(std::move(effect));
+    for (ArcSource& menu : DemoMenuFiles()) files.push_back(std::move(menu));
     files.push_back(DemoMusicIndex());
     for (ArcSource& wave : DemoSeWaves()) files.push_back(std::move(wave));
     return files;

@@ -1,8 +1,11 @@
 #include "platform/paths.h"
 
+#include <dirent.h>
+#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -61,6 +64,24 @@ std::string ProgramFolder() {
         // The link may have been cut short; try again with more room.
         buffer.resize(buffer.size() * 2);
     }
+}
+
+std::vector<std::string> ListFolder(const std::string& folder, const char* pattern,
+                                    size_t limit) {
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (dir == nullptr) return names;
+    while (const dirent* entry = readdir(dir)) {
+        if (fnmatch(pattern, entry->d_name, FNM_PERIOD) != 0) continue;
+        struct stat st {};
+        if (stat(JoinPath(folder, entry->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        names.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    if (names.size() > limit) names.resize(limit);
+    return names;
 }
 
 }  // namespace plat

@@ -1,0 +1,171 @@
+#include "menu/stonemenu.h"
+
+#include <gtest/gtest.h>
+
+#include "menu_fixture.h"
+
+namespace {
+
+class StoneMenuTest : public MenuTest {
+  protected:
+    // Opens the menu for a character and runs it until the positions take keys.
+    void Open(int chara) {
+        g_gameState.SetPlayerChara(chara);
+        stones->SetMode(0);
+        Idle(21);
+        ASSERT_EQ(stones->state, StoneMenuInf::kPositions);
+        sounds.clear();
+    }
+    // From the centre to item 1..4 and into its stone list.
+    void OpenList(int item) {
+        static constexpr uint32_t kKeys[5] = {0, kButtonUp, kButtonLeft, kButtonRight, kButtonDown};
+        Press(kKeys[item]);
+        Press(kButtonShot);
+        ASSERT_EQ(stones->state, StoneMenuInf::kStoneList);
+        sounds.clear();
+    }
+};
+
+TEST_F(StoneMenuTest, DirectKeysReachCornersAndGoBackToTheCentre) {
+    struct Case {
+        uint32_t first, second;
+        int expected;
+    };
+    const Case cases[] = {
+        {kButtonUp, kButtonUp, 1},      {kButtonUp, kButtonDown, 0},   {kButtonDown, kButtonUp, 0},
+        {kButtonLeft, kButtonRight, 0}, {kButtonRight, kButtonLeft, 0}, {kButtonLeft, kButtonUp, 1},
+        {kButtonDown, kButtonDown, 4},  {kButtonRight, kButtonRight, 3},
+    };
+    for (const Case& c : cases) {
+        Open(0);
+        Press(c.first);
+        Press(c.second);
+        EXPECT_EQ(stones->positionCursor.GetCurrent(), c.expected);
+        stones->Close();
+    }
+}
+
+TEST_F(StoneMenuTest, OpeningPutsTheChosenStonesIntoTheStatusRecordAndCountsUse) {
+    Status().equipment[1][0] = 5;
+    Status().equipment[1][1] = 8;
+    Status().equipment[1][2] = 8;
+    Status().equipment[1][3] = 2;
+    Status().allClear[2] = 1;
+    Open(1);
+    PlayerStatusInf& status = g_gameState.stats.status[0];
+    EXPECT_EQ(status.GetSlotStone(kStoneMain), 5);
+    EXPECT_EQ(status.GetSlotStone(kStoneNormal), 8);
+    EXPECT_EQ(status.GetSlotStone(kStoneSub), 2);
+    EXPECT_EQ(StoneMenuInf::Used(8), 2);
+    EXPECT_EQ(StoneMenuInf::Used(2), 1);
+    EXPECT_EQ(StoneMenuInf::Owned(8), 9);
+}
+
+TEST_F(StoneMenuTest, EveryMoveIsWrittenAtOnceAndCancelRestores) {
+    Open(0);
+    OpenList(2);  // normal
+    const int saved = Status().equipment[0][kStoneNormal];
+    Press(kButtonDown);
+    const int moved = (saved + 1) % 9;
+    EXPECT_EQ(Status().equipment[0][kStoneNormal], moved);
+    EXPECT_EQ(g_gameState.stats.status[0].GetSlotStone(kStoneNormal), moved);
+    EXPECT_EQ(stones->GetMainFocus(), 0);
+    Press(kButtonBomb);
+    EXPECT_EQ(Status().equipment[0][kStoneNormal], saved);
+    EXPECT_EQ(g_gameState.stats.status[0].GetSlotStone(kStoneNormal), saved);
+    EXPECT_EQ(sounds, (std::vector<int>{menu::kSoundMove, menu::kSoundCancel}));
+    EXPECT_EQ(stones->state, StoneMenuInf::kMenuWait);
+}
+
+TEST_F(StoneMenuTest, OnlyStonesLeftCanBeConfirmedOutsideTheMain) {
+    // Blue (2) owned once and already in the slow position.
+    Status().allClear[2] = 1;
+    Status().equipment[0][kStoneSlow] = 2;
+    Status().equipment[0][kStoneNormal] = 8;
+    Open(0);
+    OpenList(2);  // normal: 8 chosen; up to blue
+    for (int i = 0; i < 6; ++i) Press(kButtonUp);
+    ASSERT_EQ(stones->stoneCursor.GetCurrent(), 2);
+    sounds.clear();
+    Press(kButtonShot);
+    EXPECT_EQ(sounds, std::vector<int>{menu::kSoundRefused});
+    EXPECT_EQ(stones->state, StoneMenuInf::kStoneList);
+    Press(kButtonUp);  // red 1, not owned
+    Press(kButtonShot);
+    EXPECT_EQ(stones->state, StoneMenuInf::kStoneList);
+    Press(kButtonBomb);
+
+    // The main position takes any stone, owned or not.
+    Idle(21);
+    Press(kButtonRight);  // slow -> centre
+    OpenList(1);
+    EXPECT_EQ(stones->GetMainFocus(), 2);
+    Press(kButtonDown);
+    sounds.clear();
+    Press(kButtonShot);
+    EXPECT_EQ(sounds, std::vector<int>{menu::kSoundConfirm});
+    EXPECT_EQ(Status().equipment[0][kStoneMain], 1);
+}
+
+TEST_F(StoneMenuTest, TheCentreConfirmsOrLeaves) {
+    Open(0);
+    Press(kButtonShot);
+    EXPECT_EQ(stones->state, StoneMenuInf::kLeaving);
+    EXPECT_FALSE(stones->IsConfirmed());
+    Idle(8);
+    EXPECT_TRUE(stones->IsConfirmed());
+    Idle(40);
+    EXPECT_FALSE(stones->IsShown());
+
+    Open(0);
+    Press(kButtonBomb);
+    EXPECT_FALSE(stones->IsShown());
+}
+
+TEST_F(StoneMenuTest, GaugePanelWithoutAThresholdStaysEmpty) {
+    PlayerStatusInf& status = g_gameState.stats.status[0];
+    status.SetStoneEnemyThreshold(0);
+    status.SetStoneEnemyCounter(50);
+    stones->SetMode(1);
+    Idle(22);
+    ASSERT_EQ(stones->state, StoneMenuInf::kPanel);
+    EXPECT_EQ(stones->displayFlag, StoneMenuInf::kPanelShown);
+    SprtInf* enemy = stones->gaugePanel.FindChild(StoneMenuInf::kChildEnemy, 0);
+    ASSERT_NE(enemy, nullptr);
+    EXPECT_EQ(enemy->GetScaleX(), 0.0f);
+    stones->ReleaseSprites();
+    EXPECT_FALSE(stones->IsShown());
+}
+
+TEST_F(StoneMenuTest, TextsComeFromTheArchive) {
+    EXPECT_FALSE(stones->GetName(0).empty());
+    EXPECT_FALSE(stones->text.lines[StoneTextInf::Index(1, 8, 3)][0].empty());
+}
+
+}  // namespace
+
+namespace {
+
+class StoneMenuFilesTest : public SpriteTest {
+  protected:
+    // Every demo menu file but `missing`: no menu, and the log says why.
+    void ExpectFailureWithout(const char* missing, const char* message) {
+        for (const ArcSource& f : DemoMenuFiles())
+            if (f.name != missing) AddFile(f.name, f.data);
+        EXPECT_EQ(StoneMenuInf::Create(0), nullptr);
+        EXPECT_EQ(StoneMenuInf::GetInstance(), nullptr);
+        EXPECT_TRUE(g_log.HasError());
+        EXPECT_NE(g_log.Text().find(message), std::string::npos) << g_log.Text();
+        TickUntilLoaded();
+    }
+};
+
+TEST_F(StoneMenuFilesTest, WithoutItsTextsTheMenuFailsNamingTheFile) {
+    ExpectFailureWithout("stonetext.txt", "stonetext.txt");
+}
+
+TEST_F(StoneMenuFilesTest, WithoutItsSpritesTheMenuFailsAsBrokenData) {
+    ExpectFailureWithout("stone.anm", "データが壊れています");
+}
+
+}  // namespace

@@ -1,0 +1,350 @@
+#include "menu/title.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "core/mother.h"
+#include "core/soundmgr.h"
+#include "game/replay.h"
+#include "tools/lib/record_builder.h"
+#include "menu_fixture.h"
+
+namespace {
+
+class TitleTest : public MenuTest {
+  protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        g_titleRun = TitleRunInf();
+        g_mother.SetNextSceneRaw(kSceneTitle);
+        g_soundManager.Shutdown();  // an empty command queue
+    }
+    void TearDown() override {
+        if (g_title != nullptr) taskDelete(g_title);
+        ReplayInf::Delete();
+        replaySetPlayName("");
+        g_titleRun = TitleRunInf();
+        g_soundManager.Shutdown();
+        MenuTest::TearDown();
+    }
+    // The title of scene 4 with its loader done.
+    TitleInf* Start() {
+        TitleInf* title = TitleInf::Create();
+        EXPECT_NE(title, nullptr);
+        for (int i = 0; i < 5000 && title != nullptr && !title->Ready(); ++i) {
+            TickUntilLoaded();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(title != nullptr && title->Ready());
+        return title;
+    }
+    // The main menu, taking keys.
+    TitleInf* AtMenu() {
+        TitleInf* title = Start();
+        for (int i = 0; i < 200 && title->GetSubState() != 2; ++i) Idle(1);
+        EXPECT_EQ(title->GetState(), TitleInf::kMainMenu);
+        EXPECT_EQ(title->GetSubState(), 2);
+        sounds.clear();
+        return title;
+    }
+    // Frames until the sub-state is reached (at most `limit`).
+    void RunTo(TitleInf* title, int state, int subState, int limit = 200) {
+        for (int i = 0; i < limit && !(title->GetState() == state && title->GetSubState() == subState);
+             ++i)
+            Idle(1);
+        ASSERT_EQ(title->GetState(), state);
+        ASSERT_EQ(title->GetSubState(), subState);
+    }
+    // The scan runs on the title's worker; the frames go on meanwhile.
+    void WaitForScan(TitleInf* title) {
+        for (int i = 0; i < 5000 && !title->replays.Finished(); ++i) {
+            Idle(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(title->replays.Finished());
+    }
+    void WriteReplay(const char* name, int stages) {
+        const std::vector<uint8_t> file = rpyPackFile(rpyDemoBody(stages, 10));
+        std::ofstream(data / "replay" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    }
+    bool TitleMusicQueued() const {
+        for (int i = 0; i < g_soundManager.QueuedCommands(); ++i) {
+            const CSoundManager::QueueEntry e = g_soundManager.Queued(i);
+            if (e.command == CSoundManager::kCmdPreload && std::strcmp(e.name, "qelo_01.wav") == 0)
+                return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(TitleTest, FirstTitleWaitsThirtyFramesForItsMusic) {
+    Start();
+    Idle(30);
+    EXPECT_FALSE(TitleMusicQueued());
+    Idle(1);
+    EXPECT_TRUE(TitleMusicQueued());
+}
+
+TEST_F(TitleTest, DisabledItemsAreSkippedAndCancelGoesToQuitThenQuits) {
+    TitleInf* title = AtMenu();
+    struct Step {
+        uint32_t key;
+        int expected;
+    };
+    const Step steps[] = {{kButtonDown, 4}, {kButtonUp, 0}, {kButtonUp, 9}, {kButtonDown, 0}};
+    for (const Step& s : steps) {
+        Press(s.key);
+        EXPECT_EQ(title->mainCursor.GetCurrent(), s.expected);
+    }
+    Press(kButtonBomb);
+    EXPECT_EQ(title->mainCursor.GetCurrent(), TitleInf::kQuitItem);
+    EXPECT_EQ(title->GetSubState(), 2);
+    Press(kButtonBomb);
+    Idle(21);
+    EXPECT_EQ(g_mother.GetNextScene(), kSceneQuit);
+    EXPECT_EQ(sounds, (std::vector<int>{10, 10, 10, 10, 9, 9}));
+}
+
+TEST_F(TitleTest, StartScreensGoForwardAndBackKeepingTheirChoices) {
+    TitleInf* title = AtMenu();
+    Press(kButtonShot);
+    Idle(20);
+    ASSERT_EQ(title->GetState(), TitleInf::kDifficulty);
+    Idle(8);
+    EXPECT_EQ(title->mainCursor.GetCurrent(), 1);  // Normal at the first start
+    Press(kButtonUp);
+    Press(kButtonUp);  // no wrap on Easy
+    EXPECT_EQ(title->mainCursor.GetCurrent(), 0);
+    Press(kButtonDown);
+    Press(kButtonDown);  // Hard
+    Press(kButtonShot);
+    Idle(14);
+    ASSERT_EQ(title->GetState(), TitleInf::kCharacter);
+    EXPECT_EQ(g_gameState.GetRank(), 2);
+    Idle(8);
+    Press(kButtonRight);
+    EXPECT_EQ(title->mainCursor.GetCurrent(), 1);
+    Press(kButtonBomb);
+    Idle(6);
+    ASSERT_EQ(title->GetState(), TitleInf::kDifficulty);
+    EXPECT_EQ(title->mainCursor.GetCurrent(), 2);  // popped back to Hard
+    EXPECT_EQ(g_titleRun.lastCharacter, 1);
+    Idle(8);
+    Press(kButtonShot);
+    Idle(14);
+    Idle(8);
+    EXPECT_EQ(title->mainCursor.GetCurrent(), 1);  // the second character again
+    Press(kButtonShot);
+    Idle(14);
+    ASSERT_EQ(title->GetState(), TitleInf::kStones);
+    EXPECT_EQ(g_gameState.GetChara(), 1);
+    Idle(40);
+    ASSERT_TRUE(stones->IsShown());
+    Press(kButtonBomb);  // the stone menu left: back to the character screen
+    Idle(8);
+    EXPECT_EQ(title->GetState(), TitleInf::kCharacter);
+}
+
+TEST_F(TitleTest, StoneScreenConfirmStartsTheGameWithTheChosenStones) {
+    TitleInf* title = AtMenu();
+    Press(kButtonShot);
+    Idle(28);
+    Press(kButtonShot);  // Normal
+    Idle(22);
+    Press(kButtonShot);  // the first character
+    Idle(14);
+    ASSERT_EQ(title->GetState(), TitleInf::kStones);
+    Idle(40);
+    ASSERT_EQ(stones->state, StoneMenuInf::kPositions);
+    Press(kButtonUp);
+    Press(kButtonShot);
+    Idle(1);
+    Press(kButtonDown);  // main stone 0 -> 1
+    Press(kButtonShot);
+    EXPECT_EQ(g_score->GetCharaCounter(kStoneMain, 0), 1);
+    Idle(21);
+    Press(kButtonDown);  // back to the centre
+    Press(kButtonShot);
+    // The scene switch would delete the title before its quit state runs.
+    for (int i = 0; i < 60 && g_mother.GetNextScene() == kSceneTitle; ++i) Idle(1);
+    EXPECT_EQ(g_mother.GetNextScene(), kSceneGame);
+    EXPECT_EQ(g_gameState.GetStage(), 1);
+    EXPECT_EQ(g_gameState.GetRank(), 1);
+}
+
+TEST_F(TitleTest, ClearMarksShowOnlyForFullyClearedDifficulties) {
+    {
+        auto lock = std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < 8; ++s) g_score->GetCharaShotData(c, s)->clears[0] = 1;
+        g_score->GetCharaShotData(1, 7)->clears[1] = 1;
+    }
+    TitleInf* title = AtMenu();
+    Press(kButtonShot);
+    Idle(21);
+    ASSERT_EQ(title->GetState(), TitleInf::kDifficulty);
+    SprtInf* easy = title->FindChild(58, 17).GetSprt();
+    SprtInf* normal = title->FindChild(58, 18).GetSprt();
+    ASSERT_NE(easy, nullptr);
+    ASSERT_NE(normal, nullptr);
+    EXPECT_TRUE(easy->flags & SprtInf::kFlagVisible);
+    EXPECT_FALSE(normal->flags & SprtInf::kFlagVisible);
+}
+
+TEST_F(TitleTest, AnEmptyReplayListShowsItsRowsAndGoesBack) {
+    TitleInf* title = AtMenu();
+    Press(kButtonDown);  // Replay, past the disabled items
+    ASSERT_EQ(title->mainCursor.GetCurrent(), TitleInf::kReplay);
+    Press(kButtonShot);
+    RunTo(title, TitleInf::kReplayList, 2);
+    WaitForScan(title);
+    for (int i = 0; i < replaylist::kEntries; ++i) EXPECT_EQ(title->replays.Get(i), nullptr);
+    EXPECT_EQ(replaylist::Row(1, nullptr, false),
+              "No.01 -------- --/--/-- --:-- ------ ------- ------- --- ---%");
+    Press(kButtonShot);  // an empty row does nothing
+    EXPECT_EQ(title->GetSubState(), 2);
+    Press(kButtonRight);
+    EXPECT_EQ(title->pageCursor.GetCurrent(), 1);
+    Press(kButtonBomb);
+    Idle(8);
+    EXPECT_EQ(title->GetState(), TitleInf::kMainMenu);
+    EXPECT_EQ(title->mainCursor.GetCurrent(), TitleInf::kReplay);
+}
+
+TEST_F(TitleTest, MissingStagesCannotBeChosenAndAStageStartsThePlayback) {
+    WriteReplay("qelo_03.rpy", 2);  // rows 0 and 1: only stage 1 of the three
+    WriteReplay("qelo_ud0001.rpy", 1);
+    WriteReplay("qelo_udx.rpy", 1);  // not the pattern
+    TitleInf* title = AtMenu();
+    Press(kButtonDown);
+    Press(kButtonShot);
+    RunTo(title, TitleInf::kReplayList, 2);
+    WaitForScan(title);
+    ASSERT_NE(title->replays.Get(2), nullptr);
+    ASSERT_NE(title->replays.Get(25), nullptr);
+    EXPECT_EQ(title->replays.Get(26), nullptr);
+    Press(kButtonDown);
+    Press(kButtonDown);
+    Press(kButtonShot);
+    ASSERT_EQ(title->GetSubState(), 4);
+    EXPECT_TRUE(title->mainCursor.IsDisabled(1));
+    EXPECT_TRUE(title->mainCursor.IsDisabled(2));
+    EXPECT_EQ(title->mainCursor.GetCurrent(), 0);
+    Idle(15);
+    Press(kButtonDown);
+    EXPECT_EQ(title->mainCursor.GetCurrent(), 0);
+    Press(kButtonShot);
+    for (int i = 0; i < 60 && g_mother.GetNextScene() == kSceneTitle; ++i) Idle(1);
+    EXPECT_EQ(g_mother.GetNextScene(), kSceneReplayFromTitle);
+    EXPECT_STREQ(replayPlaySwitch(), "qelo_03.rpy");
+    EXPECT_EQ(g_gameState.GetStage(), 1);
+    EXPECT_EQ(g_titleRun.entryMode, 2);
+    EXPECT_EQ(g_titleRun.lastReplay, 2);
+}
+
+class RankingTest : public TitleTest {
+  protected:
+    // Back from a game that scored `score` with no continue.
+    TitleInf* BackFromGame(uint64_t score) {
+        g_gameState.SetRank(1);
+        g_gameState.stats.status[0].score = score;
+        g_gameState.SetStage(1);
+        ReplayInf::Create(ReplayInf::kModeRecord);
+        if (g_replay != nullptr) g_replay->Enable();
+        g_titleRun.entryMode = 3;
+        TitleInf* title = Start();
+        Idle(1);
+        EXPECT_EQ(title->GetState(), TitleInf::kRanking);
+        EXPECT_EQ(g_titleRun.entryMode, 1);
+        return title;
+    }
+    const scorefmt::RankingRow& Row(int place) {
+        return g_score->GetCharaShotData(0, 0)->ranking[1][place];
+    }
+};
+
+TEST_F(RankingTest, ANewPlaceTakesTheTypedNameAndGoesOnToSaving) {
+    TitleInf* title = BackFromGame(999'999'000);
+    RunTo(title, TitleInf::kRanking, 2);
+    EXPECT_EQ(title->noRank, 0);
+    EXPECT_EQ(title->mainCursor.GetCurrent(), 0);
+    Press(kButtonBomb);  // nothing to erase
+    Press(kButtonShot);  // 'A'
+    Press(kButtonLeft);
+    Press(kButtonUp);  // to end
+    ASSERT_EQ(title->nameEntry.Cursor(), NameEntryInf::kEndEntry);
+    Press(kButtonShot);
+    EXPECT_EQ(std::string(Row(0).name, 8), "A       ");
+    EXPECT_EQ(std::string(g_score->GetStatusChunk()->name, 8), "A       ");
+    RunTo(title, TitleInf::kReplaySave, 2);
+    EXPECT_EQ(g_gameState.GetStage(), 3);
+}
+
+TEST_F(RankingTest, NoPlaceFadesTheTableAndAnyKeyLeaves) {
+    {
+        auto lock = std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
+        for (auto& row : g_score->GetCharaShotData(0, 0)->ranking[1]) row.score = 1'000'000;
+    }
+    g_gameState.SetStageCounter(1);  // a continue: no replay to save
+    TitleInf* title = BackFromGame(10);
+    RunTo(title, TitleInf::kRanking, 2);
+    EXPECT_EQ(title->noRank, 1);
+    sounds.clear();
+    Press(kButtonBomb);
+    EXPECT_EQ(sounds, std::vector<int>{menu::kSoundConfirm});
+    RunTo(title, TitleInf::kMainMenu, 0, 20);
+    EXPECT_EQ(g_replay, nullptr);
+    EXPECT_EQ(title->mainCursor.GetCurrent(), TitleInf::kGameStart);
+}
+
+TEST_F(RankingTest, TheSavedReplayReadsBackAndAFailedWriteKeepsTheSlot) {
+    TitleInf* title = BackFromGame(999'999'000);
+    RunTo(title, TitleInf::kRanking, 2);
+    Press(kButtonLeft);
+    Press(kButtonUp);
+    Press(kButtonShot);  // end with an empty name
+    RunTo(title, TitleInf::kReplaySave, 2);
+    ASSERT_NE(g_replay, nullptr);
+
+    // Slot 2's file cannot be replaced: a folder stands in its way.
+    std::filesystem::create_directory(data / "replay" / "qelo_02.rpy");
+    Press(kButtonDown);
+    Press(kButtonShot);
+    ASSERT_EQ(title->GetSubState(), 3);
+    Press(kButtonRight);  // 'B'
+    Press(kButtonShot);
+    Press(kButtonLeft);
+    Press(kButtonLeft);
+    Press(kButtonUp);  // end
+    sounds.clear();
+    Press(kButtonShot);
+    EXPECT_EQ(sounds, std::vector<int>{menu::kSoundRefused});
+    EXPECT_EQ(title->replays.Get(1), nullptr);
+    EXPECT_EQ(title->GetSubState(), 3);
+
+    Press(kButtonBomb);  // erase 'B'
+    Press(kButtonBomb);  // empty: back to the slots
+    ASSERT_EQ(title->GetSubState(), 2);
+    Press(kButtonUp);
+    Press(kButtonShot);  // slot 1
+    Press(kButtonShot);  // 'A' (the cursor starts on the first entry)
+    Press(kButtonLeft);
+    Press(kButtonUp);
+    sounds.clear();
+    Press(kButtonShot);
+    EXPECT_EQ(sounds, std::vector<int>{menu::kSoundSaved});
+    const auto saved = title->replays.Get(0);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(std::string(saved->data.name, 8), "A       ");
+    EXPECT_EQ(replaylist::Load("qelo_01.rpy")->data.name[0], 'A');
+    Press(kButtonBomb);
+    RunTo(title, TitleInf::kMainMenu, 0, 20);
+    EXPECT_EQ(g_replay, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "tools/lib/demo_menu.h"
+
+#include "platform/cp932.h"
+#include "tools/lib/image_builder.h"
+
+namespace {
+
+constexpr int kMenuLayer = 29;
+
+// Children the title looks up by script, per parent script.
+struct ChildSet {
+    int parent;
+    std::vector<int> children;
+};
+const ChildSet kTitleChildren[] = {
+    {58, {17, 18, 19, 20, 48, 49, 50, 51}},
+    {12, {4, 5, 6, 7, 8, 9, 15, 16}},
+    {13, {22, 23, 24, 25, 26, 27, 28, 29}},
+};
+
+// A hue per screen, so each screenshot tells which screen shows.
+uint32_t ScreenColour(int script) {
+    static const uint32_t kColours[] = {0xFF4060C0, 0xFFC04040, 0xFF40A040, 0xFFC0A020,
+                                        0xFF8040C0, 0xFF20A0A0, 0xFFC06020};
+    return kColours[script % 7];
+}
+
+// A square at a place derived from its number; interrupt 1 fades it out, any
+// interrupt from 2 up flashes it (so every interrupt the screens send lands).
+AnmScript Panel(int script, const std::vector<int>& children) {
+    AnmScript s;
+    const uint32_t c = ScreenColour(script);
+    s.Layer(0, kMenuLayer)
+        .Sprite(0, 0)
+        .Pos(0, 80.0f + static_cast<float>(script % 10) * 48.0f,
+             60.0f + static_cast<float>(script / 10 % 7) * 56.0f)
+        .Scale(0, children.empty() ? 2.0f : 4.0f, children.empty() ? 2.0f : 3.0f)
+        .Color(0, static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+               static_cast<int>(c & 0xFF));
+    for (int child : children) s.Child(0, child);
+    s.Wait(0);
+    s.InterruptLabel(0, 1).FadeTo(0, 10, 0, 0).Delete(10);
+    return s;
+}
+
+AnmFile SquareFile(int scripts, const std::vector<ChildSet>& sets) {
+    AnmEntry entry = AnmEntry::Embedded(SolidImage(16, 16, 0xFFFFFFFFu));
+    entry.AddSpriteGrid(1, 1, 16, 16);
+    for (int n = 0; n < scripts; ++n) {
+        std::vector<int> children;
+        for (const ChildSet& set : sets)
+            if (set.parent == n) children = set.children;
+        entry.AddScript(Panel(n, children));
+    }
+    AnmFile file;
+    file.Add(std::move(entry));
+    return file;
+}
+
+}  // namespace
+
+AnmFile DemoTitleAnm() {
+    return SquareFile(139, {std::begin(kTitleChildren), std::end(kTitleChildren)});
+}
+
+AnmFile DemoTitleVersionAnm() {
+    return SquareFile(1, {});
+}
+
+AnmFile DemoStoneMenuAnm() {
+    return SquareFile(37, {{31, {0x20, 0x21, 0x22, 0x23, 0x24}}});
+}
+
+std::vector<uint8_t> BuildTextTable(const std::vector<std::string>& utf8Lines) {
+    std::string out;
+    for (const std::string& line : utf8Lines) out += plat::Utf8ToCp932(line) + "\r\n";
+    return {out.begin(), out.end()};
+}
+
+std::vector<uint8_t> DemoStoneText() {
+    static const char* kCharas[] = {"AOZEL", "VELKIN"};
+    static const char* kPositions[] = {"MAIN", "WIDE", "NARROW", "SUB"};
+    static const char* kStones[] = {"RED",     "RED2",   "BLUE",   "BLUE2", "YELLOW",
+                                    "YELLOW2", "GREEN",  "GREEN2", "COMMON"};
+    static const char* kNames[] = {"紅石",   "紅石・改", "蒼石",   "蒼石・改", "黄石",
+                                   "黄石・改", "翠石",   "翠石・改", "同じ石"};
+    std::vector<std::string> lines = {"# demo stone texts"};
+    for (int c = 0; c < 2; ++c) {
+        for (int s = 0; s < 9; ++s) {
+            for (int p = 0; p < 4; ++p) {
+                lines.push_back(std::string("@") + kCharas[c] + "_" + kPositions[p] + "_" + kStones[s]);
+                if (p == 0) lines.push_back(kNames[s]);
+                lines.push_back(std::string(kNames[s]) + " " + kPositions[p]);
+                lines.push_back("demo line");
+            }
+        }
+    }
+    lines.push_back("\\");
+    return BuildTextTable(lines);
+}
+
+std::vector<ArcSource> DemoMenuFiles() {
+    return {
+        {"titletr.anm", DemoTitleAnm().Build()},
+        {"title_v_tr.anm", DemoTitleVersionAnm().Build()},
+        {"stone.anm", DemoStoneMenuAnm().Build()},
+        {"stonetext.txt", DemoStoneText()},
+    };
+}
