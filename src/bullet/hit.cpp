@@ -109,10 +109,7 @@ int HitCtrlInf::Init(int side) {
 }
 
 bool HitCtrlInf::IdInUse(uint32_t id) const {
-    for (const LinkInf<HitInf*>* n = live_.next; n != &live_; n = n->next) {
-        if (n->item->id.id == id) return true;
-    }
-    return false;
+    return byId_.contains(id);
 }
 
 uint32_t HitCtrlInf::TakeId(uint32_t heapBit) {
@@ -151,6 +148,7 @@ HitInf* HitCtrlInf::Allocate() {
     }
     live_.PushBack(&h->node);
     h->id = HitID(TakeId(heapBit));
+    byId_[h->id.id] = h;
     h->side = side_;
     h->sideRecord = sideRecord_;
     return h;
@@ -203,10 +201,8 @@ HitID HitCtrlInf::AddCircle(const FVector& pos, float radius, float growth, int3
 
 HitInf* HitCtrlInf::FindHit(HitID id) {
     if (id.IsNone()) return nullptr;
-    for (LinkInf<HitInf*>* n = live_.next; n != &live_; n = n->next) {
-        if (n->item->id == id) return n->item;
-    }
-    return nullptr;
+    const auto found = byId_.find(id.id);
+    return found != byId_.end() ? found->second : nullptr;
 }
 
 int HitCtrlInf::CountLive() const {
@@ -253,6 +249,10 @@ void HitCtrlInf::Remove(HitInf* h) {
         if (w->next == &h->node) w->next = h->node.next;
     }
     h->node.Unlink();
+    // With every serial live, two objects may share an id: the entry goes
+    // only with its own object.
+    if (const auto found = byId_.find(h->id.id); found != byId_.end() && found->second == h)
+        byId_.erase(found);
     h->flags &= ~HitInf::kLive;
     h->id = HitID();
     if (!h->fromHeap) {

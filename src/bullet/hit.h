@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <unordered_map>
 
 #include "core/func.h"
 #include "core/link.h"
@@ -216,6 +217,9 @@ class HitCtrlInf : public TaskInf {
     bool idsWrapped_ = false;  // serials may repeat, so new ids are checked
     LinkInf<HitInf*> live_;
     LinkInf<HitInf*> free_;
+    // The live objects by id: every shot resolves its handle each frame, and
+    // a screen of converted bullets makes thousands of them.
+    std::unordered_map<uint32_t, HitInf*> byId_;
     int side_ = 0;
     GameSideInf* sideRecord_ = nullptr;
     Walk* walks_ = nullptr;  // innermost first

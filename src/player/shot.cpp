@@ -48,6 +48,7 @@ void ShotCtrlInf::Init(PlayerInf& owner, int sideIndex) {
     sideRec = g_gameState.elem48At(sideIndex);
     active.InitHead();
     free.InitHead();
+    byId_.clear();
     for (ShotInf& s : pool) {
         s.node.InitHead(&s);
         s.id = 0;
@@ -73,10 +74,14 @@ void ShotCtrlInf::Init(PlayerInf& owner, int sideIndex) {
 }
 
 bool ShotCtrlInf::IdInUse(uint32_t value) const {
-    for (const LinkInf<ShotInf*>* n = active.next; n != &active; n = n->next) {
-        if ((n->item->id & 0xFFFFFFu) == value) return true;
-    }
-    return false;
+    return byId_.contains(value);
+}
+
+void ShotCtrlInf::ForgetId(const ShotInf& shot) {
+    // With every serial live, two shots may share an id: the entry goes only
+    // with its own shot.
+    const auto found = byId_.find(shot.id & 0xFFFFFFu);
+    if (found != byId_.end() && found->second == &shot) byId_.erase(found);
 }
 
 uint32_t ShotCtrlInf::TakeId(uint32_t heapBit) {
@@ -115,15 +120,14 @@ ShotInf* ShotCtrlInf::AllocShot() {
     }
     active.PushBack(&s->node);
     s->id = TakeId(heapBit);
+    byId_[s->id & 0xFFFFFFu] = s;
     return s;
 }
 
 ShotInf* ShotCtrlInf::FindById(uint32_t id) {
     if (id == 0) return nullptr;
-    for (LinkInf<ShotInf*>* n = active.next; n != &active; n = n->next) {
-        if (n->item->id == id) return n->item;
-    }
-    return nullptr;
+    const auto found = byId_.find(id & 0xFFFFFFu);
+    return found != byId_.end() && found->second->id == id ? found->second : nullptr;
 }
 
 int ShotCtrlInf::CountActive() const {
@@ -521,6 +525,7 @@ void ShotInf::Release() {
         for (int i = 0; i < ShotCtrlInf::kLinkSlots; ++i) ctrl->FreeLink(i, this);
     }
     node.Unlink();
+    if (ctrl != nullptr) ctrl->ForgetId(*this);
     const bool fromHeap = (id & kHeapBit) != 0;
     if (!fromHeap && ctrl != nullptr) ctrl->free.PushFront(&node);
     id = 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "bullet/hit.h"
 #include "core/link.h"
@@ -177,8 +178,15 @@ class ShotCtrlInf {
     bool Suppressed() const;
     uint32_t TakeId(uint32_t heapBit);
     bool IdInUse(uint32_t id) const;
+    // A released shot's entry in byId_ goes.
+    void ForgetId(const ShotInf& shot);
+    friend struct ShotInf;
 
     bool idsWrapped_ = false;  // serials may repeat, so new ids are checked
+    // The active shots by id without the heap bit: their hit objects' damage
+    // callbacks look them up, and a screen of converted bullets makes
+    // thousands.
+    std::unordered_map<uint32_t, ShotInf*> byId_;
 };
 
 // The behaviour tables; null for index 0 and for any index outside a table.
