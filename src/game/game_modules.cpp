@@ -21,6 +21,7 @@
 #include "player/bomb.h"
 #include "player/play_hooks.h"
 #include "player/player.h"
+#include "menu/pause.h"
 #include "menu/stonemenu.h"
 #include "player/stoneweapon.h"
 #include "sprite/ascii.h"
@@ -55,6 +56,7 @@ GameModuleTable ProgramGameModules() {
     r[kGmLasers].name = "lasers";
     laserFillModuleRow(r[kGmLasers]);
     r[kGmPause].name = "pause";
+    pauseFillModuleRow(r[kGmPause], t.calls);
     r[kGmSmallScore].name = "smallscore";
     r[kGmStoneEnemy].name = "stoneenemy";
     stoneEnemyFillModuleRow(r[kGmStoneEnemy]);

@@ -544,10 +544,11 @@ std::vector<uint8_t> ReplayInf::BuildBody(int* first, int* last) {
     return body;
 }
 
-int ReplayInf::Save(const char* name, bool withEndMarker) {
+int ReplayInf::Save(const char* name, bool withEndMarker, const char* playerName) {
     if (mode != kModeRecord || !replay::NameIsPlain(name)) return -1;
     std::memset(data_.name, ' ', 8);
-    for (int i = 0; i < 8 && name[i] != '\0'; ++i) data_.name[i] = name[i];
+    const char* shown = playerName != nullptr ? playerName : name;
+    for (int i = 0; i < 8 && shown[i] != '\0'; ++i) data_.name[i] = shown[i];
     data_.name[8] = '\0';
     const bool saved = replayFlags_ & kSaved;
     if (!saved && withEndMarker && currentStage_ >= 0)

@@ -71,8 +71,9 @@ class ReplayInf : public TaskInf {
     int Init(int mode, const char* name);
     int Load(const char* name);
     // Writes the replay as `name` in the replay folder: 0, or -1 (nothing
-    // marked saved). The end marker goes in once, at the first save.
-    int Save(const char* name, bool withEndMarker);
+    // marked saved). The end marker goes in once, at the first save. The
+    // player's name is the file name's first eight characters unless given.
+    int Save(const char* name, bool withEndMarker, const char* playerName = nullptr);
     void SetDateAndStage();
     // The game task was rebuilt for the next stage.
     void BeginStage();
