@@ -13,6 +13,7 @@
 #include "core/mother.h"
 #include "game/game.h"
 #include "game/game_modules.h"
+#include "game/replay.h"
 #include "game/status.h"
 #include "menu_fixture.h"
 
@@ -80,6 +81,12 @@ class PauseTest : public MenuTest {
     void SelectItem(int item) {
         for (int n = 0; n < 8 && pause->cursor.GetCurrent() != item; ++n) Press(kButtonDown);
         ASSERT_EQ(pause->cursor.GetCurrent(), item);
+    }
+
+    void SelectSlot(int slot) {
+        Idle(10);
+        for (int n = 0; n < slot; ++n) Press(kButtonDown);
+        ASSERT_EQ(pause->cursor.GetCurrent(), slot);
     }
 
     GameModuleTable savedModules;
@@ -292,6 +299,41 @@ TEST_F(PauseTest, AReplayThatCannotBeWrittenKeepsItsSlotAndIsRefused) {
     std::string kept;
     in >> kept;
     EXPECT_EQ(kept, "old");
+}
+
+TEST_F(PauseTest, TheGameOverMenuSavesTheReplayUnderTheTypedName) {
+    ASSERT_NE(ReplayInf::Create(ReplayInf::kModeRecord), nullptr);
+    g_replay->BeginStage();
+    IntoPlay();
+    pause->OpenGameOverMenu();
+    Idle(12);
+    SelectItem(PauseInf::kSaveReplay);
+    Press(kButtonsConfirm);
+    Idle(22);
+    SelectSlot(1);
+    Press(kButtonsConfirm);
+    ASSERT_EQ(pause->subState, PauseInf::kReplayName);
+    Idle(10);
+    Press(kButtonsConfirm);  // "A"
+    Press(kButtonRight);
+    Press(kButtonsConfirm);  // "B"
+    Press(kButtonLeft);
+    Press(kButtonLeft);  // the row's end
+    Press(kButtonUp);    // the end entry
+    sounds.clear();
+    Press(kButtonsConfirm);
+    ReplayInf::Delete();
+    EXPECT_EQ(pause->subState, PauseInf::kSlotList);
+    EXPECT_EQ(sounds, (std::vector<int>{menu::kSoundSaved, menu::kSoundConfirm}));
+    ASSERT_TRUE(pause->slots[1].has_value()) << "the row is read back from the file";
+    EXPECT_EQ(std::string(pause->slots[1]->name, 8), "AB      ");
+    EXPECT_FALSE(pause->slots[0].has_value());
+    EXPECT_EQ(std::string(Status().name, 8), "AB      ") << "the next entry starts on it";
+    // Leaving the list of the game-over menu goes back to its items.
+    Idle(10);
+    Press(kButtonsCancel);
+    EXPECT_EQ(pause->subState, PauseInf::kMenu);
+    EXPECT_EQ(pause->cursor.GetCurrent(), PauseInf::kSaveReplay);
 }
 
 TEST(PauseSlotRowTest, RowsShowTheStoredReplayOrPlaceholders) {
