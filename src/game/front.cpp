@@ -17,6 +17,7 @@
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/stage.h"
+#include "menu/pause.h"
 #include "menu/stonemenu.h"
 #include "player/player.h"
 #include "sprite/ascii.h"
@@ -60,8 +61,13 @@ FrontHooks FrontProgramHooks() {
         const CardInf* card = gameGetCard(0);
         return card != nullptr && card->IsActive() ? card->flags : 0u;
     };
-    h.pauseMenuOpen = [] { return false; };
-    h.openGameOverMenu = [] {};
+    h.pauseMenuOpen = [] {
+        const PauseInf* pause = PauseInf::GetInstance();
+        return pause != nullptr && pause->IsOpen();
+    };
+    h.openGameOverMenu = [] {
+        if (PauseInf* pause = PauseInf::GetInstance()) pause->OpenGameOverMenu();
+    };
     h.stageEnd = [] {
         if (g_gameTask != nullptr) g_gameTask->StageEnd();
     };

@@ -23,6 +23,7 @@
 #include "player/bomb.h"
 #include "player/play_hooks.h"
 #include "player/player.h"
+#include "menu/pause.h"
 #include "menu/stonemenu.h"
 #include "player/stoneweapon.h"
 #include "sprite/ascii.h"
@@ -57,6 +58,7 @@ GameModuleTable ProgramGameModules() {
     r[kGmLasers].name = "lasers";
     laserFillModuleRow(r[kGmLasers]);
     r[kGmPause].name = "pause";
+    pauseFillModuleRow(r[kGmPause], t.calls);
     smallScoreFillModuleRow(r[kGmSmallScore]);
     r[kGmStoneEnemy].name = "stoneenemy";
     stoneEnemyFillModuleRow(r[kGmStoneEnemy]);

@@ -8,6 +8,8 @@
 #include "enemy/stoneenemy.h"
 #include "game/front.h"
 #include "game/gamestate.h"
+#include "game/replay.h"
+#include "menu/pause.h"
 #include "menu/stonemenu.h"
 #include "player/bomb.h"
 #include "player/stoneweapon.h"
@@ -181,6 +183,14 @@ PlayBombHooks& playBombHooks() {
 
 void PlayHooks::LoseCardBonus(int /*side*/) {
     if (CardInf* card = gameGetCard(0)) card->LoseBonus();
+}
+
+bool PlayHooks::IsReplayPlaying() {
+    return g_replay != nullptr && g_replay->IsPlaying();
+}
+
+void PlayHooks::OpenGameOverMenu() {
+    if (PauseInf* pause = PauseInf::GetInstance()) pause->OpenGameOverMenu();
 }
 
 void PlayBombHooks::LoseCardBonus(int /*side*/) {

@@ -45,6 +45,9 @@ class PlayHooks : public PlayerHooks {
     void StartBomb(int side) override;
     // Side 0's spell card.
     void LoseCardBonus(int side) override;
+    // The game's replay plays back; the pause task's game-over menu.
+    bool IsReplayPlaying() override;
+    void OpenGameOverMenu() override;
 };
 
 // The game's hooks object (one for the program).

@@ -44,6 +44,9 @@ class ReplayDemoTest : public SpriteTest {
         g_gameModules = ProgramGameModules();
         // No sound thread runs here to take the music commands off the queue.
         g_gameModules.calls.soundQueueEmpty = [] { return true; };
+        // The scripted player runs out of lives and plays on: a game-over
+        // menu would stop the recording there, so the pause task stays out.
+        g_gameModules.rows[kGmPause] = GameModuleRow{};
         g_mother.modules = ProgramSceneModules();
         g_mother.modules.createLoading = {};  // the game is entered directly
         for (const LoadingModuleRow& row : g_loadingModules) {

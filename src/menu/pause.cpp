@@ -1,0 +1,775 @@
+#include "menu/pause.h"
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "core/log.h"
+#include "core/main.h"
+#include "core/memctrl.h"
+#include "core/mother.h"
+#include "core/pad.h"
+#include "core/soundmgr.h"
+#include "game/front.h"
+#include "game/game.h"
+#include "game/game_modules.h"
+#include "game/gamestate.h"
+#include "game/replay.h"
+#include "game/score.h"
+#include "game/status.h"
+#include "menu/menuinput.h"
+#include "player/player.h"
+#include "core/locktable.h"
+#include "sprite/ascii.h"
+
+namespace {
+
+constexpr uint32_t kYellow = 0xFFFFFF00u;
+constexpr uint32_t kGrey = 0xFF808080u;
+constexpr int kOpenFrames = 10;
+constexpr int kConfirmFrames = 20;
+constexpr int kConfirmShown = 30;
+constexpr int kCloseFrames = 12;
+constexpr int kContinueLives = 2;
+constexpr int kContinueBombs = 3;
+constexpr int kContinuePowerLevels = 4;
+// The sound queue runs at once when a menu opens; it never needs more passes.
+constexpr int kQueuePasses = 64;
+
+const char* const kShortRank[] = {"E ", "N ", "H ", "L ", "EX", "OD"};
+
+PlayerStatusInf* Status0() {
+    return g_gameState.stats.status;
+}
+
+}  // namespace
+
+PauseHooks& pauseHooks() {
+    static PauseHooks hooks;
+    return hooks;
+}
+
+PauseInf* PauseInf::Create() {
+    return taskCreate<PauseInf>(MEM_TAG(PauseInf));
+}
+
+void PauseInf::Delete() {
+    delete instance_;
+}
+
+PauseInf::PauseInf() {
+    instance_ = this;
+}
+
+PauseInf::~PauseInf() {
+    RemoveFuncs();
+    menuSprite.Delete();
+    backdrop.Delete();
+    if (instance_ == this) instance_ = nullptr;
+}
+
+int PauseInf::Init() {
+    timer.Set(0);
+    openTimer.Set(0);
+    if (g_sprtCtrl != nullptr) panelGroup = g_sprtCtrl->Group(FrontInf::kPanelSlot);
+    AttachCalc(funcAddCalcDisabled(kCalcPriority, &FuncThunk<&PauseInf::Calc>::Call, this));
+    AttachDraw(funcAddDrawDisabled(kDrawPriority, &FuncThunk<&PauseInf::Draw>::Call, this));
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Small helpers
+
+void PauseInf::SetSubState(int n) {
+    subState = n;
+    timer.Set(0);
+}
+
+bool PauseInf::ReplayPlaying() const {
+    return g_replay != nullptr && g_replay->IsPlaying();
+}
+
+bool PauseInf::ContinuesUsed() const {
+    return g_gameState.GetStageCounter() > 0;
+}
+
+// The pause menu proper (not the end menu) of a game being played.
+bool PauseInf::PauseMenuInPlay() const {
+    return kind == kPauseKind && quickKeysOff == 0 && !ReplayPlaying();
+}
+
+void PauseInf::CreateMenuSprite(int script) {
+    menuSprite.Delete();
+    menuSprite = SprtID();
+    if (panelGroup == nullptr && g_sprtCtrl != nullptr)
+        panelGroup = g_sprtCtrl->Group(FrontInf::kPanelSlot);
+    if (panelGroup != nullptr) panelGroup->CreateSprt(&menuSprite, "fronttr", script, -1);
+}
+
+void PauseInf::InterruptChildren(std::initializer_list<int> ids, int n) {
+    for (int id : ids) menuSprite.FindChildID(id, 0).Interrupt(n);
+}
+
+void PauseInf::ShowCursor(int base) {
+    menuSprite.Interrupt(cursor.GetCurrent() + base);
+}
+
+void PauseInf::SetPaused(bool on) {
+    if (g_gameTask == nullptr) return;
+    if (on) {
+        g_gameTask->gameFlags |= GameInf::kPaused;
+    } else {
+        g_gameTask->gameFlags &= ~GameInf::kPaused;
+    }
+}
+
+void PauseInf::PauseSound(bool withOpenSound) {
+    g_soundManager.StopAllChannels();
+    if (withOpenSound) menu::PlaySound(kSoundOpen);
+    if (!g_gameState.IsSpellPractice()) g_soundManager.QueueCommand(CSoundManager::kCmdPause, 0, "");
+    for (int n = 0; n < kQueuePasses && g_soundManager.QueuedCommands() > 0; ++n)
+        g_soundManager.ProcessQueue();
+}
+
+void PauseInf::CaptureBackdrop() {
+    backdrop.Delete();
+    backdrop = SprtID();
+    if (g_sprtCtrl == nullptr) return;
+    SprtGroupInf* text = g_sprtCtrl->Group(AsciiInf::kTextAnmSlot);
+    if (text == nullptr) return;
+    text->CreateSprt(&backdrop, nullptr, kBackdropScript, -1);
+    SprtInf* sprite = backdrop.GetSprt();
+    const SprtDataInf* rect = sprite != nullptr ? sprite->GetSprtData() : nullptr;
+    if (rect == nullptr) return;
+    // The playfield as it is now, darkened, into the sprite's own texture.
+    const float scale = g_app.GetRenderScale();
+    auto px = [scale](int v) { return static_cast<int>(static_cast<float>(v) * scale); };
+    const plat::Rect src{px(32), px(16), px(32 + 384), px(16 + 448)};
+    const plat::Rect dst{0, 0, px(384), px(448)};
+    g_sprtCtrl->CaptureToTexture(AsciiInf::kTextAnmSlot, rect->entry, plat::kBackBuffer,
+                                 dst, src, 1);
+}
+
+void PauseInf::OpenKind(int newKind, int newSubState) {
+    previousKind = kind;
+    kind = newKind;
+    SetSubState(newSubState);
+    openTimer.Set(0);
+    cursor.ClearDisabled();
+}
+
+// ---------------------------------------------------------------------------
+// Opening
+
+void PauseInf::OpenPauseMenu() {
+    g_gameState.AddPlayTime();
+    OpenKind(kPauseKind, kOpenPause);
+    mode = kModeMenu;
+    SetPaused(true);
+    CreateMenuSprite(ReplayPlaying() ? kPauseReplayScript : kPauseScript);
+    menuSprite.Interrupt(3);
+    PauseSound(true);
+    CaptureBackdrop();
+    savedTimeScale = gameSpeed;
+    gameSpeed = 1.0f;
+}
+
+void PauseInf::OpenEndMenu() {
+    if (endMenuShown) return;
+    endMenuShown = true;
+    g_gameState.AddPlayTime();
+    OpenKind(kPauseKind, kOpenEnd);
+    mode = kModeMenu;
+    SetPaused(true);
+    CreateMenuSprite(kEndScript);
+    menuSprite.Interrupt(3);
+    PauseSound(false);
+    CaptureBackdrop();
+    savedTimeScale = gameSpeed;
+    gameSpeed = 1.0f;
+}
+
+void PauseInf::OpenPracticeEndMenu() {
+    g_gameState.AddPlayTime();
+    if (ReplayPlaying()) {
+        g_mother.SetNextScene(kSceneTitle);
+        return;
+    }
+    OpenEndMenu();
+}
+
+void PauseInf::OpenGameOverMenu() {
+    g_gameState.AddPlayTime();
+    if (ReplayPlaying()) {
+        g_mother.SetNextScene(kSceneTitle);
+        return;
+    }
+    OpenKind(kGameOverKind, kOpenGameOver);
+    mode = kModeMenu;
+    SetPaused(true);
+    PauseSound(true);
+    CaptureBackdrop();
+    if (!g_gameState.IsSpellPractice()) {
+        savedMusic = g_soundManager.GetBgmName();
+        g_soundManager.QueueCommand(CSoundManager::kCmdPreload, 0, kGameOverMusic);
+        g_soundManager.QueueCommand(CSoundManager::kCmdPlay, 0, "");
+    }
+    clearOpened = 0;
+    savedTimeScale = gameSpeed;
+    gameSpeed = 1.0f;
+}
+
+void PauseInf::OpenClearMenu() {
+    g_gameState.AddPlayTime();
+    if (ReplayPlaying()) {
+        g_mother.SetNextScene(kSceneTitle);
+        return;
+    }
+    OpenKind(kClearKind, g_gameState.IsSpellPractice() ? kOpenClearPractice : kOpenClear);
+    SetPaused(true);
+    if (!g_gameState.IsPractice()) CaptureBackdrop();
+    clearOpened = 1;
+    savedTimeScale = gameSpeed;
+    gameSpeed = 1.0f;
+    mode = kModeMenu | kModeClearBit;
+}
+
+// ---------------------------------------------------------------------------
+// Per frame
+
+int PauseInf::Calc() {
+    if (kind == kClosed) {
+        WatchPauseKey();
+    } else {
+        RunMenu();
+    }
+    timer.Tick();
+    openTimer.Tick();
+    return kFuncNext;
+}
+
+void PauseInf::WatchPauseKey() {
+    if (g_gameState.IsDemo() || g_gameTask == nullptr) return;
+    if (g_gameTask->gameFlags & GameInf::kPauseBlocked) return;
+    if (!g_gameTask->IsRunning() || g_gameTask->GetStageClock() < kFirstFrames) return;
+    if (menu::Pressed(kButtonPause)) OpenPauseMenu();
+}
+
+void PauseInf::OpenMenuItems() {
+    SetSubState(kMenu);
+    cursor.SetCount(kItems);
+    if (ReplayPlaying()) {
+        cursor.Disable(kSaveReplay);
+        cursor.Disable(kManual);
+    }
+    if (ContinuesUsed()) {
+        cursor.Disable(kSaveReplay);
+        InterruptChildren({121, 127, 138}, 5);
+    }
+    cursor.SetWrap(1);
+    cursor.SetCurrent(kResume);
+    ShowCursor(7);
+    quickKeysOff = 0;
+}
+
+void PauseInf::OpenGameOverItems() {
+    // The ranking's name entry is not part of this menu yet: no place is asked for.
+    noRanking = 1;
+    SetSubState(kMenu);
+    cursor.SetCount(kItems);
+    cursor.SetWrap(1);
+    if ((mode & kModeClearBit) || g_gameState.IsPractice()) {
+        CreateMenuSprite(kClearScript);
+        cursor.Disable(kResume);
+        cursor.Disable(kManual);
+        cursor.SetCurrent(g_gameState.IsPractice() ? kRetry : kResume);
+    } else {
+        CreateMenuSprite(kGameOverScript);
+        if (ContinuesUsed()) cursor.Disable(kSaveReplay);
+        if (g_gameState.credits <= 0) {
+            cursor.Disable(kResume);
+            cursor.SetCurrent(kToTitle);
+        } else {
+            cursor.SetCurrent(kResume);
+        }
+    }
+    menuSprite.InterruptNow(3);
+    ShowCursor(7);
+}
+
+void PauseInf::RunMenu() {
+    switch (subState) {
+        case kOpenPause:
+            if (timer.current >= kOpenFrames) OpenMenuItems();
+            return;
+        case kOpenEnd:
+            if (timer.current < kOpenFrames) return;
+            SetSubState(kMenu);
+            cursor.SetCount(kItems);
+            for (int item : {kManual, kSaveReplay, kResume, kOptions}) cursor.Disable(item);
+            cursor.SetWrap(1);
+            cursor.SetCurrent(kToTitle);
+            ShowCursor(7);
+            quickKeysOff = 1;
+            return;
+        case kOpenGameOver:
+        case kOpenClear:
+        case 4:
+        case kOpenClearPractice:
+            if (timer.current >= kOpenFrames) OpenGameOverItems();
+            return;
+        case kMenu:
+            break;
+        case kConfirm:
+        case kConfirmSave:
+            RunConfirmation();
+            return;
+        case kConfirmed:
+            RunConfirmed();
+            return;
+        case kSlotsOpening:
+            if (timer.current >= kConfirmFrames) OpenSlots();
+            return;
+        case kSlotList:
+            RunSlots();
+            return;
+        case kReplayName:
+            RunReplayName();
+            return;
+        case kManualOpen:
+            RunSubScreen(pauseHooks().startManual, pauseHooks().manualRunning);
+            return;
+        case kOptionsOpen:
+            RunSubScreen(pauseHooks().startOptions, pauseHooks().optionsRunning);
+            return;
+        case kClosing:
+            if (timer.current >= kCloseFrames) Close();
+            return;
+        default:
+            return;
+    }
+
+    // The menu.
+    if (kind == kGameOverKind && openTimer.current <= 1 && g_gameState.credits <= 0)
+        cursor.Disable(kResume);
+    cursor.SavePrevious();
+    if (menu::MovePressed(kButtonUp)) cursor.Prev();
+    if (menu::MovePressed(kButtonDown)) cursor.Next();
+    if (cursor.Changed()) {
+        ShowCursor(7);
+        menu::PlaySound(menu::kSoundMove);
+    }
+    if (quickKeysOff == 0) {
+        if (menu::Pressed(kRetryKey) && !cursor.IsDisabled(kRetry)) {
+            cursor.SetCurrent(kRetry);
+            ConfirmItem(kRetry);
+            return;
+        }
+        if (menu::Pressed(kButtonPause)) {
+            menuSprite.Interrupt(1);
+            backdrop.Interrupt(1);
+            cursor.SetCurrent(kResume);
+            SetSubState(kClosing);
+            return;
+        }
+    }
+    if (menu::Pressed(kTitleKey)) {
+        menu::PlaySound(menu::kSoundConfirm);
+        InterruptChildren({120}, 6);
+        cursor.SetCurrent(kToTitle);
+        SetSubState(kClosing);
+        return;
+    }
+    if (menu::Confirm()) ConfirmItem(cursor.GetCurrent());
+}
+
+void PauseInf::ConfirmItem(int item) {
+    menu::PlaySound(menu::kSoundConfirm);
+    switch (item) {
+        case kResume:
+            menuSprite.Interrupt(1);
+            backdrop.Interrupt(1);
+            SetSubState(kClosing);
+            break;
+        case kToTitle:
+            InterruptChildren({120, 126, 132, 135, 137}, 6);
+            SetSubState(PauseMenuInPlay() ? kConfirm : kClosing);
+            break;
+        case kSaveReplay:
+            InterruptChildren({121, 127, 138}, 6);
+            SetSubState(kind == kPauseKind ? kConfirmSave : kSlotsOpening);
+            break;
+        case kManual:
+            InterruptChildren({122, 128}, 6);
+            subScreenStarted = false;
+            SetSubState(kManualOpen);
+            break;
+        case kOptions:
+            InterruptChildren({123, 129}, 6);
+            subScreenStarted = false;
+            SetSubState(kOptionsOpen);
+            break;
+        case kRetry:
+            InterruptChildren({124}, 6);
+            cursor.SetCurrent(kRetry);
+            if (PauseMenuInPlay()) {
+                SetSubState(kConfirm);
+            } else {
+                backdrop.Delete();
+                SetSubState(kClosing);
+            }
+            break;
+        default:
+            break;
+    }
+    confirmFrom = subState;
+}
+
+void PauseInf::RunConfirmation() {
+    if (timer.current < kConfirmFrames) return;
+    if (timer.current == kConfirmFrames) {
+        cursor.Push();
+        cursor.SetCount(2);
+        cursor.SetWrap(1);
+        cursor.SetCurrent(1);
+        menuSprite.Interrupt(14);
+        return;
+    }
+    if (timer.current == kConfirmShown) ShowCursor(15);
+    if (kind == kPauseKind && quickKeysOff == 0 && menu::Pressed(kButtonPause)) {
+        cursor.Pop();
+        menuSprite.Interrupt(1);
+        backdrop.Interrupt(1);
+        cursor.SetCurrent(kResume);
+        SetSubState(kClosing);
+        return;
+    }
+    cursor.SavePrevious();
+    if (menu::MovePressed(kButtonUp)) cursor.Prev();
+    if (menu::MovePressed(kButtonDown)) cursor.Next();
+    if (cursor.Changed()) {
+        ShowCursor(15);
+        menu::PlaySound(menu::kSoundMove);
+    }
+    const bool onYes = cursor.GetCurrent() == 0;
+    auto answerNo = [this] {
+        InterruptChildren({143}, 6);
+        confirmedYes = false;
+        SetSubState(kConfirmed);
+        menu::PlaySound(menu::kSoundCancel);
+    };
+    if (menu::Confirm()) {
+        if (onYes) {
+            InterruptChildren({142}, 6);
+            menu::PlaySound(menu::kSoundConfirm);
+            confirmedYes = true;
+            SetSubState(subState == kConfirmSave ? kSlotsOpening : kConfirmed);
+        } else {
+            answerNo();
+        }
+    } else if (menu::Cancel()) {
+        if (onYes) {
+            menu::PlaySound(menu::kSoundCancel);
+            cursor.SetCurrent(1);
+            ShowCursor(15);
+        } else {
+            answerNo();
+        }
+    }
+}
+
+void PauseInf::RunConfirmed() {
+    if (timer.current < kConfirmFrames) return;
+    cursor.Pop();
+    if (confirmedYes) {
+        menuSprite.Interrupt(1);
+        SetSubState(kClosing);
+        return;
+    }
+    if (ContinuesUsed()) cursor.Disable(kSaveReplay);
+    ShowCursor(7);
+    SetSubState(kMenu);
+}
+
+// ---------------------------------------------------------------------------
+// Replay slots
+
+std::string PauseInf::SlotFileName(int slot) {
+    char name[32];
+    std::snprintf(name, sizeof name, "qelo_%.2d.rpy", slot + 1);
+    return name;
+}
+
+std::string PauseInf::SlotRow(int slot, const rpyfmt::DataHeader* h) {
+    char row[128];
+    if (h == nullptr) {
+        std::snprintf(row, sizeof row, "No.%.2d -------- --/--/-- ------ -- St-", slot + 1);
+        return row;
+    }
+    std::tm date{};
+    const std::time_t when = static_cast<std::time_t>(h->date);
+    localtime_r(&when, &date);
+    char name[9];
+    std::snprintf(name, sizeof name, "%.8s", h->name);
+    const int year = date.tm_year % 100;
+    static const char* const kCharaLabels[] = {"Chara1", "Chara2"};
+    const std::string chara =
+        h->chara >= 0 && h->chara < 2 ? kCharaLabels[h->chara] : "------";
+    if (h->flags & rpyfmt::DataHeader::kFlagSpellPractice) {
+        std::snprintf(row, sizeof row, "No.%.2d %s %.2d/%.2d/%.2d %s Sp %3d", slot + 1, name, year,
+                      date.tm_mon + 1, date.tm_mday, chara.c_str(), h->practiceCard + 1);
+    } else {
+        const int rank = h->rank >= 0 && h->rank < 6 ? h->rank : 1;
+        char stage[16];
+        if (h->stage >= 0 && h->stage < 10) {
+            std::snprintf(stage, sizeof stage, "St%d", h->stage + 1);
+        } else {
+            std::snprintf(stage, sizeof stage, "All");
+        }
+        std::snprintf(row, sizeof row, "No.%.2d %s %.2d/%.2d/%.2d %s %s %s", slot + 1, name, year,
+                      date.tm_mon + 1, date.tm_mday, chara.c_str(), kShortRank[rank], stage);
+    }
+    return row;
+}
+
+void PauseInf::LoadSlots() {
+    for (int n = 0; n < kSlots; ++n) {
+        slots[n].reset();
+        std::ifstream in(replay::Path(SlotFileName(n).c_str()), std::ios::binary);
+        if (!in) continue;
+        std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
+        replay::Parsed parsed;
+        if (replay::Parse(file.data(), file.size(), parsed) == 0) slots[n] = parsed.Data();
+    }
+}
+
+void PauseInf::OpenSlots() {
+    mode = kModeSlots;
+    SetSubState(kSlotList);
+    menuSprite.Hide();
+    cursor.Push();
+    cursor.SetCount(kSlots);
+    cursor.SetCurrent(0);
+    LoadSlots();
+}
+
+void PauseInf::RunSlots() {
+    if (timer.current < kOpenFrames) return;
+    cursor.SavePrevious();
+    if (menu::MovePressed(kButtonUp)) cursor.Prev();
+    if (menu::MovePressed(kButtonDown)) cursor.Next();
+    if (cursor.Changed()) menu::PlaySound(menu::kSoundMove);
+    if (menu::Confirm()) {
+        mode = kModeName;
+        SetSubState(kReplayName);
+        if (g_replay != nullptr) g_replay->SetDateAndStage();
+        const char* last = g_score != nullptr ? g_score->GetStatusChunk()->name : "        ";
+        names.Begin(last);
+        menu::PlaySound(menu::kSoundConfirm);
+    } else if (menu::Cancel()) {
+        LeaveSlots();
+        menu::PlaySound(menu::kSoundCancel);
+    }
+}
+
+void PauseInf::LeaveSlots() {
+    mode = kModeMenu;
+    cursor.Pop();
+    cursor.SetCount(kItems);
+    cursor.SetWrap(1);
+    ShowCursor(7);
+    for (auto& slot : slots) slot.reset();
+    if (kind == kPauseKind) {
+        cursor.SetCurrent(kToTitle);
+        SetSubState(kClosing);
+        return;
+    }
+    SetSubState(kMenu);
+    menuSprite.Show();
+    if (g_gameState.IsPractice()) {
+        cursor.Disable(kResume);
+        cursor.Disable(kManual);
+    }
+}
+
+void PauseInf::RunReplayName() {
+    if (timer.current < kOpenFrames) return;
+    switch (names.Step()) {
+        case NameEntryInf::Result::Done:
+            SaveToSlot(cursor.GetCurrent());
+            break;
+        case NameEntryInf::Result::CancelOnEmpty:
+            menu::PlaySound(menu::kSoundCancel);
+            mode = kModeSlots;
+            SetSubState(kSlotList);
+            break;
+        default:
+            break;
+    }
+}
+
+void PauseInf::SaveToSlot(int slot) {
+    mode = kModeSlots;
+    SetSubState(kSlotList);
+    const std::string file = SlotFileName(slot);
+    char name[NameEntryInf::kMaxLength + 1];
+    std::snprintf(name, sizeof name, "%-8.8s", names.Name());
+    if (g_replay == nullptr || g_replay->Save(file.c_str(), true, name) != 0) {
+        // The old file stays, and so does its row.
+        g_log.ErrorPrintf("error : %s cannot be written\r\n", file.c_str());
+        menu::PlaySound(menu::kSoundRefused);
+        return;
+    }
+    menu::PlaySound(menu::kSoundSaved);
+    slots[slot].reset();
+    LoadSlots();
+    if (g_score != nullptr) {
+        auto lock = std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
+        std::snprintf(g_score->GetStatusChunk()->name, sizeof g_score->GetStatusChunk()->name,
+                      "%s", name);
+    }
+    menu::PlaySound(menu::kSoundConfirm);
+}
+
+// ---------------------------------------------------------------------------
+// Manual and options
+
+void PauseInf::RunSubScreen(const std::function<void()>& start,
+                            const std::function<bool()>& running) {
+    if (timer.current < kConfirmFrames) return;
+    if (!subScreenStarted) {
+        subScreenStarted = true;
+        menuSprite.Hide();
+        if (start) start();
+        return;
+    }
+    if (running && running()) return;
+    SetSubState(kMenu);
+    menuSprite.Show();
+}
+
+// ---------------------------------------------------------------------------
+// Closing
+
+void PauseInf::Fade() {
+    if (g_sprtCtrl != nullptr) {
+        if (SprtGroupInf* text = g_sprtCtrl->Group(AsciiInf::kTextAnmSlot)) {
+            SprtID fade;
+            text->CreateSprt(&fade, nullptr, kFadeScript, -1);
+        }
+    }
+    menuSprite.Delete();
+    backdrop.Delete();
+}
+
+void PauseInf::Close() {
+    g_gameState.StartPlayClock();
+    gameSpeed = savedTimeScale;
+    if (kind == kPauseKind) {
+        SetPaused(false);
+    } else {
+        menuSprite.Interrupt(1);
+        backdrop.Interrupt(1);
+    }
+    const int item = cursor.GetCurrent();
+    if (item == kResume && kind == kPauseKind) {
+        g_soundManager.QueueCommand(CSoundManager::kCmdResume, 0, "");
+    } else if (item == kResume && kind == kGameOverKind) {
+        if (clearOpened != 0) {
+            g_mother.SetNextScene(kSceneRestartPlay);
+        } else {
+            Continue();
+        }
+    } else if (item == kToTitle) {
+        Fade();
+        g_mother.SetNextScene(kSceneTitle);
+    } else if (item == kRetry) {
+        Fade();
+        g_mother.SetNextScene(ReplayPlaying() ? kSceneRestartReplay : kSceneRestartPlay);
+    }
+    menuSprite = SprtID();
+    backdrop = SprtID();
+    previousKind = kind;
+    kind = kClosed;
+    mode = kModeMenu;
+}
+
+void PauseInf::Continue() {
+    PlayerStatusInf* status = Status0();
+    status->SetLives(kContinueLives);
+    status->SetLifePieces(0);
+    status->SetBombs(kContinueBombs);
+    status->SetBombPieces(0);
+    status->SetPower(0);
+    status->SetPower(status->GetPower() + kContinuePowerLevels * status->GetPowerPerLevel());
+    if (PlayerInf* player = gameGetPlayer(0)) player->SetupOptions(-1);
+    g_gameState.CountContinue();
+    --g_gameState.credits;
+    status->SetScore(0);
+    SetPaused(false);
+    if (!savedMusic.empty()) {
+        g_soundManager.QueueCommand(CSoundManager::kCmdPlay, -1, savedMusic.c_str());
+        for (int n = 0; n < kQueuePasses && g_soundManager.QueuedCommands() > 0; ++n)
+            g_soundManager.ProcessQueue();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+int PauseInf::Draw() {
+    if (!backdrop.IsAlive() || g_ascii == nullptr) return kFuncNext;
+    if ((mode & 3) == kModeSlots) {
+        DrawSlots();
+    } else if ((mode & 3) == kModeName) {
+        DrawSlots();
+        DrawNameEntry();
+    } else if (kind == kGameOverKind && subState != kManualOpen && subState != kOptionsOpen &&
+               !g_gameState.IsSpellPractice()) {
+        g_ascii->SetColor(0xFFFFFFFFu);
+        g_ascii->Printf(FVector{184.0f, 448.0f, 0.0f}, "Credit %d", g_gameState.credits);
+    }
+    return kFuncNext;
+}
+
+void PauseInf::DrawSlots() {
+    for (int n = 0; n < kSlots; ++n) {
+        g_ascii->SetColor(cursor.IsCurrent(n) ? kYellow : kGrey);
+        const rpyfmt::DataHeader* h = slots[n] ? &*slots[n] : nullptr;
+        g_ascii->Printf(FVector{48.0f, 64.0f + 15.0f * static_cast<float>(n), 0.0f}, "%s",
+                        SlotRow(n, h).c_str());
+    }
+}
+
+void PauseInf::DrawNameEntry() {
+    g_ascii->SetColor(kYellow);
+    g_ascii->Printf(FVector{108.0f, 296.0f, 0.0f}, "%s_", names.Name());
+    for (int n = 0; n < NameEntryInf::kEntries; ++n) {
+        g_ascii->SetColor(names.Cursor() == n ? kYellow : kGrey);
+        const float x = 108.0f + 18.0f * static_cast<float>(n % NameEntryInf::kColumns);
+        const float y = 320.0f + 16.0f * static_cast<float>(n / NameEntryInf::kColumns);
+        g_ascii->PutChar(FVector{x, y, 0.0f}, static_cast<char>(NameEntryInf::Glyph(n)));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The game's row
+
+void pauseFillModuleRow(GameModuleRow& row, GameCalls& calls) {
+    row.create = [](const GameBuildInf&) { return PauseInf::Create() != nullptr ? 0 : -1; };
+    row.enable = [](int) {
+        if (PauseInf* p = PauseInf::GetInstance()) p->Enable();
+    };
+    row.disable = [](int) {
+        if (PauseInf* p = PauseInf::GetInstance()) p->Disable();
+    };
+    row.destroy = [](int) { PauseInf::Delete(); };
+    calls.openEndMenu = [] {
+        if (PauseInf* p = PauseInf::GetInstance()) p->OpenEndMenu();
+    };
+    calls.openPracticeEndMenu = [] {
+        if (PauseInf* p = PauseInf::GetInstance()) p->OpenPracticeEndMenu();
+    };
+}

@@ -1,0 +1,367 @@
+// The in-game menu over a running game task: when the pause key opens it,
+// how it resumes, the game-over menu's credits and continue, the save-replay
+// item after continues, and the replay slot list.
+#include "menu/pause.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "core/mother.h"
+#include "game/game.h"
+#include "game/game_modules.h"
+#include "game/replay.h"
+#include "game/status.h"
+#include "menu_fixture.h"
+
+namespace {
+
+// The game task with its calculation running, as after its set-up.
+class RunningGame : public GameInf {
+  public:
+    void Start() {
+        AttachCalc(funcAddCalcEnabled(kCalcPriority, &FuncThunk<&GameInf::Calc>::Call, this));
+    }
+};
+
+class PauseTest : public MenuTest {
+  protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        savedModules = g_gameModules;
+        g_gameModules = GameModuleTable{};
+        pauseFillModuleRow(g_gameModules.rows[kGmPause], g_gameModules.calls);
+        StartGame();
+    }
+    void TearDown() override {
+        EndGame();
+        g_gameModules = savedModules;
+        g_mother.SetNextSceneRaw(-1);
+        g_gameState.credits = 0;
+        g_gameState.SetStageCounter(0);
+        MenuTest::TearDown();
+    }
+    // A fresh game task at stage clock 0 with its pause task.
+    void StartGame() {
+        g_gameState.SetMode(GameStateInf::kModeDemo, 0);
+        g_gameState.SetStageCounter(0);
+        g_gameState.credits = 3;
+        g_mother.SetNextSceneRaw(-1);
+        *g_inputState[InputInf::kRecordPlayer1] = InputStateInf();
+        game = new RunningGame();
+        g_gameTask = game;
+        game->Start();
+        ASSERT_EQ(gameModuleRun(kGmPause, kGmCreate), 0);
+        pause = PauseInf::GetInstance();
+        ASSERT_NE(pause, nullptr);
+        gameModuleRun(kGmPause, kGmEnable);
+    }
+    void EndGame() {
+        gameModuleRun(kGmPause, kGmDestroy);
+        delete game;
+        game = nullptr;
+        g_gameTask = nullptr;
+    }
+    void RestartGame() {
+        EndGame();
+        StartGame();
+    }
+    // Past the stage's first frames, where pausing works.
+    void IntoPlay() { Idle(PauseInf::kFirstFrames + 1); }
+    // Idles until the menu takes input.
+    void OpenPause() {
+        Press(kButtonPause);
+        Idle(12);
+        ASSERT_EQ(pause->subState, PauseInf::kMenu);
+    }
+    // Down until the item is current (the cursor wraps).
+    void SelectItem(int item) {
+        for (int n = 0; n < 8 && pause->cursor.GetCurrent() != item; ++n) Press(kButtonDown);
+        ASSERT_EQ(pause->cursor.GetCurrent(), item);
+    }
+
+    void SelectSlot(int slot) {
+        Idle(10);
+        for (int n = 0; n < slot; ++n) Press(kButtonDown);
+        ASSERT_EQ(pause->cursor.GetCurrent(), slot);
+    }
+
+    GameModuleTable savedModules;
+    RunningGame* game = nullptr;
+    PauseInf* pause = nullptr;
+};
+
+TEST_F(PauseTest, ThePauseKeyOpensTheMenuOnlyWhenPlayAllowsIt) {
+    struct Case {
+        const char* what;
+        int framesBefore;
+        bool blocked;
+        bool demo;
+        bool opens;
+    } cases[] = {
+        {"in the first 30 frames of the stage", 10, false, false, false},
+        {"while the game task blocks pausing", 40, true, false, false},
+        {"in demo play", 40, false, true, false},
+        {"in play", 40, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RestartGame();
+        g_gameState.SetMode(GameStateInf::kModeDemo, c.demo ? 1 : 0);
+        if (c.blocked) game->gameFlags |= GameInf::kPauseBlocked;
+        Idle(c.framesBefore);
+        Press(kButtonPause);
+        EXPECT_EQ(pause->IsOpen(), c.opens);
+        EXPECT_EQ(game->IsPaused(), c.opens);
+        if (c.opens) {
+            // The stage clock stands still under the menu.
+            const int clock = game->GetStageClock();
+            Idle(20);
+            EXPECT_EQ(game->GetStageClock(), clock);
+        }
+    }
+    g_gameState.SetMode(GameStateInf::kModeDemo, 0);
+}
+
+TEST_F(PauseTest, ThePauseKeyResumesThePauseMenuButNotTheEndMenu) {
+    IntoPlay();
+    OpenPause();
+    Press(kButtonPause);
+    Idle(14);
+    EXPECT_FALSE(pause->IsOpen());
+    EXPECT_FALSE(game->IsPaused());
+    const int clock = game->GetStageClock();
+    Idle(5);
+    EXPECT_EQ(game->GetStageClock(), clock + 5) << "play goes on";
+
+    g_gameModules.calls.openEndMenu();
+    Idle(12);
+    ASSERT_EQ(pause->subState, PauseInf::kMenu);
+    EXPECT_EQ(pause->cursor.GetCurrent(), PauseInf::kToTitle);
+    for (int item : {PauseInf::kResume, PauseInf::kSaveReplay, PauseInf::kManual,
+                     PauseInf::kOptions})
+        EXPECT_TRUE(pause->cursor.IsDisabled(item)) << item;
+    Press(kButtonPause);
+    Idle(20);
+    EXPECT_TRUE(pause->IsOpen()) << "the end menu ignores the pause key";
+    EXPECT_EQ(pause->subState, PauseInf::kMenu);
+    // A second request while it is up changes nothing.
+    g_gameModules.calls.openEndMenu();
+    EXPECT_EQ(pause->subState, PauseInf::kMenu);
+}
+
+TEST_F(PauseTest, ReturningToTheTitleFromPlayAsksForConfirmation) {
+    struct Case {
+        const char* what;
+        bool yes;
+        int scene;
+    } cases[] = {
+        {"yes", true, kSceneTitle},
+        {"no", false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RestartGame();
+        IntoPlay();
+        OpenPause();
+        SelectItem(PauseInf::kToTitle);
+        Press(kButtonsConfirm);
+        Idle(31);
+        ASSERT_EQ(pause->subState, PauseInf::kConfirm);
+        EXPECT_EQ(pause->cursor.GetCurrent(), 1) << "no is offered first";
+        if (c.yes) Press(kButtonUp);
+        Press(kButtonsConfirm);
+        Idle(40);
+        EXPECT_EQ(g_mother.GetNextScene(), c.scene);
+        if (!c.yes) {
+            EXPECT_EQ(pause->subState, PauseInf::kMenu);
+            EXPECT_EQ(pause->cursor.GetCurrent(), PauseInf::kToTitle);
+            EXPECT_EQ(pause->cursor.GetCount(), PauseInf::kItems);
+        }
+    }
+}
+
+TEST_F(PauseTest, TheGameOverMenuOffersContinuesWhileCreditsLast) {
+    struct Case {
+        int credits;
+        int current;
+    } cases[] = {{2, PauseInf::kResume}, {0, PauseInf::kToTitle}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.credits);
+        RestartGame();
+        g_gameState.credits = c.credits;
+        IntoPlay();
+        pause->OpenGameOverMenu();
+        EXPECT_TRUE(game->IsPaused());
+        Idle(12);
+        ASSERT_EQ(pause->subState, PauseInf::kMenu);
+        EXPECT_EQ(pause->cursor.GetCurrent(), c.current);
+        EXPECT_EQ(pause->cursor.IsDisabled(PauseInf::kResume), c.credits == 0);
+        for (int n = 0; n < PauseInf::kItems; ++n) {
+            Press(kButtonDown);
+            EXPECT_TRUE(c.credits > 0 || pause->cursor.GetCurrent() != PauseInf::kResume);
+        }
+    }
+}
+
+TEST_F(PauseTest, AContinueRestoresThePlayerAndUsesACredit) {
+    PlayerStatusInf& status = g_gameState.stats.status[0];
+    status.SetMaxBombs(7);
+    status.SetPowerPerLevel(100);
+    status.SetPower(30);
+    status.SetLives(-1);
+    status.SetBombs(0);
+    status.SetScore(123450);
+    IntoPlay();
+    pause->OpenGameOverMenu();
+    Idle(12);
+    Press(kButtonsConfirm);
+    Idle(14);
+    EXPECT_FALSE(pause->IsOpen());
+    EXPECT_FALSE(game->IsPaused());
+    EXPECT_EQ(status.GetLives(), 2);
+    EXPECT_EQ(status.GetBombs(), 3);
+    EXPECT_EQ(status.GetPower(), 400) << "four levels";
+    EXPECT_EQ(status.GetScore(), 0u);
+    EXPECT_EQ(g_gameState.credits, 2);
+    EXPECT_EQ(g_gameState.GetStageCounter(), 1);
+    EXPECT_EQ(g_mother.GetNextScene(), -1) << "the game goes on";
+}
+
+TEST_F(PauseTest, AfterContinuesTheReplayCannotBeSaved) {
+    struct Case {
+        const char* what;
+        bool gameOver;
+    } cases[] = {
+        {"pause menu", false},
+        {"game over", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RestartGame();
+        g_gameState.SetStageCounter(1);
+        IntoPlay();
+        if (c.gameOver) {
+            pause->OpenGameOverMenu();
+            Idle(12);
+        } else {
+            OpenPause();
+        }
+        EXPECT_TRUE(pause->cursor.IsDisabled(PauseInf::kSaveReplay));
+    }
+}
+
+TEST_F(PauseTest, LeavingTheSlotListOfThePauseMenuReturnsToTheTitle) {
+    IntoPlay();
+    OpenPause();
+    SelectItem(PauseInf::kSaveReplay);
+    Press(kButtonsConfirm);
+    Idle(21);
+    Press(kButtonUp);  // yes
+    Press(kButtonsConfirm);
+    Idle(22);
+    ASSERT_EQ(pause->subState, PauseInf::kSlotList);
+    EXPECT_EQ(pause->cursor.GetCount(), PauseInf::kSlots);
+    Idle(10);
+    Press(kButtonsCancel);
+    Idle(14);
+    EXPECT_EQ(g_mother.GetNextScene(), kSceneTitle);
+}
+
+TEST_F(PauseTest, AReplayThatCannotBeWrittenKeepsItsSlotAndIsRefused) {
+    // No replay task records here, so writing fails.
+    const std::filesystem::path old = data / "replay" / "qelo_01.rpy";
+    { std::ofstream(old) << "old"; }
+    IntoPlay();
+    pause->OpenGameOverMenu();
+    Idle(12);
+    SelectItem(PauseInf::kSaveReplay);
+    Press(kButtonsConfirm);
+    Idle(22);
+    ASSERT_EQ(pause->subState, PauseInf::kSlotList);
+    Idle(10);
+    Press(kButtonsConfirm);
+    ASSERT_EQ(pause->subState, PauseInf::kReplayName);
+    Idle(10);
+    Press(kButtonsConfirm);  // types "A"
+    sounds.clear();
+    Press(kButtonLeft);  // the row's end
+    Press(kButtonUp);    // the last row's end: the end entry
+    ASSERT_EQ(pause->names.Cursor(), NameEntryInf::kEndEntry);
+    sounds.clear();
+    Press(kButtonsConfirm);
+    EXPECT_EQ(pause->subState, PauseInf::kSlotList);
+    EXPECT_EQ(sounds, std::vector<int>{menu::kSoundRefused});
+    std::ifstream in(old);
+    std::string kept;
+    in >> kept;
+    EXPECT_EQ(kept, "old");
+}
+
+TEST_F(PauseTest, TheGameOverMenuSavesTheReplayUnderTheTypedName) {
+    ASSERT_NE(ReplayInf::Create(ReplayInf::kModeRecord), nullptr);
+    g_replay->BeginStage();
+    IntoPlay();
+    pause->OpenGameOverMenu();
+    Idle(12);
+    SelectItem(PauseInf::kSaveReplay);
+    Press(kButtonsConfirm);
+    Idle(22);
+    SelectSlot(1);
+    Press(kButtonsConfirm);
+    ASSERT_EQ(pause->subState, PauseInf::kReplayName);
+    Idle(10);
+    Press(kButtonsConfirm);  // "A"
+    Press(kButtonRight);
+    Press(kButtonsConfirm);  // "B"
+    Press(kButtonLeft);
+    Press(kButtonLeft);  // the row's end
+    Press(kButtonUp);    // the end entry
+    sounds.clear();
+    Press(kButtonsConfirm);
+    ReplayInf::Delete();
+    EXPECT_EQ(pause->subState, PauseInf::kSlotList);
+    EXPECT_EQ(sounds, (std::vector<int>{menu::kSoundSaved, menu::kSoundConfirm}));
+    ASSERT_TRUE(pause->slots[1].has_value()) << "the row is read back from the file";
+    EXPECT_EQ(std::string(pause->slots[1]->name, 8), "AB      ");
+    EXPECT_FALSE(pause->slots[0].has_value());
+    EXPECT_EQ(std::string(Status().name, 8), "AB      ") << "the next entry starts on it";
+    // Leaving the list of the game-over menu goes back to its items.
+    Idle(10);
+    Press(kButtonsCancel);
+    EXPECT_EQ(pause->subState, PauseInf::kMenu);
+    EXPECT_EQ(pause->cursor.GetCurrent(), PauseInf::kSaveReplay);
+}
+
+TEST(PauseSlotRowTest, RowsShowTheStoredReplayOrPlaceholders) {
+    EXPECT_EQ(PauseInf::SlotFileName(0), "qelo_01.rpy");
+    EXPECT_EQ(PauseInf::SlotFileName(24), "qelo_25.rpy");
+    EXPECT_EQ(PauseInf::SlotRow(2, nullptr), "No.03 -------- --/--/-- ------ -- St-");
+    rpyfmt::DataHeader h{};
+    std::memcpy(h.name, "ABC     ", 9);
+    h.rank = 4;
+    h.stage = 2;
+    h.practiceCard = 6;
+    std::tm day{};
+    day.tm_year = 126;
+    day.tm_mon = 11;
+    day.tm_mday = 15;
+    day.tm_hour = 12;
+    h.date = static_cast<int64_t>(std::mktime(&day));
+    EXPECT_EQ(PauseInf::SlotRow(0, &h), "No.01 ABC      26/12/15 Chara1 EX St3");
+    h.flags = rpyfmt::DataHeader::kFlagSpellPractice;
+    EXPECT_EQ(PauseInf::SlotRow(0, &h), "No.01 ABC      26/12/15 Chara1 Sp   7");
+}
+
+TEST(PauseWiringTest, TheProgramsGameTableHasThePauseTask) {
+    const GameModuleTable table = ProgramGameModules();
+    EXPECT_TRUE(table.rows[kGmPause].create);
+    EXPECT_TRUE(table.rows[kGmPause].destroy);
+    EXPECT_TRUE(table.calls.openEndMenu);
+    EXPECT_TRUE(table.calls.openPracticeEndMenu);
+}
+
+}  // namespace
