@@ -258,6 +258,10 @@ class GameTest : public SpriteTest {
         g_gameModules = RecordingTable(rec);
         g_mother.modules = ProgramSceneModules();
         g_mother.modules.createLoading = {};  // the game is entered directly
+        // Games leave to the title scene, whose files the test archive lacks:
+        // its task would log their absence.
+        g_mother.modules.createTitle = {};
+        g_mother.modules.deleteTitle = {};
         g_gameState = GameStateInf();
         g_gameState.SetStage(0);
         ASSERT_EQ(g_mother.RegisterFuncs(), 0);

@@ -23,6 +23,8 @@
 
 namespace {
 
+using golden::RgbNear;
+
 constexpr int kW = 640;
 constexpr int kH = 480;
 constexpr uint32_t kBlack = 0xFF000000u;
@@ -41,18 +43,6 @@ int Green(uint32_t c) {
 }
 int Blue(uint32_t c) {
     return Channel(c, 0);
-}
-
-::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%06X, expected %06X", actual & 0xffffffu,
-                          expected & 0xffffffu);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
 }
 
 class GlEffectsTest : public SpriteTest {
@@ -208,11 +198,11 @@ TEST_F(GlEffectsTest, FanSparkIsAWarmDisc) {
     const plat::Image image = Draw({fan});
     const uint32_t centre = At(image, at.x, at.y);
     // Half of the centre colour added to black: its red flickers from 208 to 240.
-    EXPECT_TRUE(Near(centre, 0xFF708040u, 12));
+    EXPECT_TRUE(RgbNear(centre, 0xFF708040u, 12));
     const uint32_t half = At(image, at.x + 12.0f, at.y);
     EXPECT_GT(Red(half), Blue(half) + 20);
     EXPECT_LT(Red(half), Red(centre));
-    EXPECT_TRUE(Near(At(image, at.x + 50.0f, at.y), kBlack, 4));
+    EXPECT_TRUE(RgbNear(At(image, at.x + 50.0f, at.y), kBlack, 4));
 }
 
 // Kind 9: thick green rings around a disc that is clear in its middle.
@@ -232,7 +222,7 @@ TEST_F(GlEffectsTest, ThickRingsAroundAClearMiddle) {
     }
     const uint32_t middle = At(image, at.x, at.y);
     EXPECT_LT(Green(middle), 40);
-    EXPECT_TRUE(Near(At(image, at.x + 64.0f, at.y), kBlack, 4));
+    EXPECT_TRUE(RgbNear(At(image, at.x + 64.0f, at.y), kBlack, 4));
 }
 
 // The menu window: a 100 x 50 panel in its colour with a grey rim.
@@ -247,14 +237,14 @@ TEST_F(GlEffectsTest, MenuWindowPanelAndRim) {
     window->flags |= SprtInf::kFlagVisible;
     const FVector at = Where(window);
     const plat::Image image = Draw({window});
-    EXPECT_TRUE(Near(At(image, at.x, at.y), args.color, 4));
-    EXPECT_TRUE(Near(At(image, at.x + 44.0f, at.y + 20.0f), args.color, 4));
+    EXPECT_TRUE(RgbNear(At(image, at.x, at.y), args.color, 4));
+    EXPECT_TRUE(RgbNear(At(image, at.x + 44.0f, at.y + 20.0f), args.color, 4));
     const uint32_t rim = At(image, at.x + 54.0f, at.y);
     EXPECT_GT(Red(rim), 0x70);
     EXPECT_LT(std::abs(Red(rim) - Blue(rim)), 16);
     EXPECT_LT(std::abs(Red(rim) - Green(rim)), 16);
-    EXPECT_TRUE(Near(At(image, at.x + 70.0f, at.y), kBlack, 4));
-    EXPECT_TRUE(Near(At(image, at.x, at.y + 40.0f), kBlack, 4));
+    EXPECT_TRUE(RgbNear(At(image, at.x + 70.0f, at.y), kBlack, 4));
+    EXPECT_TRUE(RgbNear(At(image, at.x, at.y + 40.0f), kBlack, 4));
 }
 
 // The screen switch: the cover shows only where the mask wrote the target's
@@ -269,10 +259,10 @@ TEST_F(GlEffectsTest, ScreenSwitchCoverShowsThroughItsMask) {
     RunFrame();
     const FVector mask = Where(&e->masks[0]);
     const plat::Image image = Draw({carrier});
-    EXPECT_TRUE(Near(At(image, mask.x, mask.y), 0xFFFF0000u, 8));
-    EXPECT_TRUE(Near(At(image, mask.x + 70.0f, mask.y + 50.0f), 0xFFFF0000u, 8));
-    EXPECT_TRUE(Near(At(image, mask.x + 90.0f, mask.y), kBlue, 8));
-    EXPECT_TRUE(Near(At(image, 10.0f, 10.0f), kBlue, 8));
+    EXPECT_TRUE(RgbNear(At(image, mask.x, mask.y), 0xFFFF0000u, 8));
+    EXPECT_TRUE(RgbNear(At(image, mask.x + 70.0f, mask.y + 50.0f), 0xFFFF0000u, 8));
+    EXPECT_TRUE(RgbNear(At(image, mask.x + 90.0f, mask.y), kBlue, 8));
+    EXPECT_TRUE(RgbNear(At(image, 10.0f, 10.0f), kBlue, 8));
 }
 
 }  // namespace

@@ -18,10 +18,13 @@
 #include "platform/sdl/gl_device.h"
 #include "sprite/sprtlib.h"
 #include "support/gl_window.h"
+#include "support/golden.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
+
+using golden::RgbNear;
 
 constexpr int kW = 320;
 constexpr int kH = 240;
@@ -33,19 +36,6 @@ constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
 int Channel(uint32_t c, int shift) {
     return static_cast<int>((c >> shift) & 0xffu);
-}
-
-// Red, green and blue each within `tolerance`.
-::testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance) {
-            char text[64];
-            std::snprintf(text, sizeof text, "%06X, expected %06X", actual & 0xffffffu,
-                          expected & 0xffffffu);
-            return ::testing::AssertionFailure() << text;
-        }
-    }
-    return ::testing::AssertionSuccess();
 }
 
 // A 64 x 64 picture of four quarters: red, green / blue, white.
@@ -197,7 +187,7 @@ TEST_F(GlStageTest, DeviceQuadsLandWhereTheCameraProjectsThem) {
     };
     for (const Case& c : cases) {
         const plat::Vec3 p = at(c.x, c.y);
-        EXPECT_TRUE(Near(At(image, p), c.color, 8))
+        EXPECT_TRUE(RgbNear(At(image, p), c.color, 8))
             << c.x << ", " << c.y << " at " << p.x << ", " << p.y;
     }
 }
@@ -226,7 +216,7 @@ TEST_F(GlStageTest, DeviceFogFollowsTheLinearFormula) {
             const float c = 255.0f * keep + static_cast<float>(Channel(kFog, shift)) * (1 - keep);
             want |= static_cast<uint32_t>(std::lround(c)) << shift;
         }
-        EXPECT_TRUE(Near(At(image, centres[i]), want, 3)) << "depth " << depths[i];
+        EXPECT_TRUE(RgbNear(At(image, centres[i]), want, 3)) << "depth " << depths[i];
     }
 }
 
@@ -258,7 +248,7 @@ TEST_F(GlStageTest, FoggedBillboardsBlendTowardsTheFog) {
             const float fogged = 255.0f + (static_cast<float>(Channel(kFog, shift)) - 255.0f) * t;
             want |= static_cast<uint32_t>(std::lround(fogged * alpha)) << shift;
         }
-        EXPECT_TRUE(Near(At(image, centres[i]), want, 4)) << "distance " << d;
+        EXPECT_TRUE(RgbNear(At(image, centres[i]), want, 4)) << "distance " << d;
     }
 }
 
@@ -297,7 +287,7 @@ TEST_F(GlStageTest, StripsMapTheirPictureAndColours) {
         {20, 120, kBlack},       {220, 120, kBlack}, {80, 30, kBlack}, {80, 210, kBlack},
     };
     for (const Case& c : cases) {
-        EXPECT_TRUE(Near(image.At(c.x, c.y), c.color, 10)) << c.x << ", " << c.y;
+        EXPECT_TRUE(RgbNear(image.At(c.x, c.y), c.color, 10)) << c.x << ", " << c.y;
     }
 }
 
@@ -380,13 +370,13 @@ TEST_F(GlStageTest, PrimitivesOfEachFamilyLandOnTheirGeometry) {
         cases.push_back({"outside the ring", px, py, kBlack});
     }
     for (const Case& c : cases) {
-        EXPECT_TRUE(Near(image.At(c.x, c.y), c.color, 8)) << c.what << " " << c.x << ", " << c.y;
+        EXPECT_TRUE(RgbNear(image.At(c.x, c.y), c.color, 8)) << c.what << " " << c.x << ", " << c.y;
     }
     // The point lights its own pixel (or a neighbour, by the rounding of the
     // pixel centre), and only that one.
     int points = 0;
     for (int y = 118; y <= 122; ++y) {
-        for (int x = 198; x <= 202; ++x) points += Near(image.At(x, y), kRed, 40) ? 1 : 0;
+        for (int x = 198; x <= 202; ++x) points += RgbNear(image.At(x, y), kRed, 40) ? 1 : 0;
     }
     EXPECT_EQ(points, 1);
     // The outline: some pixel of each short arc of its rim is lit.
@@ -394,7 +384,7 @@ TEST_F(GlStageTest, PrimitivesOfEachFamilyLandOnTheirGeometry) {
         bool lit = false;
         for (int r = 18; r <= 22 && !lit; ++r) {
             const auto [x, y] = onCircle(120, 120, static_cast<float>(r), a);
-            lit = Near(image.At(x, y), kGreen, 40);
+            lit = RgbNear(image.At(x, y), kGreen, 40);
         }
         EXPECT_TRUE(lit) << "the outline at angle " << a;
     }

@@ -62,6 +62,15 @@ int ChannelDistance(uint32_t a, uint32_t b) {
     return most;
 }
 
+::testing::AssertionResult RgbNear(uint32_t actual, uint32_t expected, int tolerance) {
+    if (ChannelDistance(actual | 0xff000000u, expected | 0xff000000u) <= tolerance)
+        return ::testing::AssertionSuccess();
+    char text[64];
+    std::snprintf(text, sizeof text, "%06X, expected %06X", actual & 0xffffffu,
+                  expected & 0xffffffu);
+    return ::testing::AssertionFailure() << text;
+}
+
 std::filesystem::path FailureDir() {
     const char* env = std::getenv("QELO_GOLDEN_DIR");
     std::filesystem::path dir = env != nullptr && *env != '\0'

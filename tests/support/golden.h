@@ -26,6 +26,9 @@ struct ExpectedPixel {
 // The largest difference of the four channels of two colours.
 int ChannelDistance(uint32_t a, uint32_t b);
 
+// Red, green and blue each within `tolerance` (alpha not compared).
+::testing::AssertionResult RgbNear(uint32_t actual, uint32_t expected, int tolerance);
+
 // Every pixel of `actual` within `tolerance` of the same pixel of `expected`,
 // and both of one size. `name` names the files written on failure.
 ::testing::AssertionResult ImagesNear(const plat::Image& actual, const plat::Image& expected,

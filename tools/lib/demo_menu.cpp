@@ -68,7 +68,33 @@ AnmFile DemoTitleVersionAnm() {
 }
 
 AnmFile DemoStoneMenuAnm() {
-    return SquareFile(37, {{31, {0x20, 0x21, 0x22, 0x23, 0x24}}});
+    AnmFile file = SquareFile(37, {});
+    // The gauge panel (31) at the playfield's lower left during play, in
+    // half-pixel units: the charge bar and the stone-enemy bar (the menu
+    // sets their texture spans, colours and fill), each over a faint back,
+    // and the frame mark at their left.
+    constexpr int kGaugeLayer = 30;
+    constexpr int kHalfPixels = 2;
+    constexpr int kAnchorLeftTop = 1 | (1 << 16);
+    std::vector<AnmScript>& scripts = file.entries.front().scripts;
+    AnmScript panel;
+    panel.Op(313, 0, {kHalfPixels}).Layer(0, kGaugeLayer).Pos(0, 80.0f, 880.0f);
+    for (int child = 0x20; child <= 0x24; ++child) panel.Child(0, child);
+    panel.Wait(0).InterruptLabel(0, 1).Delete(0);
+    scripts[31] = std::move(panel);
+    struct Piece {
+        float x, y;
+        int alpha;
+    };
+    const Piece pieces[] = {{-16, 0, 255}, {0, 0, 255}, {0, 20, 255}, {0, 0, 64}, {0, 20, 64}};
+    for (int n = 0; n < 5; ++n) {
+        AnmScript piece;
+        piece.Op(313, 0, {kHalfPixels}).Layer(0, kGaugeLayer).Op(421, 0, {kAnchorLeftTop});
+        piece.Sprite(0, 0).Pos(0, pieces[n].x, pieces[n].y).Alpha(0, pieces[n].alpha);
+        piece.Wait(0).InterruptLabel(0, 1).Delete(0);
+        scripts[0x20 + n] = std::move(piece);
+    }
+    return file;
 }
 
 std::vector<uint8_t> BuildTextTable(const std::vector<std::string>& utf8Lines) {

@@ -11,6 +11,8 @@
 #include "sprite/effect.h"
 #include "sprite/sprtlib.h"
 
+struct RandInf;
+
 // Attach functions, by effect kind: create the object on the host and
 // initialise it from the argument block; 0 (-1 when memory runs out).
 int effectAttachScreenSwitch(SprtInf* host, const EffectArgInf* args, int side);    // 0
@@ -56,6 +58,8 @@ FVector BeginDraw(SprtInf* owner);
 bool PlayerPos(FVector& out);
 // (cos a x r, sin a x r).
 FVector2 Polar(float a, float r);
+// A spark's radius wandering by up to 2 either way, held within [low, high].
+float Wander(float r, float low, float high, RandInf& rand);
 // Colour n (in writing order) of the stone bolts: red, blue and alpha
 // falling along the bolt, a random green.
 uint32_t BoltColor(int n);

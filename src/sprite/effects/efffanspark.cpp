@@ -38,14 +38,7 @@ int EffectFanSparkInf::Calc() {
             c = WithRed(c,
                         static_cast<uint32_t>(static_cast<int>(224.0f + 16.0f * rand.GetSigned())));
         }
-        for (float& r : ring.radii) {
-            r += 2.0f * rand.GetSigned();
-            if (r > 1.25f * s) {
-                r = 1.25f * s;
-            } else if (r < 0.75f * s) {
-                r = 0.75f * s;
-            }
-        }
+        for (float& r : ring.radii) r = Wander(r, 0.75f * s, 1.25f * s, rand);
         ring.radii[0] = 0.0f;
         float a = 0.0f;
         for (int i = 0; i < kPoints; ++i) {

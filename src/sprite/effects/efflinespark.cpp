@@ -29,14 +29,7 @@ int EffectLineSparkInf::Calc() {
         const float s = owner->scale.x;
         RandInf& rand = randPresentation();
         for (auto& ring : rings) {
-            for (float& r : ring.radii) {
-                r += 2.0f * rand.GetSigned();
-                if (r > s + kBand) {
-                    r = s + kBand;
-                } else if (r < s - kBand) {
-                    r = s - kBand;
-                }
-            }
+            for (float& r : ring.radii) r = Wander(r, s - kBand, s + kBand, rand);
             float a = 0.0f;
             for (int i = 0; i < kPoints; ++i) {
                 ring.points[i] = Polar(a, ring.radii[i]);

@@ -36,13 +36,7 @@ int EffectLineSpark2Inf::Calc() {
             ring.radii[0] = 0.0f;
             ring.points[0] = {};
             for (int i = 1; i < kPoints + 1; ++i) {
-                float& r = ring.radii[i];
-                r += 2.0f * rand.GetSigned();
-                if (r > s + kBand) {
-                    r = s + kBand;
-                } else if (r < s - kBand) {
-                    r = s - kBand;
-                }
+                ring.radii[i] = Wander(ring.radii[i], s - kBand, s + kBand, rand);
             }
             float a = 0.0f;
             for (int i = 1; i < kPoints; ++i) {

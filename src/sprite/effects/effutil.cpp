@@ -31,4 +31,11 @@ FVector2 Polar(float a, float r) {
     return {mathCos(a) * r, mathSin(a) * r};
 }
 
+float Wander(float r, float low, float high, RandInf& rand) {
+    r += 2.0f * rand.GetSigned();
+    if (r > high) return high;
+    if (r < low) return low;
+    return r;
+}
+
 }  // namespace effectutil
