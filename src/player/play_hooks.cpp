@@ -1,5 +1,8 @@
 #include "player/play_hooks.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "bullet/bullet.h"
 #include "bullet/hit.h"
 #include "bullet/item.h"
@@ -190,6 +193,9 @@ bool PlayHooks::IsReplayPlaying() {
 }
 
 void PlayHooks::OpenGameOverMenu() {
+    // Automated runs that watch a long stretch of play ask to play on.
+    const char* playOn = std::getenv("QELO_PLAY_ON");
+    if (playOn != nullptr && std::strcmp(playOn, "1") == 0) return;
     if (PauseInf* pause = PauseInf::GetInstance()) pause->OpenGameOverMenu();
 }
 

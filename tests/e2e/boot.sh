@@ -27,6 +27,9 @@ export LANG=C LC_ALL=C
 export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
 # SDL's D-Bus helpers keep a little memory to the end; that is not ours.
 export ASAN_OPTIONS=detect_leaks=0
+# The runs watch long stretches of play: a game with no lives left plays on
+# instead of stopping at the game-over menu.
+export QELO_PLAY_ON=1
 
 cat > "$work/session.sh" <<'SESSION'
 #!/usr/bin/env bash
