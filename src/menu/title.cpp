@@ -26,7 +26,6 @@ namespace {
 
 constexpr const char* kBrokenData = "データが壊れています\r\n";
 constexpr int kLogoFrames = 180;
-constexpr int kLogoSlot = 1;
 constexpr int kShotTypes = 8;
 constexpr int kDifficulties = 4;
 constexpr float kMenuX = 186.0f;
