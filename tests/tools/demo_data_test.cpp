@@ -8,6 +8,9 @@
 
 #include "core/soundmgr.h"
 #include "core/wavefmt.h"
+#include "game/stage.h"
+#include "menu/pause.h"
+#include "menu/title.h"
 #include "support/archive_builder.h"
 #include "support/sprite_fixture.h"
 #include "support/temp_dir.h"
@@ -48,11 +51,20 @@ TEST_F(DemoDataTest, EveryFileReadsThroughTheGamesOwnReaders) {
         } else if (ext == ".fmt") {
             std::vector<MusicTrackInf> tracks;
             ASSERT_TRUE(musicIndexParse(f.data.data(), f.data.size(), &tracks));
-            ASSERT_EQ(tracks.size(), 3u);
-            for (const MusicTrackInf& t : tracks) EXPECT_TRUE(t.playable);
-            EXPECT_STREQ(tracks[0].record.name, kDemoTrackName);
-            EXPECT_STREQ(tracks[1].record.name, "qelo_01.wav");
-            EXPECT_STREQ(tracks[2].record.name, "zobiq_08.wav");
+            std::set<std::string> playable;
+            for (const MusicTrackInf& t : tracks) {
+                if (t.playable) playable.insert(t.record.name);
+            }
+            // Every track the title, the stages, their bosses and the
+            // ranking ask for.
+            std::set<std::string> wanted = {std::string(TitleInf::kTitleMusic) + ".wav",
+                                            std::string(PauseInf::kGameOverMusic) + ".wav",
+                                            kDemoTrackName};
+            for (int n = 0; n < kStageCount; ++n) {
+                wanted.insert(std::string(stageGetRow(n)->stageMusic) + ".wav");
+                wanted.insert(std::string(stageGetRow(n)->bossMusic) + ".wav");
+            }
+            for (const std::string& name : wanted) EXPECT_TRUE(playable.count(name)) << name;
         }
     }
 }
@@ -74,11 +86,11 @@ TEST(DemoData, ArchivesAreWrittenSmallAndReplaceOldOnes) {
     ASSERT_TRUE(WriteDemoData(dir.path(), DemoDataFiles(), &error)) << error;
     // Small, so that start-up stays quick.
     EXPECT_LT(std::filesystem::file_size(dir / kDemoDataArchive), 2u << 20);
-    const MusicArchive music = DemoMusic();
+    const MusicArchive& music = DemoMusic();
     EXPECT_EQ(std::filesystem::file_size(dir / kDemoMusicArchive), music.data.size());
     // The last track ends the music archive; no temporary file is left.
-    ASSERT_EQ(music.records.size(), 3u);
-    EXPECT_EQ(music.records[2].offset + music.records[2].size, music.data.size());
+    ASSERT_FALSE(music.records.empty());
+    EXPECT_EQ(music.records.back().offset + music.records.back().size, music.data.size());
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
         EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     }

@@ -1,12 +1,9 @@
 #include "tools/lib/demo_data.h"
 
-#include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <set>
 #include <system_error>
 
-#include "core/soundmgr.h"
 #include "tools/lib/anm_builder.h"
 #include "tools/lib/demo_effect.h"
 #include "tools/lib/demo_menu.h"
@@ -20,12 +17,6 @@ namespace {
 ArcSource Text(std::string name, const std::string& text) {
     return {std::move(name), std::vector<uint8_t>(text.begin(), text.end())};
 }
-
-// The format every sound of the game is recorded in.
-constexpr plat::PcmFormat kCdFormat{2, 44100, 16};
-
-// 40 ms keeps the 71 waves small, so they load in a blink.
-constexpr int kSeFrames = 44100 * 40 / 1000;
 
 bool WriteReplacing(const std::filesystem::path& path, const std::vector<uint8_t>& bytes,
                     std::string* error) {
@@ -76,40 +67,8 @@ ArcSource DemoSigAnm() {
     return {"sig.anm", file.Build()};
 }
 
-MusicArchive DemoMusic() {
-    // 2 s quiet tones, each a whole number of periods, so the loops have no
-    // click: the game's track, then the title's and the ranking's.
-    const struct {
-        const char* name;
-        double hz;
-    } kTracks[] = {{kDemoTrackName, 220.0}, {"qelo_01.wav", 330.0}, {"zobiq_08.wav", 275.0}};
-    std::vector<MusicTrack> tracks;
-    for (const auto& t : kTracks) {
-        MusicTrack track;
-        track.name = t.name;
-        track.format = kCdFormat;
-        track.pcm = PcmSine(kCdFormat, 2 * 44100, t.hz, 0.05);
-        tracks.push_back(std::move(track));
-    }
-    return BuildMusicArchive(tracks);
-}
-
 ArcSource DemoMusicIndex() {
     return {kDemoMusicIndex, DemoMusic().index};
-}
-
-std::vector<ArcSource> DemoSeWaves() {
-    std::vector<ArcSource> waves;
-    std::set<std::string> seen;
-    for (int i = 0; i < CSoundManager::kWaveCount; ++i) {
-        const std::string name = kSeWaveNames[i];
-        // One name is listed twice; the archive holds each file once.
-        if (!seen.insert(name).second) continue;
-        // A quarter tone apart, from 220 Hz up, so every effect sounds different.
-        const double hz = 220.0 * std::pow(2.0, i / 24.0);
-        waves.push_back({name, BuildWave(kCdFormat, PcmSine(kCdFormat, kSeFrames, hz, 0.25))});
-    }
-    return waves;
 }
 
 std::vector<ArcSource> DemoDataFiles() {

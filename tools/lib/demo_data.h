@@ -8,27 +8,22 @@
 #include <vector>
 
 #include "pack/arc_writer.h"
-#include "tools/lib/wave_builder.h"
+#include "tools/lib/demo_music.h"
 
 // Names the program looks for.
 inline constexpr const char* kDemoDataArchive = "qelotr.dat";
 inline constexpr const char* kDemoMusicArchive = "uqbgm_tr.dat";
 inline constexpr const char* kDemoMusicIndex = "uqbgm_tr.fmt";
-// The one track of the music archive.
-inline constexpr const char* kDemoTrackName = "qelo_00.wav";
+// The first stage's track.
+inline constexpr const char* kDemoTrackName = "qelo_02.wav";
 
 // The version file (only its presence is checked).
 ArcSource DemoVersionFile();
 // The loading logo: one picture, script 0 fades it in at (320, 200), fades it
 // out from frame 150 and deletes it at frame 180.
 ArcSource DemoSigAnm();
-// The music index of DemoMusic() (one track and the end record).
+// The music index of DemoMusic().
 ArcSource DemoMusicIndex();
-// One short stereo tone per distinct sound-effect wave name, each at a pitch
-// of its own.
-std::vector<ArcSource> DemoSeWaves();
-// The music archive: a 2 s quiet looping tone, and its index.
-MusicArchive DemoMusic();
 
 // Every file of the data archive, in a fixed order.
 std::vector<ArcSource> DemoDataFiles();

@@ -9,6 +9,8 @@
 
 namespace {
 
+static_assert(kDemoFrameBandFirst + kDemoFrameBands <= kDemoFrontScripts);
+
 constexpr int kBalloonFirst = 270;
 constexpr int kAnchorFirst = 166;
 constexpr int kBlendAdd = 1;

@@ -1,5 +1,5 @@
 // The demo data's side panel and dialogue files: "fronttr.anm" (every panel
-// script 0..377: the dialogue banner, the enemy marker, the boss name banners,
+// script 0..380: the dialogue banner, the enemy marker, the boss name banners,
 // the gauge ring with its parts and markers, and the speech balloons 270 + n,
 // each with its text anchor, a child running script 166 + n), the stage logo
 // files of every row (logo, stage and boss music titles) and the dialogue
@@ -13,7 +13,7 @@
 #include "tools/lib/anm_builder.h"
 #include "tools/lib/msg_builder.h"
 
-inline constexpr int kDemoFrontScripts = 378;
+inline constexpr int kDemoFrontScripts = 381;
 inline constexpr int kDemoBalloonStyles = 72;
 // Frames the closing dialogue outlasts the stage clear screen it opens.
 inline constexpr int kDemoClearHold = 400;

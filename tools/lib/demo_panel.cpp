@@ -10,6 +10,14 @@ constexpr int kFieldLayer = 31;
 constexpr int kPictureBalloon = 0, kPictureMark = 1, kPictureStrip = 3;
 constexpr float kIconLeft = 430.0f;
 constexpr float kIconPitch = 28.0f;
+constexpr int16_t kOpChildOffset = 505;
+
+// The frame's bands left of, over and under the playfield: centre and size.
+struct FrameBand {
+    float x, y, width, height;
+};
+constexpr FrameBand kFrameBands[kDemoFrameBands] = {
+    {16.0f, 240.0f, 32.0f, 480.0f}, {224.0f, 8.0f, 384.0f, 16.0f}, {224.0f, 472.0f, 384.0f, 16.0f}};
 
 // An icon: interrupt 2 full, 3 empty, 5 not shown, 7..9 a part of one. The
 // states change the colour, never the alpha: the panel's texts take the
@@ -44,9 +52,20 @@ void Label(AnmScript& s, float y, int r, int g, int b) {
 
 bool DemoPanelScript(int n, AnmScript& s) {
     if (n == 0) {
-        // 224 x 480, right of the playfield.
+        // 224 x 480, right of the playfield, with the bands round the rest
+        // of it: what is drawn over the field's edge (a ripple's rim) stays
+        // under the frame.
         s.Layer(0, kFrameLayer).Pos(0, 528.0f, 240.0f).Sprite(0, kPictureStrip);
-        s.Scale(0, 3.5f, 30.0f).Color(0, 255, 230, 160).Stay(0);
+        s.Scale(0, 3.5f, 30.0f).Color(0, 255, 230, 160);
+        for (int band = 0; band < kDemoFrameBands; ++band) {
+            const FrameBand& b = kFrameBands[band];
+            s.Op(kOpChildOffset, 0, {kDemoFrameBandFirst + band, b.x - 528.0f, b.y - 240.0f});
+        }
+        s.Stay(0);
+    } else if (n >= kDemoFrameBandFirst && n < kDemoFrameBandFirst + kDemoFrameBands) {
+        const FrameBand& b = kFrameBands[n - kDemoFrameBandFirst];
+        s.Layer(0, kFrameLayer).Sprite(0, kPictureStrip).Scale(0, b.width / 64.0f, b.height / 16.0f);
+        s.Color(0, 255, 230, 160).Stay(0);
     } else if (n >= 32 && n <= 38) {
         Icon(s, n - 32, 100.0f, 255, 170, 220);
     } else if (n >= 40 && n <= 46) {
