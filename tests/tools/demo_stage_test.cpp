@@ -8,13 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <set>
+#include <cstring>
+#include <map>
 #include <string>
 
 #include "core/log.h"
 #include "core/mother.h"
 #include "enemy/enemyctl.h"
 #include "game/stage.h"
+#include "game/std_format.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_data.h"
 
@@ -140,13 +142,29 @@ TEST_F(DemoStageTest, Stage1WaveEnemiesCrossThePlayfieldAndLeaveIt) {
     EXPECT_FALSE(Faulted()) << g_log.Text();
 }
 
-TEST(DemoStageFiles, EveryStageRowsScriptAndTheEnemyAnimationAreInTheDemoData) {
-    std::set<std::string> names;
-    for (const ArcSource& f : DemoDataFiles()) names.insert(f.name);
+TEST(DemoStageFiles, EveryFileAStageRowNamesIsInTheDemoData) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const ArcSource& f : DemoDataFiles()) files[f.name] = f.data;
+    const auto has = [&](const char* name) { return name != nullptr && files.count(name) != 0; };
     for (int n = 0; n < kStageCount; ++n) {
-        EXPECT_TRUE(names.count(stageGetRow(n)->script)) << n;
+        SCOPED_TRACE(n);
+        const StageRowInf& row = *stageGetRow(n);
+        EXPECT_TRUE(has(row.script)) << row.script;
+        EXPECT_TRUE(has(row.logo)) << row.logo;
+        for (const char* dialogue : row.dialogue) {
+            if (dialogue != nullptr) {
+                EXPECT_TRUE(has(dialogue)) << dialogue;
+            }
+        }
+        // The background and the animation file its header names.
+        ASSERT_TRUE(has(row.background)) << row.background;
+        const std::vector<uint8_t>& std = files[row.background];
+        ASSERT_GE(std.size(), static_cast<size_t>(stdfmt::kOffAnmName + stdfmt::kAnmNameSize));
+        const char* anm = reinterpret_cast<const char*>(std.data() + stdfmt::kOffAnmName);
+        ASSERT_NE(std::memchr(anm, 0, stdfmt::kAnmNameSize), nullptr);
+        EXPECT_TRUE(has(anm)) << anm;
     }
-    EXPECT_TRUE(names.count(kDemoEnemyAnm));
+    EXPECT_TRUE(has(kDemoEnemyAnm));
 }
 
 }  // namespace
