@@ -72,7 +72,7 @@ TEST_F(DemoStageTest, EveryStageRowsScriptLoadsWithItsEnemyAnimationAndRunsWitho
             EXPECT_NE(Create(enemies, kDemoStoneLookScript + c), nullptr) << c;
 
         // As the game starts a stage: "main" with no arguments, then many
-        // frames; the stage's main never ends, and stage 1 spawns its waves.
+        // frames; the stage's main never ends, and every stage spawns a wave.
         ASSERT_NE(ctrl->Spawn("main", EnemyArgInf{}, nullptr), nullptr);
         int most = 0;
         for (int frame = 0; frame < 600; ++frame) {
@@ -80,11 +80,7 @@ TEST_F(DemoStageTest, EveryStageRowsScriptLoadsWithItsEnemyAnimationAndRunsWitho
             most = std::max(most, ctrl->GetEnemyCount());
         }
         EXPECT_GE(ctrl->GetEnemyCount(), 1);
-        if (n <= 1) {
-            EXPECT_GT(most, 1);
-        } else {
-            EXPECT_EQ(most, 1);
-        }
+        EXPECT_GT(most, 1);
         EXPECT_FALSE(Faulted()) << g_log.Text();
         EnemyCtrlInf::DeleteForSide(0);
     }

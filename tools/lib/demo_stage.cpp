@@ -115,48 +115,8 @@ void AddDemoBoss(EclFile& file, EclFunction& main) {
     file.Add(kBossDownFunction).Frame(0).Op(kOpCardEnd, 0, {}).Op(kOpDie, 0, {}).Return();
 }
 
-// Rows 0 and 1 both play the first stage.
-bool PlaysStage1(int row) {
-    return row <= 1;
-}
-
-}  // namespace
-
-const std::vector<DemoStageSpawn>& DemoStage1Wave() {
-    constexpr float kDown = kPi / 2.0f;
-    // Two files of three curving in from the top corners, then one straight
-    // down the middle. Every path leaves the playfield within 300 frames.
-    // Aim modes: 0 a fan aimed at the player, 3 a ring, 2 a ring aimed at
-    // the player (two rows, the second turned).
-    // The last of each file and the one down the middle drop a main item.
-    static const std::vector<DemoStageSpawn> wave = {
-        {0, -120.0f, -16.0f, 2.0f, kDown, -0.006f, 0, 3, 1, 0.3f, 60, 0},
-        {20, -80.0f, -16.0f, 2.0f, kDown, -0.006f, 0, 3, 1, 0.3f, 60, 0},
-        {40, -40.0f, -16.0f, 2.0f, kDown, -0.006f, 0, 3, 1, 0.3f, 60, kItemPowerLevel},
-        {90, 120.0f, -16.0f, 2.0f, kDown, 0.006f, 3, 8, 1, 0.0f, 60, 0},
-        {110, 80.0f, -16.0f, 2.0f, kDown, 0.006f, 3, 8, 1, 0.0f, 60, 0},
-        {130, 40.0f, -16.0f, 2.0f, kDown, 0.006f, 3, 8, 1, 0.0f, 60, kItemPowerLevel},
-        {180, 0.0f, -16.0f, 3.0f, kDown, 0.0f, 2, 10, 2, 0.1f, 150, kItemLifePiece},
-    };
-    return wave;
-}
-
-EclFile DemoStage1Ecl() {
-    EclFile file;
-    file.anims = {kDemoEnemyAnm, kDemoBossAnm};
-    // The stage runs its wave a few times, then the boss; the main context
-    // waits on once the stage has ended.
-    EclFunction& main = file.Add("main");
-    // Unseen and untouchable: the dialogue's kill-all passes it by.
-    main.Frame(0)
-        .Op(kOpSetFlags, 0, {kMainFlags})
-        .Op(kOpStageLogo, 0, {})
-        .OpString(kOpSpawnAt, 0, {}, kDemoLaserFunction, {0.0f, 48.0f, 30000, 0, 0});
-    // A mark and a reward for every wave passed.
-    for (int n = 0; n < kDemoBossWaves; ++n)
-        main.Call(0, kWaveFunction).Op(kOpMarks, 0, {n + 1}).Op(kOpScore, 0, {kDemoWaveReward});
-    AddDemoBoss(file, main);
-
+// The wave function and the enemies it spawns.
+void AddDemoWave(EclFile& file) {
     // Each spawn hands its path to the new enemy in F0-F2, which a spawned
     // enemy copies from its spawner.
     EclFunction& wave = file.Add(kWaveFunction);
@@ -207,6 +167,50 @@ EclFile DemoStage1Ecl() {
         .Op(kOpCountDefeat, 0, {})
         .Op(kOpScore, 0, {kDemoDefeatReward})
         .Return();
+}
+
+// Rows 0 and 1 both play the first stage.
+bool PlaysStage1(int row) {
+    return row <= 1;
+}
+
+}  // namespace
+
+const std::vector<DemoStageSpawn>& DemoStage1Wave() {
+    constexpr float kDown = kPi / 2.0f;
+    // Two files of three curving in from the top corners, then one straight
+    // down the middle. Every path leaves the playfield within 300 frames.
+    // Aim modes: 0 a fan aimed at the player, 3 a ring, 2 a ring aimed at
+    // the player (two rows, the second turned).
+    // The last of each file and the one down the middle drop a main item.
+    static const std::vector<DemoStageSpawn> wave = {
+        {0, -120.0f, -16.0f, 2.0f, kDown, -0.006f, 0, 3, 1, 0.3f, 60, 0},
+        {20, -80.0f, -16.0f, 2.0f, kDown, -0.006f, 0, 3, 1, 0.3f, 60, 0},
+        {40, -40.0f, -16.0f, 2.0f, kDown, -0.006f, 0, 3, 1, 0.3f, 60, kItemPowerLevel},
+        {90, 120.0f, -16.0f, 2.0f, kDown, 0.006f, 3, 8, 1, 0.0f, 60, 0},
+        {110, 80.0f, -16.0f, 2.0f, kDown, 0.006f, 3, 8, 1, 0.0f, 60, 0},
+        {130, 40.0f, -16.0f, 2.0f, kDown, 0.006f, 3, 8, 1, 0.0f, 60, kItemPowerLevel},
+        {180, 0.0f, -16.0f, 3.0f, kDown, 0.0f, 2, 10, 2, 0.1f, 150, kItemLifePiece},
+    };
+    return wave;
+}
+
+EclFile DemoStage1Ecl() {
+    EclFile file;
+    file.anims = {kDemoEnemyAnm, kDemoBossAnm};
+    // The stage runs its wave a few times, then the boss; the main context
+    // waits on once the stage has ended.
+    EclFunction& main = file.Add("main");
+    // Unseen and untouchable: the dialogue's kill-all passes it by.
+    main.Frame(0)
+        .Op(kOpSetFlags, 0, {kMainFlags})
+        .Op(kOpStageLogo, 0, {})
+        .OpString(kOpSpawnAt, 0, {}, kDemoLaserFunction, {0.0f, 48.0f, 30000, 0, 0});
+    // A mark and a reward for every wave passed.
+    for (int n = 0; n < kDemoBossWaves; ++n)
+        main.Call(0, kWaveFunction).Op(kOpMarks, 0, {n + 1}).Op(kOpScore, 0, {kDemoWaveReward});
+    AddDemoBoss(file, main);
+    AddDemoWave(file);
 
     constexpr float kStill = -999999.0f;  // a step operand that keeps the value
     constexpr int kTopAndRight = 1 | 8;
@@ -268,10 +272,24 @@ EclFile DemoStage1Ecl() {
     return file;
 }
 
-EclFile DemoIdleStageEcl() {
+EclFile DemoShortStageEcl() {
     EclFile file;
-    file.anims = {kDemoEnemyAnm};
-    file.Add("main").Frame(0).Label("idle").Wait(0, kIdlePoll).Jump(0, "idle", 0).Return();
+    file.anims = {kDemoEnemyAnm, kDemoBossAnm};
+    EclFunction& main = file.Add("main");
+    main.Frame(0)
+        .Op(kOpSetFlags, 0, {kMainFlags})
+        .Op(kOpStageLogo, 0, {})
+        .Call(0, kWaveFunction)
+        .Op(kOpMarks, 0, {1})
+        .Op(kOpScore, 0, {kDemoWaveReward})
+        .Op(kOpDialogue, 0, {1})
+        .Op(kOpWaitDialogue, 0, {})
+        .Op(kOpDialogue, 0, {kEndOfStage})
+        .Label("done")
+        .Wait(0, kIdlePoll)
+        .Jump(0, "done", 0)
+        .Return();
+    AddDemoWave(file);
     DemoAddStoneFunctions(file);
     return file;
 }
@@ -344,11 +362,11 @@ std::vector<ArcSource> DemoStageFiles() {
     std::vector<ArcSource> files;
     std::set<std::string> seen;
     const std::vector<uint8_t> stage1 = DemoStage1Ecl().Build();
-    const std::vector<uint8_t> idle = DemoIdleStageEcl().Build();
+    const std::vector<uint8_t> shortStage = DemoShortStageEcl().Build();
     for (int n = 0; n < kStageCount; ++n) {
         const std::string name = stageGetRow(n)->script;
         if (!seen.insert(name).second) continue;
-        files.push_back({name, PlaysStage1(n) ? stage1 : idle});
+        files.push_back({name, PlaysStage1(n) ? stage1 : shortStage});
     }
     files.push_back({kDemoEnemyAnm, DemoEnemyAnm().Build()});
     files.push_back({kDemoBossAnm, DemoBossAnm().Build()});

@@ -5,8 +5,8 @@
 //
 // Stage 1 ("st01.ecl", with "st00.ecl" a copy for row 0) spawns waves of
 // enemies that fly straight and curving paths, firing volleys of several aim
-// modes, until they leave the playfield; stages 2 to 4 only keep their
-// "main" waiting.
+// modes, until they leave the playfield, then its boss; stages 2 and 3 send
+// one wave and end with their closing dialogue.
 #pragma once
 
 #include <vector>
@@ -103,9 +103,10 @@ inline constexpr int kDemoCardFrames = 1800;
 inline constexpr int kDemoBossScripts = 22;
 AnmFile DemoBossAnm();
 
-// The stage-1 script; a minimal one ("main" waiting in a loop).
+// The stage-1 script; the later stages' short one (a wave, then the
+// closing dialogue opens the stage clear screen and the stage ends).
 EclFile DemoStage1Ecl();
-EclFile DemoIdleStageEcl();
+EclFile DemoShortStageEcl();
 AnmFile DemoEnemyAnm();
 // Every stage row's script and the enemy animation file, under their names.
 std::vector<ArcSource> DemoStageFiles();
