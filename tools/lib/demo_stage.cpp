@@ -74,19 +74,25 @@ constexpr int kDemoBossAnmIndex = 3;
 constexpr int kEndOfStage = -2;
 constexpr const char* kBossDownFunction = "BossDown";
 
-// The boss sequence at the end of the stage's main context.
-void AddDemoBoss(EclFile& file, EclFunction& main) {
-    main.Op(kOpDialogue, 0, {0})
-        .Op(kOpWaitDialogue, 0, {})
-        .OpString(kOpSpawnAt, 0, {}, kDemoBossFunction, {0.0f, 96.0f, kDemoBossLife, 0, 0})
-        .Op(kOpWaitBosses, 0, {})
-        .Op(kOpDialogue, 0, {1})
+// The closing dialogue (which opens the stage clear screen), the stage's
+// end, and the main context waiting on.
+void AddDemoStageEnd(EclFunction& main) {
+    main.Op(kOpDialogue, 0, {1})
         .Op(kOpWaitDialogue, 0, {})
         .Op(kOpDialogue, 0, {kEndOfStage})
         .Label("done")
         .Wait(0, kIdlePoll)
         .Jump(0, "done", 0)
         .Return();
+}
+
+// The boss sequence at the end of the stage's main context.
+void AddDemoBoss(EclFile& file, EclFunction& main) {
+    main.Op(kOpDialogue, 0, {0})
+        .Op(kOpWaitDialogue, 0, {})
+        .OpString(kOpSpawnAt, 0, {}, kDemoBossFunction, {0.0f, 96.0f, kDemoBossLife, 0, 0})
+        .Op(kOpWaitBosses, 0, {});
+    AddDemoStageEnd(main);
 
     // In boss slot 0 with a time limit (its life event fires when it is shot
     // down to 1 or time runs out), the card declared at once; rings of 16
@@ -281,14 +287,8 @@ EclFile DemoShortStageEcl() {
         .Op(kOpStageLogo, 0, {})
         .Call(0, kWaveFunction)
         .Op(kOpMarks, 0, {1})
-        .Op(kOpScore, 0, {kDemoWaveReward})
-        .Op(kOpDialogue, 0, {1})
-        .Op(kOpWaitDialogue, 0, {})
-        .Op(kOpDialogue, 0, {kEndOfStage})
-        .Label("done")
-        .Wait(0, kIdlePoll)
-        .Jump(0, "done", 0)
-        .Return();
+        .Op(kOpScore, 0, {kDemoWaveReward});
+    AddDemoStageEnd(main);
     AddDemoWave(file);
     DemoAddStoneFunctions(file);
     return file;
