@@ -13,10 +13,10 @@
 #include <thread>
 
 #include "core/mother.h"
+#include "game/front.h"
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/replay.h"
-#include "game/front.h"
 #include "game/status.h"
 #include "menu/manual.h"
 #include "menu_fixture.h"
@@ -159,8 +159,8 @@ TEST_F(PauseTest, ThePauseKeyResumesThePauseMenuButNotTheEndMenu) {
     Idle(12);
     ASSERT_EQ(pause->subState, PauseInf::kMenu);
     EXPECT_EQ(pause->cursor.GetCurrent(), PauseInf::kToTitle);
-    for (int item : {PauseInf::kResume, PauseInf::kSaveReplay, PauseInf::kManual,
-                     PauseInf::kOptions})
+    for (int item :
+         {PauseInf::kResume, PauseInf::kSaveReplay, PauseInf::kManual, PauseInf::kOptions})
         EXPECT_TRUE(pause->cursor.IsDisabled(item)) << item;
     Press(kButtonPause);
     Idle(20);

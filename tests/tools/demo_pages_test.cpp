@@ -99,9 +99,9 @@ TEST_F(DemoPagesTest, TheInGameMenusHaveTheirItemChildrenAndTheCaptureTarget) {
     ASSERT_NE(backdrop, nullptr);
     const SprtDataInf* rect = backdrop->GetSprtData();
     ASSERT_NE(rect, nullptr);
-    EXPECT_EQ(text->textures[rect->entry].kind, SprtGroupTexInf::kDynamic);
-    EXPECT_GE(rect->width, 384.0f);
-    EXPECT_GE(rect->height, 448.0f);
+    // The playfield in texels at the render scale (here 1).
+    EXPECT_EQ(rect->x1 - rect->x0, 384.0f);
+    EXPECT_EQ(rect->y1 - rect->y0, 448.0f);
     EXPECT_NE(Make(text, PauseInf::kFadeScript), nullptr);
 }
 

@@ -14,6 +14,8 @@ constexpr int kLabelWidth = 256;
 constexpr int kLabelHeight = 24;
 constexpr float kRowStep = 26.0f;
 constexpr int16_t kOpOverlayChild = 501;
+constexpr int16_t kOpResolution = 313;
+constexpr int kHalfPixels = 2;
 
 enum Label : int {
     kPause,
@@ -166,12 +168,15 @@ bool DemoPauseScript(int n, int firstLabel, AnmScript& s) {
 }
 
 void DemoPauseTextScripts(AnmFile& text) {
-    // A white square for the fade, and the capture target: the playfield's
-    // size in a blank texture the menu copies the darkened playfield into.
+    // A white square for the fade, and the capture target: a blank picture
+    // the menu copies the darkened playfield into, at the render scale (its
+    // texels are half the declared units below scale 2), so the playfield's
+    // 384 x 448 pixels are 768 x 896 declared units at every scale.
     AnmEntry white = AnmEntry::Embedded(SolidImage(16, 16, 0xFFFFFFFFu));
     white.AddSprite(0, 0, 16, 16);
-    AnmEntry target = AnmEntry::Dynamic("@pause", 512, 512);
-    target.AddSprite(0, 0, 384, 448);
+    AnmEntry target = AnmEntry::Embedded(SolidImage(1024, 1024, 0));
+    target.scale = true;
+    target.AddSprite(0, 0, 768, 896);
     text.Add(std::move(white));
     text.Add(std::move(target));
     const int whiteEntry = static_cast<int>(text.entries.size()) - 2;
@@ -192,7 +197,8 @@ void DemoPauseTextScripts(AnmFile& text) {
         scripts.push_back(std::move(filler));
     }
     AnmScript backdrop;
-    backdrop.Layer(0, kBackdropLayer).Sprite(0, field).Pos(0, 224.0f, 240.0f).Wait(0);
+    backdrop.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kBackdropLayer).Sprite(0, field);
+    backdrop.Pos(0, 448.0f, 480.0f).Wait(0);
     backdrop.InterruptLabel(0, 1).FadeTo(0, 12, 0, 0).Delete(12);
     scripts.push_back(std::move(backdrop));
 }
