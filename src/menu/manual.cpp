@@ -6,6 +6,13 @@
 #include "core/pad.h"
 #include "menu/menuinput.h"
 
+void helpShowPicture(SprtGroupTexInf* texture, const uint8_t* data, int size) {
+    if (texture == nullptr) return;
+    texture->ClearTexture();
+    if (data != nullptr && size > 0 && g_sprtCtrl != nullptr)
+        g_sprtCtrl->ReloadTextureImage(texture, data, size, 0, 0, 0);
+}
+
 HelpInf* HelpInf::Create() {
     return taskCreate<HelpInf>(MEM_TAG(HelpInf));
 }
@@ -132,17 +139,11 @@ void HelpInf::LoadPage() {
     for (int n = 0; n < kPages; ++n) sprites[n].Interrupt(1);
 }
 
-// The loaded page into the page texture; a missing or unreadable page shows
-// an empty one.
 void HelpInf::ShowPage() {
     SetSubState(kLoaded);
     int size = 0;
     uint8_t* data = loader_.Take(&size);
-    if (SprtGroupTexInf* t = pageTexture(loader_.Group(), kPageTexture)) {
-        t->ClearTexture();
-        if (data != nullptr && g_sprtCtrl != nullptr)
-            g_sprtCtrl->ReloadTextureImage(t, data, size, 0, 0, 0);
-    }
+    helpShowPicture(pageTexture(loader_.Group(), kPageTexture), data, size);
     MemCtrlInf::Free(data);
     CreateSprite(kPageSprite);
     SetSubState(kPage);

@@ -3,6 +3,7 @@
 // title, the pause menu) places it, polls Finished() and deletes it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/func.h"
@@ -10,6 +11,10 @@
 #include "menu/menucursor.h"
 #include "menu/pagegroup.h"
 #include "sprite/sprtlib.h"
+
+// A page file's picture into the page texture: cleared first, so a missing or
+// unreadable page shows empty.
+void helpShowPicture(SprtGroupTexInf* texture, const uint8_t* data, int size);
 
 class HelpInf : public TaskInf {
   public:
