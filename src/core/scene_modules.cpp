@@ -4,6 +4,7 @@
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
+#include "menu/notice.h"
 #include "menu/stonemenu.h"
 #include "menu/title.h"
 #include "player/stoneweapon.h"
@@ -42,6 +43,7 @@ SceneModules ProgramSceneModules() {
         gameModuleRun(kGmEffect, kGmDestroy);
         gameModuleRun(kGmWeaponStone, kGmDestroy);
         // Then the help screen and the notice pages.
+        pageScreensDelete();
         gameModuleRun(kGmStageClear, kGmDestroy);
     };
     return m;

@@ -12,6 +12,7 @@
 #include "core/mother.h"
 #include "core/pad.h"
 #include "core/soundmgr.h"
+#include "core/soundstream.h"
 #include "game/front.h"
 #include "game/game.h"
 #include "game/game_modules.h"
@@ -19,6 +20,8 @@
 #include "game/replay.h"
 #include "game/score.h"
 #include "game/status.h"
+#include "menu/manual.h"
+#include "menu/pagegroup.h"
 #include "menu/menuinput.h"
 #include "player/player.h"
 #include "core/locktable.h"
@@ -35,6 +38,7 @@ constexpr int kCloseFrames = 12;
 constexpr int kContinueLives = 2;
 constexpr int kContinueBombs = 3;
 constexpr int kContinuePowerLevels = 4;
+constexpr float kManualX = 32.0f;
 // The sound queue runs at once when a menu opens; it never needs more passes.
 constexpr int kQueuePasses = 64;
 
@@ -47,7 +51,21 @@ PlayerStatusInf* Status0() {
 }  // namespace
 
 PauseHooks& pauseHooks() {
-    static PauseHooks hooks;
+    static PauseHooks hooks = [] {
+        PauseHooks h;
+        h.startManual = [] {
+            if (HelpInf* help = HelpInf::Create()) help->x = kManualX;
+        };
+        // Running until it reports finished; then it goes.
+        h.manualRunning = [] {
+            HelpInf* help = HelpInf::GetInstance();
+            if (help == nullptr) return false;
+            if (!help->Finished()) return true;
+            taskDelete(help);
+            return false;
+        };
+        return h;
+    }();
     return hooks;
 }
 
@@ -105,7 +123,10 @@ void PauseInf::CreateMenuSprite(int script) {
     menuSprite = SprtID();
     if (panelGroup == nullptr && g_sprtCtrl != nullptr)
         panelGroup = g_sprtCtrl->Group(FrontInf::kPanelSlot);
-    if (panelGroup != nullptr) panelGroup->CreateSprt(&menuSprite, "fronttr", script, -1);
+    // On the overlay list: its script runs while play stands still.
+    if (panelGroup != nullptr)
+        panelGroup->CreateSprtEx(&menuSprite, "fronttr", script, nullptr, 0.0f, -1,
+                                 kMenuSpriteOverlay);
 }
 
 void PauseInf::InterruptChildren(std::initializer_list<int> ids, int n) {
@@ -139,7 +160,7 @@ void PauseInf::CaptureBackdrop() {
     if (g_sprtCtrl == nullptr) return;
     SprtGroupInf* text = g_sprtCtrl->Group(AsciiInf::kTextAnmSlot);
     if (text == nullptr) return;
-    text->CreateSprt(&backdrop, nullptr, kBackdropScript, -1);
+    text->CreateSprtEx(&backdrop, nullptr, kBackdropScript, nullptr, 0.0f, -1, kMenuSpriteOverlay);
     SprtInf* sprite = backdrop.GetSprt();
     const SprtDataInf* rect = sprite != nullptr ? sprite->GetSprtData() : nullptr;
     if (rect == nullptr) return;
@@ -174,6 +195,7 @@ void PauseInf::OpenPauseMenu() {
     CaptureBackdrop();
     savedTimeScale = gameSpeed;
     gameSpeed = 1.0f;
+    ShowPlayOverlays(false);
 }
 
 void PauseInf::OpenEndMenu() {
@@ -189,6 +211,7 @@ void PauseInf::OpenEndMenu() {
     CaptureBackdrop();
     savedTimeScale = gameSpeed;
     gameSpeed = 1.0f;
+    ShowPlayOverlays(false);
 }
 
 void PauseInf::OpenPracticeEndMenu() {
@@ -213,6 +236,8 @@ void PauseInf::OpenGameOverMenu() {
     CaptureBackdrop();
     if (!g_gameState.IsSpellPractice()) {
         savedMusic = g_soundManager.GetBgmName();
+        CStreamingSound* stream = g_soundManager.Stream();
+        savedMusicPosition = stream != nullptr ? stream->GetPlayTime() : 0.0;
         g_soundManager.QueueCommand(CSoundManager::kCmdPreload, 0, kGameOverMusic);
         g_soundManager.QueueCommand(CSoundManager::kCmdPlay, 0, "");
     }
@@ -233,6 +258,7 @@ void PauseInf::OpenClearMenu() {
     clearOpened = 1;
     savedTimeScale = gameSpeed;
     gameSpeed = 1.0f;
+    ShowPlayOverlays(false);
     mode = kModeMenu | kModeClearBit;
 }
 
@@ -254,7 +280,8 @@ void PauseInf::WatchPauseKey() {
     if (g_gameState.IsDemo() || g_gameTask == nullptr) return;
     if (g_gameTask->gameFlags & GameInf::kPauseBlocked) return;
     if (!g_gameTask->IsRunning() || g_gameTask->GetStageClock() < kFirstFrames) return;
-    if (menu::Pressed(kButtonPause)) OpenPauseMenu();
+    // A rebuilt window pauses too: the player was away from the game.
+    if (menu::Pressed(kButtonPause) || g_mother.DeviceWasReset()) OpenPauseMenu();
 }
 
 void PauseInf::OpenMenuItems() {
@@ -275,8 +302,6 @@ void PauseInf::OpenMenuItems() {
 }
 
 void PauseInf::OpenGameOverItems() {
-    // The ranking's name entry is not part of this menu yet: no place is asked for.
-    noRanking = 1;
     SetSubState(kMenu);
     cursor.SetCount(kItems);
     cursor.SetWrap(1);
@@ -318,7 +343,17 @@ void PauseInf::RunMenu() {
         case kOpenClear:
         case 4:
         case kOpenClearPractice:
-            if (timer.current >= kOpenFrames) OpenGameOverItems();
+            if (timer.current < kOpenFrames) return;
+            if (FrontInf* front = FrontInf::GetInstance()) front->ResetScoreDisplay();
+            if (RankingCheck()) {
+                SetSubState(kRankingName);
+                menuSprite.Hide();
+                return;
+            }
+            OpenGameOverItems();
+            return;
+        case kRankingName:
+            RunRankingName();
             return;
         case kMenu:
             break;
@@ -669,6 +704,7 @@ void PauseInf::Close() {
     gameSpeed = savedTimeScale;
     if (kind == kPauseKind) {
         SetPaused(false);
+        ShowPlayOverlays(true);
     } else {
         menuSprite.Interrupt(1);
         backdrop.Interrupt(1);
@@ -713,7 +749,9 @@ void PauseInf::Continue() {
         g_soundManager.QueueCommand(CSoundManager::kCmdPlay, -1, savedMusic.c_str());
         for (int n = 0; n < kQueuePasses && g_soundManager.QueuedCommands() > 0; ++n)
             g_soundManager.ProcessQueue();
+        if (CStreamingSound* stream = g_soundManager.Stream()) stream->Seek(savedMusicPosition);
     }
+    ShowPlayOverlays(true);
 }
 
 // ---------------------------------------------------------------------------
@@ -721,7 +759,9 @@ void PauseInf::Continue() {
 
 int PauseInf::Draw() {
     if (!backdrop.IsAlive() || g_ascii == nullptr) return kFuncNext;
-    if ((mode & 3) == kModeSlots) {
+    if (subState == kRankingName) {
+        DrawRanking();
+    } else if ((mode & 3) == kModeSlots) {
         DrawSlots();
     } else if ((mode & 3) == kModeName) {
         DrawSlots();

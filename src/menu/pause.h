@@ -110,6 +110,7 @@ class PauseInf : public TaskInf {
     int quickKeysOff = 0;
     std::optional<rpyfmt::DataHeader> slots[kSlots];
     float savedTimeScale = 1.0f;
+    double savedMusicPosition = 0.0;
     std::string savedMusic;
     int mode = kModeMenu;
     SprtGroupInf* panelGroup = nullptr;
@@ -126,6 +127,12 @@ class PauseInf : public TaskInf {
     void WatchPauseKey();
     void OpenMenuItems();
     void OpenGameOverItems();
+    // The ranking check of a game-over or clear menu: true when a place
+    // waits for its name.
+    bool RankingCheck();
+    void RunRankingName();
+    void DrawRanking();
+    void ShowPlayOverlays(bool shown);
     void RunMenu();
     void ConfirmItem(int item);
     void RunConfirmation();

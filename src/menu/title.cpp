@@ -236,6 +236,7 @@ int TitleInf::Calc() {
         case kReplayList: RunReplayList(); break;
         case kRanking: RunRanking(); break;
         case kReplaySave: RunReplaySave(); break;
+        case kManualState: RunManual(); break;
         default: break;
     }
     stateTimer.Tick();
@@ -322,6 +323,7 @@ void TitleInf::RunMainMenu() {
             if (stateTimer.IsAfter(130)) SetSubState(2);
             break;
         case 2: {
+            if (RunNoticeGate()) break;
             mainCursor.SavePrevious();
             if (menu::MovePressed(kButtonUp)) mainCursor.Prev();
             if (menu::MovePressed(kButtonDown)) mainCursor.Next();
@@ -355,6 +357,12 @@ void TitleInf::RunMainMenu() {
             }
             // The other screens join as they are built; until then their
             // items leave the menu as it was.
+            if (item == kManual) {
+                InterruptSpriteNow(kSpriteLogo, 3);
+                mainCursor.Push();
+                SetState(kManualState);
+                break;
+            }
             if (item != kGameStart && item != kReplay) {
                 SetSubState(2);
                 break;

@@ -53,6 +53,7 @@ class TitleInf : public TaskInf {
         kStopMusic2 = 13,
         kRanking = 15,
         kReplaySave = 16,
+        kManualState = 17,
     };
     enum Item : int {
         kGameStart = 0,
@@ -134,6 +135,8 @@ class TitleInf : public TaskInf {
     void RunReplayList();
     void RunRanking();
     void RunReplaySave();
+    bool RunNoticeGate();
+    void RunManual();
     void StartScan(bool slotsOnly);
     void StopScan();
     void StartTitleMusic();

@@ -15,6 +15,7 @@
 #include "menu/stonemenu.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_menu.h"
+#include "tools/lib/demo_pages.h"
 
 class MenuTest : public SpriteTest {
   protected:
@@ -29,6 +30,7 @@ class MenuTest : public SpriteTest {
         ASSERT_NE(score, nullptr);
         score->Wait();
         for (const ArcSource& f : DemoMenuFiles()) AddFile(f.name, f.data);
+        for (const ArcSource& f : DemoPagesFiles()) AddFile(f.name, f.data);
         *g_inputState[InputInf::kRecordPlayer1] = InputStateInf();
         menu::g_soundSink = [this](int id) { sounds.push_back(id); };
         stones = StoneMenuInf::Create(0);

@@ -5,17 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/mother.h"
+#include "game/front.h"
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/replay.h"
 #include "game/status.h"
+#include "menu/manual.h"
 #include "menu_fixture.h"
+#include "sprite/ascii.h"
+#include "tools/lib/demo_front.h"
+#include "tools/lib/demo_text.h"
 
 namespace {
 
@@ -37,6 +44,7 @@ class PauseTest : public MenuTest {
         StartGame();
     }
     void TearDown() override {
+        if (HelpInf* help = HelpInf::GetInstance()) taskDelete(help);
         EndGame();
         g_gameModules = savedModules;
         g_mother.SetNextSceneRaw(-1);
@@ -100,12 +108,15 @@ TEST_F(PauseTest, ThePauseKeyOpensTheMenuOnlyWhenPlayAllowsIt) {
         int framesBefore;
         bool blocked;
         bool demo;
+        bool windowRebuilt;  // instead of the pause key
         bool opens;
     } cases[] = {
-        {"in the first 30 frames of the stage", 10, false, false, false},
-        {"while the game task blocks pausing", 40, true, false, false},
-        {"in demo play", 40, false, true, false},
-        {"in play", 40, false, false, true},
+        {"in the first 30 frames of the stage", 10, false, false, false, false},
+        {"while the game task blocks pausing", 40, true, false, false, false},
+        {"in demo play", 40, false, true, false, false},
+        {"in play", 40, false, false, false, true},
+        {"when the window was rebuilt in play", 40, false, false, true, true},
+        {"when the window was rebuilt early", 10, false, false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,7 +124,14 @@ TEST_F(PauseTest, ThePauseKeyOpensTheMenuOnlyWhenPlayAllowsIt) {
         g_gameState.SetMode(GameStateInf::kModeDemo, c.demo ? 1 : 0);
         if (c.blocked) game->gameFlags |= GameInf::kPauseBlocked;
         Idle(c.framesBefore);
-        Press(kButtonPause);
+        if (c.windowRebuilt) {
+            g_mother.flags |= MotherInf::kDeviceWasReset;
+            Idle(1);
+            g_mother.flags &= ~MotherInf::kDeviceWasReset;
+            Idle(1);
+        } else {
+            Press(kButtonPause);
+        }
         EXPECT_EQ(pause->IsOpen(), c.opens);
         EXPECT_EQ(game->IsPaused(), c.opens);
         if (c.opens) {
@@ -141,8 +159,8 @@ TEST_F(PauseTest, ThePauseKeyResumesThePauseMenuButNotTheEndMenu) {
     Idle(12);
     ASSERT_EQ(pause->subState, PauseInf::kMenu);
     EXPECT_EQ(pause->cursor.GetCurrent(), PauseInf::kToTitle);
-    for (int item : {PauseInf::kResume, PauseInf::kSaveReplay, PauseInf::kManual,
-                     PauseInf::kOptions})
+    for (int item :
+         {PauseInf::kResume, PauseInf::kSaveReplay, PauseInf::kManual, PauseInf::kOptions})
         EXPECT_TRUE(pause->cursor.IsDisabled(item)) << item;
     Press(kButtonPause);
     Idle(20);
@@ -215,6 +233,9 @@ TEST_F(PauseTest, AContinueRestoresThePlayerAndUsesACredit) {
     status.SetLives(-1);
     status.SetBombs(0);
     status.SetScore(123450);
+    // Every ranking place held by a higher score: the menu opens at once.
+    for (scorefmt::RankingRow& row : g_score->GetCurrentRecord()->ranking[g_gameState.GetRank()])
+        row.score = 900000000;
     IntoPlay();
     pause->OpenGameOverMenu();
     Idle(12);
@@ -334,6 +355,117 @@ TEST_F(PauseTest, TheGameOverMenuSavesTheReplayUnderTheTypedName) {
     Press(kButtonsCancel);
     EXPECT_EQ(pause->subState, PauseInf::kMenu);
     EXPECT_EQ(pause->cursor.GetCurrent(), PauseInf::kSaveReplay);
+}
+
+TEST_F(PauseTest, AGameOverWithARankingPlaceAsksForTheNameFirst) {
+    constexpr int kStagePractice = 1;
+    struct Case {
+        const char* what;
+        bool practice;
+        bool tableFull;
+        bool asksName;
+    } cases[] = {
+        {"a place won", false, false, true},
+        {"every place held by a higher score", false, true, false},
+        {"a practice run", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RestartGame();
+        g_gameState.SetGameMode(c.practice ? kStagePractice : GameStateInf::kGameNormal);
+        g_gameState.SetRank(1);
+        scorefmt::RecordChunk* record = g_score->GetCurrentRecord();
+        ASSERT_NE(record, nullptr);
+        for (scorefmt::RankingRow& row : record->ranking[1]) row = scorefmt::RankingRow{};
+        if (c.tableFull) {
+            for (scorefmt::RankingRow& row : record->ranking[1]) row.score = 900000000;
+        }
+        std::memcpy(Status().name, "OLD     ", 8);
+        g_gameState.stats.status[0].SetScore(123450);
+        IntoPlay();
+        pause->OpenGameOverMenu();
+        Idle(12);
+        if (!c.asksName) {
+            EXPECT_EQ(pause->subState, PauseInf::kMenu);
+            EXPECT_EQ(pause->noRanking, 1);
+            continue;
+        }
+        ASSERT_EQ(pause->subState, PauseInf::kRankingName);
+        EXPECT_EQ(pause->noRanking, 0);
+        EXPECT_EQ(pause->cursor.GetCurrent(), 0) << "the place";
+        EXPECT_EQ(record->ranking[1][0].score, 123450u);
+        // The last name is offered: the cursor waits on the end entry.
+        EXPECT_EQ(pause->names.Cursor(), NameEntryInf::kEndEntry);
+        Idle(10);
+        sounds.clear();
+        Press(kButtonsConfirm);
+        EXPECT_EQ(sounds.front(), menu::kSoundConfirm);
+        EXPECT_EQ(std::string(record->ranking[1][0].name, 8), "OLD     ");
+        EXPECT_EQ(std::string(Status().name, 8), "OLD     ");
+        EXPECT_EQ(pause->subState, PauseInf::kMenu) << "then the game-over menu";
+        EXPECT_EQ(pause->cursor.GetCount(), PauseInf::kItems);
+        EXPECT_EQ(pause->cursor.GetCurrent(), PauseInf::kResume);
+    }
+    g_gameState.SetGameMode(GameStateInf::kGameNormal);
+}
+
+TEST_F(PauseTest, TheManualOpensOverTheMenuAndGivesItBack) {
+    IntoPlay();
+    OpenPause();
+    SelectItem(PauseInf::kManual);
+    Press(kButtonsConfirm);
+    for (int i = 0; i < 5000 && (HelpInf::GetInstance() == nullptr ||
+                                 HelpInf::GetInstance()->subState != HelpInf::kIndex);
+         ++i) {
+        TickUntilLoaded();
+        Idle(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    HelpInf* help = HelpInf::GetInstance();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->x, 32.0f);
+    EXPECT_EQ(pause->subState, PauseInf::kManualOpen);
+    Idle(HelpInf::kInputDelay);
+    Press(kButtonsCancel);
+    Idle(HelpInf::kCloseFrames + 2);
+    EXPECT_EQ(HelpInf::GetInstance(), nullptr);
+    EXPECT_EQ(pause->subState, PauseInf::kMenu);
+    EXPECT_EQ(pause->cursor.GetCurrent(), PauseInf::kManual);
+    EXPECT_TRUE(game->IsPaused()) << "still paused";
+}
+
+// The program's own menu files: the menu shows, its items light as the
+// cursor moves while play stands still, and the playfield is captured.
+TEST_F(PauseTest, TheDemoMenuFilesAnswerTheMenusInterrupts) {
+    ASSERT_NE(LoadAnm(FrontInf::kPanelSlot, "fronttr.anm", DemoFrontAnm()), nullptr);
+    ASSERT_NE(LoadAnm(AsciiInf::kTextAnmSlot, "text.anm", DemoTextAnm()), nullptr);
+    RestartGame();
+    IntoPlay();
+    OpenPause();
+    ASSERT_TRUE(pause->menuSprite.IsAlive());
+    ASSERT_TRUE(pause->backdrop.IsAlive());
+    auto alpha = [this](int child) {
+        SprtInf* s = pause->menuSprite.FindChildID(child, 0).GetSprt();
+        return s != nullptr ? static_cast<int>(s->color >> 24) : -1;
+    };
+    struct Step {
+        uint32_t button;
+        int lit;
+        int dim;
+    } steps[] = {{0, 125, 120}, {kButtonDown, 120, 125}, {kButtonDown, 121, 120}};
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.lit);
+        if (st.button != 0) Press(st.button);
+        Idle(1);
+        EXPECT_EQ(alpha(st.lit), 255);
+        EXPECT_LT(alpha(st.dim), 255);
+    }
+    Press(kButtonPause);
+    Idle(14);
+    EXPECT_FALSE(pause->IsOpen());
+    manager->ReleaseAnim(FrontInf::kPanelSlot);
+    manager->ReleaseAnim(AsciiInf::kTextAnmSlot);
+    TickUntilLoaded();
 }
 
 TEST(PauseSlotRowTest, RowsShowTheStoredReplayOrPlaceholders) {

@@ -9,6 +9,7 @@
 
 #include "core/main.h"
 #include "support/sprite_fixture.h"
+#include "tools/lib/demo_pause.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST_F(DemoTextTest, TheTextFileHoldsTargetsCompositionsAndTheTextTexture) {
     LayOut(kModeWindow960);
     SprtGroupInf* group = LoadAnm(0, "text.anm", DemoTextAnm());
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(group->scriptCount, kDemoTextScripts);
+    EXPECT_EQ(group->scriptCount, kDemoPauseBackdropScript + 1);  // the pause menus' last
     EXPECT_EQ(group->textures[kDemoTextTargetA].kind, SprtGroupTexInf::kRenderTarget);
     EXPECT_EQ(group->textures[kDemoTextTargetB].kind, SprtGroupTexInf::kRenderTarget);
     plat::TextureDesc desc;

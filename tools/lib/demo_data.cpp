@@ -7,6 +7,7 @@
 #include "tools/lib/anm_builder.h"
 #include "tools/lib/demo_effect.h"
 #include "tools/lib/demo_menu.h"
+#include "tools/lib/demo_pages.h"
 #include "tools/lib/demo_play.h"
 #include "tools/lib/demo_stage.h"
 #include "tools/lib/demo_text.h"
@@ -80,6 +81,7 @@ std::vector<ArcSource> DemoDataFiles() {
     for (ArcSource& play : DemoPlayFiles()) files.push_back(std::move(play));
     for (ArcSource& effect : DemoEffectFiles()) files.push_back(std::move(effect));
     for (ArcSource& menu : DemoMenuFiles()) files.push_back(std::move(menu));
+    for (ArcSource& pages : DemoPagesFiles()) files.push_back(std::move(pages));
     files.push_back(DemoMusicIndex());
     for (ArcSource& wave : DemoSeWaves()) files.push_back(std::move(wave));
     return files;

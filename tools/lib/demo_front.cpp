@@ -5,6 +5,7 @@
 
 #include "game/stage.h"
 #include "tools/lib/demo_panel.h"
+#include "tools/lib/demo_pause.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -20,6 +21,7 @@ constexpr int16_t kOpResolution = 313;
 constexpr int kHalfPixels = 2;
 constexpr int kDialogueLayer = 31;
 constexpr int kBalloonLayer = 30;  // under the lines, which the text sprites draw on 31
+constexpr int kPauseFirstLabel = 4;  // the menus' labels follow the panel's four pictures
 
 // Pictures of the panel file: 0 a pale balloon, 1 a small dark mark, 2 a
 // ring segment tint, 3 a banner strip.
@@ -58,6 +60,7 @@ AnmFile DemoFrontAnm() {
             s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kDialogueLayer);
             s.Hide(0).Pos(0, -96.0f, -36.0f).Stay(0);
         } else if (DemoPanelScript(n, s)) {
+        } else if (DemoPauseScript(n, kPauseFirstLabel, s)) {
         } else if (n == 48 || (n >= 150 && n <= 152)) {
             s = Banner();
         } else if (n == 100) {
@@ -73,6 +76,7 @@ AnmFile DemoFrontAnm() {
     }
     AnmFile file;
     file.Add(std::move(entry));
+    file.Add(DemoPauseLabels());
     return file;
 }
 

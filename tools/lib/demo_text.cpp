@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "tools/lib/demo_pause.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -238,6 +239,7 @@ AnmFile DemoTextAnm() {
     file.Add(std::move(a));
     file.Add(std::move(b));
     file.Add(std::move(text));
+    DemoPauseTextScripts(file);
     return file;
 }
 

@@ -1,0 +1,130 @@
+// The in-game menu's ranking entry after a game over or a clear, and the
+// play overlays it hides while a menu is up.
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "core/locktable.h"
+#include "game/front.h"
+#include "game/gamestate.h"
+#include "game/score.h"
+#include "menu/menuinput.h"
+#include "menu/pause.h"
+#include "menu/replaylist.h"
+#include "sprite/ascii.h"
+
+namespace {
+
+constexpr uint32_t kYellow = 0xFFFFFF00u;
+constexpr uint32_t kGrey = 0xFF808080u;
+constexpr int kNameDelay = 10;
+
+std::unique_lock<std::recursive_mutex> ScoreLock() {
+    return std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
+}
+
+std::string LastName() {
+    char name[9] = "        ";
+    if (g_score != nullptr) {
+        auto lock = ScoreLock();
+        const char* stored = g_score->GetStatusChunk()->name;
+        for (int i = 0; i < 8 && stored[i] != 0; ++i) name[i] = stored[i];
+    }
+    return name;
+}
+
+}  // namespace
+
+bool PauseInf::RankingCheck() {
+    noRanking = 1;
+    if (g_score == nullptr || g_gameState.IsSpellPractice()) return false;
+    if (g_gameState.IsPractice()) {
+        g_score->UpdateHighScore(g_score->GetCurrentRecord());
+        return false;
+    }
+    const int place = g_score->InsertRanking(g_score->GetCurrentRecord());
+    if (place < 0) return false;
+    cursor.SetCount(kSlots);
+    cursor.SetWrap(1);
+    cursor.SetCurrent(place);
+    names.Begin(LastName().c_str());
+    noRanking = 0;
+    return true;
+}
+
+void PauseInf::RunRankingName() {
+    if (timer.current < kNameDelay) return;
+    if (names.Step() != NameEntryInf::Result::Done) return;
+    menu::PlaySound(menu::kSoundConfirm);
+    if (g_score != nullptr) {
+        auto lock = ScoreLock();
+        const int rank = g_gameState.GetRank();
+        scorefmt::RecordChunk* r = g_score->GetCurrentRecord();
+        const int place = cursor.GetCurrent();
+        if (r != nullptr && rank >= 0 && rank < scorefmt::kRanks && place >= 0 &&
+            place < scorefmt::kRows) {
+            char* name = r->ranking[rank][place].name;
+            std::memset(name, 0, sizeof r->ranking[rank][place].name);
+            std::memcpy(name, names.Name(), NameEntryInf::kMaxLength);
+        }
+        char* stored = g_score->GetStatusChunk()->name;
+        std::memset(stored, 0, sizeof g_score->GetStatusChunk()->name);
+        std::memcpy(stored, names.Name(), NameEntryInf::kMaxLength);
+    }
+    menuSprite.Show();
+    OpenGameOverItems();
+}
+
+void PauseInf::DrawRanking() {
+    if (g_score == nullptr) return;
+    const int rank = g_gameState.GetRank();
+    if (rank < 0 || rank >= scorefmt::kRanks) return;
+    scorefmt::RankingRow rows[scorefmt::kRows];
+    {
+        auto lock = ScoreLock();
+        const scorefmt::RecordChunk* r = g_score->GetCurrentRecord();
+        if (r == nullptr) return;
+        std::memcpy(rows, r->ranking[rank], sizeof rows);
+    }
+    g_ascii->SetColor(0xFFFFFFFFu);
+    g_ascii->Printf(FVector{48.0f, 64.0f, 0.0f}, "            Score Ranking!!");
+    for (int i = 0; i < scorefmt::kRows; ++i) {
+        g_ascii->SetColor(cursor.IsCurrent(i) ? kYellow : kGrey);
+        const scorefmt::RankingRow& row = rows[i];
+        const FVector at{48.0f, 64.0f + 15.0f * static_cast<float>(i + 2), 0.0f};
+        const bool current = cursor.IsCurrent(i);
+        const char* name = current ? names.Name() : row.name;
+        const auto tens = static_cast<unsigned long long>(row.score / 10);
+        if (row.date == 0) {
+            g_ascii->Printf(at, "%2d %.8s %9llu%d --/--/-- Stage -", i + 1, name, tens,
+                            row.continues);
+            continue;
+        }
+        const std::time_t t = static_cast<std::time_t>(row.date);
+        std::tm tm{};
+        localtime_r(&t, &tm);
+        const char* stage = row.stage < 6 ? replaylist::kStageNames[row.stage] : "       ";
+        g_ascii->Printf(at, "%2d %.8s %9llu%d %.2d/%.2d/%.2d %s", i + 1, name, tens, row.continues,
+                        tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday, stage);
+    }
+    DrawNameEntry();
+}
+
+// The dialogue and the side panel's marker draw above the darkened capture:
+// hidden while a menu is up, shown again when play goes on.
+void PauseInf::ShowPlayOverlays(bool shown) {
+    FrontInf* front = FrontInf::GetInstance();
+    if (front == nullptr) return;
+    if (MsgInf* msg = front->GetMsg()) {
+        if (shown) {
+            msg->Show();
+        } else {
+            msg->Hide();
+        }
+    }
+    if (shown) {
+        front->enemyMarker.Show();
+    } else {
+        front->enemyMarker.Hide();
+    }
+}

@@ -1,0 +1,170 @@
+#include "tools/lib/demo_pages.h"
+
+#include <cstdio>
+#include <string>
+
+#include "tools/lib/image_builder.h"
+
+namespace {
+
+constexpr int kMenuLayer = 29;
+constexpr int kAnchorLeftTop = 1 | (1 << 16);
+constexpr int kPageTexture = 512;  // square
+constexpr int kPageWidth = 384;
+constexpr int kPageHeight = 448;
+constexpr int kPages = 9;
+constexpr int kIndexWidth = 256;
+constexpr int kIndexRow = 40;
+
+const char* const kTopics[kPages] = {"CONTROLS", "THE SCREEN",  "SHOT AND BOMB",
+                                     "STONES",   "STONE GAUGE", "ITEMS",
+                                     "SCORE",    "CONTINUES",   "REPLAYS"};
+const uint32_t kPageColours[kPages] = {0xFF203060, 0xFF602020, 0xFF205020, 0xFF605010, 0xFF402060,
+                                       0xFF105050, 0xFF603010, 0xFF303030, 0xFF501040};
+
+void FillRect(plat::Image& image, int x, int y, int w, int h, uint32_t colour) {
+    for (int py = y; py < y + h && py < image.height; ++py)
+        for (int px = x; px < x + w && px < image.width; ++px) image.Row(py)[px] = colour;
+}
+
+// Interrupt 1 fades the sprite out and deletes it; the others as given.
+AnmScript& Closing(AnmScript& s) {
+    return s.InterruptLabel(0, 1).FadeTo(0, 10, 0, 0).Delete(10);
+}
+
+AnmScript Filler() {
+    AnmScript s;
+    s.Delete(0);
+    return s;
+}
+
+// The index: nine labelled bars, lit (2) or dim (3).
+AnmEntry HelpIndexEntry() {
+    plat::Image bars = SolidImage(kIndexWidth, kIndexRow * kPages, 0);
+    for (int n = 0; n < kPages; ++n) {
+        FillRect(bars, 0, n * kIndexRow + 2, kIndexWidth, kIndexRow - 4,
+                 0xC0000000u | (kPageColours[n] & 0xFFFFFF));
+        char label[32];
+        std::snprintf(label, sizeof label, "%d %s", n + 1, kTopics[n]);
+        DrawFontText(bars, 10, n * kIndexRow + 13, 2, label, 0xFFFFFFFFu);
+    }
+    AnmEntry entry = AnmEntry::Embedded(bars);
+    for (int n = 0; n < kPages; ++n)
+        entry.AddSprite(0, static_cast<float>(n * kIndexRow), kIndexWidth, kIndexRow);
+    for (int n = 0; n < kPages; ++n) {
+        AnmScript s;
+        s.Layer(0, kMenuLayer).Op(421, 0, {kAnchorLeftTop}).Sprite(0, n);
+        s.Pos(0, 64.0f, 40.0f + static_cast<float>(n * (kIndexRow + 4))).Alpha(0, 160);
+        s.Wait(0);
+        s.InterruptLabel(0, 2).Alpha(0, 255).Color(0, 255, 255, 160).Wait(0);
+        s.InterruptLabel(0, 3).Alpha(0, 160).Color(0, 255, 255, 255).Wait(0);
+        Closing(s);
+        entry.AddScript(std::move(s));
+    }
+    for (int n = kPages; n < 13; ++n) entry.AddScript(Filler());
+    return entry;
+}
+
+// The page picture: the page texture, replaced by each page file.
+AnmEntry HelpPageEntry() {
+    AnmEntry entry = AnmEntry::Embedded(SolidImage(kPageTexture, kPageTexture, 0));
+    entry.AddSprite(0, 0, kPageWidth, kPageHeight);
+    AnmScript s;
+    // Sprites are numbered across the file: the page follows the nine bars.
+    s.Layer(0, kMenuLayer).Op(421, 0, {kAnchorLeftTop}).Sprite(0, kPages).Pos(0, 0.0f, 16.0f);
+    s.Alpha(0, 0).FadeTo(0, 10, 0, 255).Wait(0);
+    // Turning to the next page (7) or the previous one (8).
+    s.InterruptLabel(0, 7).MoveTo(0, 20, 0, -40.0f, 16.0f).FadeTo(0, 20, 0, 0).Wait(0);
+    s.InterruptLabel(0, 8).MoveTo(0, 20, 0, 40.0f, 16.0f).FadeTo(0, 20, 0, 0).Wait(0);
+    Closing(s);
+    entry.AddScript(std::move(s));
+    return entry;
+}
+
+AnmScript NoticePiece(float x, float y, float w, float h, uint32_t colour, int alpha, int sprite) {
+    AnmScript s;
+    s.Layer(0, kMenuLayer).Op(421, 0, {kAnchorLeftTop}).Sprite(0, sprite).Pos(0, x, y);
+    if (w > 0) s.Scale(0, w / 16.0f, h / 16.0f);
+    s.Color(0, static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
+            static_cast<int>(colour & 0xFF));
+    s.Alpha(0, alpha).Wait(0);
+    Closing(s);
+    return s;
+}
+
+}  // namespace
+
+void DrawFontText(plat::Image& image, int x, int y, int scale, const std::string& text,
+                  uint32_t ink) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int left = x + static_cast<int>(i) * (kFontWidth + 1) * scale;
+        for (int row = 0; row < kFontHeight; ++row) {
+            const uint8_t bits = FontRow(text[i], row);
+            for (int col = 0; col < kFontWidth; ++col) {
+                if ((bits & (0x10 >> col)) == 0) continue;
+                for (int dy = 0; dy < scale; ++dy) {
+                    for (int dx = 0; dx < scale; ++dx) {
+                        const int px = left + col * scale + dx;
+                        const int py = y + row * scale + dy;
+                        if (px >= 0 && py >= 0 && px < image.width && py < image.height)
+                            image.Row(py)[px] = ink;
+                    }
+                }
+            }
+        }
+    }
+}
+
+AnmFile DemoHelpAnm() {
+    AnmFile file;
+    file.Add(HelpIndexEntry());
+    file.Add(HelpPageEntry());
+    return file;
+}
+
+plat::Image DemoHelpPage(int page) {
+    plat::Image image = SolidImage(kPageTexture, kPageTexture, 0);
+    const uint32_t colour = kPageColours[page % kPages];
+    FillRect(image, 0, 0, kPageWidth, kPageHeight, colour);
+    FillRect(image, 0, 0, kPageWidth, 4, 0xFFFFFFFFu);
+    FillRect(image, 0, kPageHeight - 4, kPageWidth, 4, 0xFFFFFFFFu);
+    char heading[32];
+    std::snprintf(heading, sizeof heading, "MANUAL %d/9", page + 1);
+    DrawFontText(image, 16, 20, 4, heading, 0xFFFFFF80u);
+    DrawFontText(image, 16, 70, 3, kTopics[page % kPages], 0xFFFFFFFFu);
+    const char* const lines[] = {"THIS IS A DEMO PAGE.", "UP AND DOWN TURN PAGES.",
+                                 "Z OR X: BACK TO INDEX."};
+    for (int n = 0; n < 3; ++n) DrawFontText(image, 16, 130 + n * 30, 2, lines[n], 0xFFE0E0E0u);
+    // A mark in its own place per page, so no two pages look alike.
+    FillRect(image, 16 + page * 38, 380, 30, 30, 0xFFFFFFFFu);
+    return image;
+}
+
+AnmFile DemoNoticeAnm() {
+    AnmEntry frame = AnmEntry::Embedded(SolidImage(16, 16, 0xFFFFFFFFu));
+    frame.AddSprite(0, 0, 16, 16);
+    frame.AddScript(NoticePiece(120.0f, 170.0f, 400.0f, 120.0f, 0x102040, 200, 0));
+    for (int n = 1; n < 4; ++n) frame.AddScript(Filler());
+    frame.AddScript(NoticePiece(116.0f, 166.0f, 408.0f, 4.0f, 0xFFD080, 255, 0));
+    AnmEntry lines = AnmEntry::Dynamic("@notice", 512, 64);
+    lines.AddSprite(0, 0, 400, 32);
+    lines.AddSprite(0, 32, 400, 32);
+    // Sprites are numbered across the file: the lines follow the frame's one.
+    lines.AddScript(NoticePiece(120.0f, 190.0f, 0, 0, 0xFFFFFF, 255, 1));
+    lines.AddScript(NoticePiece(120.0f, 240.0f, 0, 0, 0xFFFFFF, 255, 2));
+    AnmFile file;
+    file.Add(std::move(frame));
+    file.Add(std::move(lines));
+    return file;
+}
+
+std::vector<ArcSource> DemoPagesFiles() {
+    std::vector<ArcSource> files = {{"help.anm", DemoHelpAnm().Build()},
+                                    {"notice.anm", DemoNoticeAnm().Build()}};
+    for (int n = 0; n < kPages; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "help_%.2d.png", n + 1);
+        files.push_back({name, EncodePng(DemoHelpPage(n))});
+    }
+    return files;
+}

@@ -1,0 +1,204 @@
+#include "tools/lib/demo_pause.h"
+
+#include <string>
+
+#include "tools/lib/demo_pages.h"
+#include "tools/lib/image_builder.h"
+
+namespace {
+
+constexpr int kMenuLayer = 29;
+constexpr int kBackdropLayer = 26;  // under the menus, over the playfield
+constexpr int kFadeLayer = 36;
+constexpr int kLabelWidth = 256;
+constexpr int kLabelHeight = 24;
+constexpr float kRowStep = 26.0f;
+constexpr int16_t kOpOverlayChild = 501;
+constexpr int16_t kOpResolution = 313;
+constexpr int kHalfPixels = 2;
+
+enum Label : int {
+    kPause,
+    kReplayPause,
+    kReplayEnd,
+    kGameOver,
+    kAllClear,
+    kResume,
+    kContinue,
+    kToTitle,
+    kSave,
+    kManual,
+    kOptions,
+    kRetry,
+    kReally,
+    kYes,
+    kNo,
+    kLabels,
+};
+const char* const kLabelTexts[kLabels] = {
+    "PAUSE",   "REPLAY PAUSED", "REPLAY END",      "GAME OVER",   "ALL CLEAR",
+    "RESUME",  "CONTINUE",      "RETURN TO TITLE", "SAVE REPLAY", "MANUAL",
+    "OPTIONS", "RETRY",         "REALLY?",         "YES",         "NO"};
+
+// Item children: the item (row) they stand for and their label.
+struct Item {
+    int script;
+    int item;
+    int label;
+};
+constexpr Item kItems[] = {
+    {120, 1, kToTitle},  {121, 2, kSave},    {122, 3, kManual},  {123, 4, kOptions},
+    {124, 5, kRetry},    {125, 0, kResume},  {126, 1, kToTitle}, {127, 2, kSave},
+    {128, 3, kManual},   {129, 4, kOptions}, {130, 5, kRetry},   {131, 2, kSave},
+    {132, 1, kToTitle},  {133, 3, kManual},  {134, 4, kOptions}, {135, 1, kToTitle},
+    {136, 0, kContinue}, {137, 1, kToTitle}, {138, 2, kSave},
+};
+constexpr int kQuestion = 140;
+constexpr int kYesScript = 142;
+constexpr int kNoScript = 143;
+
+// The menus: title label, colour, children in item order, and whether they ask.
+struct Menu {
+    int script;
+    int title;
+    int r, g, b;
+    int children[6];
+    bool asks;
+};
+constexpr Menu kMenus[] = {
+    {144, kPause, 120, 170, 255, {125, 120, 121, 122, 123, 124}, true},
+    {145, kReplayPause, 80, 220, 200, {125, 126, 127, 128, 129, 130}, true},
+    {146, kReplayEnd, 200, 130, 255, {125, 132, 131, 133, 134, 130}, false},
+    {147, kGameOver, 255, 90, 90, {136, 135, 138, 133, 134, 130}, false},
+    {148, kAllClear, 255, 210, 80, {136, 137, 138, 133, 134, 130}, false},
+};
+
+AnmScript& Base(AnmScript& s, int sprite, float y, int alpha) {
+    return s.Layer(0, kMenuLayer).Sprite(0, sprite).Pos(0, 0.0f, y).Alpha(0, alpha);
+}
+
+AnmScript& Closing(AnmScript& s) {
+    return s.InterruptLabel(0, 1).FadeTo(0, 10, 0, 0).Delete(10);
+}
+
+// An item: lit by interrupt (item + 7), dim by the other items', grey when
+// disabled (5), orange when chosen (6), faint while a question is asked (14).
+AnmScript ItemScript(const Item& item, int firstLabel) {
+    AnmScript s;
+    Base(s, firstLabel + item.label, kRowStep * static_cast<float>(item.item + 2), 160).Wait(0);
+    for (int n = 7; n <= 12; ++n) {
+        const bool lit = n == item.item + 7;
+        s.InterruptLabel(0, n).Alpha(0, lit ? 255 : 160);
+        s.Color(0, 255, 255, lit ? 120 : 255).Wait(0);
+    }
+    s.InterruptLabel(0, 5).Alpha(0, 110).Color(0, 120, 120, 120).Wait(0);
+    s.InterruptLabel(0, 6).Alpha(0, 255).Color(0, 255, 160, 60).Wait(0);
+    s.InterruptLabel(0, 14).Alpha(0, 60).Wait(0);
+    Closing(s);
+    return s;
+}
+
+// The question and its answers: shown by 14, yes lit by 15 and no by 16,
+// gone again when the items come back.
+AnmScript AskScript(int script, int firstLabel) {
+    const int label = script == kQuestion ? kReally : script == kYesScript ? kYes : kNo;
+    const float row = script == kQuestion ? 8.5f : script == kYesScript ? 9.5f : 10.5f;
+    AnmScript s;
+    Base(s, firstLabel + label, kRowStep * row, 0).Wait(0);
+    s.InterruptLabel(0, 14).Alpha(0, 255).Color(0, 255, 255, 255).Wait(0);
+    for (int n : {15, 16}) {
+        const bool lit = (n == 15 && script == kYesScript) || (n == 16 && script == kNoScript);
+        s.InterruptLabel(0, n).Alpha(0, lit || script == kQuestion ? 255 : 160);
+        s.Color(0, 255, 255, lit ? 120 : 255).Wait(0);
+    }
+    s.InterruptLabel(0, 6).Color(0, 255, 160, 60).Wait(0);
+    for (int n = 7; n <= 12; ++n) s.InterruptLabel(0, n).Alpha(0, 0).Wait(0);
+    Closing(s);
+    return s;
+}
+
+// A menu: its title over the playfield's upper half, the items below it.
+AnmScript MenuScript(const Menu& menu, int firstLabel) {
+    AnmScript s;
+    s.Layer(0, kMenuLayer).Sprite(0, firstLabel + menu.title).Pos(0, 224.0f, 120.0f);
+    s.Scale(0, 1.5f, 1.5f).Color(0, menu.r, menu.g, menu.b).Alpha(0, 0).FadeTo(0, 10, 0, 255);
+    // Children on the overlay list as well, so they answer while play is paused.
+    for (int child : menu.children) s.Op(kOpOverlayChild, 0, {child});
+    if (menu.asks) {
+        for (int child : {kQuestion, kYesScript, kNoScript}) s.Op(kOpOverlayChild, 0, {child});
+    }
+    s.Wait(0);
+    Closing(s);
+    return s;
+}
+
+}  // namespace
+
+AnmEntry DemoPauseLabels() {
+    plat::Image image = SolidImage(kLabelWidth, kLabelHeight * 16, 0);
+    for (int n = 0; n < kLabels; ++n) {
+        const std::string text = kLabelTexts[n];
+        const int width = static_cast<int>(text.size()) * (kFontWidth + 1) * 2;
+        DrawFontText(image, (kLabelWidth - width) / 2, n * kLabelHeight + 5, 2, text, 0xFFFFFFFFu);
+    }
+    AnmEntry entry = AnmEntry::Embedded(image);
+    for (int n = 0; n < kLabels; ++n)
+        entry.AddSprite(0, static_cast<float>(n * kLabelHeight), kLabelWidth, kLabelHeight);
+    return entry;
+}
+
+bool DemoPauseScript(int n, int firstLabel, AnmScript& s) {
+    for (const Menu& menu : kMenus) {
+        if (menu.script == n) {
+            s = MenuScript(menu, firstLabel);
+            return true;
+        }
+    }
+    for (const Item& item : kItems) {
+        if (item.script == n) {
+            s = ItemScript(item, firstLabel);
+            return true;
+        }
+    }
+    if (n == kQuestion || n == kYesScript || n == kNoScript) {
+        s = AskScript(n, firstLabel);
+        return true;
+    }
+    return false;
+}
+
+void DemoPauseTextScripts(AnmFile& text) {
+    // A white square for the fade, and the capture target: a blank picture
+    // the menu copies the darkened playfield into, at the render scale (its
+    // texels are half the declared units below scale 2), so the playfield's
+    // 384 x 448 pixels are 768 x 896 declared units at every scale.
+    AnmEntry white = AnmEntry::Embedded(SolidImage(16, 16, 0xFFFFFFFFu));
+    white.AddSprite(0, 0, 16, 16);
+    AnmEntry target = AnmEntry::Embedded(SolidImage(1024, 1024, 0));
+    target.scale = true;
+    target.AddSprite(0, 0, 768, 896);
+    text.Add(std::move(white));
+    text.Add(std::move(target));
+    const int whiteEntry = static_cast<int>(text.entries.size()) - 2;
+    const int square = text.SpriteNumber(whiteEntry, 0);
+    const int field = text.SpriteNumber(whiteEntry + 1, 0);
+    std::vector<AnmScript>& scripts = text.entries.front().scripts;
+
+    // The screen fades to black and stays so until the scene goes.
+    AnmScript fade;
+    fade.Layer(0, kFadeLayer).Sprite(0, square).Pos(0, 320.0f, 240.0f).Scale(0, 40.0f, 30.0f);
+    fade.Color(0, 0, 0, 0).Alpha(0, 0).FadeTo(0, 12, 0, 255).Stay(0);
+    if (scripts.size() > kDemoPauseFadeScript) scripts[kDemoPauseFadeScript] = std::move(fade);
+
+    // The darkened playfield at its place; interrupt 1 fades it out.
+    while (scripts.size() < kDemoPauseBackdropScript) {
+        AnmScript filler;
+        filler.Stay(0);
+        scripts.push_back(std::move(filler));
+    }
+    AnmScript backdrop;
+    backdrop.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kBackdropLayer).Sprite(0, field);
+    backdrop.Pos(0, 448.0f, 480.0f).Wait(0);
+    backdrop.InterruptLabel(0, 1).FadeTo(0, 12, 0, 0).Delete(12);
+    scripts.push_back(std::move(backdrop));
+}
