@@ -236,6 +236,7 @@ int TitleInf::Calc() {
         case kReplayList: RunReplayList(); break;
         case kRanking: RunRanking(); break;
         case kReplaySave: RunReplaySave(); break;
+        case kOptions: RunOptions(); break;
         default: break;
     }
     stateTimer.Tick();
@@ -355,7 +356,7 @@ void TitleInf::RunMainMenu() {
             }
             // The other screens join as they are built; until then their
             // items leave the menu as it was.
-            if (item != kGameStart && item != kReplay) {
+            if (item != kGameStart && item != kReplay && item != kOption) {
                 SetSubState(2);
                 break;
             }
@@ -363,6 +364,10 @@ void TitleInf::RunMainMenu() {
             mainCursor.Push();
             if (item == kReplay) {
                 SetState(kReplayList);
+                break;
+            }
+            if (item == kOption) {
+                SetState(kOptions);
                 break;
             }
             g_gameState.SetGameMode(GameStateInf::kGameNormal);

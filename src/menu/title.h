@@ -134,6 +134,7 @@ class TitleInf : public TaskInf {
     void RunReplayList();
     void RunRanking();
     void RunReplaySave();
+    void RunOptions();
     void StartScan(bool slotsOnly);
     void StopScan();
     void StartTitleMusic();
