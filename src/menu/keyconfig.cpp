@@ -38,15 +38,23 @@ const char* const kDeviceHelp[KeyConfigTaskInf::kDeviceItems] = {
     "左右で設定する入力機器を選択", "ボタン設定を初期設定に戻します", "ボタン設定から戻ります"};
 const char* const kPadItemTexts[KeyConfigTaskInf::kPadItems] = {"Shot",  "Spellcard", "Slow",
                                                                 "Pause", "Default",   "Quit"};
-const char* const kPadHelp[KeyConfigTaskInf::kPadItems] = {
-    "ショットボタン、決定ボタン", "スペルカード、キャンセルボタン", "低速移動ボタン",
-    "ポーズボタン",               "初期設定に戻します",             "キーコンフィグから戻ります"};
+const char* const kPadHelp[KeyConfigTaskInf::kPadItems] = {"ショットボタン、決定ボタン",
+                                                           "スペルカード、キャンセルボタン",
+                                                           "低速移動ボタン",
+                                                           "ポーズボタン",
+                                                           "初期設定に戻します",
+                                                           "キーコンフィグから戻ります"};
 const char* const kKeyItemTexts[KeyConfigTaskInf::kKeyItems] = {
     "Shot", "Spellcard", "Slow", "Pause", "Up", "Down", "Left", "Right", "Quit"};
-const char* const kKeyHelp[KeyConfigTaskInf::kKeyItems] = {
-    "ショットボタン、決定ボタン", "スペルカード、キャンセルボタン", "低速移動ボタン",
-    "ポーズボタン",               "上方向ボタン",                   "下方向ボタン",
-    "左方向ボタン",               "右方向ボタン",                   "キーコンフィグから戻ります"};
+const char* const kKeyHelp[KeyConfigTaskInf::kKeyItems] = {"ショットボタン、決定ボタン",
+                                                           "スペルカード、キャンセルボタン",
+                                                           "低速移動ボタン",
+                                                           "ポーズボタン",
+                                                           "上方向ボタン",
+                                                           "下方向ボタン",
+                                                           "左方向ボタン",
+                                                           "右方向ボタン",
+                                                           "キーコンフィグから戻ります"};
 const char* const kKindTexts[3] = {"KeyBoard", "DirectInput", "XInput"};
 
 InputStateInf* Record(int i) {
@@ -113,9 +121,12 @@ int KeyConfigTaskInf::DeviceKind() const {
 
 int KeyConfigTaskInf::Table() const {
     switch (DeviceKind()) {
-        case InputDeviceInf::kDirectInput: return kTableDirectInput;
-        case InputDeviceInf::kXInput: return kTableXInput;
-        default: return kTableKeyboard;
+        case InputDeviceInf::kDirectInput:
+            return kTableDirectInput;
+        case InputDeviceInf::kXInput:
+            return kTableXInput;
+        default:
+            return kTableKeyboard;
     }
 }
 
@@ -135,9 +146,15 @@ void KeyConfigTaskInf::AssignButton(int item, int code) {
 
 int KeyConfigTaskInf::Calc() {
     switch (state) {
-        case kStart: SetState(kDevicePage); break;
-        case kDevicePage: RunDevicePage(); break;
-        case kButtonPage: RunButtonPage(); break;
+        case kStart:
+            SetState(kDevicePage);
+            break;
+        case kDevicePage:
+            RunDevicePage();
+            break;
+        case kButtonPage:
+            RunButtonPage();
+            break;
         case kLeaving:
             // The configuration is written as the task goes.
             if (stateTimer.IsAtLeast(kLeaveFrames)) {
@@ -145,7 +162,8 @@ int KeyConfigTaskInf::Calc() {
                 return kFuncNext;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     stateTimer.Tick();
     if (itemFlash.IsAfter(0)) itemFlash.Dec();
@@ -232,7 +250,8 @@ void KeyConfigTaskInf::RunDevicePage() {
                         SetSubState(4);
                     }
                     break;
-                default: break;
+                default:
+                    break;
             }
             if (g_inputTask != nullptr) g_inputTask->SetPlayerDevice(0, deviceChoice[0]);
             break;
@@ -245,8 +264,11 @@ void KeyConfigTaskInf::RunDevicePage() {
                 SetState(kButtonPage);
             }
             break;
-        case 4: Leave(); break;
-        default: break;
+        case 4:
+            Leave();
+            break;
+        default:
+            break;
     }
 }
 
@@ -266,8 +288,8 @@ void KeyConfigTaskInf::RunButtonPage() {
         case 0: {
             cursor.SetCount(DeviceKind() == InputDeviceInf::kKeyboard ? kKeyItems : kPadItems);
             cursor.SetCurrent(0);
-            const InputMapInf* live = g_inputTask != nullptr ? g_inputTask->GetPadRecord(0)
-                                                             : &g_mother.config.maps[0];
+            const InputMapInf* live =
+                g_inputTask != nullptr ? g_inputTask->GetPadRecord(0) : &g_mother.config.maps[0];
             for (int t = 0; t < kTables; ++t)
                 std::memcpy(tables[t], &live->slots[kMapSlot[t]], sizeof tables[t]);
             SetSubState(1);
@@ -277,8 +299,10 @@ void KeyConfigTaskInf::RunButtonPage() {
             if (stateTimer.IsAfter(kOpenFrames)) SetSubState(2);
             break;
         case 2:
-            if (DeviceKind() == InputDeviceInf::kKeyboard) RunKeyboardItems();
-            else RunPadItems();
+            if (DeviceKind() == InputDeviceInf::kKeyboard)
+                RunKeyboardItems();
+            else
+                RunPadItems();
             break;
         case 3:
             if (stateTimer.IsAtLeast(kPageDelay)) {
@@ -286,7 +310,8 @@ void KeyConfigTaskInf::RunButtonPage() {
                 SetState(kDevicePage);
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -375,8 +400,10 @@ int KeyConfigTaskInf::Draw() {
     a.SetStyle(kTextStyle);
     a.SetColor(0xFFFFFFFF);
     a.SetShadowColor(0xFF000000);
-    if (state == kDevicePage) DrawDevicePage();
-    else if (state == kButtonPage) DrawButtonPage();
+    if (state == kDevicePage)
+        DrawDevicePage();
+    else if (state == kButtonPage)
+        DrawButtonPage();
     a.SetStyle(0);
     a.SetAlign(1, 1);
     a.SetColor(0xFFFFFFFF);
@@ -393,8 +420,10 @@ void KeyConfigTaskInf::DrawDevicePage() {
         FVector at{origin.x + kCentreX, origin.y + kItemY[i], 0.0f};
         asciiSetMenuItemColor(&at, i, cursor, subTimer.current, itemFlash.current);
         if (i == kDeviceSetting) {
-            if (deviceChoice[0] <= 0) a.Printf(at, "<%s> Setting", "Keyboard");
-            else a.Printf(at, "<%s%d> Setting", "GamePad", deviceChoice[0]);
+            if (deviceChoice[0] <= 0)
+                a.Printf(at, "<%s> Setting", "Keyboard");
+            else
+                a.Printf(at, "<%s%d> Setting", "GamePad", deviceChoice[0]);
         } else {
             a.Printf(at, "%s", i == kAllReset ? "KeyConfig ALL Reset" : "Quit");
         }

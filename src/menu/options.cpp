@@ -39,26 +39,36 @@ const char* const kModeValues[kScreenModeCount] = {
     "FullScreen", "FullScreen", "FullScreen", "Window",        "Window",
     "Window",     "Window",     "Window",     "BorderlessDBD", "Borderless"};
 const char* const kModeCaptions[kScreenModeCount] = {
-    "フルスクリーン  640 * 480",   "フルスクリーン  960 * 720",
-    "フルスクリーン 1280 * 960",   "ウィンドウ      640 * 480",
-    "ウィンドウ      960 * 720",   "ウィンドウ     1280 * 960",
-    "ウィンドウ     1920 * 1440",  "ウィンドウ     2560 * 1920",
-    "ボーダーレスウィンドウ (Dot by Dot) ＊おすすめ", "ボーダーレスウィンドウ"};
+    "フルスクリーン  640 * 480",
+    "フルスクリーン  960 * 720",
+    "フルスクリーン 1280 * 960",
+    "ウィンドウ      640 * 480",
+    "ウィンドウ      960 * 720",
+    "ウィンドウ     1280 * 960",
+    "ウィンドウ     1920 * 1440",
+    "ウィンドウ     2560 * 1920",
+    "ボーダーレスウィンドウ (Dot by Dot) ＊おすすめ",
+    "ボーダーレスウィンドウ"};
 const char* const kHelpLines[OptionTaskInf::kItems] = {
-    "画面の設定を変更します",           "音楽の音量を変更します",
-    "効果音の音量を変更します",         "コントローラーの設定を変更します",
-    "初期設定に戻します",               "設定画面から戻ります"};
+    "画面の設定を変更します",           "音楽の音量を変更します", "効果音の音量を変更します",
+    "コントローラーの設定を変更します", "初期設定に戻します",     "設定画面から戻ります"};
 
 // The window mode of desktop size class k; other classes keep `mode`.
 int WindowOfClass(int k, int mode) {
     switch (k) {
-        case 0: return kModeWindow640;
-        case 1: return kModeWindow960;
+        case 0:
+            return kModeWindow640;
+        case 1:
+            return kModeWindow960;
         case 2:
-        case 5: return kModeWindow1280;
-        case 3: return kModeWindow1920;
-        case 4: return kModeWindow2560;
-        default: return mode;
+        case 5:
+            return kModeWindow1280;
+        case 3:
+            return kModeWindow1920;
+        case 4:
+            return kModeWindow2560;
+        default:
+            return mode;
     }
 }
 
@@ -104,12 +114,18 @@ void OptionTaskInf::ApplyVolume() {
 
 int OptionTaskInf::NextWindowMode(int mode, int k) {
     switch (mode) {
-        case kModeFullscreen640: return kModeWindow640;
-        case kModeFullscreen960: return kModeWindow960;
-        case kModeFullscreen1280: return WindowOfClass(k, mode);
-        case kModeDotByDot: return kModeStretched;
-        case kModeStretched: return FullscreenOfClass(k);
-        default: return kModeDotByDot;
+        case kModeFullscreen640:
+            return kModeWindow640;
+        case kModeFullscreen960:
+            return kModeWindow960;
+        case kModeFullscreen1280:
+            return WindowOfClass(k, mode);
+        case kModeDotByDot:
+            return kModeStretched;
+        case kModeStretched:
+            return FullscreenOfClass(k);
+        default:
+            return kModeDotByDot;
     }
 }
 
@@ -117,12 +133,18 @@ int OptionTaskInf::PrevWindowMode(int mode, int k) {
     switch (mode) {
         case kModeFullscreen640:
         case kModeFullscreen960:
-        case kModeFullscreen1280: return kModeStretched;
-        case kModeWindow640: return kModeFullscreen640;
-        case kModeWindow960: return kModeFullscreen960;
-        case kModeDotByDot: return WindowOfClass(k, mode);
-        case kModeStretched: return kModeDotByDot;
-        default: return kModeFullscreen1280;
+        case kModeFullscreen1280:
+            return kModeStretched;
+        case kModeWindow640:
+            return kModeFullscreen640;
+        case kModeWindow960:
+            return kModeFullscreen960;
+        case kModeDotByDot:
+            return WindowOfClass(k, mode);
+        case kModeStretched:
+            return kModeDotByDot;
+        default:
+            return kModeFullscreen1280;
     }
 }
 
@@ -142,7 +164,9 @@ int OptionTaskInf::Calc() {
         case kOpening:
             if (stateTimer.IsAfter(kOpenFrames)) SetState(kMenu);
             break;
-        case kMenu: RunMenu(); break;
+        case kMenu:
+            RunMenu();
+            break;
         case kToKeyConfig:
             if (stateTimer.IsAfter(kKeyConfigWait) && cursor.GetCurrent() == kKeyConfig) {
                 KeyConfigTaskInf::Create(origin);
@@ -162,7 +186,8 @@ int OptionTaskInf::Calc() {
                 return kFuncNext;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     stateTimer.Tick();
     if (itemFlash.IsAfter(0)) itemFlash.Dec();
@@ -183,17 +208,23 @@ void OptionTaskInf::RunMenu() {
 
     const int k = g_mother.config.sizeClass;
     if (menu::MovePressed(kButtonLeft)) {
-        if (item == kScreen) ChangeWindowMode(PrevWindowMode(g_app.GetWindowMode(), k));
-        else if (item == kBgmVol || item == kSeVol) StepVolume(item, false);
+        if (item == kScreen)
+            ChangeWindowMode(PrevWindowMode(g_app.GetWindowMode(), k));
+        else if (item == kBgmVol || item == kSeVol)
+            StepVolume(item, false);
     }
     if (menu::MovePressed(kButtonRight)) {
-        if (item == kScreen) ChangeWindowMode(NextWindowMode(g_app.GetWindowMode(), k));
-        else if (item == kBgmVol || item == kSeVol) StepVolume(item, true);
+        if (item == kScreen)
+            ChangeWindowMode(NextWindowMode(g_app.GetWindowMode(), k));
+        else if (item == kBgmVol || item == kSeVol)
+            StepVolume(item, true);
     }
     if (menu::Cancel()) {
         menu::PlaySound(menu::kSoundCancel);
-        if (cursor.GetCurrent() == kQuit) SetState(kLeaving);
-        else cursor.SetCurrent(kQuit);
+        if (cursor.GetCurrent() == kQuit)
+            SetState(kLeaving);
+        else
+            cursor.SetCurrent(kQuit);
     }
     if (fromPause != 0 && menu::Pressed(kButtonPause)) {
         menu::PlaySound(menu::kSoundCancel);
@@ -216,7 +247,8 @@ void OptionTaskInf::RunMenu() {
                 menu::PlaySound(menu::kSoundCancel);
                 SetState(kLeaving);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }

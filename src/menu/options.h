@@ -19,10 +19,23 @@ class OptionTaskInf : public TaskInf {
     static constexpr int kDefaultSeVolume = 80;
     static constexpr int kSeSample = 2;  // heard while the cursor rests on "SE Vol"
 
-    enum Item : int { kScreen = 0, kBgmVol = 1, kSeVol = 2, kKeyConfig = 3, kDefault = 4,
-                      kQuit = 5, kItems = 6 };
-    enum State : int { kStart = 0, kOpening = 1, kMenu = 2, kToKeyConfig = 3, kModeChange = 4,
-                       kLeaving = 5 };
+    enum Item : int {
+        kScreen = 0,
+        kBgmVol = 1,
+        kSeVol = 2,
+        kKeyConfig = 3,
+        kDefault = 4,
+        kQuit = 5,
+        kItems = 6
+    };
+    enum State : int {
+        kStart = 0,
+        kOpening = 1,
+        kMenu = 2,
+        kToKeyConfig = 3,
+        kModeChange = 4,
+        kLeaving = 5
+    };
     static constexpr const char* kItemTexts[kItems] = {"Screen",     "BGM Vol", "SE Vol",
                                                        "Key Config", "Default", "Quit"};
 

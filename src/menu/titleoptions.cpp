@@ -22,6 +22,7 @@ void TitleInf::RunOptions() {
             SetState(kMainMenu);
             InterruptSpriteNow(kLogoSprite, 2);
             break;
-        default: break;
+        default:
+            break;
     }
 }

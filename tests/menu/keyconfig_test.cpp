@@ -187,7 +187,8 @@ TEST_F(KeyConfigTest, PadPageTakesHeldButtonsAndItsDefaults) {
     pad[3] = plat::kKeyDown;
     Step();
     pad[3] = 0;
-    EXPECT_EQ(std::vector<int16_t>(k->tables[0], k->tables[0] + 4), (std::vector<int16_t>{3, 1, 2, 0}));
+    EXPECT_EQ(std::vector<int16_t>(k->tables[0], k->tables[0] + 4),
+              (std::vector<int16_t>{3, 1, 2, 0}));
 
     // "Default" wants 20 frames on the page.
     k->cursor.SetCurrent(KeyConfigTaskInf::kPadDefault);
@@ -197,7 +198,8 @@ TEST_F(KeyConfigTest, PadPageTakesHeldButtonsAndItsDefaults) {
     k->stateTimer.Set(KeyConfigTaskInf::kPadDefaultFrames);
     Step();
     pad[9] = 0;
-    EXPECT_EQ(std::vector<int16_t>(k->tables[0], k->tables[0] + 4), (std::vector<int16_t>{0, 1, 2, 3}));
+    EXPECT_EQ(std::vector<int16_t>(k->tables[0], k->tables[0] + 4),
+              (std::vector<int16_t>{0, 1, 2, 3}));
 
     k->cursor.SetCurrent(KeyConfigTaskInf::kPadQuit);
     k->tables[0][0] = 7;
@@ -216,12 +218,8 @@ TEST_F(KeyConfigTest, DeviceChoiceWrapsAndStaysInsideTheDetectedList) {
         int device;
     };
     const Case cases[] = {
-        {0, {0x25}, 0},
-        {0, {0x27, 0x27}, 0},
-        {2, {0x27}, 2},
-        {2, {0x27, 0x27}, 0},
-        {2, {0x25}, 0},
-        {2, {0x25, 0x25}, 2},
+        {0, {0x25}, 0},       {0, {0x27, 0x27}, 0}, {2, {0x27}, 2},
+        {2, {0x27, 0x27}, 0}, {2, {0x25}, 0},       {2, {0x25, 0x25}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.pads << " pads, " << c.keys.size() << " presses");
@@ -257,8 +255,10 @@ TEST_F(KeyConfigTest, FullResetRestoresBothMapsAndKeepsTheDeviceInTheShrunkList)
     EXPECT_EQ(inputTask->GetButtonSlot(0), k->deviceChoice[0]);
     for (int slot = 0; slot < 2; ++slot) {
         SCOPED_TRACE(slot);
-        EXPECT_EQ(std::memcmp(&g_mother.config.maps[slot], &g_defaultInputMap, sizeof(InputMapInf)), 0);
-        EXPECT_EQ(std::memcmp(inputTask->GetPadRecord(slot), &g_defaultInputMap, sizeof(InputMapInf)), 0);
+        EXPECT_EQ(std::memcmp(&g_mother.config.maps[slot], &g_defaultInputMap, sizeof(InputMapInf)),
+                  0);
+        EXPECT_EQ(
+            std::memcmp(inputTask->GetPadRecord(slot), &g_defaultInputMap, sizeof(InputMapInf)), 0);
     }
 }
 

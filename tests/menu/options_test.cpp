@@ -29,7 +29,8 @@ TEST(OptionSteps, VolumesMoveByFiveInsideZeroToHundred) {
         int down;
         int up;
     };
-    const Case cases[] = {{3, 0, 8}, {98, 93, 100}, {0, 0, 5}, {100, 95, 100}, {5, 0, 10}, {4, 0, 9}};
+    const Case cases[] = {{3, 0, 8},      {98, 93, 100}, {0, 0, 5},
+                          {100, 95, 100}, {5, 0, 10},    {4, 0, 9}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.from);
         EXPECT_EQ(OptionTaskInf::VolumeDown(c.from), c.down);
@@ -113,10 +114,10 @@ TEST_F(OptionsTest, VolumesAndDefaultEditTheConfiguration) {
         int se;
     };
     const Step steps[] = {
-        {kButtonDown, 3, 98},   {kButtonLeft, 0, 98},  {kButtonLeft, 0, 98}, {kButtonRight, 5, 98},
-        {kButtonDown, 5, 98},   {kButtonRight, 5, 100}, {kButtonLeft, 5, 95},
-        {kButtonDown, 5, 95},   {kButtonRight, 5, 95},  // "Key Config" takes no steps
-        {kButtonDown, 5, 95},   {kButtonShot, 100, 80},  // "Default"
+        {kButtonDown, 3, 98},  {kButtonLeft, 0, 98},   {kButtonLeft, 0, 98}, {kButtonRight, 5, 98},
+        {kButtonDown, 5, 98},  {kButtonRight, 5, 100}, {kButtonLeft, 5, 95}, {kButtonDown, 5, 95},
+        {kButtonRight, 5, 95},                          // "Key Config" takes no steps
+        {kButtonDown, 5, 95},  {kButtonShot, 100, 80},  // "Default"
     };
     for (const Step& s : steps) {
         Press(s.key);
@@ -231,8 +232,8 @@ class OptionsSoundTest : public SoundTest {
         g_funcCtrl = &chains;
         g_app.dataFolder = dir.str();
         *g_inputState[InputInf::kRecordPlayer1] = InputStateInf();
-        const MusicArchive music =
-            BuildMusicArchive({{"qelo_01.wav", {2, 44100, 16}, PcmSine({2, 44100, 16}, 44100 * 4, 440.0), 0, 0}});
+        const MusicArchive music = BuildMusicArchive(
+            {{"qelo_01.wav", {2, 44100, 16}, PcmSine({2, 44100, 16}, 44100 * 4, 440.0), 0, 0}});
         ASSERT_EQ(Start({{"uqbgm_tr.fmt", music.index}}), 0);
         const std::string path = (archive.dir() / "uqbgm_tr.dat").string();
         WriteBytes(path, music.data);
