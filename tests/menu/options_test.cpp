@@ -229,6 +229,7 @@ class OptionsSoundTest : public SoundTest {
   protected:
     void SetUp() override {
         SoundTest::SetUp();
+        g_soundManager.Shutdown();  // an empty command queue
         g_funcCtrl = &chains;
         g_app.dataFolder = dir.str();
         *g_inputState[InputInf::kRecordPlayer1] = InputStateInf();
@@ -274,7 +275,7 @@ class OptionsSoundTest : public SoundTest {
 
 TEST_F(OptionsSoundTest, AVolumeStepReachesTheMusicAndTheEffectsAndHoldsAfterARestart) {
     const int music100 = MusicGain();
-    const int effect100 = EffectGain(5);
+    const int effect80 = EffectGain(5);
     OptionTaskInf::Create({140.0f, 80.0f, 0.0f});
     for (int i = 0; i < 10; ++i) Step(0);
     Press(kButtonDown);
@@ -282,11 +283,11 @@ TEST_F(OptionsSoundTest, AVolumeStepReachesTheMusicAndTheEffectsAndHoldsAfterARe
     Press(kButtonDown);
     for (int i = 0; i < 10; ++i) Press(kButtonLeft);
     EXPECT_EQ(g_soundManager.MusicPercent(), 80);
-    EXPECT_EQ(g_soundManager.SePercent(), 50);
+    EXPECT_EQ(g_soundManager.SePercent(), 30);
     const int music80 = MusicGain();
-    const int effect50 = EffectGain(5);
+    const int effect30 = EffectGain(5);
     EXPECT_LT(music80, music100);
-    EXPECT_LT(effect50, effect100);
+    EXPECT_LT(effect30, effect80);
 
     // "Default" is heard only from the next change or the next start.
     Press(kButtonDown);
