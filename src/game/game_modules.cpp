@@ -23,6 +23,7 @@
 #include "player/bomb.h"
 #include "player/play_hooks.h"
 #include "player/player.h"
+#include "menu/options.h"
 #include "menu/pause.h"
 #include "menu/stonemenu.h"
 #include "player/stoneweapon.h"
@@ -59,6 +60,7 @@ GameModuleTable ProgramGameModules() {
     laserFillModuleRow(r[kGmLasers]);
     r[kGmPause].name = "pause";
     pauseFillModuleRow(r[kGmPause], t.calls);
+    optionsFillPauseHooks(pauseHooks());
     smallScoreFillModuleRow(r[kGmSmallScore]);
     r[kGmStoneEnemy].name = "stoneenemy";
     stoneEnemyFillModuleRow(r[kGmStoneEnemy]);

@@ -237,6 +237,7 @@ int TitleInf::Calc() {
         case kRanking: RunRanking(); break;
         case kReplaySave: RunReplaySave(); break;
         case kManualState: RunManual(); break;
+        case kOptions: RunOptions(); break;
         default: break;
     }
     stateTimer.Tick();
@@ -363,7 +364,7 @@ void TitleInf::RunMainMenu() {
                 SetState(kManualState);
                 break;
             }
-            if (item != kGameStart && item != kReplay) {
+            if (item != kGameStart && item != kReplay && item != kOption) {
                 SetSubState(2);
                 break;
             }
@@ -371,6 +372,10 @@ void TitleInf::RunMainMenu() {
             mainCursor.Push();
             if (item == kReplay) {
                 SetState(kReplayList);
+                break;
+            }
+            if (item == kOption) {
+                SetState(kOptions);
                 break;
             }
             g_gameState.SetGameMode(GameStateInf::kGameNormal);

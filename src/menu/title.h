@@ -137,6 +137,7 @@ class TitleInf : public TaskInf {
     void RunReplaySave();
     bool RunNoticeGate();
     void RunManual();
+    void RunOptions();
     void StartScan(bool slotsOnly);
     void StopScan();
     void StartTitleMusic();

@@ -291,6 +291,9 @@ size_t AsciiInf::PendingJobs() const {
 }
 
 int AsciiInf::OnCalc() {
+    // A device reset (a window-mode change) leaves the text texture blank:
+    // the strings still printed render again.
+    if (g_mother.DeviceWasReset()) FreeJapaneseStrs();
     {
         auto guard = LockSlotGuard(kLockText);
         int kept = 0;

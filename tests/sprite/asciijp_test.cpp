@@ -119,6 +119,20 @@ TEST_F(AsciiJpTest, ATextPrintedEveryFrameIsRenderedOnceAndShownFromItsArea) {
     EXPECT_TRUE(printer_->JapaneseStrs().empty());
 }
 
+TEST_F(AsciiJpTest, ADeviceResetRendersTheTextsAgain) {
+    const std::string text = Jp("テスト");
+    for (int frame = 0; frame < 3; ++frame) Frame([&] { Print(text); });
+    ASSERT_EQ(printer_->JapaneseStrs().size(), 1u);
+    ASSERT_TRUE(printer_->JapaneseStrs().front().IsReady());
+    // The texture was made anew, blank: the text is not shown from it until
+    // it has been rendered into it again.
+    g_mother.flags |= MotherInf::kDeviceWasReset;
+    EXPECT_TRUE(Frame([&] { Print(text); }).empty());
+    g_mother.flags &= ~MotherInf::kDeviceWasReset;
+    EXPECT_EQ(printer_->PendingJobs(), 1u);
+    EXPECT_EQ(Frame([&] { Print(text); }).size(), 1u);
+}
+
 TEST_F(AsciiJpTest, TheSameTextTwiceInAFrameSharesOneArea) {
     const std::string text = Jp("同じ");
     auto twice = [&] {
