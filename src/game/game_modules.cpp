@@ -25,6 +25,7 @@
 #include "player/player.h"
 #include "menu/pause.h"
 #include "menu/stonemenu.h"
+#include "menu/trophy.h"
 #include "player/stoneweapon.h"
 #include "sprite/ascii.h"
 #include "sprite/effect.h"
@@ -145,6 +146,7 @@ GameModuleTable ProgramGameModules() {
     };
     scoreFillGameCalls(c);
     frontFillGameCalls(c);
+    trophyFillGameCalls(c);
     return t;
 }
 

@@ -66,6 +66,7 @@ TitleInf::TitleInf() {
 TitleInf::~TitleInf() {
     replays.RequestStop();
     loader_.StopAndJoin();
+    musicRoom->loader.StopAndJoin();
     RemoveFuncs();
     for (SprtID& s : sprites) s.Delete();
     versionSprite.Delete();
@@ -236,6 +237,10 @@ int TitleInf::Calc() {
         case kReplayList: RunReplayList(); break;
         case kRanking: RunRanking(); break;
         case kReplaySave: RunReplaySave(); break;
+        case kPlayerDataMenu: RunPlayerData(); break;
+        case kRecords: RunRecords(); break;
+        case kAchievementList: RunAchievements(); break;
+        case kMusicRoomScreen: RunMusicRoom(); break;
         default: break;
     }
     stateTimer.Tick();
@@ -355,14 +360,15 @@ void TitleInf::RunMainMenu() {
             }
             // The other screens join as they are built; until then their
             // items leave the menu as it was.
-            if (item != kGameStart && item != kReplay) {
+            if (item != kGameStart && item != kReplay && item != kPlayerData && item != kMusicRoom) {
                 SetSubState(2);
                 break;
             }
             InterruptSpriteNow(kSpriteLogo, 3);
             mainCursor.Push();
-            if (item == kReplay) {
-                SetState(kReplayList);
+            if (item == kReplay || item == kPlayerData || item == kMusicRoom) {
+                SetState(item == kReplay ? kReplayList
+                         : item == kPlayerData ? kPlayerDataMenu : kMusicRoomScreen);
                 break;
             }
             g_gameState.SetGameMode(GameStateInf::kGameNormal);
@@ -625,6 +631,9 @@ int TitleInf::Draw() {
         case kReplayList: DrawReplayList(); break;
         case kRanking: DrawRanking(); break;
         case kReplaySave: DrawReplaySave(); break;
+        case kRecords: DrawRecords(); break;
+        case kAchievementList: DrawAchievements(); break;
+        case kMusicRoomScreen: DrawMusicRoom(); break;
         default: break;
     }
     return kFuncNext;
