@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/memctrl.h"
 #include "core/mother.h"
+#include "core/pad.h"
 #include "game/score.h"
 #include "menu/menuinput.h"
 #include "menu/stonetext.h"

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/locktable.h"
+#include "core/pad.h"
 #include "enemy/card.h"
 #include "game/gamestate.h"
 #include "game/score.h"
@@ -94,6 +95,8 @@ void TitleInf::RunPlayerData() {
             CreateBackdrop();
             mainCursor.SetCount(3);
             mainCursor.SetWrap(1);
+            // From the main menu the first item; back from a screen, its own.
+            if (previousState == kMainMenu) mainCursor.SetCurrent(0);
             CloseSprite(kSpritePlayerData);
             CreateSprite(kSpritePlayerData);
             InterruptSpriteNow(kSpritePlayerData, 3);

@@ -37,7 +37,9 @@ TEST(TrophyScramble, RoundTripsEveryTextWithItsTerminator) {
         uint8_t field[trophy::kFieldBytes] = {};
         std::memcpy(field, text.data(), text.size());
         trophy::Scramble(field, text.size() + 1);
-        if (!text.empty()) EXPECT_NE(std::memcmp(field, text.data(), text.size()), 0);
+        if (!text.empty()) {
+            EXPECT_NE(std::memcmp(field, text.data(), text.size()), 0);
+        }
         EXPECT_NE(field[text.size()], 0) << "the terminator is scrambled too";
         EXPECT_EQ(trophy::Unscramble(field, sizeof field), text);
     }
