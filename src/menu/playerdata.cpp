@@ -43,6 +43,11 @@ constexpr int kSpritePlayerData = 78;
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
+// An achievement the text table does not define shows as locked, untold.
+bool Earned(int n) {
+    return trophy::IsUnlocked(n) && TrophyText::Title(n) != nullptr;
+}
+
 std::unique_lock<std::recursive_mutex> ScoreLock() {
     return std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
 }
@@ -359,11 +364,11 @@ void TitleInf::DrawAchievements() {
         const FVector at{130.0f + 38.0f * static_cast<float>(n % playerdata::kGridColumns),
                          120.0f + 34.0f * static_cast<float>(n / playerdata::kGridColumns), 0.0f};
         g_ascii->SetColor(mainCursor.IsCurrent(n) ? kWhite : 0xFF707070);
-        if (trophy::IsUnlocked(n)) g_ascii->JPrintf(at, "%2d", n + 1);
+        if (Earned(n)) g_ascii->JPrintf(at, "%2d", n + 1);
         else g_ascii->JPrintf(at, "--");
     }
     const int shown = shownAchievement;
-    const bool unlocked = trophy::IsUnlocked(shown);
+    const bool unlocked = Earned(shown);
     g_ascii->SetColor(unlocked ? kWhite : 0xFF808080);
     g_ascii->SetJFont(5);
     g_ascii->SetAlign(0, 1);

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/log.h"
+#include "tools/lib/demo_data.h"
+#include "tools/lib/wave_builder.h"
 #include "title_screen_fixture.h"
 
 namespace {
@@ -66,6 +70,23 @@ TEST(MusicCommentTable, EndMarksLimitsAndCuts) {
     EXPECT_EQ(t.files[0], std::string(63, 'n'));
     EXPECT_EQ(t.titles[0], longTitle.substr(0, 65));  // 'a' and 32 whole characters
     EXPECT_EQ(t.comments[0][0], longTitle.substr(0, 65));
+}
+
+TEST(MusicCommentTable, TheDemoTableListsEveryDemoTrackByItsNumber) {
+    const std::vector<uint8_t> file = DemoMusicComments();
+    MusicCommentTable t;
+    t.Parse(file.data(), file.size());
+    const std::vector<std::string>& rows = DemoMusicRoomTracks();
+    ASSERT_EQ(t.count, static_cast<int>(rows.size()));
+    std::set<std::string> inRoom, inArchive;
+    for (int i = 0; i < t.count; ++i) {
+        EXPECT_EQ(t.files[i], rows[static_cast<size_t>(i)]);
+        EXPECT_FALSE(t.titles[i].empty());
+        for (const std::string& c : t.comments[i]) EXPECT_FALSE(c.empty());
+        inRoom.insert(t.files[i] + ".wav");
+    }
+    for (const MusicIndexRecord& r : DemoMusic().records) inArchive.insert(r.name);
+    EXPECT_EQ(inRoom, inArchive);
 }
 
 TEST(MusicRoomScroll, TheListKeepsTheCursorInItsTenRows) {
