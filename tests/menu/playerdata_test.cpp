@@ -112,6 +112,7 @@ TEST_F(PlayerDataTest, AchievementsListShowsNumbersTitlesAndHintsAndKeepsItsPlac
     Status().counters[2] = 1;
     TitleInf* title = OpenItem(2);
     RunTo(title, TitleInf::kAchievementList, 1);
+    sounds.clear();
     Wait(1);
     EXPECT_TRUE(Shows("？？？？？？？？？？？？"));  // achievement 1 is locked
     EXPECT_TRUE(Shows("アオゼルと紅石でクリアする"));  // its hint

@@ -33,6 +33,7 @@ class TitleScreenTest : public MenuTest {
         ASSERT_NE(LoadAnm(AsciiInf::kTextAnmSlot, "text.anm", DemoTextAnm()), nullptr);
         printer = AsciiInf::Create();
         ASSERT_NE(printer, nullptr);
+        printer->Enable();
         for (const ArcSource& f : DemoRecordsFiles()) AddFile(f.name, f.data);
         ASSERT_EQ(TrophyMsgInf::LoadTable(), 0);
         TickUntilLoaded();
@@ -96,11 +97,11 @@ class TitleScreenTest : public MenuTest {
         ASSERT_EQ(title->GetSubState(), subState);
     }
 
-    // The Japanese texts drawn last frame, in UTF-8.
+    // The Japanese texts drawn last frame (the drawing drops the older
+    // ones), in UTF-8.
     std::vector<std::string> Texts() const {
         std::vector<std::string> out;
-        for (const JapaneseStrInf& r : printer->JapaneseStrs())
-            if (r.lifetime > 0) out.push_back(plat::Cp932ToUtf8(r.text));
+        for (const JapaneseStrInf& r : printer->JapaneseStrs()) out.push_back(plat::Cp932ToUtf8(r.text));
         return out;
     }
     bool Shows(const std::string& utf8) const {

@@ -20,10 +20,6 @@ std::string Sjis(const std::string& utf8) {
     return plat::Utf8ToCp932(utf8);
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) {
-    return {s.begin(), s.end()};
-}
-
 TEST(TrophyScramble, RoundTripsEveryTextWithItsTerminator) {
     const std::string cases[] = {
         "",
