@@ -71,6 +71,7 @@ TEST_P(BootErrorsTest, GivesItsMessageAndStatus) {
 
     // The program's own modules; the title stands for itself by a close.
     SceneModules modules = ProgramSceneModules();
+    g_loadingModules = ProgramLoadingModules();
     static bool titleReached;
     titleReached = false;
     modules.createTitle = [](int) {
