@@ -7,6 +7,7 @@
 #include "menu/notice.h"
 #include "menu/stonemenu.h"
 #include "menu/title.h"
+#include "menu/trophy.h"
 #include "player/stoneweapon.h"
 #include "sprite/effect.h"
 
@@ -51,5 +52,6 @@ SceneModules ProgramSceneModules() {
 
 // The score manager and the achievement table join once they exist.
 std::vector<LoadingModuleRow> ProgramLoadingModules() {
-    return {frontLoadingRow(), effectLoadingRow(), weaponStoneLoadingRow(), stoneMenuLoadingRow()};
+    return {frontLoadingRow(), effectLoadingRow(), weaponStoneLoadingRow(), stoneMenuLoadingRow(),
+            trophyLoadingRow()};
 }

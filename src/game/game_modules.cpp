@@ -26,6 +26,7 @@
 #include "menu/options.h"
 #include "menu/pause.h"
 #include "menu/stonemenu.h"
+#include "menu/trophy.h"
 #include "player/stoneweapon.h"
 #include "sprite/ascii.h"
 #include "sprite/effect.h"
@@ -147,6 +148,7 @@ GameModuleTable ProgramGameModules() {
     };
     scoreFillGameCalls(c);
     frontFillGameCalls(c);
+    trophyFillGameCalls(c);
     return t;
 }
 

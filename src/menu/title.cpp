@@ -66,6 +66,7 @@ TitleInf::TitleInf() {
 TitleInf::~TitleInf() {
     replays.RequestStop();
     loader_.StopAndJoin();
+    musicRoom->loader.StopAndJoin();
     RemoveFuncs();
     for (SprtID& s : sprites) s.Delete();
     versionSprite.Delete();
@@ -238,6 +239,10 @@ int TitleInf::Calc() {
         case kReplaySave: RunReplaySave(); break;
         case kManualState: RunManual(); break;
         case kOptions: RunOptions(); break;
+        case kPlayerDataMenu: RunPlayerData(); break;
+        case kRecords: RunRecords(); break;
+        case kAchievementList: RunAchievements(); break;
+        case kMusicRoomScreen: RunMusicRoom(); break;
         default: break;
     }
     stateTimer.Tick();
@@ -364,14 +369,16 @@ void TitleInf::RunMainMenu() {
                 SetState(kManualState);
                 break;
             }
-            if (item != kGameStart && item != kReplay && item != kOption) {
+            if (item != kGameStart && item != kReplay && item != kOption &&
+                item != kPlayerData && item != kMusicRoom) {
                 SetSubState(2);
                 break;
             }
             InterruptSpriteNow(kSpriteLogo, 3);
             mainCursor.Push();
-            if (item == kReplay) {
-                SetState(kReplayList);
+            if (item == kReplay || item == kPlayerData || item == kMusicRoom) {
+                SetState(item == kReplay ? kReplayList
+                         : item == kPlayerData ? kPlayerDataMenu : kMusicRoomScreen);
                 break;
             }
             if (item == kOption) {
@@ -638,6 +645,9 @@ int TitleInf::Draw() {
         case kReplayList: DrawReplayList(); break;
         case kRanking: DrawRanking(); break;
         case kReplaySave: DrawReplaySave(); break;
+        case kRecords: DrawRecords(); break;
+        case kAchievementList: DrawAchievements(); break;
+        case kMusicRoomScreen: DrawMusicRoom(); break;
         default: break;
     }
     return kFuncNext;

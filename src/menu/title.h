@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "core/func.h"
 #include "core/thread.h"
 #include "core/timer.h"
 #include "menu/menucursor.h"
+#include "menu/musicroom.h"
 #include "menu/nameentry.h"
 #include "menu/replaylist.h"
 #include "sprite/sprtlib.h"
@@ -23,6 +25,7 @@ struct TitleRunInf {
     int lastCharacter = 0;
     int lastShotType = 0;
     int lastReplay = 0;
+    int lastAchievement = 0;
 };
 extern TitleRunInf g_titleRun;
 
@@ -49,11 +52,15 @@ class TitleInf : public TaskInf {
         kCharacter = 6,
         kStones = 7,
         kStopMusic = 9,
+        kPlayerDataMenu = 10,
+        kRecords = 11,
         kReplayList = 12,
         kStopMusic2 = 13,
+        kMusicRoomScreen = 14,
         kRanking = 15,
         kReplaySave = 16,
         kManualState = 17,
+        kAchievementList = 23,
     };
     enum Item : int {
         kGameStart = 0,
@@ -123,6 +130,11 @@ class TitleInf : public TaskInf {
     ReplayListInf replays;
     int selectedReplay = 0;
     int selectedStage = 0;
+    // Player data and music room.
+    MenuCursorInf difficultyCursor;
+    int recordsMode = 0;  // 0 rankings, 1 spell cards, 2 achievements
+    int shownAchievement = 0;
+    std::unique_ptr<MusicRoomInf> musicRoom = std::make_unique<MusicRoomInf>();
 
   private:
     void LoaderMain();
@@ -138,6 +150,10 @@ class TitleInf : public TaskInf {
     bool RunNoticeGate();
     void RunManual();
     void RunOptions();
+    void RunPlayerData();
+    void RunRecords();
+    void RunAchievements();
+    void RunMusicRoom();
     void StartScan(bool slotsOnly);
     void StopScan();
     void StartTitleMusic();
@@ -145,6 +161,9 @@ class TitleInf : public TaskInf {
     void DrawReplayList();
     void DrawRanking();
     void DrawReplaySave();
+    void DrawRecords();
+    void DrawAchievements();
+    void DrawMusicRoom();
     void DrawNameGrid(float nameX, float nameY);
     void CreateBackdrop();
     void CloseBackdrop();

@@ -71,6 +71,7 @@ TEST_P(BootErrorsTest, GivesItsMessageAndStatus) {
 
     // The program's own modules; the title stands for itself by a close.
     SceneModules modules = ProgramSceneModules();
+    g_loadingModules = ProgramLoadingModules();
     static bool titleReached;
     titleReached = false;
     modules.createTitle = [](int) {
@@ -103,6 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "アニメが読み込めません。データが失われてるか壊れています", false, true},
         // The glyph files of every render scale.
         BootCase{"GlyphFileMissing", "ascii", 0, "error : 文字の初期化に失敗しました", false, true},
+        BootCase{"AchievementTextMissing", "trophy_tr.txt", 0,
+                 "error : trophy_tr.txt が読み込めません", false, true},
+        BootCase{"AchievementSpritesMissing", "trophy.anm", 0, "データが壊れています", false, true},
         // A missing wave silences its effects only; the program runs on and
         // shows the log at exit.
         BootCase{"WaveMissing", "se_ok00.wav", 0,

@@ -8,6 +8,7 @@
 #include "tools/lib/demo_effect.h"
 #include "tools/lib/demo_menu.h"
 #include "tools/lib/demo_pages.h"
+#include "tools/lib/demo_records.h"
 #include "tools/lib/demo_play.h"
 #include "tools/lib/demo_stage.h"
 #include "tools/lib/demo_text.h"
@@ -82,6 +83,7 @@ std::vector<ArcSource> DemoDataFiles() {
     for (ArcSource& effect : DemoEffectFiles()) files.push_back(std::move(effect));
     for (ArcSource& menu : DemoMenuFiles()) files.push_back(std::move(menu));
     for (ArcSource& pages : DemoPagesFiles()) files.push_back(std::move(pages));
+    for (ArcSource& records : DemoRecordsFiles()) files.push_back(std::move(records));
     files.push_back(DemoMusicIndex());
     for (ArcSource& wave : DemoSeWaves()) files.push_back(std::move(wave));
     return files;

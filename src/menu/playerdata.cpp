@@ -1,0 +1,390 @@
+#include "menu/playerdata.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include "core/locktable.h"
+#include "core/pad.h"
+#include "enemy/card.h"
+#include "game/gamestate.h"
+#include "game/score.h"
+#include "menu/menuinput.h"
+#include "menu/replaylist.h"
+#include "menu/stonemenu.h"
+#include "menu/title.h"
+#include "menu/trophy.h"
+#include "platform/cp932.h"
+#include "sprite/ascii.h"
+
+namespace {
+
+constexpr int kDifficulties = 4;
+constexpr int kShotTypes = 8;
+constexpr int kCardsPerPage = 10;
+
+// Title sprites.
+constexpr int kSpriteRecordsFrame = 39;
+constexpr int kSpritePlayerDataFrame = 46;
+constexpr int kSpriteAchievements = 47;
+constexpr int kSpriteDifficultyBase = 64;
+constexpr int kSpriteRecordsTitle = 69;
+constexpr int kSpriteRecordsHeads = 70;
+constexpr int kSpriteRecordsFoot = 71;
+constexpr int kSpriteStones = 72;
+constexpr int kSpriteLeft = 73;
+constexpr int kSpriteRight = 74;
+constexpr int kSpriteUp = 75;
+constexpr int kSpriteDown = 76;
+constexpr int kSpriteRecordsExtra = 77;
+constexpr int kSpritePlayerData = 78;
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+
+// An achievement the text table does not define shows as locked, untold.
+bool Earned(int n) {
+    return trophy::IsUnlocked(n) && TrophyText::Title(n) != nullptr;
+}
+
+std::unique_lock<std::recursive_mutex> ScoreLock() {
+    return std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
+}
+
+std::string Sjis(const char* utf8) {
+    return plat::Utf8ToCp932(utf8);
+}
+
+// The card number as three full-width digits.
+std::string WideNumber(int n) {
+    static const char* const kDigits[] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
+    std::string out;
+    for (int d : {n / 100 % 10, n / 10 % 10, n % 10}) out += Sjis(kDigits[d]);
+    return out;
+}
+
+}  // namespace
+
+int playerdata::GridMove(int at, int dx, int dy) {
+    if (dy != 0) {
+        at = (at + dy * kGridColumns) % kAchievements;
+        if (at < 0) at += kAchievements;
+    }
+    // Left and right wrap within the row; the last row is short.
+    const int rowStart = at / kGridColumns * kGridColumns;
+    const int rowLength = std::min(kGridColumns, kAchievements - rowStart);
+    if (dx != 0) at = rowStart + ((at - rowStart + dx) % rowLength + rowLength) % rowLength;
+    return at;
+}
+
+int playerdata::CardPages(int difficulty) {
+    return (cardCountByRank(difficulty) + kCardsPerPage - 1) / kCardsPerPage;
+}
+
+int playerdata::CardOfDifficulty(int difficulty, int n) {
+    int seen = 0;
+    for (int card = 0; card < CardHistory::kCards; ++card) {
+        if (card % kDifficulties != difficulty) continue;
+        if (seen++ == n) return card;
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Player data menu
+
+void TitleInf::RunPlayerData() {
+    switch (subState) {
+        case 0:
+            CreateBackdrop();
+            mainCursor.SetCount(3);
+            mainCursor.SetWrap(1);
+            // From the main menu the first item; back from a screen, its own.
+            if (previousState == kMainMenu) mainCursor.SetCurrent(0);
+            CloseSprite(kSpritePlayerData);
+            CreateSprite(kSpritePlayerData);
+            InterruptSpriteNow(kSpritePlayerData, 3);
+            InterruptSprite(kSpritePlayerData, mainCursor.GetCurrent() + 7);
+            CreateSprite(kSpritePlayerDataFrame);
+            SetSubState(1);
+            break;
+        case 1:
+            if (stateTimer.IsAfter(6)) SetSubState(2);
+            break;
+        case 2:
+            mainCursor.SavePrevious();
+            if (menu::MovePressed(kButtonUp | kButtonLeft)) mainCursor.Prev();
+            if (menu::MovePressed(kButtonDown | kButtonRight)) mainCursor.Next();
+            if (mainCursor.Changed()) {
+                menu::PlaySound(menu::kSoundMove);
+                InterruptSpriteNow(kSpritePlayerData, 3);
+                InterruptSprite(kSpritePlayerData, mainCursor.GetCurrent() + 7);
+            }
+            if (menu::Cancel()) {
+                SetSubState(4);
+                menu::PlaySound(menu::kSoundCancel);
+                CloseSprite(kSpritePlayerData);
+            } else if (menu::Confirm()) {
+                InterruptSprite(kSpritePlayerData, 6);
+                const int mark = g_gameState.GetRank() == 4 ? 52 : 48 + mainCursor.GetCurrent();
+                FindChild(kSpritePlayerData, mark).Interrupt(2);
+                SetSubState(3);
+                menu::PlaySound(menu::kSoundConfirm);
+            }
+            break;
+        case 3:
+            if (stateTimer.IsBefore(14)) break;
+            CloseSprite(kSpritePlayerDataFrame);
+            recordsMode = mainCursor.GetCurrent();
+            mainCursor.Push();
+            SetState(recordsMode == 2 ? kAchievementList : kRecords);
+            break;
+        case 4:
+            if (stateTimer.IsBefore(6)) break;
+            CloseSprite(kSpritePlayerDataFrame);
+            SetState(kMainMenu);
+            CloseBackdrop();
+            mainCursor.Pop();
+            break;
+        default: break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Records view
+
+void TitleInf::RunRecords() {
+    StoneMenuInf* stones = StoneMenuInf::GetInstance();
+    switch (subState) {
+        case 0:
+            if (stones != nullptr) {
+                stones->SetMode(2);
+                stones->ShowShotType(0);
+            }
+            difficultyCursor.SetCount(kDifficulties);
+            difficultyCursor.SetWrap(1);
+            difficultyCursor.SetCurrent(1);
+            if (recordsMode == 1) {
+                pageCursor.SetCount(playerdata::CardPages(difficultyCursor.GetCurrent()));
+                pageCursor.SetWrap(1);
+                pageCursor.SetCurrent(0);
+            }
+            mainCursor.SetCount(2 * kShotTypes);
+            mainCursor.SetWrap(1);
+            mainCursor.SetCurrent(0);
+            SetSubState(1);
+            for (int s : {kSpriteStones, difficultyCursor.GetCurrent() + kSpriteDifficultyBase,
+                          kSpriteLeft, kSpriteRight, kSpriteUp, kSpriteDown, kSpriteRecordsTitle,
+                          kSpriteRecordsHeads, kSpriteRecordsFoot, kSpriteRecordsFrame})
+                CreateSprite(s);
+            break;
+        case 1:
+            if (stateTimer.IsAfter(6)) SetSubState(2);
+            break;
+        case 2: {
+            const int oldDifficulty = difficultyCursor.GetCurrent();
+            if (menu::MovePressed(kButtonUp)) {
+                difficultyCursor.Prev();
+                InterruptSpriteNow(kSpriteUp, 2);
+            }
+            if (menu::MovePressed(kButtonDown)) {
+                difficultyCursor.Next();
+                InterruptSpriteNow(kSpriteDown, 2);
+            }
+            if (difficultyCursor.GetCurrent() != oldDifficulty) {
+                menu::PlaySound(menu::kSoundMove);
+                CloseSprite(oldDifficulty + kSpriteDifficultyBase);
+                CreateSprite(difficultyCursor.GetCurrent() + kSpriteDifficultyBase);
+                if (recordsMode == 1) {
+                    pageCursor.SetCount(playerdata::CardPages(difficultyCursor.GetCurrent()));
+                    pageCursor.SetCurrent(0);
+                }
+            }
+            mainCursor.SavePrevious();
+            if (menu::MovePressed(kButtonLeft)) {
+                mainCursor.Prev();
+                InterruptSpriteNow(kSpriteLeft, 2);
+            }
+            if (menu::MovePressed(kButtonRight)) {
+                mainCursor.Next();
+                InterruptSpriteNow(kSpriteRight, 2);
+            }
+            if (mainCursor.Changed()) {
+                menu::PlaySound(menu::kSoundMove);
+                if (stones != nullptr) stones->ShowShotType(mainCursor.GetCurrent() % kShotTypes);
+                InterruptSpriteNow(kSpriteStones, mainCursor.GetCurrent() / 2 + 37);
+                stateTimer.Set(0);
+            }
+            if (recordsMode == 1 && menu::Confirm()) {
+                pageCursor.Next();
+                menu::PlaySound(menu::kSoundConfirm);
+            }
+            if (menu::Cancel()) {
+                SetSubState(3);
+                menu::PlaySound(menu::kSoundCancel);
+                for (int s : {difficultyCursor.GetCurrent() + kSpriteDifficultyBase, kSpriteLeft,
+                              kSpriteRight, kSpriteUp, kSpriteDown, kSpriteRecordsTitle,
+                              kSpriteRecordsHeads, kSpriteRecordsFoot, kSpriteRecordsExtra,
+                              kSpriteStones})
+                    CloseSprite(s);
+            }
+            break;
+        }
+        case 3:
+            if (stateTimer.IsBefore(6)) break;
+            if (stones != nullptr) stones->Close();
+            CloseSprite(kSpriteRecordsFrame);
+            SetState(kPlayerDataMenu);
+            mainCursor.Pop();
+            break;
+        default: break;
+    }
+}
+
+void TitleInf::DrawRecords() {
+    if (g_ascii == nullptr || subState != 2 || g_score == nullptr) return;
+    const int chara = mainCursor.GetCurrent() / kShotTypes;
+    const int shotType = mainCursor.GetCurrent() % kShotTypes;
+    const int difficulty = difficultyCursor.GetCurrent();
+    scorefmt::RecordChunk record;
+    scorefmt::CardHistory shared[scorefmt::kCards];
+    {
+        auto lock = ScoreLock();
+        const scorefmt::RecordChunk* r = g_score->GetCharaShotData(chara, shotType);
+        if (r == nullptr) return;
+        std::memcpy(&record, r, sizeof record);
+        std::memcpy(shared, g_score->GetTotalRecord()->history, sizeof shared);
+    }
+    g_ascii->SetColor(kWhite);
+    g_ascii->SetShadowColor(0xFF000000);
+    g_ascii->SetJFont(4);
+    g_ascii->SetAlign(0, 1);
+    g_ascii->JPrintf({320.0f, 80.0f, 0.0f}, "%s",
+                     Sjis(replaylist::kCharaFullNames[chara]).c_str());
+    if (StoneMenuInf* stones = StoneMenuInf::GetInstance())
+        g_ascii->JPrintf({320.0f, 96.0f, 0.0f}, "%s", stones->GetName(shotType).c_str());
+    g_ascii->SetAlign(1, 1);
+    const int rows = std::min(stateTimer.current + 1, scorefmt::kRows);
+    for (int r = 0; r < rows; ++r) {
+        g_ascii->SetColor(0xFFFFFF00 + static_cast<uint32_t>(255 - 16 * r));
+        const FVector at{48.0f, 176.0f + 18.0f * static_cast<float>(r), 0.0f};
+        if (recordsMode == 0) {
+            const scorefmt::RankingRow& row = record.ranking[difficulty][r];
+            const auto score = static_cast<unsigned long long>(row.score);
+            if (row.date == 0) {
+                g_ascii->Printf(at, "%2d  %.8s  %9llu%d  ----/--/-- --:--  Stage -  ---%%", r + 1,
+                                row.name, score, row.continues);
+                continue;
+            }
+            const std::time_t t = static_cast<std::time_t>(row.date);
+            std::tm tm{};
+            localtime_r(&t, &tm);
+            const char* stage = row.stage < 6 ? replaylist::kStageNames[row.stage] : "       ";
+            g_ascii->Printf(at, "%2d  %.8s  %9llu%d  %.4d/%.2d/%.2d %.2d:%.2d  %s  %2.1f%%", r + 1,
+                            row.name, score, row.continues, tm.tm_year + 1900, tm.tm_mon + 1,
+                            tm.tm_mday, tm.tm_hour, tm.tm_min, stage, row.slowRate);
+            continue;
+        }
+        const int card = playerdata::CardOfDifficulty(
+            difficulty, kCardsPerPage * pageCursor.GetCurrent() + r);
+        if (card < 0) break;
+        const std::string number = WideNumber(card + 1);
+        const scorefmt::CardHistory& all = shared[card];
+        if (all.counters[2] + all.counters[3] > 0) {
+            std::string name(all.name, strnlen(all.name, sizeof all.name));
+            while (name.size() < 42) name += Sjis("　");
+            g_ascii->JPrintf(at, "No.%s   %s", number.c_str(), name.c_str());
+        } else {
+            static const std::string unknown = Sjis("？？？？？？？？？？？？？？？？？？？？？");
+            g_ascii->JPrintf(at, "No.%s   %s", number.c_str(), unknown.c_str());
+        }
+        const scorefmt::CardHistory& own = record.history[card];
+        g_ascii->Printf({at.x + 300.0f, at.y, 0.0f}, "%4d/%4d",
+                        static_cast<int>(own.counters[0] + own.counters[1]),
+                        static_cast<int>(own.counters[2] + own.counters[3]));
+    }
+    g_ascii->SetColor(kWhite);
+    const long long seconds = static_cast<long long>(record.playTime / 100);
+    g_ascii->Printf({328.0f, 378.0f, 0.0f}, "    %5d", record.playCount);
+    g_ascii->Printf({328.0f, 396.0f, 0.0f}, "%3lld:%.2lld:%.2lld", seconds / 3600,
+                    seconds / 60 % 60, seconds % 60);
+    g_ascii->Printf({328.0f, 414.0f, 0.0f}, "    %5d", record.clears[difficulty]);
+}
+
+// ---------------------------------------------------------------------------
+// Achievements list
+
+void TitleInf::RunAchievements() {
+    switch (subState) {
+        case 0:
+            CreateBackdrop();
+            SetSubState(1);
+            mainCursor.SetCount(playerdata::kAchievements);
+            mainCursor.SetWrap(1);
+            mainCursor.SetCurrent(g_titleRun.lastAchievement);
+            CreateSprite(kSpriteAchievements);
+            shownAchievement = mainCursor.GetCurrent();
+            break;
+        case 1: {
+            int dx = 0, dy = 0;
+            if (menu::MovePressed(kButtonUp)) dy = -1;
+            if (menu::MovePressed(kButtonDown)) dy = 1;
+            if (menu::MovePressed(kButtonLeft)) dx = -1;
+            if (menu::MovePressed(kButtonRight)) dx = 1;
+            if (dx != 0 || dy != 0) {
+                const int at = playerdata::GridMove(mainCursor.GetCurrent(), dx, dy);
+                if (at != mainCursor.GetCurrent()) {
+                    mainCursor.SetCurrent(at);
+                    menu::PlaySound(menu::kSoundMove);
+                    shownAchievement = at;
+                }
+            }
+            if (menu::Cancel()) {
+                SetSubState(3);
+                menu::PlaySound(menu::kSoundCancel);
+                CloseSprite(kSpriteAchievements);
+            }
+            break;
+        }
+        case 3:
+            if (stateTimer.IsBefore(20)) break;
+            g_titleRun.lastAchievement = mainCursor.GetCurrent();
+            SetState(kPlayerDataMenu);
+            mainCursor.Pop();
+            break;
+        default: break;
+    }
+}
+
+void TitleInf::DrawAchievements() {
+    if (g_ascii == nullptr || subState != 1) return;
+    g_ascii->SetJFont(4);
+    for (int n = 0; n < playerdata::kAchievements; ++n) {
+        const FVector at{130.0f + 38.0f * static_cast<float>(n % playerdata::kGridColumns),
+                         120.0f + 34.0f * static_cast<float>(n / playerdata::kGridColumns), 0.0f};
+        g_ascii->SetColor(mainCursor.IsCurrent(n) ? kWhite : 0xFF707070);
+        if (Earned(n)) g_ascii->JPrintf(at, "%2d", n + 1);
+        else g_ascii->JPrintf(at, "--");
+    }
+    const int shown = shownAchievement;
+    const bool unlocked = Earned(shown);
+    g_ascii->SetColor(unlocked ? kWhite : 0xFF808080);
+    g_ascii->SetJFont(5);
+    g_ascii->SetAlign(0, 1);
+    if (unlocked) {
+        const char* title = TrophyText::Title(shown);
+        g_ascii->JPrintf({320.0f, 340.0f, 0.0f}, "%s", title != nullptr ? title : "");
+    } else {
+        static const std::string unknown = Sjis("？？？？？？？？？？？？");
+        g_ascii->JPrintf({320.0f, 340.0f, 0.0f}, "%s", unknown.c_str());
+    }
+    for (int k = 0; k < trophy::kLines; ++k) {
+        const char* line = TrophyText::Line(shown, unlocked ? 1 : 0, k);
+        if (line != nullptr)
+            g_ascii->JPrintf({320.0f, 370.0f + 30.0f * static_cast<float>(k), 0.0f}, "%s", line);
+    }
+    g_ascii->SetAlign(1, 1);
+    g_ascii->SetJFont(2);
+    g_ascii->SetColor(kWhite);
+}
