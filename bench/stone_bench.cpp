@@ -10,7 +10,8 @@
 // Timed, on the null platform: the stone manager's, the bullet manager's and
 // the player's shots' calculation of each frame (the drawing, the sprite
 // manager and the rest of the game are not), with std::chrono around each
-// frame.
+// frame. The sprite manager's pass runs after each frame, untimed, as in the
+// game, so deleted sprites are freed.
 // - The sweep: each iteration refills the pool and restarts the ring outside
 //   the timing, then runs the ring's 60 frames, timing each, as the game
 //   meets them. It prints the mean frame and the heaviest frame (by its mean
@@ -174,6 +175,8 @@ class StoneWorld {
             player_->shots.Calc();
             manager_->OnCalcGame();
         }
+        // The released shots' sprites are only marked; the manager frees them.
+        manager_->OnCalcGame();
         if (!Empty()) return Fail("the last iteration's bullets and shots did not go");
         const EtamaArgRef still = EtamaArgInf::Create();
         still->aimMode = 1;
@@ -204,6 +207,9 @@ class StoneWorld {
         bullets_->CalcAll();
         player_->shots.Calc();
     }
+    // The rest of the game's frame that matters here, untimed: the sprite
+    // manager runs the sprites' scripts and frees the deleted ones.
+    void Sprites() { manager_->OnCalcGame(); }
 
     bool RingRunning() const { return ring_->ringTimer.current > 0; }
     int Uncancelled() const {
@@ -282,6 +288,7 @@ void BM_StoneRingSweep(benchmark::State& state) {
             const double s = Seconds(start);
             sweep += s;
             frameSeconds[f] += s;
+            world.Sprites();
             const int now = world.Uncancelled();
             converted[f] = live - now;
             live = now;
