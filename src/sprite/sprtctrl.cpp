@@ -198,7 +198,14 @@ SprtInf* SprtCtrlInf::getSprt(SprtID id) {
     if (id.id == 0) return nullptr;
     const uint32_t low = id.id & 0xffffu;
     if (low == 0xffffu) {
-        // Heap sprites (and pool slot 65535) are found in the lists.
+        // Pool slot 65535 shares the heap's slot number; it is looked at
+        // first, as it is taken first and reused most, and a walk of the
+        // lists costs thousands of steps on a busy screen.
+        if (inUse_ != nullptr && inUse_[kHeapPoolIndex] != 0 &&
+            pool_[kHeapPoolIndex].handle.id == id.id) {
+            return &pool_[kHeapPoolIndex];
+        }
+        // Heap sprites are found in the lists.
         auto guard = LockSlotGuard(kLockSprite);
         for (LinkInf<SprtInf*>* list : {&lists_.main, &lists_.overlay}) {
             for (LinkInf<SprtInf*>* node = list->next; node != list; node = node->next) {
