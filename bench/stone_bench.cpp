@@ -9,9 +9,9 @@
 //
 // Timed, on the null platform: the stone manager's, the bullet manager's and
 // the player's shots' calculation of each frame (the drawing, the sprite
-// manager and the rest of the game are not), with the thread's clock around each
-// frame's CPU time. The sprite manager's pass runs after each frame, untimed, as in the
-// game, so deleted sprites are freed.
+// manager and the rest of the game are not), by the thread's CPU clock around
+// each frame. The sprite manager's pass runs after each frame, untimed, as in
+// the game, so deleted sprites are freed.
 // - The sweep: each iteration refills the pool and restarts the ring outside
 //   the timing, then runs the ring's 60 frames, timing each, as the game
 //   meets them. It prints the mean frame and the heaviest frame (by its mean

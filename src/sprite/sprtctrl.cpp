@@ -162,6 +162,12 @@ SprtCtrlInf::~SprtCtrlInf() {
 // Pool and handles
 
 SprtInf* SprtCtrlInf::AllocSprt() {
+    SprtInf* s = AllocSprtForTemplate();
+    if (s != nullptr) s->Reset();
+    return s;
+}
+
+SprtInf* SprtCtrlInf::AllocSprtForTemplate() {
     SprtInf* s = nullptr;
     if (freeCount_ > 0) {
         const int slot = freeSlots_[--freeCount_];
@@ -175,7 +181,6 @@ SprtInf* SprtCtrlInf::AllocSprt() {
         s->poolIndex = kHeapPoolIndex;
         ++heapSprites_;
     }
-    s->Reset();
     s->parent = nullptr;
     s->root = nullptr;
     InitLinks(s);
@@ -398,7 +403,7 @@ SprtID SprtGroupInf::CreateSprtEx(SprtID* out, const char* expectedName, int scr
     // No template for a missing script or a file not built: no sprite.
     if (ctrl == nullptr || !IsReady() || !HasScript(script) || CreationScope::Full()) return {};
     auto guard = LockSlotGuard(kLockSprite);
-    SprtInf* s = ctrl->AllocSprt();
+    SprtInf* s = ctrl->AllocSprtForTemplate();
     if (s == nullptr) return {};
     ++createdCount;
     if (outSprite != nullptr) *outSprite = s;
@@ -473,7 +478,7 @@ SprtID SprtGroupInf::CreateChildSprtAt(SprtID* out, int script, SprtInf* parentS
         return {};
     }
     auto guard = LockSlotGuard(kLockSprite);
-    SprtInf* s = ctrl->AllocSprt();
+    SprtInf* s = ctrl->AllocSprtForTemplate();
     if (s == nullptr) return {};
     ++createdCount;
     CopyTemplate(s, script);
