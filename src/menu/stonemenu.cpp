@@ -140,13 +140,7 @@ StoneMenuInf::StoneMenuInf() = default;
 
 StoneMenuInf::~StoneMenuInf() {
     RemoveFuncs();
-    pyramid.Delete();
-    listWindow.Delete();
-    highlights[0].Delete();
-    highlights[1].Delete();
-    listMarker.Delete();
-    gaugePanel.Delete();
-    titleStone.Delete();
+    ReleaseSprites();
     if (stoneGroup != nullptr && g_sprtCtrl != nullptr) g_sprtCtrl->ReleaseAnim(kAnmSlot);
     if (instance_ == this) instance_ = nullptr;
     effectSetPyramidHooks({});
