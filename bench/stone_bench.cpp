@@ -9,8 +9,9 @@
 //
 // Timed, on the null platform: the stone manager's, the bullet manager's and
 // the player's shots' calculation of each frame (the drawing, the sprite
-// manager and the rest of the game are not), with std::chrono around each
-// frame.
+// manager and the rest of the game are not), by the thread's CPU clock around
+// each frame. The sprite manager's pass runs after each frame, untimed, as in
+// the game, so deleted sprites are freed.
 // - The sweep: each iteration refills the pool and restarts the ring outside
 //   the timing, then runs the ring's 60 frames, timing each, as the game
 //   meets them. It prints the mean frame and the heaviest frame (by its mean
@@ -33,6 +34,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <ctime>
 #include <vector>
 
 #include "bench_support.h"
@@ -174,6 +176,8 @@ class StoneWorld {
             player_->shots.Calc();
             manager_->OnCalcGame();
         }
+        // The released shots' sprites are only marked; the manager frees them.
+        manager_->OnCalcGame();
         if (!Empty()) return Fail("the last iteration's bullets and shots did not go");
         const EtamaArgRef still = EtamaArgInf::Create();
         still->aimMode = 1;
@@ -204,6 +208,9 @@ class StoneWorld {
         bullets_->CalcAll();
         player_->shots.Calc();
     }
+    // The rest of the game's frame that matters here, untimed: the sprite
+    // manager runs the sprites' scripts and frees the deleted ones.
+    void Sprites() { manager_->OnCalcGame(); }
 
     bool RingRunning() const { return ring_->ringTimer.current > 0; }
     int Uncancelled() const {
@@ -255,8 +262,16 @@ class StoneWorld {
     BulletInf* bullets_ = nullptr;
 };
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+// The thread's CPU time: on a shared machine the wall clock also counts the
+// time other programs take the core.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double Seconds(double since) {
+    return ThreadSeconds() - since;
 }
 
 void BM_StoneRingSweep(benchmark::State& state) {
@@ -277,11 +292,12 @@ void BM_StoneRingSweep(benchmark::State& state) {
         double sweep = 0.0;
         int live = world.Uncancelled();
         for (int f = 0; f < kRingFrames && world.RingRunning(); ++f) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = ThreadSeconds();
             world.Frame();
             const double s = Seconds(start);
             sweep += s;
             frameSeconds[f] += s;
+            world.Sprites();
             const int now = world.Uncancelled();
             converted[f] = live - now;
             live = now;
@@ -328,7 +344,7 @@ void BM_StoneRingWholePool(benchmark::State& state) {
             state.SkipWithError("no full pool");
             return;
         }
-        const auto start = std::chrono::steady_clock::now();
+        const double start = ThreadSeconds();
         world.Frame();
         const double s = Seconds(start);
         seconds += s;

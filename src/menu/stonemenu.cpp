@@ -18,6 +18,7 @@
 #include "player/stoneweapon.h"
 #include "sprite/ascii.h"
 #include "sprite/effect.h"
+#include "sprite/effects/effects.h"
 
 namespace {
 
@@ -101,6 +102,28 @@ void StoneMenuInf::RecountUsed(int chara) {
 // ---------------------------------------------------------------------------
 // Life
 
+namespace {
+
+// What the stone screen's pyramid shows: this menu's stone file, the chosen
+// stones, and the stone weapons at work.
+SprtGroupInf* PyramidStoneGroup() {
+    StoneMenuInf* menu = StoneMenuInf::GetInstance();
+    return menu != nullptr ? menu->stoneGroup : nullptr;
+}
+
+int PyramidEquippedStone(int position) {
+    StoneMenuInf* menu = StoneMenuInf::GetInstance();
+    return menu != nullptr ? menu->EquippedStone(position) : -1;
+}
+
+bool PyramidStoneWorking(int position) {
+    StoneMenuInf* menu = StoneMenuInf::GetInstance();
+    WeaponStoneInf* weapons = menu != nullptr ? gameGetWeaponStone(menu->side) : nullptr;
+    return weapons != nullptr && weapons->IsWorking(position);
+}
+
+}  // namespace
+
 StoneMenuInf* StoneMenuInf::Create(int sideIndex) {
     StoneMenuInf* menu = taskCreate<StoneMenuInf>(MEM_TAG(StoneMenuInf), sideIndex);
     if (menu == nullptr) return nullptr;
@@ -117,15 +140,10 @@ StoneMenuInf::StoneMenuInf() = default;
 
 StoneMenuInf::~StoneMenuInf() {
     RemoveFuncs();
-    pyramid.Delete();
-    listWindow.Delete();
-    highlights[0].Delete();
-    highlights[1].Delete();
-    listMarker.Delete();
-    gaugePanel.Delete();
-    titleStone.Delete();
+    ReleaseSprites();
     if (stoneGroup != nullptr && g_sprtCtrl != nullptr) g_sprtCtrl->ReleaseAnim(kAnmSlot);
     if (instance_ == this) instance_ = nullptr;
+    effectSetPyramidHooks({});
 }
 
 int StoneMenuInf::Init(int sideIndex) {
@@ -139,6 +157,7 @@ int StoneMenuInf::Init(int sideIndex) {
     }
     AttachCalc(funcAddCalcDisabled(kCalcPriority, &FuncThunk<&StoneMenuInf::Calc>::Call, this));
     AttachDraw(funcAddDrawDisabled(kDrawPriority, &FuncThunk<&StoneMenuInf::Draw>::Call, this));
+    effectSetPyramidHooks({PyramidStoneGroup, PyramidEquippedStone, PyramidStoneWorking});
     int size = 0;
     uint8_t* data = fileLoad(kTextFile, &size, false);
     if (data == nullptr) {

@@ -82,6 +82,8 @@ class StoneMenuInf : public TaskInf {
     // 2 while the main position's stone list is open, 1 while the main
     // position is highlighted, else 0.
     int GetMainFocus() const;
+    // The chosen stone of a position for the status record's character.
+    int EquippedStone(int position) const { return Chosen(Chara(), position); }
 
     int Calc();
     int Draw();

@@ -95,6 +95,21 @@ StoneBaseInf* WeaponStoneInf::StoneAt(int position) const {
     return position >= 0 && position < 4 ? stones_[position] : nullptr;
 }
 
+bool WeaponStoneInf::IsWorking(int position) const {
+    StoneBaseInf* stone = StoneAt(position);
+    if (stone == nullptr) return false;
+    switch (position) {
+        case kStoneMain:
+            return stone->IsActive() != 0;
+        case kStoneNormal:
+            return stone->IsNormalShooting() != 0;
+        case kStoneSlow:
+            return stone->IsSlowShooting() != 0;
+        default:
+            return stone->IsSubActive() != 0;
+    }
+}
+
 StoneOrbSetInf& WeaponStoneInf::OrbSet(int variant, int chara) {
     return orbSets_[std::clamp(variant, 0, 1)][std::clamp(chara, 0, kStoneCharas - 1)];
 }

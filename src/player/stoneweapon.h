@@ -82,6 +82,10 @@ class WeaponStoneInf : public TaskInf {
     StoneBaseInf* GetStone3() const { return stones_[kStoneSub]; }
     // The stone of a position 0..3 (main, normal, slow, sub); null outside.
     StoneBaseInf* StoneAt(int position) const;
+    // Whether the stone of a position works now, each position asked its own
+    // question (main: its attack; normal and slow: that shooting; sub: its
+    // passive effect); false for a position without a stone.
+    bool IsWorking(int position) const;
     bool IsMainActive() const { return attackState == kRunning; }
     int GetAttackState() const { return attackState; }
     void SetAttackState(int state) { attackState = state; }

@@ -162,6 +162,12 @@ SprtCtrlInf::~SprtCtrlInf() {
 // Pool and handles
 
 SprtInf* SprtCtrlInf::AllocSprt() {
+    SprtInf* s = AllocSprtForTemplate();
+    if (s != nullptr) s->Reset();
+    return s;
+}
+
+SprtInf* SprtCtrlInf::AllocSprtForTemplate() {
     SprtInf* s = nullptr;
     if (freeCount_ > 0) {
         const int slot = freeSlots_[--freeCount_];
@@ -175,7 +181,6 @@ SprtInf* SprtCtrlInf::AllocSprt() {
         s->poolIndex = kHeapPoolIndex;
         ++heapSprites_;
     }
-    s->Reset();
     s->parent = nullptr;
     s->root = nullptr;
     InitLinks(s);
@@ -198,7 +203,14 @@ SprtInf* SprtCtrlInf::getSprt(SprtID id) {
     if (id.id == 0) return nullptr;
     const uint32_t low = id.id & 0xffffu;
     if (low == 0xffffu) {
-        // Heap sprites (and pool slot 65535) are found in the lists.
+        // Pool slot 65535 shares the heap's slot number; it is looked at
+        // first, as it is taken first and reused most, and a walk of the
+        // lists costs thousands of steps on a busy screen.
+        if (inUse_ != nullptr && inUse_[kHeapPoolIndex] != 0 &&
+            pool_[kHeapPoolIndex].handle.id == id.id) {
+            return &pool_[kHeapPoolIndex];
+        }
+        // Heap sprites are found in the lists.
         auto guard = LockSlotGuard(kLockSprite);
         for (LinkInf<SprtInf*>* list : {&lists_.main, &lists_.overlay}) {
             for (LinkInf<SprtInf*>* node = list->next; node != list; node = node->next) {
@@ -391,7 +403,7 @@ SprtID SprtGroupInf::CreateSprtEx(SprtID* out, const char* expectedName, int scr
     // No template for a missing script or a file not built: no sprite.
     if (ctrl == nullptr || !IsReady() || !HasScript(script) || CreationScope::Full()) return {};
     auto guard = LockSlotGuard(kLockSprite);
-    SprtInf* s = ctrl->AllocSprt();
+    SprtInf* s = ctrl->AllocSprtForTemplate();
     if (s == nullptr) return {};
     ++createdCount;
     if (outSprite != nullptr) *outSprite = s;
@@ -466,7 +478,7 @@ SprtID SprtGroupInf::CreateChildSprtAt(SprtID* out, int script, SprtInf* parentS
         return {};
     }
     auto guard = LockSlotGuard(kLockSprite);
-    SprtInf* s = ctrl->AllocSprt();
+    SprtInf* s = ctrl->AllocSprtForTemplate();
     if (s == nullptr) return {};
     ++createdCount;
     CopyTemplate(s, script);

@@ -512,6 +512,9 @@ class SprtCtrlInf {
 
     // Pool and handles.
     SprtInf* AllocSprt();
+    // AllocSprt without resetting the script state, for a creation that
+    // copies a whole template over it next.
+    SprtInf* AllocSprtForTemplate();
     SprtID NewSprtID(SprtInf* sprite);
     SprtInf* getSprt(SprtID id);
     void FreeSprt(SprtInf* sprite);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "menu_fixture.h"
+#include "sprite/effects/effects.h"
 
 namespace {
 
@@ -145,6 +146,46 @@ TEST_F(StoneMenuTest, TextsComeFromTheArchive) {
 }  // namespace
 
 namespace {
+
+TEST_F(StoneMenuTest, ThePyramidShowsTheMenusStonesAndTheChosenEquipment) {
+    const EffectPyramidHooks& hooks = effectPyramidHooks();
+    ASSERT_NE(hooks.stoneGroup, nullptr);
+    ASSERT_NE(hooks.equippedStone, nullptr);
+    ASSERT_NE(hooks.stoneWorking, nullptr);
+    EXPECT_EQ(hooks.stoneGroup(), stones->stoneGroup);
+
+    // The status record's character picks the score data's row.
+    const int chosen[2][4] = {{5, 8, 2, 8}, {1, 6, 8, 3}};
+    for (int chara = 0; chara < 2; ++chara)
+        for (int p = 0; p < 4; ++p) Status().equipment[chara][p] = chosen[chara][p];
+    for (int chara = 0; chara < 2; ++chara) {
+        g_gameState.SetPlayerChara(chara);
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(hooks.equippedStone(p), chosen[chara][p]) << p;
+    }
+    // No game: no stone weapons at work.
+    for (int p = 0; p < 4; ++p) EXPECT_FALSE(hooks.stoneWorking(p)) << p;
+
+    // The pyramid's stones come from the menu's stone file.
+    SprtID host;
+    stones->stoneGroup->CreateSprt(&host, nullptr, EffectPyramidInf::kScriptStone, -1);
+    ASSERT_NE(host.GetSprt(), nullptr);
+    EffectArgInf args;
+    args.param = 96.0f;
+    ASSERT_EQ(effectAttachPyramid(host.GetSprt(), &args, 0), 0);
+    auto* pyramid = dynamic_cast<EffectPyramidInf*>(host.GetSprt()->effect);
+    ASSERT_NE(pyramid, nullptr);
+    for (SprtID& stone : pyramid->stones) {
+        SprtInf* s = stone.GetSprt();
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->scriptSlot, StoneMenuInf::kAnmSlot);
+    }
+    host.Delete();
+    RunFrame();
+
+    // Without the menu the pyramid has no stone file.
+    StoneMenuInf::Delete();
+    EXPECT_EQ(effectPyramidHooks().stoneGroup, nullptr);
+}
 
 class StoneMenuFilesTest : public SpriteTest {
   protected:

@@ -393,6 +393,34 @@ TEST_F(StoneTest, StonesFireTheirPositionsGroupsAndAnswerTheirOffsets) {
     End();
 }
 
+TEST_F(StoneTest, EachPositionWorksByItsOwnQuestion) {
+    // Red main and normal, second blue slow, first green sub.
+    Start(0, {0, 8, 3, 6});
+    struct Case {
+        const char* what;
+        bool cycle, focused, attack, subLit;
+        bool working[4];  // main, normal, slow, sub
+    };
+    const Case cases[] = {
+        {"idle", false, false, false, false, {false, false, false, false}},
+        {"shooting", true, false, false, false, {false, true, false, false}},
+        {"focused", true, true, false, false, {false, false, true, false}},
+        {"attack", true, false, true, false, {true, false, false, false}},
+        {"sub effect", false, false, false, true, {false, false, false, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->shots.shotTimer.Set(c.cycle ? 3 : ShotCtrlInf::kIdle);
+        player->focused = c.focused;
+        weapons->mainAttackFiring = c.attack ? 1 : 0;
+        Main()->active = c.attack ? 1 : 0;
+        weapons->StoneAt(kStoneSub)->SetSubFlag(c.subLit ? 1 : 0);
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(weapons->IsWorking(p), c.working[p]) << p;
+    }
+    for (int p : {-1, 4}) EXPECT_FALSE(weapons->IsWorking(p));
+    End();
+}
+
 // ---------------------------------------------------------------------------
 // Classes
 
