@@ -11,15 +11,16 @@ stage="settings"
 prepare_config 3
 stage="boss"
 start_game
-xdotool windowfocus --sync "$id" keydown z 2>/dev/null
+hold z
 wait_trace 'dialogue 1' 150
-xdotool keyup z 2>/dev/null
+release z
 snapshot "$id" e2e-dialogue.png
 python3 "$pngcheck" "$shot" balloon || fail "no speech balloon"
-pressed=$SECONDS
-for _ in 1 2 3 4; do xdotool windowfocus --sync "$id" key z 2>/dev/null; sleep 0.7; done
+press z z z z
 wait_trace 'dialogue 0 card [1-9]' 30
-[ $((SECONDS - pressed)) -le 8 ] || fail "the shot key did not move the dialogue on"
+# Counted in seconds of play, which a busy machine does not stretch.
+talked=$(grep -ac '^play [0-9]*s:.*dialogue 1 ' "$work/err")
+[ "$talked" -le 7 ] || fail "the shot key did not move the dialogue on ($talked seconds of dialogue)"
 snapshot "$id" e2e-boss-card.png
 python3 "$pngcheck" "$shot" card || fail "no card name or bonus"
 # The rings fill the playfield (a miss clears it, so wait for a full one).
@@ -28,9 +29,9 @@ before=$(trace_value "$(latest_trace)" bullets)
 bombs=$(trace_value "$(latest_trace)" bombs)
 # Held a moment: a slow frame loop may not sample a press and release between
 # two of its frames.
-xdotool windowfocus --sync "$id" keydown x 2>/dev/null
+hold x
 sleep 0.3
-xdotool keyup x 2>/dev/null
+release x
 # The rings go on filling the field, and the trace counts once a second of
 # play: the fewest bullets of the first three seconds the bomb runs are what
 # it left.
@@ -60,9 +61,9 @@ echo "  bullets before the bomb: $before, fewest while it ran: $after"
 # Shot down (or out of time), the boss leaves the closing dialogue, whose
 # key wait times out; it opens the stage clear screen, which pays at least
 # the stage's 100,000 points and shows its result over the playfield.
-xdotool windowfocus --sync "$id" keydown z 2>/dev/null
+hold z
 wait_trace 'clear [0-9]' 150
-xdotool keyup z 2>/dev/null
+release z
 bonus=$(trace_value "$(latest_trace)" clear)
 echo "  stage clear bonus: $bonus"
 [ "$bonus" -ge 100000 ] || fail "a stage clear bonus of $bonus"
