@@ -28,25 +28,27 @@ screen e2e-replays-empty.png replays
 press x
 stage="title again"
 tries=20 screen e2e-menu-title.png
+# A screen takes keys some 20 to 40 frames after the one before it was
+# confirmed: a slow frame loop gets three seconds.
 stage="difficulty"
 press Up z
-sleep 1
+sleep 3
 press Down
 screen e2e-difficulty.png difficulty
 stage="character"
 press z
-sleep 1
+sleep 3
 press Right
 screen e2e-character.png character
 stage="stones"
 press z
 # The main stone: up to its corner, open its list, the next stone, take it,
 # back to the centre.
-sleep 2
+sleep 3
 press Up z
-sleep 1
+sleep 2
 press Down z
-sleep 1
+sleep 2
 press Down
 screen e2e-stones.png stones blue
 stage="play"
@@ -65,11 +67,11 @@ stage="restart"
 start_loaded
 tries=20 screen e2e-menu-title2.png
 press z
-sleep 1
+sleep 3
 press z
-sleep 1
+sleep 3
 press Right z
-sleep 2
+sleep 3
 screen e2e-stones-restart.png stones blue
 close
 clean_log

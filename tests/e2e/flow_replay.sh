@@ -35,9 +35,9 @@ start_loaded
 tries=20 snapshot_until e2e-title.png || fail "no title"
 # Replay (the items between are disabled), the first row, its stage.
 press Down z
-sleep 1.5
+sleep 3
 press z
-sleep 1
+sleep 3
 press z
 deadline=$((SECONDS + 300))
 until [ "$(lines "$work/played.trace")" -ge 300 ]; do

@@ -233,15 +233,17 @@ start_game() {
 # In play: pauses, saves the replay (the confirmation's yes, slot 1, the
 # name "AAAAAAAA": eight letters move the cursor to the end mark) and leaves
 # the slot list, which returns to the title. Fails when no file was written.
+# Each step of the menu waits up to 30 frames before it takes keys: a slow
+# frame loop gets three seconds.
 save_replay_slot1() {
     press Escape
-    sleep 1
+    sleep 3
     press Down Down z
-    sleep 1
+    sleep 3
     press Up z
-    sleep 1
+    sleep 3
     press z
-    sleep 0.5
+    sleep 2
     press z z z z z z z z z
     local deadline=$((SECONDS + 20))
     until [ -s "$replays/qelo_01.rpy" ]; do
