@@ -57,7 +57,7 @@ wait_trace 'lives' 60
 sleep 2
 screen e2e-play-second.png second
 stage="rank"
-save_replay_slot1
+save_replay_slot1 e2e-menus
 grep -aq 'Rank Hard' "$replays/qelo_01.rpy" || fail "the game was not played on Hard"
 grep -aq 'Chara ' "$replays/qelo_01.rpy" || fail "no character in the replay"
 close

@@ -230,7 +230,7 @@ start_game() {
     start_loaded
     menu_to_game
 }
-# In play: pauses, saves the replay (the confirmation's yes, slot 1, the
+# In play: pauses, saves the replay (screenshots named from $1) (the confirmation's yes, slot 1, the
 # name "AAAAAAAA": eight letters move the cursor to the end mark) and leaves
 # the slot list, which returns to the title. Fails when no file was written.
 # Each step of the menu waits up to 30 frames before it takes keys: a slow
@@ -238,13 +238,16 @@ start_game() {
 save_replay_slot1() {
     press Escape
     sleep 3
+    snapshot "$id" "${1:-e2e}-pause.png"
     press Down Down z
     sleep 3
     press Up z
     sleep 3
+    snapshot "$id" "${1:-e2e}-save-slots.png"
     press z
     sleep 2
     press z z z z z z z z z
+    snapshot "$id" "${1:-e2e}-save-name.png"
     local deadline=$((SECONDS + 20))
     until [ -s "$replays/qelo_01.rpy" ]; do
         [ "$SECONDS" -lt "$deadline" ] || fail "no replay saved into slot 1"
