@@ -1,8 +1,6 @@
 #include "core/loading.h"
 
 #include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "core/config.h"
@@ -15,7 +13,6 @@
 #include "core/mother.h"
 #include "core/soundmgr.h"
 #include "game/gamestate.h"
-#include "game/replay.h"
 #include "game/score.h"
 #include "platform/paths.h"
 #include "sprite/ascii.h"
@@ -184,24 +181,6 @@ void LoadingInf::UnloadModules() {
 // ---------------------------------------------------------------------------
 // Main thread
 
-namespace {
-
-// The scene after loading: the title, or with QELO_START_SCENE=game straight
-// into a fresh game with the default character, rank and stage, so that
-// automated runs reach play without driving the menus.
-int FirstScene() {
-    // QELO_PLAY_REPLAY=name plays that file of the replay folder instead.
-    if (const char* name = replayPlaySwitch()) {
-        if (replayPrepareStart(name) == 0) return kSceneReplayFromTitle;
-        g_log.ErrorPrintf("リプレイファイルが読み込めません %s\r\n", name);
-        return kSceneQuit;
-    }
-    const char* start = std::getenv("QELO_START_SCENE");
-    return start != nullptr && std::strcmp(start, "game") == 0 ? kSceneGame : kSceneTitle;
-}
-
-}  // namespace
-
 int LoadingInf::Calc() {
     if ((flags & kFinishPending) == 0) return kFuncNext;
     flags &= ~kFinishPending;
@@ -213,10 +192,7 @@ int LoadingInf::Calc() {
     g_app.SetProfile(1);
     if (g_ascii != nullptr) g_ascii->Enable();
     g_mother.flags &= ~MotherInf::kHold;
-    const int scene = FirstScene();
-    // A run below rank 4 starts on row 1, as the title starts it.
-    if (scene == kSceneGame) g_gameState.SetStage(1);
-    g_mother.SetNextSceneRaw(scene);
+    g_mother.SetNextSceneRaw(kSceneTitle);
     g_log.Printf("load time %.3f s\r\n", g_fps != nullptr ? g_fps->GetElapsedSec(0) : 0.0);
     return kFuncNext;
 }

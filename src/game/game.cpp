@@ -223,10 +223,9 @@ int GameInf::Init() {
     PlayerStatusInf& status = stats.status[0];
     const int chara = status.GetChara();
     int stones[4];
-    // Without a score file's choice, the defaults; automated runs may pick.
+    // Without a score file's choice, the defaults.
     if (!calls.loadEquipment || !calls.loadEquipment(chara, stones))
         stoneDefaultEquipment(chara, stones);
-    stoneEquipmentFromEnvironment(stones);
     for (int position = 0; position < 4; ++position) {
         status.SetSlotStone(position, stones[position]);
         status.SetStoneLevel(position, stones[position]);

@@ -605,12 +605,7 @@ int ReplayInf::Save(const char* name, bool withEndMarker, const char* playerName
 }
 
 // ---------------------------------------------------------------------------
-// The game task's row and the switches
-
-const char* replaySaveSwitch() {
-    const char* v = std::getenv("QELO_SAVE_REPLAY");
-    return v != nullptr && v[0] != '\0' ? v : nullptr;
-}
+// The game task's row and the playback's file
 
 namespace {
 std::string g_playName;
@@ -620,10 +615,8 @@ void replaySetPlayName(const char* name) {
     g_playName = name != nullptr ? name : "";
 }
 
-const char* replayPlaySwitch() {
-    if (!g_playName.empty()) return g_playName.c_str();
-    const char* v = std::getenv("QELO_PLAY_REPLAY");
-    return v != nullptr && v[0] != '\0' ? v : nullptr;
+const char* replayPlayName() {
+    return g_playName.empty() ? nullptr : g_playName.c_str();
 }
 
 int replayPrepareStart(const char* name) {
@@ -658,7 +651,7 @@ void replayHashTraceFrame(int playFrames, uint64_t hash) {
 
 void replayFillModuleRow(GameModuleRow& row) {
     row.create = [](const GameBuildInf& b) {
-        const char* name = b.replayMode == ReplayInf::kModePlay ? replayPlaySwitch() : "";
+        const char* name = b.replayMode == ReplayInf::kModePlay ? replayPlayName() : "";
         return ReplayInf::Create(b.replayMode, name != nullptr ? name : "") != nullptr ? 0 : -1;
     };
     row.resume = [](const GameBuildInf&) {
@@ -671,13 +664,5 @@ void replayFillModuleRow(GameModuleRow& row) {
     row.disable = [](int) {
         if (g_replay != nullptr) g_replay->Disable();
     };
-    row.destroy = [](int) {
-        // Until the replay-save menu exists, the switch keeps the game's replay.
-        const char* name = replaySaveSwitch();
-        if (g_replay != nullptr && name != nullptr && g_replay->mode == ReplayInf::kModeRecord) {
-            g_replay->SetDateAndStage();
-            g_replay->Save(name, true);
-        }
-        ReplayInf::Delete();
-    };
+    row.destroy = [](int) { ReplayInf::Delete(); };
 }

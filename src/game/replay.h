@@ -139,16 +139,13 @@ extern ReplayInf* g_replay;
 // enable, disable, destroy.
 void replayFillModuleRow(GameModuleRow& row);
 
-// Switches for runs without the menus: QELO_SAVE_REPLAY=name saves the game's
-// replay under that name when the game ends, QELO_PLAY_REPLAY=name starts
-// playback of that file after loading, QELO_HASH_TRACE=path writes one line
-// per frame of play with the state hash.
-const char* replaySaveSwitch();
-const char* replayPlaySwitch();
-// The file a playback started from the title plays (the switch's otherwise).
+// The file a playback started from the title's replay list plays; null
+// until one is chosen.
 void replaySetPlayName(const char* name);
+const char* replayPlayName();
 // Player 0's character, stones, rank, stage and mode as the file begins, for
 // a playback started without the title: 0 or -1.
 int replayPrepareStart(const char* name);
-// One line of the hash trace, when it is on.
+// One line of the hash trace, when QELO_HASH_TRACE=path turns it on: the
+// stage, the frame and the state hash, so two runs compare frame by frame.
 void replayHashTraceFrame(int playFrames, uint64_t hash);

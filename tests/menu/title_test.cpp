@@ -241,7 +241,7 @@ TEST_F(TitleTest, MissingStagesCannotBeChosenAndAStageStartsThePlayback) {
     Press(kButtonShot);
     for (int i = 0; i < 60 && g_mother.GetNextScene() == kSceneTitle; ++i) Idle(1);
     EXPECT_EQ(g_mother.GetNextScene(), kSceneReplayFromTitle);
-    EXPECT_STREQ(replayPlaySwitch(), "qelo_03.rpy");
+    EXPECT_STREQ(replayPlayName(), "qelo_03.rpy");
     EXPECT_EQ(g_gameState.GetStage(), 1);
     EXPECT_EQ(g_titleRun.entryMode, 2);
     EXPECT_EQ(g_titleRun.lastReplay, 2);

@@ -630,25 +630,12 @@ TEST_F(StoneTest, EqualSeedsPlayEqualGamesWithEveryStone) {
     }
 }
 
-TEST(StoneDefaultsTest, EquipmentComesFromTheDefaultsOrAWellFormedSwitch) {
+TEST(StoneDefaultsTest, EquipmentComesFromTheDefaultsByCharacter) {
     int out[4];
     stoneDefaultEquipment(1, out);
     EXPECT_EQ((std::vector<int>(out, out + 4)), (std::vector<int>{1, 8, 8, 8}));
     stoneDefaultEquipment(7, out);
     EXPECT_EQ((std::vector<int>(out, out + 4)), (std::vector<int>{0, 8, 8, 8}));
-    struct Case {
-        const char* text;
-        bool ok;
-    };
-    for (const Case c : {Case{"7,8,0,3", true}, Case{"0,8,8,8", true}, Case{"8,0,0,0", false},
-                         Case{"1,9,0,0", false}, Case{"1,2,3", false}, Case{"1,2,3,4,", false},
-                         Case{"", false}, Case{"a,b,c,d", false}, Case{nullptr, false}}) {
-        int ids[4] = {-5, -5, -5, -5};
-        EXPECT_EQ(stoneParseEquipment(c.text, ids), c.ok) << (c.text ? c.text : "null");
-        if (!c.ok) {
-            EXPECT_EQ(ids[0], -5);
-        }
-    }
 }
 
 TEST(StoneDefaultsTest, APresetIsTwoNumbersOfAtMostFiveDigits) {

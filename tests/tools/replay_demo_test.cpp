@@ -156,9 +156,9 @@ TEST_F(ReplayDemoTest, APlayedBackGameMatchesTheRecordingInEveryFrame) {
     Request(kSceneTitle);
     ASSERT_EQ(g_gameTask, nullptr);
 
-    // From the file, as the switch does it, with no key pressed.
+    // From the file, as the title's replay list starts it, with no key pressed.
     FreshState();
-    ScopedEnv play("QELO_PLAY_REPLAY", "demo.rpy");
+    replaySetPlayName("demo.rpy");
     ASSERT_EQ(replayPrepareStart("demo.rpy"), 0);
     Request(kSceneReplayFromTitle, kSceneTitle);
     ASSERT_NE(g_gameTask, nullptr);
@@ -166,6 +166,7 @@ TEST_F(ReplayDemoTest, APlayedBackGameMatchesTheRecordingInEveryFrame) {
     ASSERT_FALSE(g_gameTask->IsSetupFailed()) << g_log.Text();
     const std::vector<uint64_t> played = Play(kFrames, NoKeys);
     ASSERT_EQ(played.size(), recorded.size());
+    replaySetPlayName(nullptr);
     for (size_t f = 0; f < recorded.size(); ++f) ASSERT_EQ(played[f], recorded[f]) << "frame " << f;
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }

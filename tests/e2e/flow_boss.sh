@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The stage's boss, in mode 3, in a game started through the menus: shooting
+# through the waves, the dialogue's balloon shows and the shot key moves it
+# on (its key waits would hold it ten seconds), the boss's card shows its
+# name and bonus, a bomb leaves clearly fewer bullets, and the closing
+# dialogue opens the stage clear screen with its bonus.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+stage="settings"
+prepare_config 3
+stage="boss"
+start_game
+hold z
+wait_trace 'dialogue 1' 150
+release z
+snapshot "$id" e2e-dialogue.png
+python3 "$pngcheck" "$shot" balloon || fail "no speech balloon"
+press z z z z
+wait_trace 'dialogue 0 card [1-9]' 30
+# Counted in seconds of play, which a busy machine does not stretch.
+talked=$(grep -ac '^play [0-9]*s:.*dialogue 1 ' "$work/err")
+[ "$talked" -le 7 ] || fail "the shot key did not move the dialogue on ($talked seconds of dialogue)"
+snapshot "$id" e2e-boss-card.png
+python3 "$pngcheck" "$shot" card || fail "no card name or bonus"
+# The rings fill the playfield (a miss clears it, so wait for a full one).
+wait_trace 'bullets [2-9][0-9][0-9] ' 40
+before=$(trace_value "$(latest_trace)" bullets)
+bombs=$(trace_value "$(latest_trace)" bombs)
+# Held a moment: a slow frame loop may not sample a press and release between
+# two of its frames.
+hold x
+sleep 0.3
+release x
+# The rings go on filling the field, and the trace counts once a second of
+# play: the fewest bullets of the first three seconds the bomb runs are what
+# it left.
+after=""
+last=""
+seen=0
+bombed=$SECONDS
+pictured=0
+deadline=$((SECONDS + 30))
+while [ "$SECONDS" -lt "$deadline" ] && [ "$seen" -lt 3 ]; do
+    line=$(latest_trace)
+    if [ "$line" != "$last" ] && [ "$(trace_value "$line" bombs)" -lt "$bombs" ]; then
+        last=$line
+        seen=$((seen + 1))
+        n=$(trace_value "$line" bullets)
+        if [ -z "$after" ] || [ "$n" -lt "$after" ]; then after=$n; fi
+    fi
+    if [ "$pictured" -eq 0 ] && [ $((SECONDS - bombed)) -ge 1 ]; then
+        snapshot "$id" e2e-boss-bomb.png
+        pictured=1
+    fi
+    sleep 0.3
+done
+echo "  bullets before the bomb: $before, fewest while it ran: $after"
+[ -n "$before" ] && [ -n "$after" ] && [ $((after * 2)) -lt "$before" ] ||
+    fail "the bomb left $after of $before bullets"
+# Shot down (or out of time), the boss leaves the closing dialogue, whose
+# key wait times out; it opens the stage clear screen, which pays at least
+# the stage's 100,000 points and shows its result over the playfield.
+hold z
+wait_trace 'clear [0-9]' 150
+release z
+bonus=$(trace_value "$(latest_trace)" clear)
+echo "  stage clear bonus: $bonus"
+[ "$bonus" -ge 100000 ] || fail "a stage clear bonus of $bonus"
+snapshot "$id" e2e-clear.png
+python3 "$pngcheck" "$shot" clear || fail "no stage clear screen"
+close
+clean_log
+echo "boss ok"

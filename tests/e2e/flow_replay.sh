@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# A replay through the menus: a game played holding left and the shot key is
+# paused and saved into slot 1 with a typed name; after a restart the
+# title's replay list plays it back, with no key pressed: the per-frame hash
+# traces of both runs agree over every recorded frame, and a screenshot of
+# the playback shows the player moved left with its shots, as recorded.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+lines() { [ -e "$1" ] && wc -l < "$1" || echo 0; }
+
+stage="settings"
+prepare_config 3
+stage="recording"
+export QELO_HASH_TRACE="$work/recorded.trace"
+start_game
+hold Left z
+deadline=$((SECONDS + 300))
+until [ "$(lines "$work/recorded.trace")" -ge 2400 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the recorded game never reached 2400 frames"
+    sleep 0.2
+done
+release z Left
+save_replay_slot1
+recorded=$saved_frames
+# Leaving the slot list returns to the title.
+stage="back to the title"
+tries=20 snapshot_until e2e-replay-title.png || { cat "$work/check"; fail "no title after saving"; }
+close
+clean_log
+
+stage="playback"
+export QELO_HASH_TRACE="$work/played.trace"
+start_loaded
+tries=20 snapshot_until e2e-title.png || fail "no title"
+# Replay (the items between are disabled), the first row, its stage.
+press Down z
+sleep 3
+press z
+sleep 3
+press z
+deadline=$((SECONDS + 300))
+until [ "$(lines "$work/played.trace")" -ge 300 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the playback never reached 300 frames"
+    sleep 0.2
+done
+checked=0
+for _ in $(seq 15); do
+    [ "$(lines "$work/played.trace")" -lt "$recorded" ] || break
+    snapshot "$id" "e2e-replay.png"
+    if python3 "$pngcheck" "$shot" game > "$work/check" 2>&1; then checked=1; break; fi
+    sleep 1
+done
+cat "$work/check"
+[ "$checked" -eq 1 ] || fail "the playback screenshot does not show the recorded play"
+deadline=$((SECONDS + 300))
+until [ "$(lines "$work/played.trace")" -ge "$recorded" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the playback never reached the recorded $recorded frames"
+    sleep 0.2
+done
+close
+clean_log
+if ! cmp -s <(head -n "$recorded" "$work/recorded.trace") <(head -n "$recorded" "$work/played.trace"); then
+    diff <(head -n "$recorded" "$work/recorded.trace") <(head -n "$recorded" "$work/played.trace") | head -n 4 >&2
+    fail "the playback went out of step with the recording"
+fi
+echo "replay: $recorded frames played back alike"

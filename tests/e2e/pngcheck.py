@@ -1,0 +1,259 @@
+# Reads an 8-bit RGB or RGBA PNG (no palette, no interlace) and checks a
+# screenshot of the program: by default the title screen (640x480, the main
+# menu's items drawn, the loading mark gone and the frame-rate corner left
+# empty, as the title hides the frame rate); with "game", at either render
+# scale, that the demo enemies, their bullets, the player and its shots are
+# drawn at that scale on the playfield, the side panel (frame, icon rows,
+# score) right of it, and the loading logo has gone; the other checks are
+# named where they are made.
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+pos, idat = 8, b""
+while pos < len(data):
+    size, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + size]
+    if kind == b"IHDR":
+        width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + size
+assert depth == 8 and colour in (2, 6) and interlace == 0, "unexpected PNG layout"
+bpp = 3 if colour == 2 else 4
+raw, stride = zlib.decompress(idat), width * bpp
+rows, prev = [], bytearray(stride)
+for y in range(height):
+    kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - bpp] if i >= bpp else 0
+        b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+        if kind == 1: line[i] = (line[i] + a) & 255
+        elif kind == 2: line[i] = (line[i] + b) & 255
+        elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif kind == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append(line)
+    prev = line
+pixel = lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
+scale = width / 640
+assert height * 4 == width * 3 and scale in (1, 2), f"size {width}x{height}"
+# Logical screen coordinates to the screenshot's.
+at = lambda v: int(v * scale)
+background = pixel(0, 0)
+# The playfield's frame beside the panel, (32, 16) - (416, 464), and the
+# stage background's fog colour (0xB4AABE) and ground colours (0x506448,
+# 0x786446, each cell darkened a little).
+field = lambda x, y: at(32) <= x < at(416) and at(16) <= y < at(464)
+near = lambda p, q, d: all(abs(a - b) <= d for a, b in zip(p, q))
+fog = (0xB4, 0xAA, 0xBE)
+ground = lambda p: 0x30 <= p[0] <= 0x80 and 0x48 <= p[1] <= 0x68 and 0x30 <= p[2] <= 0x4C
+if len(sys.argv) > 3 and sys.argv[2] == "moved":
+    # Compared with the earlier screenshot, ground pixels in the lower half
+    # of the field, where no sprite covers them in either, have changed.
+    earlier = __import__("subprocess").run([sys.executable, sys.argv[0], sys.argv[3], "dump"],
+                                            capture_output=True, check=True).stdout
+    before = [tuple(earlier[i:i + 3]) for i in range(0, len(earlier), 3)]
+    same = changed = 0
+    for y in range(at(240), at(464)):
+        for x in range(at(32), at(416)):
+            p, q = pixel(x, y), before[y * width + x]
+            if not (ground(p) and ground(q)):
+                continue
+            same += p == q
+            changed += p != q
+    assert same + changed >= 2000 * scale * scale, f"little ground to compare ({same + changed})"
+    assert changed >= (same + changed) // 5, f"the ground did not move ({changed} of {same + changed} changed)"
+    print(f"later screenshot: {changed} of {same + changed} ground pixels changed")
+    sys.exit(0)
+if len(sys.argv) > 3 and sys.argv[2] == "scored":
+    # The panel's score (right-aligned at (620, 64)) differs from the earlier screenshot's.
+    earlier = __import__("subprocess").run([sys.executable, sys.argv[0], sys.argv[3], "dump"],
+                                            capture_output=True, check=True).stdout
+    changed = sum(pixel(x, y) != tuple(earlier[(y * width + x) * 3:(y * width + x) * 3 + 3])
+                  for y in range(at(58), at(80)) for x in range(at(470), at(624)))
+    print(f"panel score: {changed} pixels changed")
+    assert changed >= 10 * scale * scale, "the score did not change"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "clear":
+    # The result backdrop (0x28285A over the playfield) with the texts on it.
+    backdrop = lambda p: p[2] >= p[0] + 30 and p[0] < 90 and p[1] < 90
+    dark = sum(backdrop(pixel(x, y)) for y in range(at(190), at(330), 2) for x in range(at(100), at(348), 2))
+    text = sum(min(pixel(x, y)) >= 200 for y in range(at(195), at(335)) for x in range(at(100), at(348)))
+    print(f"clear screen: {dark} backdrop samples, {text} text pixels")
+    assert dark >= 2000 * scale * scale, f"no result backdrop ({dark})"
+    assert text >= 300 * scale * scale, f"no result texts ({text})"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "dump":
+    sys.stdout.buffer.write(b"".join(bytes(rows[y][x * bpp:x * bpp + 3]) for y in range(height) for x in range(width)))
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] in ("balloon", "card"):
+    # Near-white pixels: the speech balloon's pale picture in the lower left
+    # of the playfield, or the card's name and bonus along its top.
+    white = lambda p: min(p) >= 225
+    x0, y0, x1, y1, need = (40, 260, 300, 360, 1500) if sys.argv[2] == "balloon" else (150, 30, 416, 72, 150)
+    count = sum(white(pixel(x, y)) for y in range(at(y0), at(y1)) for x in range(at(x0), at(x1)))
+    print(f"{sys.argv[2]}: {count} near-white pixels")
+    assert count >= need * scale * scale, f"no {sys.argv[2]} drawn ({count} near-white pixels)"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] in ("difficulty", "character", "stones"):
+    # The start screens' panels: each screen's demo squares in its own
+    # colour, at the places their script numbers give them.
+    squares = {
+        "difficulty": [((0x40, 0xA0, 0x40), (432, 316, 496, 364)), ((0xC0, 0x60, 0x20), (256, 212, 288, 244))],
+        "character": [((0x20, 0xA0, 0xA0), (144, 92, 208, 140)), ((0x40, 0x60, 0xC0), (304, 212, 336, 244))],
+        "stones": [((0xC0, 0x60, 0x20), (192, 92, 256, 140)), ((0xC0, 0x40, 0x40), (352, 212, 384, 244))],
+    }[sys.argv[2]]
+    for colour, (x0, y0, x1, y1) in squares:
+        inside = [pixel(x, y) for y in range(at(y0 + 4), at(y1 - 4)) for x in range(at(x0 + 4), at(x1 - 4))]
+        hits = sum(near(p, colour, 24) for p in inside)
+        print(f"{sys.argv[2]}: {hits} of {len(inside)} pixels of {colour} at ({x0}, {y0})")
+        assert hits * 10 >= len(inside) * 9, f"no {sys.argv[2]} panel at ({x0}, {y0})"
+    if sys.argv[2] == "stones" and len(sys.argv) > 3:
+        # The main stone's name above the pyramid, in the stone's text
+        # colour: "red" (0xFF4040) or "blue" (0xC0C0FF).
+        area = [pixel(x, y) for y in range(at(44), at(70)) for x in range(at(190), at(280))]
+        red = sum(p[0] >= 2 * p[1] + 20 and abs(p[1] - p[2]) <= 4 for p in area)
+        blue = sum(p[2] >= p[0] + 15 and abs(p[0] - p[1]) <= 4 for p in area)
+        print(f"main stone name: {red} red, {blue} blue pixels")
+        want, other = (red, blue) if sys.argv[3] == "red" else (blue, red)
+        assert want >= 20 and other == 0, f"the main stone's name is not {sys.argv[3]}"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "replays":
+    # The replay list, empty: 25 rows of dashes, 15 pixels apart from y 79,
+    # the current first one yellow (0xFFFF00), the others grey (0x808080).
+    text = lambda p, lo: abs(p[0] - p[1]) <= 8 and abs(p[1] - p[2]) <= 8 and p[0] >= lo
+    yellow = lambda p: p[0] >= 120 and abs(p[0] - p[1]) <= 8 and p[2] <= p[0] // 3
+    counts = []
+    for k in range(25):
+        band = [pixel(x, y) for y in range(79 + 15 * k, 93 + 15 * k) for x in range(30, 590)]
+        counts.append(sum(yellow(p) for p in band) if k == 0 else sum(text(p, 60) for p in band))
+    print(f"replay list rows: {counts}")
+    assert all(n >= 150 for n in counts), f"replay rows missing: {counts}"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "second":
+    # Play with the second character: its amber body (0xE8A020) low on the
+    # playfield, and the stone gauge panel's bars at the playfield's lower
+    # left in the main stone's text colour (blue, 0xC0C0FF).
+    amber = sum(near(pixel(x, y), (0xE8, 0xA0, 0x20), 12) for y in range(at(300), at(464)) for x in range(at(32), at(416)))
+    gauge = sum(near(pixel(x, y), (0xC0, 0xC0, 0xFF), 8) for y in range(at(430), at(464)) for x in range(at(32), at(110)))
+    print(f"second character: {amber} amber pixels; gauge panel: {gauge} bar pixels")
+    assert amber >= 40, "no second character on the playfield"
+    assert gauge >= 300, "no gauge panel"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "game":
+    # The demo enemies are red (0xE05070), their bullets green (0x00FF00
+    # rims), the first character blue (0x2F7FEF). The playfield is drawn
+    # in its frame: what it draws stays inside it. The player starts in the
+    # middle of its bottom quarter.
+    enemy = lambda p: p[0] > 160 and p[1] < 130 and 50 < p[2] < 160 and p[0] > p[2] + 60
+    bullet = lambda p: p[1] > 180 and p[0] < 100 and p[2] < 100
+    player = lambda p: p[2] > 200 and p[0] < 90 and 90 < p[1] < 170
+    # The player's shots are light blue streaks (0x60C0FF) with white cores.
+    shot = lambda p: p[2] > 200 and 60 < p[0] < 200 and p[1] > 170
+    # The loading logo's gradient (0x2040A0 to 0xA0E0FF) at (192, 168) - (448, 232).
+    logo = lambda p: p[2] >= 150 and p[1] > p[0] + 16 and p[2] > p[1] + 16
+    logos = sum(logo(pixel(x, y)) for y in range(at(168), at(232)) for x in range(at(192), at(448)))
+    # The side panel right of the playfield draws its own colours.
+    panel = lambda x, y: x >= at(420)
+    red, green, blue, stray, shots = 0, 0, [], [], 0
+    for y in range(height):
+        for x in range(width):
+            p = pixel(x, y)
+            kind = enemy(p) + 2 * bullet(p) + 4 * player(p)
+            if (kind or near(p, fog, 24) or ground(p)) and not field(x, y) and not panel(x, y):
+                stray.append((x, y))
+            red += kind == 1
+            green += kind == 2
+            if kind == 4 and y > at(300):
+                blue.append((x, y))
+            if not kind and shot(p) and at(116) <= x <= at(524) and at(4) <= y < at(340):
+                shots += 1
+    area = scale * scale
+    assert not stray, f"{len(stray)} pixels drawn off the playfield, the first at {stray[0]}"
+    # The background fills the frame: ground near the camera (the lowest
+    # rows, below the fog), fog far off (the top rows).
+    def mean(y0, y1):
+        ps = [pixel(x, y) for y in range(at(y0), at(y1)) for x in range(at(40), at(408), 2)]
+        return tuple(sum(p[i] for p in ps) // len(ps) for i in range(3))
+    top, bottom = mean(18, 40), mean(440, 462)
+    assert near(top, fog, 40), f"no fog at the top of the field (mean colour {top})"
+    assert not near(bottom, fog, 40), f"no ground near the camera (mean colour {bottom})"
+    grounds = sum(ground(pixel(x, y)) for y in range(at(400), at(464)) for x in range(at(32), at(416)))
+    assert grounds >= 2000 * area, f"no ground at the bottom of the field ({grounds} pixels)"
+    # Shots flying through where the logo was share its blues; the logo
+    # itself would cover the whole band.
+    assert logos < 3000 * area, f"the loading logo still covers the playfield ({logos} pixels)"
+    # The stage's start hides the loading mark the title showed; the panel's
+    # frame (two tones about 0xD9C48D) lies there now.
+    paper = (0xD9, 0xC4, 0x8D)
+    mark = sum(pixel(x, y) != background and not near(pixel(x, y), paper, 24)
+               for y in range(at(384), at(408)) for x in range(at(472), at(496)))
+    assert mark == 0, f"the loading mark stays over play ({mark} pixels)"
+    assert red >= 30 * area, f"no enemies on the playfield ({red} enemy pixels)"
+    assert green >= 100 * area, f"no bullets on the playfield ({green} bullet pixels)"
+    # The laser enemy's lasers: line lasers yellow, infinite ones cyan,
+    # curve ones magenta. They are drawn additively over the ground, so a
+    # laser pixel is two channels near full and the third well below them.
+    def dominant(a, b, c):
+        return lambda p: min(p[a], p[b]) >= 200 and p[c] <= min(p[a], p[b]) - 60
+    lasers = {"line": dominant(0, 1, 2), "infinite": dominant(1, 2, 0), "curve": dominant(0, 2, 1)}
+    # They come and go (and the player's deaths cut them): the kinds seen
+    # are reported, and the caller asks for each in one of its screenshots.
+    seen_lasers = [name for name, seen in lasers.items()
+                   if sum(seen(pixel(x, y)) for y in range(at(16), at(464), 2)
+                          for x in range(at(32), at(416), 2)) >= 10]
+    print("lasers seen: " + " ".join(seen_lasers))
+    # The laser enemy at (224, 64) carries a ring spark of radius 32: its
+    # rings are added over whatever lies below, and all of them carry full
+    # or nearly full red, which saturates the red of most directions
+    # around it (bullets may cover some).
+    # Each of 24 sectors of the band 26 to 38 pixels out counts when it holds
+    # a lit pixel.
+    import math
+    sectors = set()
+    for y in range(at(64 - 38), at(64 + 39)):
+        for x in range(at(224 - 38), at(224 + 39)):
+            dx, dy = x / scale - 224, y / scale - 64
+            if 26 <= math.hypot(dx, dy) <= 38 and pixel(x, y)[0] >= 0xF0:
+                sectors.add(int((math.atan2(dy, dx) + math.pi) / (2 * math.pi) * 24) % 24)
+    lit = len(sectors)
+    print(f"ring spark: {lit} of 24 directions lit")
+    if lit >= 18:
+        print("ring spark seen")
+    # Volleys aimed at the player may cover most of it.
+    assert len(blue) >= 10 * area, f"no player on the playfield ({len(blue)} player pixels)"
+    assert shots >= 40 * area, f"no shots above the player ({shots} shot pixels)"
+    cx = sum(x for x, _ in blue) / len(blue) / scale
+    cy = sum(y for _, y in blue) / len(blue) / scale
+    assert cy > 352, f"the player is not low on the playfield (its centre at y {cy:.0f})"
+    assert cx < 200, f"the player did not move left (its centre at x {cx:.0f})"
+    # The panel: its pale yellow frame, the pink life icons and the light
+    # blue bomb icons in their rows, the score's dark blue digits.
+    frame = sum(near(pixel(x, y), paper, 24) for y in range(at(20), at(460), 2)
+                for x in range(at(420), at(636), 2))
+    lives = sum(p[0] > 180 and 110 < p[1] < 180 and p[2] > 150
+                for p in (pixel(x, y) for y in range(at(90), at(110)) for x in range(at(420), at(636))))
+    bombs = sum(p[0] < 160 and p[1] > 170 and p[2] > 190
+                for p in (pixel(x, y) for y in range(at(130), at(150)) for x in range(at(420), at(636))))
+    digits = sum(p[2] > p[0] + 50 and p[0] < 80
+                 for p in (pixel(x, y) for y in range(at(58), at(80)) for x in range(at(470), at(624))))
+    print(f"panel: {frame} frame samples, {lives} life and {bombs} bomb icon pixels,"
+          f" {digits} score pixels")
+    assert frame >= 8000 * area, f"no panel frame right of the playfield ({frame})"
+    assert lives >= 40 * area and bombs >= 40 * area, f"no icon rows ({lives}, {bombs})"
+    assert digits >= 30 * area, f"no score on the panel ({digits})"
+    print(f"game screenshot at scale {scale:g}: {red} enemy, {green} bullet,"
+          f" {len(blue)} player, {shots} shot pixels; the player at ({cx:.0f}, {cy:.0f})")
+    sys.exit(0)
+assert scale == 1, f"title at {width}x{height}"
+# The menu's items are teal (the current one light), centred on x 186 from y 230.
+teal = lambda p: p[1] >= p[0] + 24 and p[2] >= p[0] + 24
+menu = sum(teal(pixel(x, y)) for y in range(226, 450) for x in range(110, 262))
+assert menu >= 300, f"no main menu ({menu} menu pixels)"
+mark = sum(pixel(x, y) != background for y in range(384, 408) for x in range(472, 496))
+assert mark == 0, f"the loading mark is still drawn ({mark} pixels)"
+corner = sum(pixel(x, y) != background for y in range(466, 480) for x in range(584, 640))
+assert corner == 0, f"{corner} pixels drawn where the frame rate would be"
+print(f"title screenshot: {menu} menu pixels")
