@@ -131,14 +131,14 @@ TEST_F(MusicRoomTest, UnheardTracksWarnFirstAndPlayOnASecondConfirm) {
     Key(kButtonShot);
     EXPECT_EQ(room.warning, 1);
     EXPECT_TRUE(Queued(CSoundManager::kCmdStop, nullptr));
-    EXPECT_FALSE(Queued(CSoundManager::kCmdPreload, "qelo_00.wav"));
+    EXPECT_FALSE(Queued(CSoundManager::kCmdPreload, "qelo_02.wav"));
     Wait(9);
     EXPECT_TRUE(Shows("＊＊選択した曲はまだゲーム中で再生されていません＊＊"));
     EXPECT_TRUE(Shows("再生したくない方は、カーソルを移動してください。"));
 
     Key(kButtonShot);
     EXPECT_EQ(room.warning, 0);
-    EXPECT_TRUE(Queued(CSoundManager::kCmdPreload, "qelo_00.wav"));
+    EXPECT_TRUE(Queued(CSoundManager::kCmdPreload, "qelo_02.wav"));
     EXPECT_EQ(Status().heard[1], 1);  // row i is heard mark i
     Wait(9);
     EXPECT_TRUE(Shows("2曲目のコメント 8行目"));
@@ -158,7 +158,7 @@ TEST_F(MusicRoomTest, MovingAfterTheWholeWarningClearsIt) {
     EXPECT_EQ(room.warning, 0);
     Key(kButtonShot);  // unheard again: a warning, not the music
     EXPECT_EQ(room.warning, 1);
-    EXPECT_FALSE(Queued(CSoundManager::kCmdPreload, "qelo_00.wav"));
+    EXPECT_FALSE(Queued(CSoundManager::kCmdPreload, "qelo_02.wav"));
 }
 
 TEST_F(MusicRoomTest, HeardTracksPlayAtOnceAndCancelBringsTheTitleMusicBack) {

@@ -18,6 +18,7 @@
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/replay.h"
+#include "game/stage.h"
 #include "sprite/effect.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_data.h"
@@ -103,10 +104,14 @@ class ReplayDemoTest : public SpriteTest {
     }
     // Frames of play with the live keys of each frame; the state hash after
     // each frame the game task runs in. The frames between two stages, with
-    // no game task, count no hash; a game ended for good stops the run.
-    std::vector<uint64_t> Play(int frames, uint32_t (*keys)(int frame)) {
+    // no game task, count no hash; a game ended for good, or one that has
+    // reached `untilStage`, stops the run.
+    std::vector<uint64_t> Play(int frames, uint32_t (*keys)(int frame),
+                               int untilStage = kStageCount) {
         std::vector<uint64_t> hashes;
-        for (int f = 0, idle = 0; static_cast<int>(hashes.size()) < frames && idle < 600; ++f) {
+        for (int f = 0, idle = 0; static_cast<int>(hashes.size()) < frames && idle < 600 &&
+                                  (hashes.empty() || g_gameState.GetStage() < untilStage);
+             ++f) {
             Input()->Push(keys(f));
             chains.RunCalc();
             WaitForSetUp();
@@ -141,16 +146,19 @@ uint32_t NoKeys(int) {
 }
 
 TEST_F(ReplayDemoTest, APlayedBackGameMatchesTheRecordingInEveryFrame) {
-    constexpr int kFrames = 10'000;
+    // Up to the start of the last stage: two stage ends crossed, and the
+    // game still running to be saved.
+    constexpr int kFrames = 12'000;
+    constexpr int kLastStageRow = 3;
     FreshState();
     g_gameState.SetStage(1);
     Request(kSceneGame, kSceneTitle);
     ASSERT_NE(g_gameTask, nullptr);
     ASSERT_FALSE(g_gameTask->IsSetupFailed()) << g_log.Text();
     ASSERT_NE(g_replay, nullptr);
-    const std::vector<uint64_t> recorded = Play(kFrames, Scripted);
-    ASSERT_EQ(recorded.size(), static_cast<size_t>(kFrames));
-    EXPECT_GE(g_gameState.GetStage(), 2) << "the game never crossed a stage end";
+    const std::vector<uint64_t> recorded = Play(kFrames, Scripted, kLastStageRow);
+    ASSERT_EQ(g_gameState.GetStage(), kLastStageRow) << "the game never crossed two stage ends";
+    ASSERT_NE(g_gameTask, nullptr);
     EXPECT_GT(g_gameState.stats.status[0].GetScore(), 0u);  // play happened
     ASSERT_EQ(g_replay->Save("demo.rpy", true), 0);
     Request(kSceneTitle);
@@ -164,7 +172,7 @@ TEST_F(ReplayDemoTest, APlayedBackGameMatchesTheRecordingInEveryFrame) {
     ASSERT_NE(g_gameTask, nullptr);
     ASSERT_TRUE(g_gameTask->IsReplay());
     ASSERT_FALSE(g_gameTask->IsSetupFailed()) << g_log.Text();
-    const std::vector<uint64_t> played = Play(kFrames, NoKeys);
+    const std::vector<uint64_t> played = Play(static_cast<int>(recorded.size()), NoKeys);
     ASSERT_EQ(played.size(), recorded.size());
     replaySetPlayName(nullptr);
     for (size_t f = 0; f < recorded.size(); ++f) ASSERT_EQ(played[f], recorded[f]) << "frame " << f;

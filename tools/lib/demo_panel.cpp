@@ -12,6 +12,8 @@ constexpr float kIconLeft = 430.0f;
 constexpr float kIconPitch = 28.0f;
 constexpr int16_t kOpChildOffset = 505;
 
+// The frame right of the playfield: the 64 x 16 strip picture made 224 x 480.
+constexpr float kFrameScaleX = 3.5f, kFrameScaleY = 30.0f;
 // The frame's bands left of, over and under the playfield: centre and size.
 struct FrameBand {
     float x, y, width, height;
@@ -56,15 +58,17 @@ bool DemoPanelScript(int n, AnmScript& s) {
         // of it: what is drawn over the field's edge (a ripple's rim) stays
         // under the frame.
         s.Layer(0, kFrameLayer).Pos(0, 528.0f, 240.0f).Sprite(0, kPictureStrip);
-        s.Scale(0, 3.5f, 30.0f).Color(0, 255, 230, 160);
+        s.Scale(0, kFrameScaleX, kFrameScaleY).Color(0, 255, 230, 160);
         for (int band = 0; band < kDemoFrameBands; ++band) {
             const FrameBand& b = kFrameBands[band];
             s.Op(kOpChildOffset, 0, {kDemoFrameBandFirst + band, b.x - 528.0f, b.y - 240.0f});
         }
         s.Stay(0);
     } else if (n >= kDemoFrameBandFirst && n < kDemoFrameBandFirst + kDemoFrameBands) {
+        // A child is drawn at its parent's scale times its own.
         const FrameBand& b = kFrameBands[n - kDemoFrameBandFirst];
-        s.Layer(0, kFrameLayer).Sprite(0, kPictureStrip).Scale(0, b.width / 64.0f, b.height / 16.0f);
+        s.Layer(0, kFrameLayer).Sprite(0, kPictureStrip);
+        s.Scale(0, b.width / 64.0f / kFrameScaleX, b.height / 16.0f / kFrameScaleY);
         s.Color(0, 255, 230, 160).Stay(0);
     } else if (n >= 32 && n <= 38) {
         Icon(s, n - 32, 100.0f, 255, 170, 220);

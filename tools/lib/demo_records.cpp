@@ -40,10 +40,10 @@ struct Track {
 // Row i is the music the game marks heard as number i: the title, the
 // stages' and bosses' music (one demo track), the ranking.
 const Track kTracks[] = {
-    {"qelo_01", "タイトル曲　デモの調べ"},   {"qelo_00", "一面のテーマ　デモの道"},
-    {"qelo_00", "一面ボスのテーマ"},         {"qelo_00", "二面のテーマ　デモの森"},
-    {"qelo_00", "二面ボスのテーマ"},         {"qelo_00", "三面のテーマ　デモの城"},
-    {"qelo_00", "三面ボスのテーマ"},         {"zobiq_08", "ランキング曲　デモの記録"},
+    {"qelo_01", "タイトル曲　デモの調べ"},   {"qelo_02", "一面のテーマ　デモの道"},
+    {"qelo_03", "一面ボスのテーマ"},         {"qelo_04", "二面のテーマ　デモの森"},
+    {"qelo_05", "二面ボスのテーマ"},         {"qelo_06", "三面のテーマ　デモの城"},
+    {"qelo_07", "三面ボスのテーマ"},         {"zobiq_08", "ランキング曲　デモの記録"},
 };
 
 }  // namespace
