@@ -10,6 +10,7 @@
 #include "game/score.h"
 #include "menu/menuinput.h"
 #include "menu/pause.h"
+#include "menu/rankingtext.h"
 #include "menu/replaylist.h"
 #include "sprite/ascii.h"
 
@@ -19,19 +20,8 @@ constexpr uint32_t kYellow = 0xFFFFFF00u;
 constexpr uint32_t kGrey = 0xFF808080u;
 constexpr int kNameDelay = 10;
 
-std::unique_lock<std::recursive_mutex> ScoreLock() {
-    return std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
-}
-
-std::string LastName() {
-    char name[9] = "        ";
-    if (g_score != nullptr) {
-        auto lock = ScoreLock();
-        const char* stored = g_score->GetStatusChunk()->name;
-        for (int i = 0; i < 8 && stored[i] != 0; ++i) name[i] = stored[i];
-    }
-    return name;
-}
+using rankingtext::LastName;
+using rankingtext::ScoreLock;
 
 }  // namespace
 

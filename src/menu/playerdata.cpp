@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 #include <mutex>
 #include <string>
 
-#include "core/locktable.h"
 #include "core/pad.h"
 #include "enemy/card.h"
 #include "game/gamestate.h"
 #include "game/score.h"
 #include "menu/menuinput.h"
+#include "menu/rankingtext.h"
 #include "menu/replaylist.h"
 #include "menu/stonemenu.h"
 #include "menu/title.h"
@@ -48,9 +47,7 @@ bool Earned(int n) {
     return trophy::IsUnlocked(n) && TrophyText::Title(n) != nullptr;
 }
 
-std::unique_lock<std::recursive_mutex> ScoreLock() {
-    return std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
-}
+using rankingtext::ScoreLock;
 
 std::string Sjis(const char* utf8) {
     return plat::Utf8ToCp932(utf8);
@@ -270,20 +267,7 @@ void TitleInf::DrawRecords() {
         g_ascii->SetColor(0xFFFFFF00 + static_cast<uint32_t>(255 - 16 * r));
         const FVector at{48.0f, 176.0f + 18.0f * static_cast<float>(r), 0.0f};
         if (recordsMode == 0) {
-            const scorefmt::RankingRow& row = record.ranking[difficulty][r];
-            const auto score = static_cast<unsigned long long>(row.score);
-            if (row.date == 0) {
-                g_ascii->Printf(at, "%2d  %.8s  %9llu%d  ----/--/-- --:--  Stage -  ---%%", r + 1,
-                                row.name, score, row.continues);
-                continue;
-            }
-            const std::time_t t = static_cast<std::time_t>(row.date);
-            std::tm tm{};
-            localtime_r(&t, &tm);
-            const char* stage = row.stage < 6 ? replaylist::kStageNames[row.stage] : "       ";
-            g_ascii->Printf(at, "%2d  %.8s  %9llu%d  %.4d/%.2d/%.2d %.2d:%.2d  %s  %2.1f%%", r + 1,
-                            row.name, score, row.continues, tm.tm_year + 1900, tm.tm_mon + 1,
-                            tm.tm_mday, tm.tm_hour, tm.tm_min, stage, row.slowRate);
+            rankingtext::PrintRow(at, r + 1, record.ranking[difficulty][r]);
             continue;
         }
         const int card = playerdata::CardOfDifficulty(

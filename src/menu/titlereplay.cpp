@@ -2,7 +2,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/locktable.h"
 #include "core/log.h"
 #include "core/mother.h"
 #include "core/pad.h"
@@ -10,6 +9,7 @@
 #include "game/replay.h"
 #include "game/score.h"
 #include "menu/menuinput.h"
+#include "menu/rankingtext.h"
 #include "menu/stonemenu.h"
 #include "menu/title.h"
 #include "sprite/ascii.h"
@@ -31,19 +31,8 @@ constexpr int kRankingMusicMark = 7;
 constexpr uint32_t kRowCurrent = 0xFFFFFF00;
 constexpr uint32_t kRowOther = 0xFF808080;
 
-std::unique_lock<std::recursive_mutex> ScoreLock() {
-    return std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
-}
-
-std::string LastName() {
-    char name[9] = "        ";
-    if (g_score != nullptr) {
-        auto lock = ScoreLock();
-        const char* stored = g_score->GetStatusChunk()->name;
-        for (int i = 0; i < 8 && stored[i] != 0; ++i) name[i] = stored[i];
-    }
-    return name;
-}
+using rankingtext::LastName;
+using rankingtext::ScoreLock;
 
 void StoreLastName(const char* name) {
     if (g_score == nullptr) return;
@@ -366,21 +355,7 @@ void TitleInf::DrawRanking() {
         if (noRank) colour = 0xFFFFFF00 + static_cast<uint32_t>(255 - 16 * i);
         else if (mainCursor.IsCurrent(i)) colour = 0xFFFFFFFF;
         g_ascii->SetColor(colour);
-        const scorefmt::RankingRow& row = rows[i];
-        const FVector at{56.0f, 160.0f + 18.0f * i, 0.0f};
-        const auto score = static_cast<unsigned long long>(row.score);
-        if (row.date == 0) {
-            g_ascii->Printf(at, "%2d  %.8s  %9llu%d  ----/--/-- --:--  Stage -  ---%%", i + 1,
-                            row.name, score, row.continues);
-            continue;
-        }
-        const std::time_t t = static_cast<std::time_t>(row.date);
-        std::tm tm{};
-        localtime_r(&t, &tm);
-        const char* stage = row.stage < 6 ? replaylist::kStageNames[row.stage] : "       ";
-        g_ascii->Printf(at, "%2d  %.8s  %9llu%d  %.4d/%.2d/%.2d %.2d:%.2d  %s  %2.1f%%", i + 1,
-                        row.name, score, row.continues, tm.tm_year + 1900, tm.tm_mon + 1,
-                        tm.tm_mday, tm.tm_hour, tm.tm_min, stage, row.slowRate);
+        rankingtext::PrintRow(FVector{56.0f, 160.0f + 18.0f * i, 0.0f}, i + 1, rows[i]);
     }
     if (!noRank) DrawNameGrid(92.0f, 160.0f + 18.0f * mainCursor.GetCurrent());
     g_ascii->SetColor(0xFFFFFFFF);

@@ -70,7 +70,9 @@ std::vector<uint8_t> DemoTrophyText() {
     std::vector<std::string> lines = {"# demo achievements"};
     auto add = [&](int n, const std::string& title, const std::string& hint,
                    const std::string& done) {
-        lines.push_back("@" + std::to_string(n));
+        char id[16];
+        std::snprintf(id, sizeof id, "@%d", n);
+        lines.push_back(id);
         lines.push_back(title);
         lines.push_back(hint);
         lines.push_back("条件はまだ秘密です");
