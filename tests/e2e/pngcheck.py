@@ -173,13 +173,14 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     area = scale * scale
     assert not stray, f"{len(stray)} pixels drawn off the playfield, the first at {stray[0]}"
     # The background fills the frame: ground near the camera (the lowest
-    # rows, below the fog), fog far off (the top rows).
+    # rows, below the fog), fog far off (the top rows). The median colour of
+    # the rows, so bullets and lasers crossing them do not count.
     def mean(y0, y1):
         ps = [pixel(x, y) for y in range(at(y0), at(y1)) for x in range(at(40), at(408), 2)]
-        return tuple(sum(p[i] for p in ps) // len(ps) for i in range(3))
+        return tuple(sorted(p[i] for p in ps)[len(ps) // 2] for i in range(3))
     top, bottom = mean(18, 40), mean(440, 462)
-    assert near(top, fog, 40), f"no fog at the top of the field (mean colour {top})"
-    assert not near(bottom, fog, 40), f"no ground near the camera (mean colour {bottom})"
+    assert near(top, fog, 40), f"no fog at the top of the field (median colour {top})"
+    assert not near(bottom, fog, 40), f"no ground near the camera (median colour {bottom})"
     grounds = sum(ground(pixel(x, y)) for y in range(at(400), at(464)) for x in range(at(32), at(416)))
     assert grounds >= 2000 * area, f"no ground at the bottom of the field ({grounds} pixels)"
     # Shots flying through where the logo was share its blues; the logo
@@ -230,12 +231,14 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     assert cy > 352, f"the player is not low on the playfield (its centre at y {cy:.0f})"
     assert cx < 200, f"the player did not move left (its centre at x {cx:.0f})"
     # The panel: its pale yellow frame, the pink life icons and the light
-    # blue bomb icons in their rows, the score's dark blue digits.
+    # blue bomb icons in their rows (a spent one dark grey: a player who
+    # died on the way has fewer full ones), the score's dark blue digits.
     frame = sum(near(pixel(x, y), paper, 24) for y in range(at(20), at(460), 2)
                 for x in range(at(420), at(636), 2))
-    lives = sum(p[0] > 180 and 110 < p[1] < 180 and p[2] > 150
+    spent = lambda p: max(p) < 110 and max(p) - min(p) < 24
+    lives = sum((p[0] > 180 and 110 < p[1] < 180 and p[2] > 150) or spent(p)
                 for p in (pixel(x, y) for y in range(at(90), at(110)) for x in range(at(420), at(636))))
-    bombs = sum(p[0] < 160 and p[1] > 170 and p[2] > 190
+    bombs = sum((p[0] < 160 and p[1] > 170 and p[2] > 190) or spent(p)
                 for p in (pixel(x, y) for y in range(at(130), at(150)) for x in range(at(420), at(636))))
     digits = sum(p[2] > p[0] + 50 and p[0] < 80
                  for p in (pixel(x, y) for y in range(at(58), at(80)) for x in range(at(470), at(624))))
