@@ -738,41 +738,39 @@ TEST_F(DemoPlayGameTest, StageOneMarksAndRewardsItsWavesAndItsLastDialogueOpensT
     stageClearHooks() = StageClearProgramHooks();
 }
 
-// The later stages are short: their own script sends one wave, then its
-// closing dialogue opens the stage clear screen, which ends the stage.
+// The later stages are short (both rows run the one script): it sends one
+// wave, then its closing dialogue opens the stage clear screen, which ends
+// the stage.
 TEST_F(DemoPlayGameTest, LaterStagesSendAWaveAndTheirClosingDialogueEndsThem) {
-    for (int stage : {2, 3}) {
-        SCOPED_TRACE(stage);
-        g_gameState.SetStage(stage);
-        GameBuildInf build;
-        build.row = stageGetRow(stage);
-        ASSERT_EQ(Build(build), 0) << g_log.Text();
-        gameModulesResetStage();
-        gameModulesEnableStart();
-        int ends = 0;
-        frontHooks().stageEnd = [&ends] { ++ends; };
-        stageClearHooks().stageEnd = [&ends] { ++ends; };
-        g_gameModules.calls.spawnMain();
+    const int stage = kLastStage;
+    g_gameState.SetStage(stage);
+    GameBuildInf build;
+    build.row = stageGetRow(stage);
+    ASSERT_EQ(Build(build), 0) << g_log.Text();
+    gameModulesResetStage();
+    gameModulesEnableStart();
+    int ends = 0;
+    frontHooks().stageEnd = [&ends] { ++ends; };
+    stageClearHooks().stageEnd = [&ends] { ++ends; };
+    g_gameModules.calls.spawnMain();
 
-        InputStateInf* input = g_inputState[InputInf::kRecordPlayer1];
-        int most = 0;
-        bool cleared = false;
-        for (int i = 0; i < 2400 && ends == 0; ++i) {
-            // The shot key, now and then, moves the dialogue on.
-            input->gamePressed = i % 10 == 5 ? MsgInf::kShot : 0;
-            RunFrame();
-            gameGetEnemyCtrl(0)->Calc();
-            if (PlayerInf* p = gameGetPlayer(0)) p->SetInvincible(100);
-            most = std::max(most, gameGetEnemyCtrl(0)->GetEnemyCount());
-            cleared = cleared || StageClearInf::GetInstance() != nullptr;
-        }
-        input->gamePressed = 0;
-        EXPECT_GT(most, 1);
-        EXPECT_TRUE(cleared);
-        EXPECT_EQ(ends, 1);
-        EXPECT_FALSE(g_log.HasError()) << g_log.Text();
-        frontHooks() = FrontProgramHooks();
-        stageClearHooks() = StageClearProgramHooks();
-        gameModulesTearDown(GameTearDownInf{});
+    InputStateInf* input = g_inputState[InputInf::kRecordPlayer1];
+    int most = 0;
+    bool cleared = false;
+    for (int i = 0; i < 2400 && ends == 0; ++i) {
+        // The shot key, now and then, moves the dialogue on.
+        input->gamePressed = i % 10 == 5 ? MsgInf::kShot : 0;
+        RunFrame();
+        gameGetEnemyCtrl(0)->Calc();
+        if (PlayerInf* p = gameGetPlayer(0)) p->SetInvincible(100);
+        most = std::max(most, gameGetEnemyCtrl(0)->GetEnemyCount());
+        cleared = cleared || StageClearInf::GetInstance() != nullptr;
     }
+    input->gamePressed = 0;
+    EXPECT_GT(most, 1);
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+    frontHooks() = FrontProgramHooks();
+    stageClearHooks() = StageClearProgramHooks();
 }
