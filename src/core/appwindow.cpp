@@ -98,21 +98,25 @@ int appModeAfterAltEnter(int mode, int sizeClass) {
             return kModeFullscreen1280;
         case kModeDotByDot:
         case kModeStretched:
-            switch (sizeClass) {
-                case 0:
-                    return kModeWindow640;
-                case 1:
-                    return kModeWindow960;
-                case 2:
-                case 5:
-                    return kModeWindow1280;
-                case 3:
-                    return kModeWindow1920;
-                case 4:
-                    return kModeWindow2560;
-                default:
-                    return mode;
-            }
+            return appWindowOfSizeClass(sizeClass, mode);
+        default:
+            return mode;
+    }
+}
+
+int appWindowOfSizeClass(int sizeClass, int mode) {
+    switch (sizeClass) {
+        case 0:
+            return kModeWindow640;
+        case 1:
+            return kModeWindow960;
+        case 2:
+        case 5:
+            return kModeWindow1280;
+        case 3:
+            return kModeWindow1920;
+        case 4:
+            return kModeWindow2560;
         default:
             return mode;
     }

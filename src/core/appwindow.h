@@ -47,6 +47,8 @@ WindowLayout appLayoutForMode(int mode, int desktopWidth, int desktopHeight, boo
 int appModeAfterAltEnter(int mode, int sizeClass);
 // The mode maximising a window switches to.
 int appModeAfterMaximize(int mode);
+// The window mode of a desktop size class; other classes keep `mode`.
+int appWindowOfSizeClass(int sizeClass, int mode);
 // The size class the settings dialog stores for a chosen mode.
 int appSizeClassOfMode(int mode);
 

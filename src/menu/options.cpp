@@ -53,25 +53,6 @@ const char* const kHelpLines[OptionTaskInf::kItems] = {
     "画面の設定を変更します",           "音楽の音量を変更します", "効果音の音量を変更します",
     "コントローラーの設定を変更します", "初期設定に戻します",     "設定画面から戻ります"};
 
-// The window mode of desktop size class k; other classes keep `mode`.
-int WindowOfClass(int k, int mode) {
-    switch (k) {
-        case 0:
-            return kModeWindow640;
-        case 1:
-            return kModeWindow960;
-        case 2:
-        case 5:
-            return kModeWindow1280;
-        case 3:
-            return kModeWindow1920;
-        case 4:
-            return kModeWindow2560;
-        default:
-            return mode;
-    }
-}
-
 int FullscreenOfClass(int k) {
     if (k == 0) return kModeFullscreen640;
     if (k == 1) return kModeFullscreen960;
@@ -119,7 +100,7 @@ int OptionTaskInf::NextWindowMode(int mode, int k) {
         case kModeFullscreen960:
             return kModeWindow960;
         case kModeFullscreen1280:
-            return WindowOfClass(k, mode);
+            return appWindowOfSizeClass(k, mode);
         case kModeDotByDot:
             return kModeStretched;
         case kModeStretched:
@@ -140,7 +121,7 @@ int OptionTaskInf::PrevWindowMode(int mode, int k) {
         case kModeWindow960:
             return kModeFullscreen960;
         case kModeDotByDot:
-            return WindowOfClass(k, mode);
+            return appWindowOfSizeClass(k, mode);
         case kModeStretched:
             return kModeDotByDot;
         default:
