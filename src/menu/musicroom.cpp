@@ -24,15 +24,6 @@ constexpr int kCommentStyle = 4;
 constexpr uint32_t kRowCurrent = 0xFFFFFF00;
 constexpr uint32_t kRowOther = 0xFFB0B0B0;
 
-bool NextLine(const std::string& text, size_t& at, std::string& line) {
-    if (at >= text.size()) return false;
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    line.assign(text, at, end - at);
-    at = end + 1;
-    return true;
-}
-
 bool Heard(int track) {
     if (g_score == nullptr || track < 0) return false;
     auto lock = std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
@@ -43,24 +34,20 @@ bool Heard(int track) {
 }  // namespace
 
 void MusicCommentTable::Parse(const uint8_t* data, size_t size) {
-    std::string text;
-    text.reserve(size);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] != '\r' && data[i] != '\f') text.push_back(static_cast<char>(data[i]));
-    }
+    const std::string text = textTableText(data, size);
     size_t at = 0;
     std::string line;
-    while (count < kTracks && NextLine(text, at, line)) {
+    while (count < kTracks && textTableNextLine(text, at, line)) {
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '\\') return;
         if (line[0] != '@') continue;
         files[count] = cp932Cut(line.substr(1), kFileBytes);
         // The nine lines after it are the record's, whatever they start with.
         std::string field;
-        if (!NextLine(text, at, field)) field.clear();
+        if (!textTableNextLine(text, at, field)) field.clear();
         titles[count] = cp932Cut(field, kTextBytes);
         for (std::string& comment : comments[count]) {
-            if (!NextLine(text, at, field)) field.clear();
+            if (!textTableNextLine(text, at, field)) field.clear();
             comment = cp932Cut(field, kTextBytes);
         }
         ++count;

@@ -13,8 +13,18 @@ bool IsLead(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
-// Splits off the next line (without its newline); false at the end.
-bool NextLine(const std::string& text, size_t& at, std::string& line) {
+}  // namespace
+
+std::string textTableText(const uint8_t* data, size_t size) {
+    std::string text;
+    text.reserve(size);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] != '\r' && data[i] != '\f') text.push_back(static_cast<char>(data[i]));
+    }
+    return text;
+}
+
+bool textTableNextLine(const std::string& text, size_t& at, std::string& line) {
     if (at >= text.size()) return false;
     size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
@@ -22,8 +32,6 @@ bool NextLine(const std::string& text, size_t& at, std::string& line) {
     at = end + 1;
     return true;
 }
-
-}  // namespace
 
 std::string cp932Cut(const std::string& s, size_t limit) {
     size_t i = 0;
@@ -49,15 +57,11 @@ int StoneTextInf::KeyIndex(const std::string& key) {
 }
 
 void StoneTextInf::Parse(const uint8_t* data, size_t size) {
-    std::string text;
-    text.reserve(size);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] != '\r' && data[i] != '\f') text.push_back(static_cast<char>(data[i]));
-    }
+    const std::string text = textTableText(data, size);
     size_t at = 0;
     std::string line;
     bool pending = false;  // `line` holds an "@" line not acted on yet
-    while (pending || NextLine(text, at, line)) {
+    while (pending || textTableNextLine(text, at, line)) {
         pending = false;
         if (!line.empty() && line[0] == '\\') return;
         if (line.empty() || line[0] != '@') continue;
@@ -66,13 +70,13 @@ void StoneTextInf::Parse(const uint8_t* data, size_t size) {
         const int chara = index / 36, stone = index % 36 / 4, position = index % 4;
         if (position == 0) {
             std::string name;
-            NextLine(text, at, name);
+            textTableNextLine(text, at, name);
             name = cp932Cut(name, kLineBytes);
             for (int p = 0; p < 4; ++p) names[Index(chara, stone, p)] = name;
         }
         for (std::string& l : lines[index]) l.clear();
         int stored = 0;
-        while (NextLine(text, at, line)) {
+        while (textTableNextLine(text, at, line)) {
             if (!line.empty() && line[0] == '\\') return;
             if (!line.empty() && line[0] == '@') {
                 pending = true;

@@ -26,5 +26,9 @@ struct StoneTextInf {
     const std::string& GetName(int id) const;
 };
 
+// The text tables' lines: the file without its carriage returns and form
+// feeds, and the next line of it from `at` (no newline); false at the end.
+std::string textTableText(const uint8_t* data, size_t size);
+bool textTableNextLine(const std::string& text, size_t& at, std::string& line);
 // s cut to at most `limit` bytes without splitting a two-byte character.
 std::string cp932Cut(const std::string& s, size_t limit);

@@ -36,15 +36,6 @@ std::unique_lock<std::recursive_mutex> ScoreLock() {
     return std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
 }
 
-bool NextLine(const std::string& text, size_t& at, std::string& line) {
-    if (at >= text.size()) return false;
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    line.assign(text, at, end - at);
-    at = end + 1;
-    return true;
-}
-
 // The line cut to the field (terminator included), scrambled.
 void Store(uint8_t (&field)[trophy::kFieldBytes], const std::string& line) {
     const std::string cut = cp932Cut(line, trophy::kFieldBytes - 1);
@@ -111,16 +102,12 @@ bool trophy::IsUnlocked(int n) {
 }
 
 void TrophyMsgInf::Parse(TrophyMsgInf* records, const uint8_t* data, size_t size) {
-    std::string text;
-    text.reserve(size);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] != '\r' && data[i] != '\f') text.push_back(static_cast<char>(data[i]));
-    }
+    const std::string text = textTableText(data, size);
     // Records outside the table are read into this one and dropped.
     TrophyMsgInf spare;
     size_t at = 0;
     std::string line;
-    while (NextLine(text, at, line)) {
+    while (textTableNextLine(text, at, line)) {
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '\\') return;
         if (line[0] != '@') continue;
@@ -128,12 +115,12 @@ void TrophyMsgInf::Parse(TrophyMsgInf* records, const uint8_t* data, size_t size
         TrophyMsgInf& r = n < trophy::kCount ? records[n] : spare;
         r.id = static_cast<int32_t>(n);
         std::string field;
-        NextLine(text, at, field);
+        textTableNextLine(text, at, field);
         Store(r.title, field);
         for (auto& set : r.text) {
             for (auto& l : set) {
                 field.clear();
-                while (NextLine(text, at, field) && field.empty()) {
+                while (textTableNextLine(text, at, field) && field.empty()) {
                 }
                 Store(l, field);
             }
