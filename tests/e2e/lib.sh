@@ -19,7 +19,9 @@ e2e_init() {
     bin=$(realpath "$1")
     shots=$(realpath -m "${2:-shots}")
     work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
+    # A program left running (a failed or stopped flow) must not outlive it.
+    trap '[ "${pid:-0}" -gt 0 ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+    trap 'exit 1' TERM INT
     export APPDATA="$work/appdata"
     export XDG_RUNTIME_DIR="$work/run"
     mkdir -p "$APPDATA" && mkdir -m 700 "$XDG_RUNTIME_DIR"
