@@ -391,6 +391,7 @@ TEST_F(PanelTest, ThePanelMadeAgainTakesTheKeptFilesOnARestartAndLoadsThemOnANex
         FrontInf::Destroy();
         front = nullptr;
         g_gameState.modeBits = 0;
+        RunFrame();
         EXPECT_EQ(manager->Group(FrontInf::kLogoSlot) == logo, c.logoKept);
         if (c.logoKept) {
             EXPECT_EQ(LogoSprites(0), 0);
