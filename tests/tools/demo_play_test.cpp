@@ -774,3 +774,79 @@ TEST_F(DemoPlayGameTest, LaterStagesSendAWaveAndTheirClosingDialogueEndsThem) {
     frontHooks() = FrontProgramHooks();
     stageClearHooks() = StageClearProgramHooks();
 }
+
+// Stage 1 as the program sets the game up on the demo data: its main script
+// shows the stage logo (script 0 of the row's logo file) as it starts.
+TEST_F(DemoPlayGameTest, StageOneShowsItsLogo) {
+    g_gameState.SetStage(1);
+    GameBuildInf build;
+    build.row = stageGetRow(1);
+    ASSERT_EQ(Build(build), 0) << g_log.Text();
+    FrontInf* front = FrontInf::GetInstance();
+    ASSERT_NE(front, nullptr);
+    SprtGroupInf* logo = front->GetLogo();
+    ASSERT_NE(logo, nullptr);
+    auto logos = [&] {
+        int n = 0;
+        LinkInf<SprtInf*>& main = manager->ListSet()->main;
+        for (LinkInf<SprtInf*>* l = main.next; l != &main; l = l->next)
+            if (l->item->GetGroup() == logo && l->item->scriptId == 0) ++n;
+        return n;
+    };
+    gameModulesResetStage();
+    gameModulesEnableStart();
+    EXPECT_EQ(logos(), 0);
+    g_gameModules.calls.spawnMain();
+    for (int i = 0; i < 10 && logos() == 0; ++i) {
+        RunFrame();
+        gameGetEnemyCtrl(0)->Calc();
+    }
+    EXPECT_EQ(logos(), 1);
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+// A graze in stage 1 as the program sets the game up on the demo data: the
+// player kept beside the stage's own bullets, within reach but clear of
+// them, earns grazes, and each queues the zigzag spark (effect kind 4), the
+// way play shows that spark (no enemy of the stage cancels with it).
+TEST_F(DemoPlayGameTest, AGrazeInStageOneSpawnsTheZigzagSpark) {
+    for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
+    ASSERT_EQ(effectLoadingRow().preload(), 0);
+    PlayerStatusInf& status = g_gameState.stats.status[0];
+    status.SetChara(0);
+    GameBuildInf build;
+    build.row = stageGetRow(1);
+    ASSERT_EQ(Build(build), 0) << g_log.Text();
+    gameModulesResetStage();
+    gameModulesEnableStart();
+    g_gameModules.calls.spawnMain();
+    PlayerInf* player = gameGetPlayer(0);
+    BulletInf* bullets = gameGetBullets(0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(bullets, nullptr);
+    const int grazes = status.GetGrazeTotal();
+
+    int sparks = 0;
+    for (int frame = 0; frame < 900 && sparks == 0; ++frame) {
+        for (auto* n = bullets->LiveList().next; n != &bullets->LiveList(); n = n->next) {
+            const BulletDataInf& b = *n->item;
+            if (b.state != BulletDataInf::kFlying || !(b.flags & BulletDataInf::kFlagCollide) ||
+                b.pos.y < 32.0f || b.pos.y > 416.0f || std::fabs(b.pos.x) > 160.0f) {
+                continue;
+            }
+            // 16 beside its edge: inside the graze reach of 40, outside the hit.
+            player->SetPos(b.pos.x + b.hitRadius + 16.0f, b.pos.y);
+            break;
+        }
+        player->SetInvincible(100);
+        gameGetEnemyCtrl(0)->Calc();
+        RunFrame();
+        LinkInf<SprtInf*>& main = manager->ListSet()->main;
+        for (LinkInf<SprtInf*>* l = main.next; l != &main; l = l->next) {
+            if (dynamic_cast<EffectShortLineEffectInf*>(l->item->effect) != nullptr) ++sparks;
+        }
+    }
+    EXPECT_GT(status.GetGrazeTotal(), grazes);
+    EXPECT_GE(sparks, 1);
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
