@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The stage's boss, in mode 3, in a game started through the menus: shooting
-# through the waves, the dialogue's balloon shows and the shot key moves it
-# on (its key waits would hold it ten seconds), the boss's card shows its
-# name and bonus, a bomb leaves clearly fewer bullets, and the closing
+# through the waves, the dialogue's balloon shows with its line inside it
+# and the shot key moves it on (its key waits would hold it ten seconds),
+# the boss's card shows its name and bonus and the boss time its digits at
+# the playfield's top, a bomb leaves clearly fewer bullets, and the closing
 # dialogue opens the stage clear screen with its bonus.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
@@ -14,8 +15,9 @@ start_game
 hold z
 wait_trace 'dialogue 1' 150
 release z
-snapshot "$id" e2e-dialogue.png
-python3 "$pngcheck" "$shot" balloon || fail "no speech balloon"
+# The line reaches its balloon a few frames after the balloon.
+tries=4 snapshot_until e2e-dialogue.png balloon || { cat "$work/check"; fail "no line inside a speech balloon"; }
+cat "$work/check"
 press z z z z
 wait_trace 'dialogue 0 card [1-9]' 30
 # Counted in seconds of play, which a busy machine does not stretch.
@@ -23,6 +25,7 @@ talked=$(grep -ac '^play [0-9]*s:.*dialogue 1 ' "$work/err")
 [ "$talked" -le 7 ] || fail "the shot key did not move the dialogue on ($talked seconds of dialogue)"
 snapshot "$id" e2e-boss-card.png
 python3 "$pngcheck" "$shot" card || fail "no card name or bonus"
+python3 "$pngcheck" "$shot" clock || fail "no boss time at the top of the playfield"
 # The rings fill the playfield (a miss clears it, so wait for a full one).
 wait_trace 'bullets [2-9][0-9][0-9] ' 40
 before=$(trace_value "$(latest_trace)" bullets)

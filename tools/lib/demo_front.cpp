@@ -50,15 +50,16 @@ AnmFile DemoFrontAnm() {
     for (int n = 0; n < kDemoFrontScripts; ++n) {
         AnmScript s;
         if (n >= kBalloonFirst && n < kBalloonFirst + kDemoBalloonStyles) {
-            // A balloon: its picture, clear of the portrait on its left; the
-            // text anchor; it goes on interrupt 1.
-            s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kBalloonLayer).Pos(0, 64.0f, 0.0f);
-            s.Sprite(0, 0).Scale(0, 6.0f, 3.0f);
+            // A balloon: its picture, clear of the portrait on its left and
+            // wide enough for the demo's longest line; the text anchor; it
+            // goes on interrupt 1.
+            s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kBalloonLayer).Pos(0, 112.0f, 0.0f);
+            s.Sprite(0, 0).Scale(0, 7.5f, 3.0f);
             s.Child(0, kAnchorFirst + n - kBalloonFirst);
             s.Stay(0).InterruptLabel(0, 1).Delete(0);
         } else if (n >= kAnchorFirst && n < kAnchorFirst + kDemoBalloonStyles) {
             s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kDialogueLayer);
-            s.Hide(0).Pos(0, -96.0f, -36.0f).Stay(0);
+            s.Hide(0).Pos(0, -144.0f, -36.0f).Stay(0);
         } else if (DemoPanelScript(n, s)) {
         } else if (DemoPauseScript(n, kPauseFirstLabel, s)) {
         } else if (n == 48 || (n >= 150 && n <= 152)) {
