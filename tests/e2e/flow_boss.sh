@@ -15,14 +15,19 @@ start_game
 hold z
 wait_trace 'dialogue 1' 150
 release z
-# The line reaches its balloon a few frames after the balloon.
-tries=4 snapshot_until e2e-dialogue.png balloon || { cat "$work/check"; fail "no line inside a speech balloon"; }
-cat "$work/check"
+# The line reaches its balloon a few frames after the balloon: two
+# screenshots, looked at once the dialogue has been moved on.
+snapshot "$id" e2e-dialogue.png
+cp "$shot" "$work/dialogue1.png"
+snapshot "$id" e2e-dialogue.png
 press z z z z
 wait_trace 'dialogue 0 card [1-9]' 30
 # Counted in seconds of play, which a busy machine does not stretch.
 talked=$(grep -ac '^play [0-9]*s:.*dialogue 1 ' "$work/err")
 [ "$talked" -le 7 ] || fail "the shot key did not move the dialogue on ($talked seconds of dialogue)"
+if ! python3 "$pngcheck" "$work/dialogue1.png" balloon; then
+    python3 "$pngcheck" "$shots/e2e-dialogue.png" balloon || fail "no line inside a speech balloon"
+fi
 snapshot "$id" e2e-boss-card.png
 python3 "$pngcheck" "$shot" card || fail "no card name or bonus"
 python3 "$pngcheck" "$shot" clock || fail "no boss time at the top of the playfield"
