@@ -49,6 +49,23 @@ field = lambda x, y: at(32) <= x < at(416) and at(16) <= y < at(464)
 near = lambda p, q, d: all(abs(a - b) <= d for a, b in zip(p, q))
 fog = (0xB4, 0xAA, 0xBE)
 ground = lambda p: 0x30 <= p[0] <= 0x80 and 0x48 <= p[1] <= 0x68 and 0x30 <= p[2] <= 0x4C
+# The laser enemy's lasers: line lasers yellow, infinite ones cyan, curve
+# ones magenta. They are drawn additively over the ground, so a laser pixel
+# is two channels near full and the third well below them.
+def lasers_seen():
+    def dominant(a, b, c):
+        return lambda p: min(p[a], p[b]) >= 200 and p[c] <= min(p[a], p[b]) - 60
+    lasers = {"line": dominant(0, 1, 2), "infinite": dominant(1, 2, 0), "curve": dominant(0, 2, 1)}
+    return [name for name, seen in lasers.items()
+            if sum(seen(pixel(x, y)) for y in range(at(16), at(464), 2)
+                   for x in range(at(32), at(416), 2)) >= 10]
+if len(sys.argv) > 2 and sys.argv[2] == "lasers":
+    # The laser kinds on the playfield; with kinds named, each must be seen.
+    seen = lasers_seen()
+    print("lasers seen: " + " ".join(seen))
+    missing = [kind for kind in sys.argv[3:] if kind not in seen]
+    assert not missing, "no " + " ".join(missing) + " laser"
+    sys.exit(0)
 if len(sys.argv) > 3 and sys.argv[2] == "moved":
     # Compared with the earlier screenshot, ground pixels in the lower half
     # of the field, where no sprite covers them in either, have changed.
@@ -88,11 +105,41 @@ if len(sys.argv) > 2 and sys.argv[2] == "clear":
 if len(sys.argv) > 2 and sys.argv[2] == "dump":
     sys.stdout.buffer.write(b"".join(bytes(rows[y][x * bpp:x * bpp + 3]) for y in range(height) for x in range(width)))
     sys.exit(0)
-if len(sys.argv) > 2 and sys.argv[2] in ("balloon", "card"):
-    # Near-white pixels: the speech balloon's pale picture in the lower left
-    # of the playfield, or the card's name and bonus along its top.
+if len(sys.argv) > 2 and sys.argv[2] == "balloon":
+    # The speech balloon in the lower half of the playfield: its box is the
+    # rows with a long run of its pale grey pixels (the portrait's head is
+    # narrower and warmer) and, across them, the columns mostly pale. The
+    # line's ink (near-black pixels: the ground and the portrait are
+    # lighter) lies inside the box, none of it beside the box over the
+    # portrait or the ground.
+    pale = lambda p: min(p) >= 215 and max(p) - min(p) <= 14
+    ink = lambda p: max(p) < 48
+    xs = range(at(32), at(416))
+    box_rows = [y for y in range(at(240), at(440)) if sum(pale(pixel(x, y)) for x in xs) >= at(100)]
+    assert box_rows, "no speech balloon drawn"
+    y0, y1 = box_rows[0], box_rows[-1] + 1
+    box_cols = [x for x in xs if sum(pale(pixel(x, y)) for y in range(y0, y1)) * 10 >= (y1 - y0) * 6]
+    x0, x1 = box_cols[0], box_cols[-1] + 1
+    inside = sum(ink(pixel(x, y)) for y in range(y0, y1) for x in range(x0, x1))
+    beside = sum(ink(pixel(x, y)) for y in range(y0, y1) for x in xs if not x0 <= x < x1)
+    print(f"balloon: box ({x0}, {y0}) - ({x1}, {y1}), line ink {inside} inside, {beside} beside it")
+    assert y1 - y0 >= at(24) and x1 - x0 >= at(100), "the balloon's box is too small"
+    assert inside >= 80 * scale * scale, "no line in the balloon"
+    assert beside * 10 <= inside, "the line runs out of its balloon"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "clock":
+    # The boss time's gold digits at the top middle of the playfield; none
+    # left of it, where a digit without a place of its own would sit.
+    gold = lambda p: p[0] >= 200 and 130 <= p[1] <= 235 and p[2] <= 110
+    count = lambda x0, y0, x1, y1: sum(gold(pixel(x, y)) for y in range(at(y0), at(y1)) for x in range(at(x0), at(x1)))
+    digits, astray = count(190, 20, 260, 52), count(0, 0, 32, 60)
+    print(f"clock: {digits} gold pixels at the playfield's top, {astray} left of it")
+    assert digits >= 40 * scale * scale and astray == 0, "no boss time at the playfield's top"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "card":
+    # Near-white pixels: the card's name and bonus along the playfield's top.
     white = lambda p: min(p) >= 225
-    x0, y0, x1, y1, need = (40, 260, 300, 360, 1500) if sys.argv[2] == "balloon" else (150, 30, 416, 72, 150)
+    x0, y0, x1, y1, need = 150, 30, 416, 72, 150
     count = sum(white(pixel(x, y)) for y in range(at(y0), at(y1)) for x in range(at(x0), at(x1)))
     print(f"{sys.argv[2]}: {count} near-white pixels")
     assert count >= need * scale * scale, f"no {sys.argv[2]} drawn ({count} near-white pixels)"
@@ -194,18 +241,10 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     assert mark == 0, f"the loading mark stays over play ({mark} pixels)"
     assert red >= 30 * area, f"no enemies on the playfield ({red} enemy pixels)"
     assert green >= 100 * area, f"no bullets on the playfield ({green} bullet pixels)"
-    # The laser enemy's lasers: line lasers yellow, infinite ones cyan,
-    # curve ones magenta. They are drawn additively over the ground, so a
-    # laser pixel is two channels near full and the third well below them.
-    def dominant(a, b, c):
-        return lambda p: min(p[a], p[b]) >= 200 and p[c] <= min(p[a], p[b]) - 60
-    lasers = {"line": dominant(0, 1, 2), "infinite": dominant(1, 2, 0), "curve": dominant(0, 2, 1)}
-    # They come and go (and the player's deaths cut them): the kinds seen
-    # are reported, and the caller asks for each in one of its screenshots.
-    seen_lasers = [name for name, seen in lasers.items()
-                   if sum(seen(pixel(x, y)) for y in range(at(16), at(464), 2)
-                          for x in range(at(32), at(416), 2)) >= 10]
-    print("lasers seen: " + " ".join(seen_lasers))
+    # The lasers come and go (and the player's deaths cut them): the kinds
+    # seen are reported, and the caller asks for each in one of its
+    # screenshots.
+    print("lasers seen: " + " ".join(lasers_seen()))
     # The laser enemy at (224, 64) carries a ring spark of radius 32: its
     # rings are added over whatever lies below, and all of them carry full
     # or nearly full red, which saturates the red of most directions

@@ -153,8 +153,9 @@ AnmFile DemoAsciiAnm(float scale) {
         AnmScript script;
         if (n == 2 || n == 3) {
             // The boss time's tens and units, at the top of the playfield in
-            // screen pixels; the panel prints the hundredths to their right.
-            script.Op(313, 0, {1}).Layer(0, 30);
+            // screen pixels, gold to stand out from the bullets; the panel
+            // prints the hundredths to their right in the same colour.
+            script.Op(313, 0, {1}).Layer(0, 30).Color(0, 255, 210, 60);
             script.Pos(0, kDemoFrameLeft + kDemoFieldWidth / 2.0f - 14.0f + 11.0f * float(n - 2),
                        kDemoFieldTop + 18.0f);
         }
