@@ -697,6 +697,7 @@ void PauseInf::Close() {
     }
     const int item = cursor.GetCurrent();
     if (item == kResume && kind == kPauseKind) {
+        g_soundManager.ResumeAllChannels();
         g_soundManager.QueueCommand(CSoundManager::kCmdResume, 0, "");
     } else if (item == kResume && kind == kGameOverKind) {
         if (clearOpened != 0) {
@@ -731,6 +732,7 @@ void PauseInf::Continue() {
     --g_gameState.credits;
     status->SetScore(0);
     SetPaused(false);
+    g_soundManager.ResumeAllChannels();
     if (!savedMusic.empty()) {
         g_soundManager.QueueCommand(CSoundManager::kCmdPlay, -1, savedMusic.c_str());
         for (int n = 0; n < kQueuePasses && g_soundManager.QueuedCommands() > 0; ++n)
