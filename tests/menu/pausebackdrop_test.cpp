@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <span>
 
 #include "core/main.h"
 #include "core/mother.h"
@@ -43,6 +44,8 @@ class PauseBackdropTest : public SpriteTest {
         plat::PresentParams params = savedParams_;
         params.backBufferWidth = static_cast<int>(640 * scale);
         params.backBufferHeight = static_cast<int>(480 * scale);
+        g_app.layout.backBufferWidth = params.backBufferWidth;
+        g_app.layout.backBufferHeight = params.backBufferHeight;
         ASSERT_TRUE(device->Reset(params));
         device->Clear(plat::kClearTarget, kBlack, 1.0f, {});
         const plat::Rect field = FrameRect(scale);
