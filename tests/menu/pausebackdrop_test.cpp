@@ -93,9 +93,8 @@ TEST_F(PauseBackdropTest, TheCopyTakesTheFrameIntoTheSpritesTexels) {
 }
 
 // Through the demo's text file: the whole frame, and nothing around it, is
-// darkened into the texels the sprite shows, and the sprite lies where the
-// targets hold the playfield (its layer draws into the second target, whose
-// playfield the game's frame shows in place).
+// darkened into the texels the sprite shows, and the sprite lies over the
+// frame, on a layer drawn after the frame is shown and before the menus'.
 TEST_F(PauseBackdropTest, TheDemoBackdropShowsTheWholePlayfieldDarkened) {
     for (float s : {1.0f, 1.5f, 2.0f}) {
         SCOPED_TRACE(s);
@@ -131,18 +130,20 @@ TEST_F(PauseBackdropTest, TheDemoBackdropShowsTheWholePlayfieldDarkened) {
         EXPECT_EQ(wrong, 0) << "black from outside the frame";
         EXPECT_GT(dark, texels * 9 / 10) << "not darkened";
         // Beyond the rectangle the texture is as it was loaded.
-        if (copy.dst.right < texture->pixels.width)
+        if (copy.dst.right < texture->pixels.width) {
             EXPECT_EQ(texture->pixels.At(copy.dst.right, 0) & 0xFFFFFFu, 0u);
+        }
 
         FVector corners[4];
         ASSERT_TRUE(manager->CalcQuadCorners(sprite, corners));
-        const std::array<float, 4> want = {kDemoFieldLeft * s, kDemoFieldTop * s,
-                                           (kDemoFieldLeft + kDemoFieldWidth) * s,
+        const std::array<float, 4> want = {kDemoFrameLeft * s, kDemoFieldTop * s,
+                                           (kDemoFrameLeft + kDemoFieldWidth) * s,
                                            (kDemoFieldTop + kDemoFieldHeight) * s};
         EXPECT_NEAR(corners[0].x, want[0], 0.5f);
         EXPECT_NEAR(corners[0].y, want[1], 0.5f);
         EXPECT_NEAR(corners[3].x, want[2], 0.5f);
         EXPECT_NEAR(corners[3].y, want[3], 0.5f);
+        EXPECT_EQ(sprite->layer, 29);
         backdrop.Delete();
         RunFrame();
     }

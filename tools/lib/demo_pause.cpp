@@ -8,8 +8,13 @@
 
 namespace {
 
-constexpr int kMenuLayer = 29;
-constexpr int kBackdropLayer = 26;  // under the menus, over the playfield
+// The menus' sprites live on the overlay list, which draws layers 29-36 as
+// 44-51, after the frame is shown: the backdrop on 29 over the frame, the
+// menus on 30 over it. (Overlay layer 26 would draw into the second target
+// before the frame is composed, where the whole-screen view's place is not
+// the playfield's in every screen mode.)
+constexpr int kMenuLayer = 30;
+constexpr int kBackdropLayer = 29;
 constexpr int kFadeLayer = 36;
 constexpr int kDimLayer = 28;  // drawn after the title's wave, before its sprites
 constexpr int kDimAlpha = 160;
@@ -207,12 +212,9 @@ void DemoPauseTextScripts(AnmFile& text) {
         filler.Stay(0);
         scripts.push_back(std::move(filler));
     }
-    // Its layer draws into the second target before the frame is shown, so
-    // it lies where the targets hold the playfield (centred on the logical
-    // screen), which the game's frame then shows in its place.
     AnmScript backdrop;
     backdrop.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kBackdropLayer).Sprite(0, field);
-    backdrop.Pos(0, (kDemoFieldLeft + kDemoFieldWidth / 2.0f) * kHalfPixels,
+    backdrop.Pos(0, (kDemoFrameLeft + kDemoFieldWidth / 2.0f) * kHalfPixels,
                  (kDemoFieldTop + kDemoFieldHeight / 2.0f) * kHalfPixels);
     backdrop.Wait(0);
     backdrop.InterruptLabel(0, 1).FadeTo(0, 12, 0, 0).Delete(12);
