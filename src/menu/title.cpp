@@ -75,6 +75,7 @@ TitleInf::~TitleInf() {
         g_sprtCtrl->ReleaseAnim(kVersionSlot);
     }
     CloseBackdrop();
+    wave.Delete();
     if (g_inputTask != nullptr) g_inputTask->DetectPads();
     if (g_title == this) g_title = nullptr;
 }
@@ -252,10 +253,15 @@ int TitleInf::Calc() {
 }
 
 void TitleInf::RunStart() {
+    wave.Delete();
     if (g_sprtCtrl != nullptr) {
         for (int slot : {5, 7, 2, 0}) g_sprtCtrl->DeleteSlotSprts(slot, false);
     }
     if (g_ascii != nullptr) g_ascii->HideLoading();
+    wave.Build([](SprtInf*) {
+        if (g_title != nullptr) g_title->wave.Step();
+        return 0;
+    });
     if (g_titleRun.entryMode == 3) {
         // Back from a game: the ranking entry at once.
         mainCursor.SetCount(kItems);

@@ -102,6 +102,24 @@ if len(sys.argv) > 2 and sys.argv[2] == "clear":
     assert dark >= 2000 * scale * scale, f"no result backdrop ({dark})"
     assert text >= 300 * scale * scale, f"no result texts ({text})"
     sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "darkened":
+    # The in-game menus' backdrop: the frozen playfield darkened with a
+    # random amount per pixel, so neighbours differ everywhere in the frame,
+    # where the live frame's fog and ground are smooth. Every block of 32 x
+    # 32 logical units of the field shows that grain, but for the stone
+    # gauge panel's, drawn over it at the lower left.
+    flat = []
+    for by in range(16, 464 - 31, 32):
+        for bx in range(32, 416 - 31, 32):
+            if by >= 430 and bx < 110:
+                continue
+            diffs = [sum(abs(a - b) for a, b in zip(pixel(x, y), pixel(x + 1, y)))
+                     for y in range(at(by), at(by + 32), 2) for x in range(at(bx), at(bx + 32) - 1, 2)]
+            if sum(diffs) / len(diffs) < 12:
+                flat.append((bx, by))
+    print(f"darkened playfield: {len(flat)} of 165 blocks without the grain")
+    assert not flat, f"the playfield is not darkened at {flat[:6]}"
+    sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "dump":
     sys.stdout.buffer.write(b"".join(bytes(rows[y][x * bpp:x * bpp + 3]) for y in range(height) for x in range(width)))
     sys.exit(0)
@@ -289,13 +307,33 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     print(f"game screenshot at scale {scale:g}: {red} enemy, {green} bullet,"
           f" {len(blue)} player, {shots} shot pixels; the player at ({cx:.0f}, {cy:.0f})")
     sys.exit(0)
+# The title's background: a dark gradient (red 0x48 at the top to 0x30 at
+# the bottom) under the wave backdrop, which tints it to 0xD0 / 0xFF of
+# itself where the wave is not. A band at the left edge shows nothing else.
+band = lambda y: sum(pixel(x, y)[0] for x in range(0, 28)) / 28
+tinted = lambda y: (0x48 + (0x30 - 0x48) * (y / 479)) * 0xD0 / 0xFF
+if len(sys.argv) > 2 and sys.argv[2] == "wave":
+    # The wave crosses the band: rows lit or shaded away from the tint.
+    waved = sum(abs(band(y) - tinted(y)) > 6 for y in range(120, 470, 2))
+    print(f"title wave: {waved} of 175 rows of the left band off the tint")
+    assert waved >= 20, f"no wave on the title's background ({waved} rows)"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "dimmed":
+    # A sub-screen's dimming over the background: darker than the
+    # background can be, but not black.
+    mean = sum(band(y) for y in range(120, 470, 2)) / 175
+    print(f"dimmed title: mean red {mean:.1f} in the left band")
+    assert 4 <= mean <= 28, f"the title's background is not dimmed (mean red {mean:.1f})"
+    sys.exit(0)
 assert scale == 1, f"title at {width}x{height}"
 # The menu's items are teal (the current one light), centred on x 186 from y 230.
 teal = lambda p: p[1] >= p[0] + 24 and p[2] >= p[0] + 24
 menu = sum(teal(pixel(x, y)) for y in range(226, 450) for x in range(110, 262))
 assert menu >= 300, f"no main menu ({menu} menu pixels)"
-mark = sum(pixel(x, y) != background for y in range(384, 408) for x in range(472, 496))
+# The loading mark and the frame rate would be bright over the dark background.
+bright = lambda p: max(p) > 0x70
+mark = sum(bright(pixel(x, y)) for y in range(384, 408) for x in range(472, 496))
 assert mark == 0, f"the loading mark is still drawn ({mark} pixels)"
-corner = sum(pixel(x, y) != background for y in range(466, 480) for x in range(584, 640))
+corner = sum(bright(pixel(x, y)) for y in range(466, 480) for x in range(584, 640))
 assert corner == 0, f"{corner} pixels drawn where the frame rate would be"
 print(f"title screenshot: {menu} menu pixels")

@@ -13,6 +13,7 @@ struct ChildSet {
     std::vector<int> children;
 };
 const ChildSet kTitleChildren[] = {
+    {0, {kDemoTitleBackdropScript}},
     {58, {17, 18, 19, 20, 48, 49, 50, 51}},
     {12, {4, 5, 6, 7, 8, 9, 15, 16}},
     {13, {22, 23, 24, 25, 26, 27, 28, 29}},
@@ -60,7 +61,9 @@ AnmFile SquareFile(int scripts, const std::vector<ChildSet>& sets) {
 }  // namespace
 
 AnmFile DemoTitleAnm() {
-    return SquareFile(139, {std::begin(kTitleChildren), std::end(kTitleChildren)});
+    AnmFile file = SquareFile(139, {std::begin(kTitleChildren), std::end(kTitleChildren)});
+    DemoTitleBackdrop(file);
+    return file;
 }
 
 AnmFile DemoTitleVersionAnm() {
