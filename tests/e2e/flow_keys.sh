@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# The key configuration from the options: on the keyboard page A takes the
+# shot; in play holding Z then fires nothing, holding A fires (shots above
+# the player, enemies shot down). Then a replay that cannot be written
+# (its folder is a file): the pause menu's slot list stays open, and a
+# termination signal there still ends the program at once, its log (with
+# the write error) on standard error rather than in a box.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+checker="$(dirname "$0")/screens.py"
+screen() {
+    local name=$1
+    shift
+    pngcheck=$checker tries=${tries:-8} snapshot_until "$name" "$@" ||
+        { cat "$work/check"; fail "$name is wrong"; }
+    cat "$work/check"
+}
+# A key for the keyboard page: taken once, and the page takes the next one
+# 15 frames later.
+assign() { tap "$1"; sleep 0.6; }
+defeated() { trace_value "$(latest_trace)" defeated; }
+
+stage="settings"
+prepare_config 3
+export QELO_TRACE_PLAY=1
+stage="title"
+start_loaded
+tries=20 snapshot_until e2e-keys-title.png || { cat "$work/check"; fail "no title"; }
+stage="key configuration"
+tap Up Up Up z
+sleep 3
+# Key Config; its device page opens after 30 frames.
+tap Down Down Down z
+sleep 4
+screen e2e-keys-devices.png devices
+# The keyboard's button page: A for the shot; the other seven keep their
+# keys (each taken again moves the cursor on), and any key on Quit leaves.
+press z
+sleep 2
+for key in a x Shift_L Escape Up Down Left Right Return; do assign "$key"; done
+sleep 2
+screen e2e-keys-devices2.png devices
+# Quit on the device page, Quit on the options: the shot key confirms now.
+tap Down Down a
+sleep 2
+press x x
+deadline=$((SECONDS + 20))
+until [ "$(od -An -tu1 -j 40 -N 1 "$cfg" | tr -d ' ')" -eq 65 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "qelo.cfg does not give A to the shot (keyboard shot slot at byte 40)"
+    sleep 0.5
+done
+stage="game"
+# Back on Option: Game Start is three down round the end; A confirms
+# through the start screens.
+tap Down Down Down
+deadline=$((SECONDS + 120))
+until grep -aq '^play [0-9]*s:' "$work/err"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the shot key A never started a game"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended in the menus"
+    press a
+    sleep 0.5
+done
+wait_trace 'lives' 60
+stage="holding Z"
+hold z
+sleep 6
+screen e2e-keys-z.png shots none
+release z
+before=$(defeated)
+[ "${before:-1}" -eq 0 ] || fail "enemies fell to Z: $(latest_trace)"
+stage="holding A"
+hold a
+sleep 3
+screen e2e-keys-a.png shots some
+deadline=$((SECONDS + 60))
+until [ "$(defeated)" -gt 0 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "no enemy fell to A: $(latest_trace)"
+    sleep 1
+done
+release a
+
+stage="failed save"
+rm -rf "$replays" && echo > "$replays"
+press Escape
+sleep 3
+tap Down Down a
+sleep 3
+press Up a
+sleep 3
+press a
+sleep 2
+press a a a a a a a a a
+sleep 2
+snapshot "$id" e2e-keys-save-failed.png
+grep -aq 'qelo_01.rpy' "$work/err" || fail "no write error in the log"
+stage="signal in the slot list"
+kill -TERM "$pid"
+for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end on SIGTERM after a failed save"
+wait "$pid"
+status=$?
+pid=0
+[ "$status" -eq 1 ] || fail "exit status $status after a logged write error"
+grep -aq '^log$' "$work/err" || fail "the log was not written to standard error at the end"
+grep -aq 'could not be shown' "$work/err" && fail "a log box was tried"
+echo "keys ok"
