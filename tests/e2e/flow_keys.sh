@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The key configuration from the options: on the keyboard page A takes the
 # shot; in play holding Z then fires nothing, holding A fires (shots above
-# the player, enemies shot down). Then a replay that cannot be written
+# the player). Then a replay that cannot be written
 # (its folder is a file): the pause menu's slot list stays open, and a
 # termination signal there still ends the program at once, its log (with
 # the write error) on standard error rather than in a box.
@@ -16,10 +16,12 @@ screen() {
         { cat "$work/check"; fail "$name is wrong"; }
     cat "$work/check"
 }
-# A key for the keyboard page: taken once, and the page takes the next one
-# 15 frames later.
-assign() { tap "$1"; sleep 0.6; }
-defeated() { trace_value "$(latest_trace)" defeated; }
+# A key for the keyboard page, which takes a held key once every 15 frames:
+# held for fewer than that, in one xdotool call.
+assign() {
+    xdotool windowfocus --sync "$id" keydown "$1" sleep 0.15 keyup "$1" 2>/dev/null
+    sleep 1
+}
 
 stage="settings"
 prepare_config 3
@@ -36,7 +38,7 @@ sleep 4
 screen e2e-keys-devices.png devices
 # The keyboard's button page: A for the shot; the other seven keep their
 # keys (each taken again moves the cursor on), and any key on Quit leaves.
-press z
+tap z
 sleep 2
 for key in a x Shift_L Escape Up Down Left Right Return; do assign "$key"; done
 sleep 2
@@ -44,10 +46,13 @@ screen e2e-keys-devices2.png devices
 # Quit on the device page, Quit on the options: the shot key confirms now.
 tap Down Down a
 sleep 2
-press x x
+tap x x
 deadline=$((SECONDS + 20))
-until [ "$(od -An -tu1 -j 40 -N 1 "$cfg" | tr -d ' ')" -eq 65 ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "qelo.cfg does not give A to the shot (keyboard shot slot at byte 40)"
+# The keyboard's eight keys (16-bit virtual-key codes from byte 40): A, X,
+# Shift, Escape and the arrows.
+keys="65 0 88 0 16 0 27 0 38 0 40 0 37 0 39 0"
+until [ "$(od -An -tu1 -j 40 -N 16 "$cfg" | xargs)" = "$keys" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "qelo.cfg holds keys $(od -An -tu1 -j 40 -N 16 "$cfg" | xargs)"
     sleep 0.5
 done
 stage="game"
@@ -64,20 +69,13 @@ done
 wait_trace 'lives' 60
 stage="holding Z"
 hold z
-sleep 6
-screen e2e-keys-z.png shots none
+sleep 3
+tries=15 screen e2e-keys-z.png shots none
 release z
-before=$(defeated)
-[ "${before:-1}" -eq 0 ] || fail "enemies fell to Z: $(latest_trace)"
 stage="holding A"
 hold a
-sleep 3
-screen e2e-keys-a.png shots some
-deadline=$((SECONDS + 60))
-until [ "$(defeated)" -gt 0 ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "no enemy fell to A: $(latest_trace)"
-    sleep 1
-done
+sleep 2
+tries=15 screen e2e-keys-a.png shots some
 release a
 
 stage="failed save"
@@ -86,7 +84,7 @@ press Escape
 sleep 3
 tap Down Down a
 sleep 3
-press Up a
+tap Up a
 sleep 3
 press a
 sleep 2

@@ -142,6 +142,25 @@ if check == "devices":
     sys.exit(0)
 
 
+if check == "shots":
+    # "shots none|some", in play at scale 1 with no move key held: the first
+    # character (blue, 0x2F7FEF) where it starts, low in the middle of the
+    # playfield, and in the column above it the light blue streaks (0x60C0FF,
+    # white cores) of its shots, or none. A player lost for the moment
+    # fires nothing either: it must be there.
+    player = lambda p: p[2] > 200 and p[0] < 90 and 90 < p[1] < 170
+    shot = lambda p: p[2] > 200 and 60 < p[0] < 200 and p[1] > 170
+    body = count(player, 200, 360, 248, 464)
+    streaks = count(shot, 212, 100, 236, 360)
+    print(f"{body} player points; {streaks} shot points above it")
+    assert body >= 20, "no player at its start"
+    if args[0] == "none":
+        assert streaks < 10, "shots above the player"
+    else:
+        assert streaks >= 60, "no shots above the player"
+    sys.exit(0)
+
+
 def music_rows():
     """The music room's seven rows (x 64 - 340, 20 points apart from y 99):
     each row's lit and yellow (the current row) points."""
@@ -208,4 +227,4 @@ if check == "achievements":
     assert all(n >= 100 for n in lines), "no title and hint lines"
     sys.exit(0)
 
-raise SystemExit(0 if __import__("os").environ.get("EXPLORE") else f"unknown check {check}")
+raise SystemExit(f"unknown check {check}")
