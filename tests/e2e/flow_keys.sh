@@ -29,11 +29,19 @@ export QELO_TRACE_PLAY=1
 stage="title"
 start_loaded
 tries=20 snapshot_until e2e-keys-title.png || { cat "$work/check"; fail "no title"; }
+# The menu shows some 130 frames before it takes keys.
+sleep 8
 stage="key configuration"
 tap Up Up Up z
-sleep 3
-# Key Config; its device page opens after 30 frames.
-tap Down Down Down z
+sleep 4
+# Down to Key Config, each step seen; its device page opens 30 frames after.
+for _ in $(seq 12); do
+    snapshot "$id" e2e-keys-options.png
+    python3 "$checker" "$shot" options 640x480 3 100 > "$work/check" 2>&1 && break
+    tap Down
+done
+python3 "$checker" "$shot" options 640x480 3 100 || fail "the options never reached Key Config"
+tap z
 sleep 4
 screen e2e-keys-devices.png devices
 # The keyboard's button page: A for the shot; the other seven keep their
@@ -88,10 +96,17 @@ tap Up a
 sleep 3
 press a
 sleep 2
-press a a a a a a a a a
-sleep 2
+# Eight letters move the cursor to the end mark, where the shot key ends
+# the name (a slow frame loop may miss a press: more go until it is taken).
+press a a a a a a a a
+deadline=$((SECONDS + 40))
+until grep -aq 'qelo_01.rpy' "$work/err"; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "no write error in the log"
+    press a
+    sleep 2
+done
+sleep 1
 snapshot "$id" e2e-keys-save-failed.png
-grep -aq 'qelo_01.rpy' "$work/err" || fail "no write error in the log"
 stage="signal in the slot list"
 kill -TERM "$pid"
 for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done

@@ -23,6 +23,8 @@ prepare_config 3
 stage="title"
 start_loaded
 tries=20 snapshot_until e2e-options-title.png || { cat "$work/check"; fail "no title"; }
+# The menu shows some 130 frames before it takes keys.
+sleep 8
 [ "$(geometry "$id")" = "640x480" ] || fail "the window opened at $(geometry "$id")"
 stage="options"
 # Option, three up from Game Start round the menu's end.
@@ -30,24 +32,33 @@ tap Up Up Up z
 sleep 3
 screen e2e-options.png options 640x480 0 100
 stage="screen mode"
-tap Right
-# The window is made again in its new mode.
-deadline=$((SECONDS + 60))
-until id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1) &&
-      [ -n "$id" ] && [ "$(geometry "$id")" = "2560x2048" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the window stayed at $(geometry "$id")"
-    kill -0 "$pid" 2>/dev/null || fail "the program ended on the mode change"
-    sleep 0.5
+# The window is made again in its new mode. A step a slow frame loop missed
+# is made again once the old window has stood for 30 seconds.
+resized() {
+    id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
+    [ -n "$id" ] && [ "$(geometry "$id")" = "2560x2048" ]
+}
+for _ in 1 2 3; do
+    tap Right
+    deadline=$((SECONDS + 30))
+    until resized || [ "$SECONDS" -ge "$deadline" ]; do
+        kill -0 "$pid" 2>/dev/null || fail "the program ended on the mode change"
+        sleep 0.5
+    done
+    resized && break
 done
+resized || fail "the window stayed at $(geometry "$id")"
 sleep 2
 screen e2e-options-borderless.png options 1280x960 0 100
 stage="music volume"
-tap Down Left
+tap Down
+tries=8 screen e2e-options-bgm.png options 1280x960 1 100
+tap Left
 sleep 1
 screen e2e-options-volume.png options 1280x960 1 95
 [ "$(cfg_byte 126)" -eq 100 ] || fail "qelo.cfg changed before the options closed"
 # Cancel goes to Quit, a second one leaves.
-press x x
+tap x x
 deadline=$((SECONDS + 20))
 until [ "$(cfg_byte 126)" -eq 95 ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "leaving the options did not write the volume: $(cfg_byte 126)"

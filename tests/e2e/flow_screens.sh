@@ -19,6 +19,8 @@ prepare_config 3
 stage="title"
 start_loaded
 tries=20 snapshot_until e2e-screens-title.png || { cat "$work/check"; fail "no title"; }
+# The menu shows some 130 frames before it takes keys.
+sleep 8
 stage="manual"
 # Manual, two up from Game Start round the menu's end.
 tap Up Up z
