@@ -152,6 +152,10 @@ press() {
 }
 hold() { local key; for key in "$@"; do xdotool windowfocus --sync "$id" keydown "$key" 2>/dev/null; done; }
 release() { local key; for key in "$@"; do xdotool keyup "$key" 2>/dev/null; done; }
+# Presses held a little under the 26 frames after which a move repeats, each
+# in one xdotool call: on a loaded machine a key-up sent on its own may come
+# late (a move repeats), and a short press may fall between two frames.
+tap() { local key; for key in "$@"; do xdotool windowfocus --sync "$id" keydown "$key" sleep 0.35 keyup "$key" 2>/dev/null; sleep 0.4; done; }
 # Closes the log box of process $1 with Enter; fails when none was shown
 # before the process ended. The box must not have said it could not be
 # shown (standard error in $2). In a UTF-8 locale SDL names the box in a
