@@ -89,6 +89,7 @@ void DemoRun::Close() {
     open_ = false;
     EndGame();
     g_mother.Shutdown();
+    if (g_inputTask != nullptr) taskDelete(g_inputTask);
     g_mother.modules = {};
     gameModuleRun(kGmEffect, kGmDestroy);
     for (const LoadingModuleRow& row : g_loadingModules) {
