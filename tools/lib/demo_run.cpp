@@ -67,7 +67,10 @@ bool DemoRun::Open(const std::string& archivePath, const std::string& dataFolder
     if (keyboard_ == nullptr) return Fail("the platform's input is not the null keyboard");
     g_mother.config.maps[0] = g_defaultInputMap;
     g_mother.config.maps[1] = g_defaultInputMap;
-    if (g_inputTask == nullptr && InputInf::Create() == nullptr) return Fail("no input task");
+    if (g_inputTask == nullptr) {
+        input_ = InputInf::Create();
+        if (input_ == nullptr) return Fail("no input task");
+    }
     g_gameModules = ProgramGameModules();
     // No sound thread runs here to take the music commands off the queue.
     g_gameModules.calls.soundQueueEmpty = [] { return true; };
@@ -88,8 +91,11 @@ void DemoRun::Close() {
     if (!open_) return;
     open_ = false;
     EndGame();
+    // The supervisor deletes the input task it knows; ours, if another took
+    // its place, goes here.
+    if (input_ != nullptr && g_inputTask != input_) taskDelete(input_);
+    input_ = nullptr;
     g_mother.Shutdown();
-    if (g_inputTask != nullptr) taskDelete(g_inputTask);
     g_mother.modules = {};
     gameModuleRun(kGmEffect, kGmDestroy);
     for (const LoadingModuleRow& row : g_loadingModules) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+class InputInf;
 namespace plat {
 class NullInput;
 }
@@ -49,6 +50,7 @@ class DemoRun {
 
     bool open_ = false;
     plat::NullInput* keyboard_ = nullptr;
+    InputInf* input_ = nullptr;  // the input task made here, if any
     std::string savedFolder_;
     std::string archivePath_;
     std::string error_;
