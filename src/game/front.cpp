@@ -272,7 +272,9 @@ void FrontInf::StartMsg(int n) {
 
 void FrontInf::ShowStageLogo() {
     if (g_mother.GetNextScene() == kSceneNoLogo || g_gameState.IsDemo()) return;
-    if (logoGroup != nullptr) logoGroup->CreateSprt(nullptr, nullptr, 0, -1);
+    if (logoGroup == nullptr) return;
+    logoGroup->CreateSprt(nullptr, nullptr, 0, -1);
+    ++logosShown;
 }
 
 void FrontInf::ShowMusicTitle(int script) {

@@ -188,6 +188,7 @@ class FrontInf : public TaskInf {
     uint64_t shownScore = 0;
     uint64_t rollStep = 0;
     int markCount = 0;
+    int logosShown = 0;  // stage logos this panel showed
     SprtID bossName{};
     SprtID msgBanner{};
     Timer clock{};
