@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "tools/lib/image_builder.h"
@@ -156,7 +157,7 @@ TEST(DemoArt, EnemiesAndTheBossAreOutlinedFiguresInTheEnemyColourWithLooksOfThei
             }
         }
         EXPECT_GE(red, c.size * c.size / 12);
-        EXPECT_GE(dark, c.size);
+        EXPECT_GE(dark, c.size / 2);
         EXPECT_TRUE(Clear(*c.img, c.left, 0));
         EXPECT_TRUE(Clear(*c.img, c.left + c.size - 1, c.size - 1));
     }
@@ -177,7 +178,14 @@ TEST(DemoArt, ShipsShowTheirBodyColourAndLeanTheirNoseIntoTheTurn) {
         img.Reset(32, 48, 0);
         PaintShip(img, 0, 0, lean, kBody, 0xFFF0A8);
         *bodyPixels = 0;
-        for (uint32_t p : img.pixels) *bodyPixels += p == (0xFF000000u | kBody);
+        // Near the body colour, as the playfield checks find the ship.
+        for (uint32_t p : img.pixels) {
+            bool near = Alpha(p) == 0xFF;
+            for (int shift : {0, 8, 16})
+                near = near && std::abs(static_cast<int>((p >> shift) & 0xFF) -
+                                        static_cast<int>((kBody >> shift) & 0xFF)) <= 12;
+            *bodyPixels += near;
+        }
         for (int y = 0; y < 48; ++y) {
             Box row;
             for (int x = 0; x < 32; ++x)

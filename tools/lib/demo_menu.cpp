@@ -96,6 +96,10 @@ AnmFile DemoStoneMenuAnm() {
     for (int child = 0x20; child <= 0x24; ++child) panel.Child(0, child);
     panel.Wait(0).InterruptLabel(0, 1).Delete(0);
     scripts[31] = std::move(panel);
+    // The list's anchor only places the list; it stays over play, so it draws nothing.
+    constexpr int kAnchor = 27;
+    scripts[kAnchor] = AnmScript();
+    scripts[kAnchor].Layer(0, kMenuLayer).Wait(0).InterruptLabel(0, 1).Delete(0);
     struct Piece {
         float x, y;
         int alpha;
