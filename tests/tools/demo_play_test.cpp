@@ -214,14 +214,22 @@ TEST_F(DemoPlayTest, BulletSpritesHoldEveryImageAndScriptTheTypeTableNamesInItsC
             const bool used = c.sprite[0] != 0 || c.colourWord != 0;
             if (c.sprite[0] < 0 || !used) continue;
             ASSERT_LT(c.sprite[0], group->spriteCount);
-            // A round image as large as the hit radius asks, whose rim shows
-            // the entry's colour (the first entry to name an image gives it).
+            // A square image as large as the hit radius asks, with a white
+            // core and a rim of the entry's colour across its middle row (the
+            // first entry to name an image gives it).
             const AnmSprite& r = rects[static_cast<size_t>(c.sprite[0])];
             EXPECT_EQ(r.w, r.h);
             EXPECT_GE(r.w / 2.0f, row->hitRadius);
-            const int x = static_cast<int>(r.x + r.w * 0.1f);
             const int y = static_cast<int>(r.y + r.h / 2.0f);
-            const uint32_t rim = picture->At(x, y);
+            const uint32_t core = picture->At(static_cast<int>(r.x + r.w / 2.0f), y);
+            uint32_t rim = 0;
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w / 2.0f); ++x) {
+                const uint32_t p = picture->At(x, y);
+                if ((p & 0xFFFFFFu) == static_cast<uint32_t>(c.colourWord) && p >> 24 == 0xFFu) {
+                    rim = p;
+                    break;
+                }
+            }
             bool firstToName = true;
             for (int t = 0; t < type && firstToName; ++t) {
                 for (const BulletColourEntryInf& other : bulletTypeRow(t)->colours)
@@ -236,6 +244,7 @@ TEST_F(DemoPlayTest, BulletSpritesHoldEveryImageAndScriptTheTypeTableNamesInItsC
             if (firstToName && !laser) {
                 EXPECT_EQ(rim & 0xFFFFFFu, static_cast<uint32_t>(c.colourWord)) << colour;
                 EXPECT_EQ(rim >> 24, 0xFFu) << colour;
+                EXPECT_EQ(core, 0xFFFFFFFFu) << colour;
             }
         }
     }

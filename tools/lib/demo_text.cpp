@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "tools/lib/demo_art.h"
 #include "tools/lib/demo_pause.h"
 #include "tools/lib/image_builder.h"
 
@@ -49,7 +50,7 @@ AnmEntry GlyphEntry(const GlyphRun& run) {
     const int cellH = static_cast<int>(std::ceil(run.height));
     std::string chars(static_cast<size_t>(count), '\0');
     for (int i = 0; i < count; ++i) chars[i] = DemoGlyphChar(run.first + i);
-    plat::Image sheet = CharSheetImage(kSheetColumns, cellW, cellH, chars);
+    plat::Image sheet = SmoothCharSheetImage(kSheetColumns, cellW, cellH, chars);
     if (kLoadingPicture >= run.first && kLoadingPicture <= run.last) {
         const int cell = kLoadingPicture - run.first;
         const int left = cell % kSheetColumns * cellW;
