@@ -10,11 +10,13 @@
 #include "core/memctrl.h"
 #include "core/mother.h"
 #include "core/pad.h"
+#include "core/rand.h"
 #include "core/soundmgr.h"
 #include "game/gamestate.h"
 #include "game/score.h"
 #include "menu/menuinput.h"
 #include "menu/stonemenu.h"
+#include "platform/platform.h"
 #include "player/stoneweapon.h"
 #include "sprite/ascii.h"
 #include "sprite/effect.h"
@@ -104,6 +106,10 @@ void TitleInf::LoaderMain() {
         return;
     }
     mainCursor.SetWrap(1);
+    // The menus' two generators start anew at every title from the clock.
+    const uint32_t now = plat::Get().clock->Milliseconds();
+    g_rand[kRandMenu].Seed(now);
+    g_rand[kRandMenu2].Seed(now);
     if (StoneMenuInf* stones = StoneMenuInf::GetInstance()) stones->Enable();
     lastShotMark = -1;
     while (g_sprtCtrl != nullptr && !g_sprtCtrl->IsAnimLoadDone()) {

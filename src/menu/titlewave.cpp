@@ -14,8 +14,6 @@ namespace {
 
 constexpr float kScreenWidth = 640.0f;
 constexpr float kScreenHeight = 480.0f;
-// The second of the menus' generators.
-constexpr int kMenuRand2 = 3;
 
 uint32_t ShadeByte(uint32_t colour, int shift, float k) {
     const float b = static_cast<float>((colour >> shift) & 0xFFu);
@@ -78,7 +76,7 @@ void TitleWaveInf::Step() {
     }
     front += kFrontStep;
     if (front > kFrontEnd) {
-        const uint32_t r = g_rand[kMenuRand2].Next();
+        const uint32_t r = g_rand[kRandMenu2].Next();
         front -= static_cast<float>(r % 1000 + 4000);
     }
     mesh->UploadStrips();

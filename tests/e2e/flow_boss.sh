@@ -21,7 +21,7 @@ snapshot "$id" e2e-dialogue.png
 cp "$shot" "$work/dialogue1.png"
 snapshot "$id" e2e-dialogue.png
 press z z z z
-wait_trace 'dialogue 0 card [1-9]' 30
+wait_trace 'dialogue 0 logo [0-9]* card [1-9]' 30
 # Counted in seconds of play, which a busy machine does not stretch.
 talked=$(grep -ac '^play [0-9]*s:.*dialogue 1 ' "$work/err")
 [ "$talked" -le 7 ] || fail "the shot key did not move the dialogue on ($talked seconds of dialogue)"
