@@ -9,14 +9,6 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
-# Screenshots as $1 until the check $2... passes; fails with its report.
-screen() {
-    local name=$1
-    shift
-    tries=${tries:-8} snapshot_until "$name" "$@" || { cat "$work/check"; fail "$name is wrong"; }
-    cat "$work/check"
-}
-
 stage="settings"
 prepare_config 3
 export QELO_TRACE_PLAY=1

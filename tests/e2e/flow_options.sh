@@ -6,16 +6,10 @@
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
+checker="$(dirname "$0")/screens.py"
+
 geometry() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
 cfg_byte() { od -An -tu1 -j "$1" -N 1 "$cfg" | tr -d ' '; }
-# Screenshots as $1 until screens.py's check ($2 and on) passes; fails with its report.
-screen() {
-    local name=$1
-    shift
-    pngcheck="$(dirname "$0")/screens.py" tries=${tries:-8} snapshot_until "$name" "$@" ||
-        { cat "$work/check"; fail "$name is wrong"; }
-    cat "$work/check"
-}
 
 stage="settings"
 prepare_config 3

@@ -6,13 +6,6 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
 checker="$(dirname "$0")/screens.py"
-screen() {
-    local name=$1
-    shift
-    pngcheck=$checker tries=${tries:-8} snapshot_until "$name" "$@" ||
-        { cat "$work/check"; fail "$name is wrong"; }
-    cat "$work/check"
-}
 
 stage="settings"
 prepare_config 3

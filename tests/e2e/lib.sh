@@ -265,3 +265,14 @@ save_replay_slot1() {
     sleep 0.5
     press x
 }
+
+# A screenshot taken until its check passes (at most $tries, 8 by default)
+# by $checker when a flow sets one, else the game's picture check; the
+# check's report shown, a fault when it never passes.
+screen() {
+    local name=$1
+    shift
+    pngcheck=${checker:-$pngcheck} tries=${tries:-8} snapshot_until "$name" "$@" ||
+        { cat "$work/check"; fail "$name is wrong"; }
+    cat "$work/check"
+}
