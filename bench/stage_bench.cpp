@@ -219,17 +219,22 @@ void Report(benchmark::State& state, const std::vector<Frame>& frames, size_t at
     state.SetIterationTime(seconds);
 }
 
+// The route played to the end on the null device, each frame's figures in
+// `frames`; false (the benchmark skipped with the reason) when it cannot be.
+bool PlayOnNullDevice(benchmark::State& state, std::vector<Frame>& frames) {
+    StageWorld world;
+    if (!world.Open(std::make_unique<plat::NullDevice>(plat::PresentParams())) ||
+        !world.Play(frames, {})) {
+        state.SkipWithError(world.error().c_str());
+        return false;
+    }
+    return true;
+}
+
 void BM_StageBusiestSecond(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Frame> frames;
-        {
-            StageWorld world;
-            if (!world.Open(std::make_unique<plat::NullDevice>(plat::PresentParams())) ||
-                !world.Play(frames, {})) {
-                state.SkipWithError(world.error().c_str());
-                return;
-            }
-        }
+        if (!PlayOnNullDevice(state, frames)) return;
         Report(state, frames, BusiestWindow(frames), false);
     }
 }
@@ -284,14 +289,7 @@ void BM_StageBusiestSecondDrawn(benchmark::State& state) {
         // The calculation is the same frame for frame: the first run finds the
         // busiest second, the second draws it.
         std::vector<Frame> frames;
-        {
-            StageWorld world;
-            if (!world.Open(std::make_unique<plat::NullDevice>(plat::PresentParams())) ||
-                !world.Play(frames, {})) {
-                state.SkipWithError(world.error().c_str());
-                return;
-            }
-        }
+        if (!PlayOnNullDevice(state, frames)) return;
         const size_t at = BusiestWindow(frames);
         frames.clear();
         GlWindow gl;
