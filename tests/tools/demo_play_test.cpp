@@ -364,6 +364,19 @@ class DemoPlayGameTest : public SpriteTest {
         return result;
     }
 
+    // Stage 1 for the first character as a game start builds it, with the
+    // effect file loaded, reset and enabled for its frames.
+    void StartStageOneWithEffects() {
+        for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
+        ASSERT_EQ(effectLoadingRow().preload(), 0);
+        g_gameState.stats.status[0].SetChara(0);
+        GameBuildInf build;
+        build.row = stageGetRow(1);
+        ASSERT_EQ(Build(build), 0) << g_log.Text();
+        gameModulesResetStage();
+        gameModulesEnableStart();
+    }
+
     GameModuleTable saved_;
 };
 
@@ -509,15 +522,8 @@ TEST_F(DemoPlayGameTest, StageEnemiesStartTheirEffects) {
 // hit objects they die, count in the defeated tally, pay the point rate and
 // scatter their items.
 TEST_F(DemoPlayGameTest, StageEnemiesShotDownCountAsDefeatedAndDropItems) {
-    for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
-    ASSERT_EQ(effectLoadingRow().preload(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartStageOneWithEffects());
     PlayerStatusInf& status = g_gameState.stats.status[0];
-    status.SetChara(0);
-    GameBuildInf build;
-    build.row = stageGetRow(1);
-    ASSERT_EQ(Build(build), 0) << g_log.Text();
-    gameModulesResetStage();
-    gameModulesEnableStart();
     // The stone weapons (not made here) would give row 1 its threshold: no
     // stone enemy comes out while the stage's own are counted.
     status.SetStoneEnemyThreshold(1100);
@@ -819,15 +825,8 @@ TEST_F(DemoPlayGameTest, StageOneShowsItsLogo) {
 // them, earns grazes, and each queues the zigzag spark (effect kind 4), the
 // way play shows that spark (no enemy of the stage cancels with it).
 TEST_F(DemoPlayGameTest, AGrazeInStageOneSpawnsTheZigzagSpark) {
-    for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
-    ASSERT_EQ(effectLoadingRow().preload(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartStageOneWithEffects());
     PlayerStatusInf& status = g_gameState.stats.status[0];
-    status.SetChara(0);
-    GameBuildInf build;
-    build.row = stageGetRow(1);
-    ASSERT_EQ(Build(build), 0) << g_log.Text();
-    gameModulesResetStage();
-    gameModulesEnableStart();
     g_gameModules.calls.spawnMain();
     PlayerInf* player = gameGetPlayer(0);
     BulletInf* bullets = gameGetBullets(0);
