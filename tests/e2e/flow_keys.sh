@@ -9,6 +9,12 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
 checker="$(dirname "$0")/screens.py"
+# A key for the keyboard page, which takes a held key once every 15 frames:
+# held for fewer than that, in one xdotool call.
+assign() {
+    xdotool windowfocus --sync "$id" keydown "$1" sleep 0.15 keyup "$1" 2>/dev/null
+    sleep 1
+}
 
 stage="settings"
 prepare_config 3
