@@ -493,14 +493,7 @@ TEST_F(DemoPlayGameTest, EnemyAnimationIndicesReachTheBulletEffectAndStageFiles)
 // wave enemies leave a streak (effect kind 2) where they appear, and the
 // laser enemy's second sprite carries a ring spark (kind 7) of radius 32.
 TEST_F(DemoPlayGameTest, StageEnemiesStartTheirEffects) {
-    for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
-    ASSERT_EQ(effectLoadingRow().preload(), 0);
-    g_gameState.stats.status[0].SetChara(0);
-    GameBuildInf build;
-    build.row = stageGetRow(1);
-    ASSERT_EQ(Build(build), 0) << g_log.Text();
-    gameModulesResetStage();
-    gameModulesEnableStart();
+    ASSERT_NO_FATAL_FAILURE(StartStageOneWithEffects());
     g_gameModules.calls.spawnMain();
     for (int i = 0; i < 30; ++i) RunFrame();
     int streaks = 0, rings = 0;
