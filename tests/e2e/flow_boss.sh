@@ -32,36 +32,42 @@ snapshot "$id" e2e-boss-card.png
 python3 "$pngcheck" "$shot" card || fail "no card name or bonus"
 python3 "$pngcheck" "$shot" clock || fail "no boss time at the top of the playfield"
 # The rings fill the playfield (a miss clears it, so wait for a full one).
-wait_trace 'bullets [2-9][0-9][0-9] ' 40
-before=$(trace_value "$(latest_trace)" bullets)
-bombs=$(trace_value "$(latest_trace)" bombs)
-# Held a moment: a slow frame loop may not sample a press and release between
-# two of its frames.
-hold x
-sleep 0.3
-release x
 # The rings go on filling the field, and the trace counts once a second of
 # play: the fewest bullets of the first three seconds the bomb runs are what
-# it left.
+# it left. A press while the player is hit or comes back in starts nothing
+# (bombs go only while it flies): the flow presses again on the next full
+# field.
 after=""
-last=""
-seen=0
-bombed=$SECONDS
 pictured=0
-deadline=$((SECONDS + 30))
-while [ "$SECONDS" -lt "$deadline" ] && [ "$seen" -lt 3 ]; do
-    line=$(latest_trace)
-    if [ "$line" != "$last" ] && [ "$(trace_value "$line" bombs)" -lt "$bombs" ]; then
-        last=$line
-        seen=$((seen + 1))
-        n=$(trace_value "$line" bullets)
-        if [ -z "$after" ] || [ "$n" -lt "$after" ]; then after=$n; fi
-    fi
-    if [ "$pictured" -eq 0 ] && [ $((SECONDS - bombed)) -ge 1 ]; then
-        snapshot "$id" e2e-boss-bomb.png
-        pictured=1
-    fi
+for attempt in 1 2 3 4 5; do
+    wait_trace 'bullets [2-9][0-9][0-9] ' 40
+    before=$(trace_value "$(latest_trace)" bullets)
+    bombs=$(trace_value "$(latest_trace)" bombs)
+    # Held a moment: a slow frame loop may not sample a press and release
+    # between two of its frames.
+    hold x
     sleep 0.3
+    release x
+    last=""
+    seen=0
+    bombed=$SECONDS
+    deadline=$((SECONDS + 8))
+    while [ "$SECONDS" -lt "$deadline" ] && [ "$seen" -lt 3 ]; do
+        line=$(latest_trace)
+        if [ "$line" != "$last" ] && [ "$(trace_value "$line" bombs)" -lt "$bombs" ]; then
+            last=$line
+            seen=$((seen + 1))
+            n=$(trace_value "$line" bullets)
+            if [ -z "$after" ] || [ "$n" -lt "$after" ]; then after=$n; fi
+        fi
+        if [ "$seen" -gt 0 ] && [ "$pictured" -eq 0 ] && [ $((SECONDS - bombed)) -ge 1 ]; then
+            snapshot "$id" e2e-boss-bomb.png
+            pictured=1
+        fi
+        sleep 0.3
+    done
+    [ -n "$after" ] && break
+    echo "  bomb press $attempt started no bomb: $(latest_trace)"
 done
 echo "  bullets before the bomb: $before, fewest while it ran: $after"
 [ -n "$before" ] && [ -n "$after" ] && [ $((after * 2)) -lt "$before" ] ||

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "tools/lib/image_builder.h"
@@ -188,41 +190,108 @@ uint32_t BulletColour(BulletShape shape, float m, uint32_t rgb) {
 // ---------------------------------------------------------------------------
 // Glyphs
 
-bool GlyphOn(char c, int gx, int gy) {
-    if (gx < 0 || gx >= kFontWidth || gy < 0 || gy >= kFontHeight) return false;
-    return ((FontRow(c, gy) >> (kFontWidth - 1 - gx)) & 1u) != 0;
-}
+// A glyph's strokes at one scale, in quarter steps of cover: the ink and its
+// outline. Built once per character and scale; sheets and pages repeat them.
+struct GlyphMask {
+    int ring = 0;  // outline width in pixels
+    int width = 0, height = 0;
+    std::vector<uint8_t> ink, out;  // 0..4 per pixel
+};
 
-float SegmentDistance(float px, float py, float ax, float ay, float bx, float by) {
-    const float vx = bx - ax, vy = by - ay;
-    const float t = std::clamp(((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy), 0.0f, 1.0f);
-    return std::hypot(px - ax - t * vx, py - ay - t * vy);
-}
+struct Segment {
+    float ax, ay, vx, vy, inverseLength2;  // inverseLength2 0 for a point
+};
 
-// Distance from (gx, gy), in glyph pixels (pixel centres on whole numbers),
-// to the glyph's strokes: its pixels joined to their neighbours across and
-// down, and diagonally where no square corner joins them already.
-float StrokeDistance(char c, float gx, float gy) {
-    float best = 1e9f;
-    const int cx = static_cast<int>(std::floor(gx)), cy = static_cast<int>(std::floor(gy));
-    for (int y = cy - 2; y <= cy + 2; ++y) {
-        for (int x = cx - 2; x <= cx + 2; ++x) {
-            if (!GlyphOn(c, x, y)) continue;
+// The glyph's strokes: its pixels joined to their neighbours across and down,
+// and diagonally where no square corner joins them already (pixel centres on
+// whole numbers).
+std::vector<Segment> GlyphStrokes(char c) {
+    const auto on = [c](int x, int y) {
+        if (x < 0 || x >= kFontWidth || y < 0 || y >= kFontHeight) return false;
+        return ((FontRow(c, y) >> (kFontWidth - 1 - x)) & 1u) != 0;
+    };
+    std::vector<Segment> strokes;
+    for (int y = 0; y < kFontHeight; ++y) {
+        for (int x = 0; x < kFontWidth; ++x) {
+            if (!on(x, y)) continue;
             const float fx = static_cast<float>(x), fy = static_cast<float>(y);
-            best = std::min(best, std::hypot(gx - fx, gy - fy));
+            strokes.push_back({fx, fy, 0.0f, 0.0f, 0.0f});
             const auto link = [&](int dx, int dy) {
-                best = std::min(best, SegmentDistance(gx, gy, fx, fy, fx + static_cast<float>(dx),
-                                                      fy + static_cast<float>(dy)));
+                strokes.push_back({fx, fy, static_cast<float>(dx), static_cast<float>(dy),
+                                   1.0f / static_cast<float>(dx * dx + dy * dy)});
             };
-            if (GlyphOn(c, x + 1, y)) link(1, 0);
-            if (GlyphOn(c, x, y + 1)) link(0, 1);
-            if (GlyphOn(c, x + 1, y + 1) && !GlyphOn(c, x + 1, y) && !GlyphOn(c, x, y + 1))
-                link(1, 1);
-            if (GlyphOn(c, x - 1, y + 1) && !GlyphOn(c, x - 1, y) && !GlyphOn(c, x, y + 1))
-                link(-1, 1);
+            if (on(x + 1, y)) link(1, 0);
+            if (on(x, y + 1)) link(0, 1);
+            if (on(x + 1, y + 1) && !on(x + 1, y) && !on(x, y + 1)) link(1, 1);
+            if (on(x - 1, y + 1) && !on(x - 1, y) && !on(x, y + 1)) link(-1, 1);
         }
     }
+    return strokes;
+}
+
+float StrokeDistance2(const std::vector<Segment>& strokes, float px, float py) {
+    float best = 1e9f;
+    for (const Segment& s : strokes) {
+        const float t = std::clamp(((px - s.ax) * s.vx + (py - s.ay) * s.vy) * s.inverseLength2,
+                                   0.0f, 1.0f);
+        const float dx = px - s.ax - t * s.vx, dy = py - s.ay - t * s.vy;
+        best = std::min(best, dx * dx + dy * dy);
+    }
     return best;
+}
+
+GlyphMask BuildGlyphMask(char c, int k) {
+    GlyphMask mask;
+    mask.ring = k == 1 ? 1 : std::max(1, k / 2);
+    mask.width = kFontWidth * k + 2 * mask.ring;
+    mask.height = kFontHeight * k + 2 * mask.ring;
+    mask.ink.assign(static_cast<size_t>(mask.width * mask.height), 0);
+    mask.out.assign(mask.ink.size(), 0);
+    const auto on = [c](int x, int y) {
+        if (x < 0 || x >= kFontWidth || y < 0 || y >= kFontHeight) return false;
+        return ((FontRow(c, y) >> (kFontWidth - 1 - x)) & 1u) != 0;
+    };
+    const std::vector<Segment> strokes = GlyphStrokes(c);
+    const float pen = 0.55f;
+    const float edge = pen + static_cast<float>(mask.ring) / static_cast<float>(k);
+    for (int my = 0; my < mask.height; ++my) {
+        for (int mx = 0; mx < mask.width; ++mx) {
+            const int x = mx - mask.ring, y = my - mask.ring;  // from the glyph's top left
+            const size_t i = static_cast<size_t>(my * mask.width + mx);
+            if (k == 1) {
+                // At its own size the bitmap stays crisp.
+                mask.ink[i] = on(x, y) ? 4 : 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (on(x + dx, y + dy)) mask.out[i] = 4;
+                continue;
+            }
+            int nInk = 0, nOut = 0;
+            for (int sy = 0; sy < kSub; ++sy) {
+                for (int sx = 0; sx < kSub; ++sx) {
+                    const float gx = (static_cast<float>(x) + (sx + 0.5f) / kSub) / k - 0.5f;
+                    const float gy = (static_cast<float>(y) + (sy + 0.5f) / kSub) / k - 0.5f;
+                    const float d2 = StrokeDistance2(strokes, gx, gy);
+                    nInk += d2 <= pen * pen ? 1 : 0;
+                    nOut += d2 <= edge * edge ? 1 : 0;
+                }
+            }
+            // Edges in quarter steps: a few distinct pixels keep the large
+            // sheets small in the archive.
+            mask.ink[i] = static_cast<uint8_t>(std::lround(nInk * 4.0f / (kSub * kSub)));
+            mask.out[i] = static_cast<uint8_t>(std::lround(nOut * 4.0f / (kSub * kSub)));
+        }
+    }
+    return mask;
+}
+
+const GlyphMask& GlyphMaskFor(char c, int k) {
+    static std::mutex lock;
+    static std::map<std::pair<char, int>, GlyphMask> masks;
+    const std::scoped_lock hold(lock);
+    auto it = masks.find({c, k});
+    if (it == masks.end()) it = masks.emplace(std::pair{c, k}, BuildGlyphMask(c, k)).first;
+    return it->second;  // map nodes stay put
 }
 
 struct Clip {
@@ -233,36 +302,15 @@ struct Clip {
 // image inside the clip: the outline first, then the ink.
 void DrawGlyph(plat::Image& img, char c, int left, int top, int k, uint32_t argb, Clip clip) {
     const float inkAlpha = static_cast<float>(argb >> 24) / 255.0f;
-    const int ring = k == 1 ? 1 : std::max(1, k / 2);  // outline width in pixels
-    for (int y = top - ring; y < top + kFontHeight * k + ring; ++y) {
-        for (int x = left - ring; x < left + kFontWidth * k + ring; ++x) {
-            if (x < clip.left || y < clip.top || x >= clip.right || y >= clip.bottom) continue;
-            float ink = 0.0f, out = 0.0f;
-            if (k == 1) {
-                // At its own size the bitmap stays crisp.
-                const int gx = x - left, gy = y - top;
-                ink = GlyphOn(c, gx, gy) ? 1.0f : 0.0f;
-                for (int dy = -1; dy <= 1 && out == 0.0f; ++dy)
-                    for (int dx = -1; dx <= 1; ++dx)
-                        if (GlyphOn(c, gx + dx, gy + dy)) out = 1.0f;
-            } else {
-                int nInk = 0, nOut = 0;
-                const float pen = 0.55f;
-                const float edge = pen + static_cast<float>(ring) / static_cast<float>(k);
-                for (int sy = 0; sy < kSub; ++sy) {
-                    for (int sx = 0; sx < kSub; ++sx) {
-                        const float gx = (static_cast<float>(x - left) + (sx + 0.5f) / kSub) / k - 0.5f;
-                        const float gy = (static_cast<float>(y - top) + (sy + 0.5f) / kSub) / k - 0.5f;
-                        const float d = StrokeDistance(c, gx, gy);
-                        nInk += d <= pen ? 1 : 0;
-                        nOut += d <= edge ? 1 : 0;
-                    }
-                }
-                // Edges in quarter steps: a few distinct pixels keep the
-                // large sheets small in the archive.
-                ink = std::round(static_cast<float>(nInk) / (kSub * kSub) * 4.0f) / 4.0f;
-                out = std::round(static_cast<float>(nOut) / (kSub * kSub) * 4.0f) / 4.0f;
-            }
+    const GlyphMask& mask = GlyphMaskFor(c, k);
+    for (int my = 0; my < mask.height; ++my) {
+        const int y = top - mask.ring + my;
+        if (y < clip.top || y >= clip.bottom) continue;
+        for (int mx = 0; mx < mask.width; ++mx) {
+            const int x = left - mask.ring + mx;
+            if (x < clip.left || x >= clip.right) continue;
+            const size_t i = static_cast<size_t>(my * mask.width + mx);
+            const float ink = mask.ink[i] / 4.0f, out = mask.out[i] / 4.0f;
             if (out > 0.0f) ArtBlend(img, x, y, ArtArgb(out * 0.75f * inkAlpha, kInk));
             if (ink > 0.0f) ArtBlend(img, x, y, ArtArgb(ink * inkAlpha, argb));
         }
