@@ -65,7 +65,7 @@ ArcBuildResult Fail(std::string error) {
 
 }  // namespace
 
-ArcBuildResult ArcBuild(const std::vector<ArcSource>& sources) {
+ArcBuildResult ArcBuild(const std::vector<ArcSource>& sources, ArcPacking packing) {
     using namespace arcfmt;
     if (sources.empty()) return Fail("an archive needs at least one entry");
     if (std::string error = CheckNames(sources); !error.empty()) return Fail(error);
@@ -82,7 +82,7 @@ ArcBuildResult ArcBuild(const std::vector<ArcSource>& sources) {
         // smaller stream is kept; an empty entry is never compressed.
         const uint8_t* body = s.data.data();
         size_t bodySize = s.data.size();
-        if (!s.data.empty()) {
+        if (!s.data.empty() && packing == ArcPacking::kCompressed) {
             if (!Compress(s.data.data(), s.data.size(), packed)) {
                 return Fail("out of memory compressing " + Quoted(s.name));
             }

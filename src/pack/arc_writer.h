@@ -17,7 +17,13 @@ struct ArcBuildResult {
     std::vector<uint8_t> bytes;
 };
 
+enum class ArcPacking {
+    kCompressed,  // each entry compressed where that makes it smaller
+    kStored,      // every entry stored plain: quick to build, as the reader takes both
+};
+
 // Entries are compressed unless that does not make them strictly smaller, then
 // scrambled; the table comes last. Names must be bare base names (no '/' or
 // '\\'), non-empty, ASCII, and unique without regard to case.
-ArcBuildResult ArcBuild(const std::vector<ArcSource>& sources);
+ArcBuildResult ArcBuild(const std::vector<ArcSource>& sources,
+                        ArcPacking packing = ArcPacking::kCompressed);

@@ -99,6 +99,18 @@ TEST(ArcBuildTest, AStreamOfEqualSizeIsStoredPlain) {
     EXPECT_LT(archive.size() - ReadArcHeader(archive).packedTableSize - r[1].offset, 6u);
 }
 
+// Stored packing (the test fixtures' quick archives): even a run of one byte
+// is kept plain, back to back.
+TEST(ArcBuildTest, StoredPackingKeepsEveryEntryPlain) {
+    const ArcBuildResult result =
+        ArcBuild({{"runs.txt", Bytes(5000, 'r')}, {"abc", ToBytes("xyz")}}, ArcPacking::kStored);
+    ASSERT_TRUE(result.ok) << result.error;
+    const std::vector<ArcRecord> r = ReadArcRecords(result.bytes);
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[1].offset - r[0].offset, 5000u);
+    EXPECT_EQ(result.bytes.size() - ReadArcHeader(result.bytes).packedTableSize - r[1].offset, 3u);
+}
+
 TEST(ArcBuildTest, EntryBytesAreScrambled) {
     const std::string text = "plain text that must not appear as it is";
     const Bytes archive = BuildArchiveBytes({{"noise", NoiseBytes(64)}, {"text", ToBytes(text)}});

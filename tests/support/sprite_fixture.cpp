@@ -51,7 +51,10 @@ void SpriteTest::AddFile(const std::string& name, std::vector<uint8_t> bytes) {
     for (const auto& [n, b] : files_) sources.push_back({n, b});
     const std::string path = (dir / "test.dat").string();
     g_arcMngr.Close();
-    WriteBytes(path, BuildArchiveBytes(sources));
+    // Stored plain: the archive is rebuilt with every file added.
+    const ArcBuildResult archive = ArcBuild(sources, ArcPacking::kStored);
+    ASSERT_TRUE(archive.ok) << archive.error;
+    WriteBytes(path, archive.bytes);
     ASSERT_TRUE(g_arcMngr.Open(path.c_str()));
 }
 
