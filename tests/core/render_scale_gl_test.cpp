@@ -30,7 +30,6 @@ namespace {
 
 constexpr uint32_t kRed = 0xffff0000u;
 constexpr uint32_t kBlue = 0xff0000ffu;
-constexpr int kPictureSlot = 3;
 
 // Inclusive pixel box.
 struct Box {
@@ -79,7 +78,6 @@ class GlRenderScaleTest : public MotherGlTest, public testing::WithParamInterfac
         if (IsSkipped()) return;
         ASSERT_NO_FATAL_FAILURE(OpenDevice(GetParam(), "render scale test"));
 
-        ASSERT_NE(LoadAnm(0, "text.anm", DemoTextAnm()), nullptr);
         // A red picture on a playfield layer, a blue one on a screen layer.
         AnmScript field;
         field.Sprite(0, 0).Layer(0, 12).Pos(0, -96, 112).Stay(0);
@@ -91,32 +89,8 @@ class GlRenderScaleTest : public MotherGlTest, public testing::WithParamInterfac
         red.AddScript(std::move(screen));
         file.Add(std::move(red));
         file.Add(PictureEntry(16, 16, kBlue));
-        pictures_ = LoadAnm(kPictureSlot, "pictures.anm", file);
-        ASSERT_NE(pictures_, nullptr);
-
-        archivePath_ = (dir / "test.dat").string();
-        g_mother.archiveName = archivePath_.c_str();
-        ASSERT_EQ(g_mother.RegisterFuncs(), 0);
-        registered_ = true;
-        g_mother.CreateRenderTargets();
-        ASSERT_TRUE(g_mother.surfaceA);
-        g_mother.curScene = g_mother.nextScene = kSceneGame;
+        ASSERT_NO_FATAL_FAILURE(StartGameScene(file));
     }
-
-    void TearDown() override {
-        if (registered_) g_mother.Shutdown();
-        g_mother.DeleteScreenSprites();
-        g_mother.ReleaseSurfaces();
-        g_mother.archiveName = "qelotr.dat";
-        g_mother.curScene = g_mother.nextScene = kSceneNone;
-        MotherGlTest::TearDown();
-    }
-
-    SprtGroupInf* pictures_ = nullptr;
-
-  private:
-    std::string archivePath_;
-    bool registered_ = false;
 };
 
 TEST_P(GlRenderScaleTest, PlayfieldAndScreenLayersFollowTheRenderScale) {

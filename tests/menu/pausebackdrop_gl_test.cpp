@@ -23,7 +23,6 @@ namespace {
 
 constexpr uint32_t kFieldColour = 0xFF60C0F0u;
 constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr int kPictureSlot = 3;
 
 class GlPauseBackdropTest : public MotherGlTest, public testing::WithParamInterface<int> {
   protected:
@@ -31,7 +30,6 @@ class GlPauseBackdropTest : public MotherGlTest, public testing::WithParamInterf
         MotherGlTest::SetUp();
         if (IsSkipped()) return;
         ASSERT_NO_FATAL_FAILURE(OpenDevice(GetParam(), "pause backdrop test"));
-        ASSERT_NE(LoadAnm(0, "text.anm", DemoTextAnm()), nullptr);
         // A red picture in the playfield's upper left.
         AnmScript field;
         field.Sprite(0, 0).Layer(0, 12).Pos(0, -96, 112).Stay(0);
@@ -39,34 +37,19 @@ class GlPauseBackdropTest : public MotherGlTest, public testing::WithParamInterf
         red.AddScript(std::move(field));
         AnmFile file;
         file.Add(std::move(red));
-        pictures_ = LoadAnm(kPictureSlot, "pictures.anm", file);
-        ASSERT_NE(pictures_, nullptr);
-        archivePath_ = (dir / "test.dat").string();
-        g_mother.archiveName = archivePath_.c_str();
-        ASSERT_EQ(g_mother.RegisterFuncs(), 0);
-        registered_ = true;
-        g_mother.CreateRenderTargets();
-        ASSERT_TRUE(g_mother.surfaceA);
-        g_mother.curScene = g_mother.nextScene = kSceneGame;
+        ASSERT_NO_FATAL_FAILURE(StartGameScene(file));
         savedClear_ = g_mother.clearColor;
+        clearChanged_ = true;
         g_mother.clearColor = kFieldColour;
     }
     void TearDown() override {
-        if (registered_) g_mother.Shutdown();
-        g_mother.clearColor = savedClear_;
-        g_mother.DeleteScreenSprites();
-        g_mother.ReleaseSurfaces();
-        g_mother.archiveName = "qelotr.dat";
-        g_mother.curScene = g_mother.nextScene = kSceneNone;
+        if (clearChanged_) g_mother.clearColor = savedClear_;
         MotherGlTest::TearDown();
     }
 
-    SprtGroupInf* pictures_ = nullptr;
-
   private:
-    std::string archivePath_;
-    bool registered_ = false;
     uint32_t savedClear_ = 0;
+    bool clearChanged_ = false;
 };
 
 int Channel(uint32_t p, int shift) {

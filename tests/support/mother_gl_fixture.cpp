@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/main.h"
+#include "tools/lib/demo_text.h"
 
 void MotherGlTest::SetUp() {
     SpriteTest::SetUp();
@@ -37,7 +38,28 @@ void MotherGlTest::OpenDevice(int mode, const char* title) {
     manager->ForgetDeviceStates();
 }
 
+void MotherGlTest::StartGameScene(const AnmFile& pictures) {
+    sceneStarted_ = true;
+    ASSERT_NE(LoadAnm(0, "text.anm", DemoTextAnm()), nullptr);
+    pictures_ = LoadAnm(kPictureSlot, "pictures.anm", pictures);
+    ASSERT_NE(pictures_, nullptr);
+    archivePath_ = (dir / "test.dat").string();
+    g_mother.archiveName = archivePath_.c_str();
+    ASSERT_EQ(g_mother.RegisterFuncs(), 0);
+    registered_ = true;
+    g_mother.CreateRenderTargets();
+    ASSERT_TRUE(g_mother.surfaceA);
+    g_mother.curScene = g_mother.nextScene = kSceneGame;
+}
+
 void MotherGlTest::TearDown() {
+    if (sceneStarted_) {
+        if (registered_) g_mother.Shutdown();
+        g_mother.DeleteScreenSprites();
+        g_mother.ReleaseSurfaces();
+        g_mother.archiveName = "qelotr.dat";
+        g_mother.curScene = g_mother.nextScene = kSceneNone;
+    }
     if (gl_ != nullptr) {
         std::copy(savedViews_.begin(), savedViews_.end(), g_mother.views);
         g_mother.presentParams = savedParams_;

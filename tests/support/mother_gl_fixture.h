@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 #include "core/mother.h"
 #include "platform/sdl/gl_device.h"
@@ -22,6 +23,13 @@ class MotherGlTest : public SpriteTest {
 
     // Puts the supervisor in `mode` with a GL device of its render size.
     void OpenDevice(int mode, const char* title);
+
+    // After OpenDevice: the supervisor registered with the demo text file and
+    // `pictures` (in kPictureSlot) loaded and its render targets made, in the
+    // game scene. TearDown undoes it.
+    static constexpr int kPictureSlot = 3;
+    void StartGameScene(const AnmFile& pictures);
+    SprtGroupInf* pictures_ = nullptr;
 
     // One frame: the draw chain run between `BeginScene` and `EndScene`, the
     // back buffer read. `before` runs first inside the scene.
@@ -46,5 +54,8 @@ class MotherGlTest : public SpriteTest {
 
   private:
     std::array<ViewInf, MotherInf::kViewCount> savedViews_{};
+    std::string archivePath_;
+    bool sceneStarted_ = false;
+    bool registered_ = false;
     plat::PresentParams savedParams_;
 };
