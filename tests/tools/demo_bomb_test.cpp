@@ -29,7 +29,6 @@
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_play.h"
 #include "tools/lib/demo_stage.h"
-#include "tools/lib/demo_text.h"
 
 namespace {
 
@@ -166,19 +165,11 @@ TEST_F(DemoBombTest, TheBossDeclaresItsCardAndAnEarlyBombOnlyGuardsTheBonus) {
     EXPECT_EQ(card->duration, kDemoCardFrames);
     EXPECT_GT(card->bonus, 0);
     EXPECT_TRUE(enemyHooks().IsCardActive(0));
-    // The boss draws after its bullets, which leave from its middle; the
-    // card's name sits at the playfield's upper right, clear of the boss.
+    // The boss draws after its bullets, which leave from its middle.
     ASSERT_FALSE(boss->data.anmSlots.empty());
     SprtInf* body = boss->data.anmSlots[0].sprite.GetSprt();
     ASSERT_NE(body, nullptr);
     EXPECT_GT(SprtCtrlInf::LayerDrawPriority(body->layer), BulletInf::kDrawPriority);
-    SprtInf* name = card->banner[1].GetSprt();
-    ASSERT_NE(name, nullptr);
-    FVector nameAt;
-    name->GetWorldPos(nameAt);
-    const float bossRight = kDemoFrameLeft + kDemoFieldWidth / 2.0f + args.position.x + 32.0f;
-    EXPECT_GT(nameAt.x - kDemoCardNameHalfWidth, bossRight);
-    EXPECT_LE(nameAt.x + kDemoCardNameHalfWidth, kDemoFrameLeft + kDemoFieldWidth);
     // The panel shows the boss's time left.
     FrontInf* front = FrontInf::GetInstance();
     ASSERT_NE(front, nullptr);

@@ -72,7 +72,7 @@ AnmFile DemoStoneMenuAnm() {
     // colour are its own. Each stays at the origin, white and unseen.
     for (int steer : {kDemoPyramidMainScript, kDemoPyramidBurstScript}) {
         AnmScript s;
-        s.Layer(0, kMenuLayer).Wait(0);
+        s.Layer(0, kMenuLayer).Hide(0).Wait(0);
         scripts[static_cast<size_t>(steer)] = std::move(s);
     }
     // The pyramid's stones, at its corners: gems the pyramid's faces colour.

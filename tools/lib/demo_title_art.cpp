@@ -54,7 +54,8 @@ constexpr int kDifficultyHeader = 34, kPilotHeader = 35, kPlayerDataHeader = 46;
 // difficulty clear marks (17 + d) and confirm flashes (48 + d); then rows of
 // our own under the headers: difficulties, pilots' portraits, player data.
 constexpr int kPilotMarkChild = 15, kDifficultyMarkChild = 17, kFlashChild = 48;
-constexpr int kDifficultyRowChild = 100, kDataRowChild = 104, kPortraitRowChild = 107;
+constexpr int kDifficultyRowChild = kDemoDifficultyRows, kDataRowChild = kDemoPlayerDataRows;
+constexpr int kPortraitRowChild = kDemoPilotRows;
 
 int TextWidth(const std::string& text, int scale) {
     return static_cast<int>(text.size()) * 6 * scale - scale;

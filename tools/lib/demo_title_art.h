@@ -21,5 +21,10 @@ inline constexpr float kDemoDifficultyRowStep = 56.0f;
 // The two pilots' columns, centred on y kDemoPilotY.
 inline constexpr float kDemoPilotX[2] = {224.0f, 416.0f};
 inline constexpr float kDemoPilotY = 236.0f;
+// The rows the screens' headers carry (children scripts, the first row's):
+// difficulties, player-data items and the pilots' portraits.
+inline constexpr int kDemoDifficultyRows = 100;
+inline constexpr int kDemoPlayerDataRows = 104;
+inline constexpr int kDemoPilotRows = 107;
 // The difficulties' colours (rows, cursor bar, marks), Easy first.
 inline constexpr uint32_t kDemoDifficultyRgb[4] = {0x50C060, 0x5080E0, 0xE0A040, 0xD050C0};
