@@ -79,6 +79,12 @@ constexpr int kCacheLayer39 = 14;
 
 }  // namespace
 
+int SprtCtrlInf::LayerDrawPriority(int layer) {
+    for (const LayerCallback& row : kLayerRows)
+        if (row.layer == layer) return row.priority;
+    return -1;
+}
+
 void SprtCtrlInf::RegisterLayerCallbacks() {
     for (int i = 0; i < kLayerCallbacks; ++i) {
         const LayerCallback& row = kLayerRows[i];

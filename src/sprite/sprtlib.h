@@ -701,6 +701,9 @@ class SprtCtrlInf {
     int DrawLayer(int layer);
     void SetLayerCamera(int layer, int side);
     void ResetCameraCache() { cameraCache = -1; }
+    // The drawing-chain priority a layer is drawn at; -1 for a layer no
+    // callback draws.
+    static int LayerDrawPriority(int layer);
     // The per-layer drawing callbacks (constructor and destructor only).
     void RegisterLayerCallbacks();
     void RemoveLayerCallbacks();

@@ -138,18 +138,31 @@ if len(sys.argv) > 2 and sys.argv[2] == "card":
     assert count >= need * scale * scale, f"no {sys.argv[2]} drawn ({count} near-white pixels)"
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] in ("difficulty", "character", "stones"):
-    # The start screens' panels: each screen's demo squares in its own
-    # colour, at the places their script numbers give them.
-    squares = {
-        "difficulty": [((0x40, 0xA0, 0x40), (432, 316, 496, 364)), ((0xC0, 0x60, 0x20), (256, 212, 288, 244))],
-        "character": [((0x20, 0xA0, 0xA0), (144, 92, 208, 140)), ((0x40, 0x60, 0xC0), (304, 212, 336, 244))],
-        "stones": [((0xC0, 0x60, 0x20), (192, 92, 256, 140)), ((0xC0, 0x40, 0x40), (352, 212, 384, 244))],
-    }[sys.argv[2]]
-    for colour, (x0, y0, x1, y1) in squares:
-        inside = [pixel(x, y) for y in range(at(y0 + 4), at(y1 - 4)) for x in range(at(x0 + 4), at(x1 - 4))]
-        hits = sum(near(p, colour, 24) for p in inside)
-        print(f"{sys.argv[2]}: {hits} of {len(inside)} pixels of {colour} at ({x0}, {y0})")
-        assert hits * 10 >= len(inside) * 9, f"no {sys.argv[2]} panel at ({x0}, {y0})"
+    # The start screens: each its pale gold header at the top middle; the
+    # difficulty rows (Hard chosen) and the two pilots (the second chosen)
+    # under a cursor bar of the chosen one's colour; the stone pyramid.
+    gold = lambda p: p[0] >= 200 and p[1] >= 190 and 120 <= p[2] <= 210
+    header = sum(gold(pixel(x, y)) for y in range(at(14), at(36)) for x in range(at(200), at(440)))
+    print(f"{sys.argv[2]}: {header} header pixels")
+    assert header >= 150, f"no {sys.argv[2]} header"
+    coloured = lambda p: max(p) >= 50 and max(p) - min(p) >= 30
+    def colours(x0, y0, x1, y1):
+        return sum(coloured(pixel(x, y)) for y in range(at(y0), at(y1)) for x in range(at(x0), at(x1)))
+    if sys.argv[2] == "difficulty":
+        rows = [colours(190, 158 + 56 * d, 450, 194 + 56 * d) for d in range(4)]
+        print(f"difficulty rows: {rows} coloured pixels")
+        others = max(n for d, n in enumerate(rows) if d != 2)
+        assert rows[2] >= 5000 and rows[2] >= 3 * others, "the cursor bar is not on Hard"
+    if sys.argv[2] == "character":
+        # The bar's edges beside each portrait.
+        edges = [colours(x - 74, 150, x - 62, 322) + colours(x + 62, 150, x + 74, 322) for x in (224, 416)]
+        print(f"pilot columns: {edges} coloured pixels on the bar's edges")
+        assert edges[1] >= 1000 and edges[1] >= 4 * edges[0], "the cursor bar is not on the second pilot"
+    if sys.argv[2] == "stones":
+        # The pyramid at (450, 240) in the main stone's colour.
+        faces = colours(380, 170, 520, 310)
+        print(f"stone pyramid: {faces} coloured pixels")
+        assert faces >= 3000, "no stone pyramid"
     if sys.argv[2] == "stones" and len(sys.argv) > 3:
         # The main stone's name above the pyramid, in the stone's text
         # colour: "red" (0xFF4040) or "blue" (0xC0C0FF).

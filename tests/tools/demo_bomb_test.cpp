@@ -165,6 +165,11 @@ TEST_F(DemoBombTest, TheBossDeclaresItsCardAndAnEarlyBombOnlyGuardsTheBonus) {
     EXPECT_EQ(card->duration, kDemoCardFrames);
     EXPECT_GT(card->bonus, 0);
     EXPECT_TRUE(enemyHooks().IsCardActive(0));
+    // The boss draws after its bullets, which leave from its middle.
+    ASSERT_FALSE(boss->data.anmSlots.empty());
+    SprtInf* body = boss->data.anmSlots[0].sprite.GetSprt();
+    ASSERT_NE(body, nullptr);
+    EXPECT_GT(SprtCtrlInf::LayerDrawPriority(body->layer), BulletInf::kDrawPriority);
     // The panel shows the boss's time left.
     FrontInf* front = FrontInf::GetInstance();
     ASSERT_NE(front, nullptr);

@@ -103,6 +103,25 @@ TEST_F(DemoTextTest, TheTextFileHoldsTargetsCompositionsAndTheTextTexture) {
     EXPECT_EQ(sprite->pos.y, 360.0f);
 }
 
+// A card's name (scripts 22 and 23, by side) lies along the playfield's top
+// right, inside it and clear of the boss's column in its middle.
+TEST_F(DemoTextTest, ACardsNameSitsAtThePlayfieldsUpperRight) {
+    SprtGroupInf* group = LoadAnm(0, "text.anm", DemoTextAnm());
+    ASSERT_NE(group, nullptr);
+    constexpr float kBossHalfWidth = 32.0f;
+    const float middle = kDemoFrameLeft + kDemoFieldWidth / 2.0f;
+    for (int script = kDemoCardNameScript; script < kDemoTextScripts; ++script) {
+        SCOPED_TRACE(script);
+        SprtInf* name = Create(group, script);
+        ASSERT_NE(name, nullptr);
+        RunFrame();
+        const float half = name->size.x * name->scale.x / 2.0f;
+        EXPECT_GT(name->pos.x - half, middle + kBossHalfWidth);
+        EXPECT_LE(name->pos.x + half, kDemoFrameLeft + kDemoFieldWidth);
+        EXPECT_LT(name->pos.y, kDemoFieldTop + 64.0f);
+    }
+}
+
 // The game's final composition (scripts 10-12, by back-buffer width) shows
 // only the playfield of target B, view 1's area, in its frame at view 5; also
 // where the target, sized like the device's back buffer, is larger than the

@@ -2,26 +2,15 @@
 
 #include "platform/cp932.h"
 #include "tools/lib/demo_art.h"
+#include "tools/lib/demo_title_art.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
 
 constexpr int kMenuLayer = 29;
 
-// Children the title looks up by script, per parent script.
-struct ChildSet {
-    int parent;
-    std::vector<int> children;
-};
-const ChildSet kTitleChildren[] = {
-    {0, {kDemoTitleBackdropScript}},
-    {58, {17, 18, 19, 20, 48, 49, 50, 51}},
-    {12, {4, 5, 6, 7, 8, 9, 15, 16}},
-    {13, {22, 23, 24, 25, 26, 27, 28, 29}},
-};
-
 // A white strip as wide as the gauge bars' texture spans reach, over a
-// rounded panel (both white for the scripts to tint).
+// rounded panel and a gem (all white for the scripts to tint).
 plat::Image DemoMenuSheet() {
     plat::Image sheet = SolidImage(512, 48, 0);
     for (int y = 0; y < 16; ++y)
@@ -29,44 +18,28 @@ plat::Image DemoMenuSheet() {
     const plat::Image panel = PanelImage(32, 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x) sheet.Row(16 + y)[x] = panel.At(x, y);
+    PaintCrystal(sheet, 32, 16, 16, 0xE0E0F0);
     return sheet;
 }
 
-// A hue per screen, so each screenshot tells which screen shows.
-uint32_t ScreenColour(int script) {
-    static const uint32_t kColours[] = {0xFF4060C0, 0xFFC04040, 0xFF40A040, 0xFFC0A020,
-                                        0xFF8040C0, 0xFF20A0A0, 0xFFC06020};
-    return kColours[script % 7];
-}
+enum StoneSprite { kWhiteBar, kPanelSprite, kGemSprite, kBoxSprite, kChainBar };
 
-// A square at a place derived from its number; interrupt 1 fades it out, any
-// interrupt from 2 up flashes it (so every interrupt the screens send lands).
-AnmScript Panel(int script, const std::vector<int>& children) {
+// Scripts the menu only places or looks up: nothing shows, the place stays
+// (the description box sits where the second highlight of a position is).
+AnmScript Placed(float x, float y) {
     AnmScript s;
-    const uint32_t c = ScreenColour(script);
-    s.Layer(0, kMenuLayer)
-        .Sprite(0, 1)
-        .Pos(0, 80.0f + static_cast<float>(script % 10) * 48.0f,
-             60.0f + static_cast<float>(script / 10 % 7) * 56.0f)
-        .Scale(0, children.empty() ? 1.0f : 2.0f, children.empty() ? 1.0f : 1.5f)
-        .Color(0, static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-               static_cast<int>(c & 0xFF));
-    for (int child : children) s.Child(0, child);
-    s.Wait(0);
-    s.InterruptLabel(0, 1).FadeTo(0, 10, 0, 0).Delete(10);
+    s.Layer(0, kMenuLayer).Pos(0, x, y).Wait(0).InterruptLabel(0, 1).Delete(0);
     return s;
 }
 
-AnmFile SquareFile(int scripts, const std::vector<ChildSet>& sets) {
+AnmFile StoneFile(int scripts) {
     AnmEntry entry = AnmEntry::Embedded(DemoMenuSheet());
-    entry.AddSprite(0, 0, 16, 16);   // 0 plain white (bars)
-    entry.AddSprite(0, 16, 32, 32);  // 1 the panel
-    for (int n = 0; n < scripts; ++n) {
-        std::vector<int> children;
-        for (const ChildSet& set : sets)
-            if (set.parent == n) children = set.children;
-        entry.AddScript(Panel(n, children));
-    }
+    entry.AddSprite(0, 0, 16, 16);    // the gauge bars
+    entry.AddSprite(0, 16, 32, 32);   // a panel
+    entry.AddSprite(32, 16, 16, 16);  // a gem
+    entry.AddSprite(0, 0, 4, 4);      // the description box, which the menu scales
+    entry.AddSprite(0, 0, 128, 4);    // the kill chain's bar, which the player scales
+    for (int n = 0; n < scripts; ++n) entry.AddScript(Placed(0.0f, 0.0f));
     AnmFile file;
     file.Add(std::move(entry));
     return file;
@@ -75,17 +48,17 @@ AnmFile SquareFile(int scripts, const std::vector<ChildSet>& sets) {
 }  // namespace
 
 AnmFile DemoTitleAnm() {
-    AnmFile file = SquareFile(139, {std::begin(kTitleChildren), std::end(kTitleChildren)});
+    AnmFile file = DemoTitleArtAnm();
     DemoTitleBackdrop(file);
     return file;
 }
 
 AnmFile DemoTitleVersionAnm() {
-    return SquareFile(1, {});
+    return DemoTitleVersionArtAnm();
 }
 
 AnmFile DemoStoneMenuAnm() {
-    AnmFile file = SquareFile(37, {});
+    AnmFile file = StoneFile(37);
     // The gauge panel (31) at the playfield's lower left during play, in
     // half-pixel units: the charge bar and the stone-enemy bar (the menu
     // sets their texture spans, colours and fill), each over a faint back,
@@ -94,6 +67,33 @@ AnmFile DemoStoneMenuAnm() {
     constexpr int kHalfPixels = 2;
     constexpr int kAnchorLeftTop = 1 | (1 << 16);
     std::vector<AnmScript>& scripts = file.entries.front().scripts;
+    // The pyramid's main stones (0 in the menu, 4 once it bursts beside the
+    // panel) steer it: their offset moves the whole pyramid, their scale and
+    // colour are its own. Each stays at the origin, white and unseen.
+    for (int steer : {kDemoPyramidMainScript, kDemoPyramidBurstScript}) {
+        AnmScript s;
+        s.Layer(0, kMenuLayer).Hide(0).Wait(0);
+        scripts[static_cast<size_t>(steer)] = std::move(s);
+    }
+    // The pyramid's stones, at its corners: gems the pyramid's faces colour.
+    for (int stone : {1, 5}) {
+        AnmScript s;
+        s.Layer(0, kMenuLayer).Sprite(0, kGemSprite).Wait(0);
+        s.InterruptLabel(0, 1).FadeTo(0, 10, 0, 0).Delete(10);
+        scripts[static_cast<size_t>(stone)] = std::move(s);
+    }
+    // A position's description: its box left of the pyramid, on a dark panel.
+    for (int item = 1; item <= 4; ++item) scripts[static_cast<size_t>(19 + item)] = Placed(170.0f, 260.0f);
+    AnmScript box;
+    box.Op(313, 0, {kHalfPixels}).Layer(0, kMenuLayer).Op(421, 0, {kAnchorLeftTop});
+    box.Sprite(0, kBoxSprite).Color(0, 16, 20, 40).Alpha(0, 200);
+    box.Wait(0).InterruptLabel(0, 1).FadeTo(0, 10, 0, 0).Delete(10);
+    scripts[30] = std::move(box);
+    // The kill chain's time: a thin gold bar under its banner.
+    AnmScript chain;
+    chain.Layer(0, kMenuLayer).Sprite(0, kChainBar).Pos(0, 112.0f, 84.0f).Color(0, 255, 210, 90);
+    chain.Alpha(0, 200).Wait(0).InterruptLabel(0, 1).Delete(0);
+    scripts[14] = std::move(chain);
     AnmScript panel;
     panel.Op(313, 0, {kHalfPixels}).Layer(0, kGaugeLayer).Pos(0, 80.0f, 880.0f);
     for (int child = 0x20; child <= 0x24; ++child) panel.Child(0, child);
@@ -111,7 +111,7 @@ AnmFile DemoStoneMenuAnm() {
     for (int n = 0; n < 5; ++n) {
         AnmScript piece;
         piece.Op(313, 0, {kHalfPixels}).Layer(0, kGaugeLayer).Op(421, 0, {kAnchorLeftTop});
-        piece.Sprite(0, 0).Pos(0, pieces[n].x, pieces[n].y).Alpha(0, pieces[n].alpha);
+        piece.Sprite(0, kWhiteBar).Pos(0, pieces[n].x, pieces[n].y).Alpha(0, pieces[n].alpha);
         piece.Wait(0).InterruptLabel(0, 1).Delete(0);
         scripts[0x20 + n] = std::move(piece);
     }

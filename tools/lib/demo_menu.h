@@ -16,6 +16,10 @@
 AnmFile DemoTitleAnm();
 AnmFile DemoTitleVersionAnm();
 AnmFile DemoStoneMenuAnm();
+// The stone menu's scripts that steer the pyramid (its main stone, in the
+// menu and beside the panel during play).
+inline constexpr int kDemoPyramidMainScript = 0;
+inline constexpr int kDemoPyramidBurstScript = 4;
 // A text table written as the game reads it: code page 932, CRLF line ends.
 std::vector<uint8_t> BuildTextTable(const std::vector<std::string>& utf8Lines);
 // Every one of the 72 keys, with a name for the main ones and two lines each.

@@ -339,7 +339,8 @@ AnmFile DemoBossAnm() {
     for (int n = 0; n < kDemoBossScripts; ++n) {
         AnmScript s;
         if (n == 0) {
-            s.Sprite(0, 0).Stay(0);
+            // Over the bullets' layer: its rings leave from its middle.
+            s.Layer(0, kDemoBossLayer).Sprite(0, 0).Stay(0);
         } else if (n == 13 || n == 21) {
             // A cut-in crossing the field's upper half, fading out.
             s.Layer(0, 29).Sprite(0, 0).Pos(0, 320.0f, 160.0f, 0.0f).Scale(0, 2.0f, 2.0f);

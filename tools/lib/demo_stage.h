@@ -101,6 +101,9 @@ inline constexpr int kDemoCardFrames = 1800;
 // Its scripts: 0 the body, 12 the portrait, 13 and 21 the card's cut-ins,
 // 17 the dialogue figure.
 inline constexpr int kDemoBossScripts = 22;
+// The boss's body layer: drawn after the bullets (which the bullet manager
+// draws between layers 17 and 18), in playfield coordinates.
+inline constexpr int kDemoBossLayer = 18;
 AnmFile DemoBossAnm();
 
 // The stage-1 script; the later stages' short one (a wave, then the

@@ -231,10 +231,13 @@ AnmFile DemoTextAnm() {
         line.InterruptLabel(0, 7).Sprite(0, first + 1).Pos(0, 0.0f, 40.0f).Wait(0);
         a.AddScript(std::move(line));
     }
-    // A card's name: the upper right of the playfield; gone on interrupt 1.
+    // A card's name: against the playfield's right edge under the bonus row,
+    // clear of the boss at the top middle; gone on interrupt 1. The name is
+    // right-aligned in its half-size area.
+    const float nameX = kDemoFrameLeft + kDemoFieldWidth - 6.0f - kDemoCardNameHalfWidth;
     for (int n = kDemoCardNameScript; n < kDemoTextScripts; ++n) {
         AnmScript name;
-        name.Layer(0, 31).Sprite(0, 22).Pos(0, 288.0f, 60.0f, 0.0f).Scale(0, 0.5f, 0.5f).Wait(0);
+        name.Layer(0, 31).Sprite(0, 22).Pos(0, nameX, 60.0f, 0.0f).Scale(0, 0.5f, 0.5f).Wait(0);
         name.InterruptLabel(0, 1).Delete(0);
         a.AddScript(std::move(name));
     }

@@ -31,9 +31,11 @@ inline constexpr float kDemoFieldTop = 16.0f;
 inline constexpr float kDemoFieldWidth = 384.0f;
 inline constexpr float kDemoFieldHeight = 448.0f;
 // The text file's scripts (0..15 compose the screen, 20 and 21 show dialogue
-// lines, 22 and 23 a spell card's name near the top of the playfield).
+// lines, 22 and 23 a spell card's name at the playfield's upper right).
 inline constexpr int kDemoTextScripts = 24;
 inline constexpr int kDemoCardNameScript = 22;
+// Half the width a card's name takes on screen (its 256-unit area at half size).
+inline constexpr float kDemoCardNameHalfWidth = 64.0f;
 
 // The printable character glyph rectangle n shows, '\0' for none.
 char DemoGlyphChar(int n);
