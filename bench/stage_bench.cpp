@@ -349,7 +349,8 @@ void BM_StageBusiestSecondDrawn(benchmark::State& state) {
             state.SkipWithError(SDL_GetError());
             return;
         }
-        auto device = std::make_unique<plat::GlDevice>(gl.window, gl.context, plat::PresentParams());
+        auto device =
+            std::make_unique<plat::GlDevice>(gl.window, gl.context, plat::PresentParams());
         gl.context = nullptr;  // the device deletes it
         if (!device->Initialized()) {
             state.SkipWithError("the GL device could not be made");
@@ -373,7 +374,10 @@ void BM_StageBusiestSecondDrawn(benchmark::State& state) {
         Report(state, frames, at, true);
     }
 }
-BENCHMARK(BM_StageBusiestSecondDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StageBusiestSecondDrawn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 
