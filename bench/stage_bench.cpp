@@ -7,9 +7,13 @@
 //
 // With a display (DISPLAY set), BM_StageBusiestSecondDrawn plays the run
 // again with the OpenGL device in a 640x480 window and also draws the frames
-// of that second, timed to the end of the drawing work (glFinish). Run it
-// under Mesa's software renderer held to one thread:
+// of that second as the program does (the playfield drawn into the text
+// file's render targets and composed onto the back buffer), timed to the end
+// of the drawing work (glFinish): draw_ms in wall time, draw_cpu_ms in the
+// CPU time of the process's threads. Run it under Mesa's software renderer
+// held to one thread:
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 taskset -c 2 build/bench/bench/stage_bench
+// STAGE_BENCH_SHOT=file.png keeps the first timed frame as a picture.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -48,14 +52,17 @@
 #include "platform/null/null_platform.h"
 #include "platform/platform.h"
 #include "platform/sdl/gl_device.h"
+#include "sprite/ascii.h"
 #include "sprite/sprtlib.h"
 #include "tools/lib/demo_data.h"
 #include "tools/lib/demo_route.h"
 #include "tools/lib/demo_run.h"
+#include "tools/lib/image_builder.h"
 
 namespace {
 
 constexpr int kLunatic = 3;
+constexpr int kTextSlot = 0;
 constexpr int kWindow = 60;
 // Past any stage's end by far: the run stops at its ending.
 constexpr int kMaxFrames = 60 * 60 * 15;
@@ -79,15 +86,26 @@ Live CountLive() {
     return n;
 }
 
-double ThreadCpuMs() {
+double CpuMs(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
+double ThreadCpuMs() {
+    return CpuMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// A frame's drawing: wall time, and the CPU time of every thread of the
+// process (this one and the renderer's), which a busy machine does not inflate.
+struct DrawTime {
+    double wallMs = 0.0;
+    double cpuMs = 0.0;
+};
+
 struct Frame {
     double calcMs = 0.0;
-    double drawMs = 0.0;
+    DrawTime draw;
     Live live;
 };
 
@@ -96,6 +114,7 @@ class StageWorld {
   public:
     ~StageWorld() {
         run_.Close();
+        if (g_ascii != nullptr) taskDelete(g_ascii);
         manager_.reset();
         g_sprtCtrl = nullptr;
         g_mother.device.reset();
@@ -126,13 +145,22 @@ class StageWorld {
         manager_ = std::make_unique<SprtCtrlInf>();
         g_sprtCtrl = manager_.get();
         if (!run_.Open(archive_.path(), folder_)) return Fail(run_.error());
+        // What the loading scene adds before the title: the text file, whose
+        // two render targets the playfield is drawn into and composed from,
+        // and the text printer.
+        if (!LoadNow(kTextSlot, "text.anm") || !LoadNow(AsciiInf::kAnmSlot, "ascii.anm"))
+            return Fail("no text.anm or ascii.anm");
+        if (AsciiInf::Create() == nullptr) return Fail("no text printer");
+        g_mother.CreateRenderTargets();
+        if (!g_mother.surfaceA) return Fail("no render targets");
+        g_ascii->Enable();
         if (!run_.StartGame(kLunatic)) return Fail(run_.error());
         return true;
     }
 
     // Plays the route to the ending; `draw` (may be empty) runs after the
     // calculation of frame f and answers its drawing time.
-    bool Play(std::vector<Frame>& frames, const std::function<double(int)>& draw) {
+    bool Play(std::vector<Frame>& frames, const std::function<DrawTime(int)>& draw) {
         for (int f = 0; f < kMaxFrames && !run_.Ended(); ++f) {
             // Lives added through the status record: the route does not
             // survive Lunatic, and the busiest moment comes late.
@@ -143,7 +171,7 @@ class StageWorld {
             Frame frame;
             frame.calcMs = ThreadCpuMs() - start;
             frame.live = CountLive();
-            if (draw) frame.drawMs = draw(f);
+            if (draw) frame.draw = draw(f);
             frames.push_back(frame);
         }
         if (!run_.Ended()) return Fail("the run never reached its ending");
@@ -153,6 +181,15 @@ class StageWorld {
     const std::string& error() const { return error_; }
 
   private:
+    // An animation file loaded and built on this thread (no loading thread runs here).
+    static bool LoadNow(int slot, const char* name) {
+        if (preloadAnimAsync(slot, name) == nullptr) return false;
+        for (int tick = 0; tick < 100000 && !g_sprtCtrl->IsAnimLoadDone(); ++tick)
+            g_sprtCtrl->postloadAnimTick();
+        const SprtGroupInf* group = g_sprtCtrl->Group(slot);
+        return group != nullptr && group->built;
+    }
+
     bool Fail(const std::string& why) {
         error_ = why;
         return false;
@@ -187,14 +224,15 @@ size_t BusiestWindow(const std::vector<Frame>& frames) {
 }
 
 void Report(benchmark::State& state, const std::vector<Frame>& frames, size_t at, bool drawn) {
-    double calc = 0.0, heaviest = 0.0, draw = 0.0, drawHeaviest = 0.0;
+    double calc = 0.0, heaviest = 0.0, draw = 0.0, drawCpu = 0.0, drawHeaviest = 0.0;
     Live most;
     for (size_t f = at; f < at + kWindow && f < frames.size(); ++f) {
         const Frame& fr = frames[f];
         calc += fr.calcMs;
         heaviest = std::max(heaviest, fr.calcMs);
-        draw += fr.drawMs;
-        drawHeaviest = std::max(drawHeaviest, fr.calcMs + fr.drawMs);
+        draw += fr.draw.wallMs;
+        drawCpu += fr.draw.cpuMs;
+        drawHeaviest = std::max(drawHeaviest, fr.calcMs + fr.draw.wallMs);
         most.bullets = std::max(most.bullets, fr.live.bullets);
         most.lasers = std::max(most.lasers, fr.live.lasers);
         most.items = std::max(most.items, fr.live.items);
@@ -213,6 +251,7 @@ void Report(benchmark::State& state, const std::vector<Frame>& frames, size_t at
     double seconds = mean / 1e3;
     if (drawn) {
         state.counters["draw_ms"] = draw / kWindow;
+        state.counters["draw_cpu_ms"] = drawCpu / kWindow;
         state.counters["frame_max_ms"] = drawHeaviest;
         seconds = (calc + draw) / kWindow / 1e3;
     }
@@ -262,9 +301,10 @@ struct GlWindow {
 };
 
 // One frame's drawing as the frame loop does it, to the end of the GL work.
-double DrawFrame() {
+DrawTime DrawFrame() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
+    const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     plat::GfxDevice& device = *g_mother.device;
     device.BeginScene();
     g_sprtCtrl->BeginFrame();
@@ -276,7 +316,19 @@ double DrawFrame() {
     g_sprtCtrl->InvalidateTextureCache();
     device.EndScene();
     glFinish();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+            CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart};
+}
+
+// The drawn frame as a PNG, to see what the figure is of.
+void WriteShot(const char* path) {
+    plat::Image image;
+    if (!g_mother.device->ReadBack(plat::kBackBuffer, image)) return;
+    const std::vector<uint8_t> png = EncodePng(image);
+    if (FILE* f = std::fopen(path, "wb")) {
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+    }
 }
 
 void BM_StageBusiestSecondDrawn(benchmark::State& state) {
@@ -297,7 +349,8 @@ void BM_StageBusiestSecondDrawn(benchmark::State& state) {
             state.SkipWithError(SDL_GetError());
             return;
         }
-        auto device = std::make_unique<plat::GlDevice>(gl.window, gl.context, plat::PresentParams());
+        auto device =
+            std::make_unique<plat::GlDevice>(gl.window, gl.context, plat::PresentParams());
         gl.context = nullptr;  // the device deletes it
         if (!device->Initialized()) {
             state.SkipWithError("the GL device could not be made");
@@ -306,11 +359,13 @@ void BM_StageBusiestSecondDrawn(benchmark::State& state) {
         StageWorld world;
         // The second before is drawn untimed: the first frames drawn build the
         // shaders and upload every texture.
-        const auto draw = [at](int f) {
+        const char* shot = std::getenv("STAGE_BENCH_SHOT");
+        const auto draw = [at, shot](int f) {
             const size_t n = static_cast<size_t>(f) + kWindow;
-            if (n < at || n >= at + 2 * kWindow) return 0.0;
-            const double ms = DrawFrame();
-            return n >= at + kWindow ? ms : 0.0;
+            if (n < at || n >= at + 2 * kWindow) return DrawTime{};
+            const DrawTime time = DrawFrame();
+            if (shot != nullptr && *shot != '\0' && n == at + kWindow) WriteShot(shot);
+            return n >= at + kWindow ? time : DrawTime{};
         };
         if (!world.Open(std::move(device)) || !world.Play(frames, draw)) {
             state.SkipWithError(world.error().c_str());
@@ -319,7 +374,10 @@ void BM_StageBusiestSecondDrawn(benchmark::State& state) {
         Report(state, frames, at, true);
     }
 }
-BENCHMARK(BM_StageBusiestSecondDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StageBusiestSecondDrawn)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
 

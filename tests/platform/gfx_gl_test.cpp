@@ -426,6 +426,73 @@ TEST_F(GlDeviceTest, AllTargetsShareOneDepthBuffer) {
     EXPECT_EQ(image.At(15, 15), 0xff00ff00u);
 }
 
+TEST_F(GlDeviceTest, DepthThatAlwaysPassesWithoutWritesLeavesTheBufferAlone) {
+    PlainColourStates();
+    dev_->Clear(0xff000000u);
+    dev_->SetZFunc(CmpFunc::LessEqual);
+    std::array<VertexC, 4> near = QuadC(-0.5f, -0.5f, 9.5f, 9.5f, 0xffff0000u);
+    for (VertexC& v : near) v.z = 0.25f;
+    DrawQuad(near);
+
+    // Behind what is drawn, with the test always passing and no writes.
+    dev_->SetZFunc(CmpFunc::Always);
+    dev_->SetZWrite(false);
+    std::array<VertexC, 4> far = QuadC(-0.5f, -0.5f, 4.5f, 4.5f, 0xff00ff00u);
+    for (VertexC& v : far) v.z = 0.75f;
+    DrawQuad(far);
+    // The depth it did not write still hides a later far draw.
+    dev_->SetZFunc(CmpFunc::LessEqual);
+    dev_->SetZWrite(true);
+    std::array<VertexC, 4> hidden = QuadC(-0.5f, -0.5f, 19.5f, 19.5f, 0xff0000ffu);
+    for (VertexC& v : hidden) v.z = 0.5f;
+    DrawQuad(hidden);
+
+    const Image image = Read();
+    EXPECT_EQ(image.At(2, 2), 0xff00ff00u) << "drawn whatever the depth";
+    EXPECT_EQ(image.At(7, 7), 0xffff0000u) << "the near depth stayed";
+    EXPECT_EQ(image.At(15, 15), 0xff0000ffu);
+}
+
+TEST_F(GlDeviceTest, StatesChangedUnderAnotherProgramReachTheNextDraw) {
+    // Each combination of stage mode, texture, alpha test and fog draws with
+    // its own program; a state changed while one is in use must reach the
+    // others when they draw again.
+    const TextureId tex = dev_->CreateTexture(1, 1, TextureUsage::Managed);
+    LockedRect lr;
+    ASSERT_TRUE(dev_->LockRect(tex, nullptr, lr));
+    lr.Row(0)[0] = 0xffffffffu;
+    dev_->UnlockRect(tex);
+    dev_->SetBlendFunc(Blend::One, Blend::Zero);
+    dev_->SetAlphaTest(false);
+    dev_->SetTexture(tex);
+    dev_->Clear(0xff000000u);
+    const auto drawAt = [&](float x, StageMode mode) {
+        dev_->SetStageMode(mode);
+        DrawQuad(QuadC(x - 0.5f, -0.5f, x + 1.5f, 1.5f, 0xff00ff00u));
+    };
+    dev_->SetTextureFactor(0xffff0000u);
+    drawAt(0.0f, StageMode::ModulateFactor);
+    drawAt(2.0f, StageMode::Modulate);
+    dev_->SetTextureFactor(0xff0000ffu);  // set while the modulate program is current
+    dev_->SetTexture({});
+    drawAt(4.0f, StageMode::ModulateFactor);
+    dev_->SetAlphaTest(true);
+    dev_->SetAlphaRef(0x81);
+    drawAt(6.0f, StageMode::Modulate);
+    dev_->SetTextureFactor(0x80ffffffu);
+    drawAt(8.0f, StageMode::ModulateFactor);
+    dev_->SetAlphaRef(0x80);
+    drawAt(10.0f, StageMode::ModulateFactor);
+
+    const Image image = Read();
+    EXPECT_EQ(image.At(0, 0), 0xffff0000u) << "texture x factor";
+    EXPECT_EQ(image.At(2, 0), 0xff00ff00u) << "texture x colour";
+    EXPECT_EQ(image.At(4, 0), 0xff0000ffu) << "the new factor, no texture";
+    EXPECT_EQ(image.At(6, 0), 0xff00ff00u) << "opaque passes the test";
+    EXPECT_EQ(image.At(8, 0), 0xff000000u) << "alpha 0x80 is below the reference 0x81";
+    EXPECT_EQ(image.At(10, 0), 0x80ffffffu) << "and passes the new reference";
+}
+
 TEST_F(GlDeviceTest, ResetResizesAndRestoresDefaults) {
     dev_->SetBlendEnable(false);
     dev_->SetViewport({1, 1, 2, 2, 0.0f, 1.0f});

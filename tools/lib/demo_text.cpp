@@ -69,11 +69,12 @@ AnmEntry GlyphEntry(const GlyphRun& run) {
 }
 
 // A composition sprite: rectangle n centred on a screen of that width, drawn
-// `scale` times its size about that centre.
-AnmScript Composition(int rect, int width, float scale = 1.0f) {
+// `scale` times its size about that centre; `point`: point sampled.
+AnmScript Composition(int rect, int width, float scale, bool point) {
     const float w = static_cast<float>(width);
     AnmScript script;
     script.Sprite(0, rect).RenderType(0, 0).Pos(0, w / 2.0f, w * 3.0f / 8.0f);
+    if (point) script.Op(311, 0, {1});
     if (scale != 1.0f) script.Scale(0, scale, scale);
     script.Stay(0);
     return script;
@@ -88,7 +89,7 @@ AnmScript Composition(int rect, int width, float scale = 1.0f) {
 AnmScript FieldInFrame(int rect, int width) {
     const float s = static_cast<float>(width) / 640.0f;
     AnmScript script;
-    script.Sprite(0, rect).RenderType(0, 0);
+    script.Sprite(0, rect).RenderType(0, 0).Op(311, 0, {1});
     script.Pos(0, (kDemoFrameLeft + kDemoFieldWidth / 2.0f) * s,
                (kDemoFieldTop + kDemoFieldHeight / 2.0f) * s);
     script.Stay(0);
@@ -216,7 +217,10 @@ AnmFile DemoTextAnm() {
             continue;
         }
         const float scale = n >= 4 && n <= 6 ? static_cast<float>(width) / 640.0f : 1.0f;
-        a.AddScript(Composition(rect, width, scale));
+        // Point sampled (311) where texels land on whole pixels (the program
+        // makes sprite 2 bilinear at render scale 1.5); the screen mesh
+        // samples through 13-15 and warps, so those stay smooth.
+        a.AddScript(Composition(rect, width, scale, n < 13));
     }
     for (int n = 16; n < 20; ++n) a.AddScript(Trivial());
     // Dialogue lines, script 20 the balloon's and 21 the placed ones: each

@@ -150,8 +150,11 @@ GlDevice::~GlDevice() {
         glDeleteTextures(1, &t->name);
     }
     DestroyBackBuffer();
-    glDeleteProgram(preTransformed_.program.id);
-    glDeleteProgram(transformed_.program.id);
+    for (ProgramSet* set : {&preTransformed_, &transformed_}) {
+        for (const auto& p : *set) {
+            if (p != nullptr) glDeleteProgram(p->program.id);
+        }
+    }
     glDeleteBuffers(1, &vbo_);
     glDeleteVertexArrays(1, &vao_);
     glDeleteSamplers(1, &sampler_);
@@ -160,15 +163,12 @@ GlDevice::~GlDevice() {
 
 bool GlDevice::CreateObjects() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
-    if (!gl::BuildProgram(gl::ProgramKind::PreTransformed, preTransformed_.program) ||
-        !gl::BuildProgram(gl::ProgramKind::Transformed, transformed_.program)) {
+    // The default states' programs, so that a context that cannot build
+    // them is known at once.
+    const gl::FragmentKey defaults{false, static_cast<int>(StageMode::ModulateFactor), true, false};
+    if (ProgramFor(false, defaults) == nullptr || ProgramFor(true, defaults) == nullptr) {
         return false;
     }
-    for (ProgramState* p : {&preTransformed_, &transformed_}) {
-        glUseProgram(p->program.id);
-        SetUniformInt(*p, gl::kSampler, 0);
-    }
-    glUseProgram(0);
 
     glGenVertexArrays(1, &vao_);
     glBindVertexArray(vao_);
@@ -573,14 +573,9 @@ void GlDevice::ApplyTarget() {
     }
 }
 
-void GlDevice::ApplyStates(VertexFormat format) {
+bool GlDevice::ApplyStates(VertexFormat format) {
     const bool transformed = format == VertexFormat::C3 || format == VertexFormat::T3;
-    ProgramState& p = transformed ? transformed_ : preTransformed_;
     ApplyTarget();
-    if (applied_.program != p.program.id) {
-        glUseProgram(p.program.id);
-        applied_.program = p.program.id;
-    }
     // Pre-transformed depth is used as given, never clipped.
     if (applied_.depthClamp != !transformed) {
         if (transformed) {
@@ -600,8 +595,8 @@ void GlDevice::ApplyStates(VertexFormat format) {
                                 {0, 0, target_.width, target_.height});
     SetScissor(true, clip);
 
+    const RenderStates& rs = ds.states;
     if (statesDirty_) {
-        const RenderStates& rs = ds.states;
         if (applied_.blend != rs.blendEnable) {
             if (rs.blendEnable) {
                 glEnable(GL_BLEND);
@@ -618,13 +613,16 @@ void GlDevice::ApplyStates(VertexFormat format) {
             glBlendEquationSeparate(funcs[4], funcs[5]);
             applied_.blendFuncs = funcs;
         }
-        if (applied_.depthTest != rs.zEnable) {
-            if (rs.zEnable) {
+        // A test that always passes and writes nothing is no test: without
+        // it the renderer reads no depth.
+        const bool depthTest = rs.zEnable && (rs.zWrite || rs.zFunc != CmpFunc::Always);
+        if (applied_.depthTest != depthTest) {
+            if (depthTest) {
                 glEnable(GL_DEPTH_TEST);
             } else {
                 glDisable(GL_DEPTH_TEST);
             }
-            applied_.depthTest = rs.zEnable;
+            applied_.depthTest = depthTest;
         }
         if (applied_.depthMask != rs.zWrite) {
             glDepthMask(rs.zWrite ? GL_TRUE : GL_FALSE);
@@ -654,7 +652,30 @@ void GlDevice::ApplyStates(VertexFormat format) {
         BindTexture2D(t != nullptr ? t->name : 0);
         statesDirty_ = false;
     }
-    if (p.dirty) ApplyUniforms(p, transformed);
+    const gl::FragmentKey key{hasTexture_, static_cast<int>(rs.stageMode), rs.alphaTest,
+                              transformed && rs.fogEnable};
+    ProgramState* p = ProgramFor(transformed, key);
+    if (p == nullptr) return false;
+    if (applied_.program != p->program.id) {
+        glUseProgram(p->program.id);
+        applied_.program = p->program.id;
+    }
+    if (p->generation != stateGeneration_) ApplyUniforms(*p, transformed);
+    return true;
+}
+
+GlDevice::ProgramState* GlDevice::ProgramFor(bool transformed, const gl::FragmentKey& key) {
+    std::unique_ptr<ProgramState>& slot =
+        (transformed ? transformed_ : preTransformed_)[key.Index()];
+    if (slot != nullptr) return slot.get();
+    auto p = std::make_unique<ProgramState>();
+    const auto kind = transformed ? gl::ProgramKind::Transformed : gl::ProgramKind::PreTransformed;
+    if (!gl::BuildProgram(kind, key, p->program)) return nullptr;
+    glUseProgram(p->program.id);
+    applied_.program = p->program.id;
+    SetUniformInt(*p, gl::kSampler, 0);
+    slot = std::move(p);
+    return slot.get();
 }
 
 void GlDevice::SetUniform(ProgramState& p, gl::Uniform u, int count, const float* v) {
@@ -725,19 +746,15 @@ void GlDevice::ApplyUniforms(ProgramState& p, bool transformed) {
         const float size[2] = {tw, th};
         SetUniform(p, gl::kTargetSize, 2, size);
     }
-    SetUniformInt(p, gl::kFogEnable, transformed && rs.fogEnable ? 1 : 0);
     float fog[4];
     ArgbToFloats(rs.fogColor, fog);
     SetUniform(p, gl::kFogColor, 3, fog);
-    SetUniformInt(p, gl::kStageMode, static_cast<int>(rs.stageMode));
     float factor[4];
     ArgbToFloats(rs.textureFactor, factor);
     SetUniform(p, gl::kTextureFactor, 4, factor);
-    SetUniformInt(p, gl::kHasTexture, hasTexture_ ? 1 : 0);
-    SetUniformInt(p, gl::kAlphaTest, rs.alphaTest ? 1 : 0);
     const float ref = rs.alphaRef;
     SetUniform(p, gl::kAlphaRef, 1, &ref);
-    p.dirty = false;
+    p.generation = stateGeneration_;
 }
 
 void GlDevice::SetVertexFormat(VertexFormat format) {
@@ -797,8 +814,7 @@ GLint GlDevice::StreamVertices(const void* data, size_t bytes, size_t stride) {
 bool GlDevice::DrawPrimitiveUP(PrimitiveType type, int primitiveCount, VertexFormat format,
                                const void* vertices, size_t vertexCount) {
     const int count = CheckedVertexCount(type, primitiveCount, vertices, vertexCount);
-    if (count == 0 || !ready_) return false;
-    ApplyStates(format);
+    if (count == 0 || !ready_ || !ApplyStates(format)) return false;
     const size_t stride = VertexStride(format);
     const GLint first = StreamVertices(vertices, static_cast<size_t>(count) * stride, stride);
     glDrawArrays(GlPrimitive(type), first, count);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 
@@ -58,8 +59,7 @@ class GlDevice : public GfxDevice {
   protected:
     void OnStateChange() override {
         statesDirty_ = true;
-        preTransformed_.dirty = true;
-        transformed_.dirty = true;
+        ++stateGeneration_;
     }
 
   private:
@@ -111,8 +111,10 @@ class GlDevice : public GfxDevice {
         gl::Program program;
         std::array<std::array<float, 16>, gl::kUniformCount> values{};
         std::array<bool, gl::kUniformCount> set{};
-        bool dirty = true;  // device states changed since its uniforms were set
+        uint64_t generation = 0;  // of the device states its uniforms were set from
     };
+    // The programs of one vertex kind, built when first needed.
+    using ProgramSet = std::array<std::unique_ptr<ProgramState>, gl::kFragmentKeyCount>;
 
     bool CreateObjects();
     bool CreateBackBuffer();
@@ -127,7 +129,9 @@ class GlDevice : public GfxDevice {
     void SetScissor(bool on, const Rect& r);
     void BindTexture2D(GLuint name);
     void ApplyTarget();
-    void ApplyStates(VertexFormat format);
+    // False when the program the states need cannot be built.
+    bool ApplyStates(VertexFormat format);
+    ProgramState* ProgramFor(bool transformed, const gl::FragmentKey& key);
     void ApplyUniforms(ProgramState& p, bool transformed);
     void SetUniform(ProgramState& p, gl::Uniform u, int count, const float* v);
     void SetUniformInt(ProgramState& p, gl::Uniform u, int v);
@@ -149,8 +153,9 @@ class GlDevice : public GfxDevice {
     int depthW_ = 0;
     int depthH_ = 0;
 
-    ProgramState preTransformed_;
-    ProgramState transformed_;
+    ProgramSet preTransformed_;
+    ProgramSet transformed_;
+    uint64_t stateGeneration_ = 1;
     bool hasTexture_ = false;  // the current texture exists
     GLuint vao_ = 0;
     GLuint vbo_ = 0;

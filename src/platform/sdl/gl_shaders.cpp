@@ -58,40 +58,47 @@ void main() {
 
 // Stage modes: 0 texture x colour, 1 texture x factor, 2 colour, 3 texture x
 // colour with the colour's alpha. The alpha test keeps 8-bit alpha >= ref.
-const char* const kFragment = R"(#version 330 core
+// Built with TEXTURE, STAGE_MODE, ALPHA_TEST and FOG defined.
+const char* const kFragment = R"(
 in vec4 vColor;
 in vec2 vUv;
 in float vFog;
 uniform sampler2D uTexture;
-uniform bool uHasTexture;
-uniform int uStageMode;
 uniform vec4 uTextureFactor;
-uniform bool uAlphaTest;
 uniform float uAlphaRef;
-uniform bool uFogEnable;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
-    vec4 tex = uHasTexture ? texture(uTexture, vUv) : vec4(1.0);
-    vec4 c;
-    if (uStageMode == 1) {
-        c = tex * uTextureFactor;
-    } else if (uStageMode == 2) {
-        c = vColor;
-    } else if (uStageMode == 3) {
-        c = vec4(tex.rgb * vColor.rgb, vColor.a);
-    } else {
-        c = tex * vColor;
-    }
-    if (uAlphaTest && floor(c.a * 255.0 + 0.5) < uAlphaRef) discard;
-    if (uFogEnable) c.rgb = mix(uFogColor, c.rgb, vFog);
+#if STAGE_MODE == 2
+    vec4 c = vColor;
+#else
+#if TEXTURE
+    vec4 tex = texture(uTexture, vUv);
+#else
+    vec4 tex = vec4(1.0);
+#endif
+#if STAGE_MODE == 1
+    vec4 c = tex * uTextureFactor;
+#elif STAGE_MODE == 3
+    vec4 c = vec4(tex.rgb * vColor.rgb, vColor.a);
+#else
+    vec4 c = tex * vColor;
+#endif
+#endif
+#if ALPHA_TEST
+    if (floor(c.a * 255.0 + 0.5) < uAlphaRef) discard;
+#endif
+#if FOG
+    c.rgb = mix(uFogColor, c.rgb, vFog);
+#endif
     fragColor = c;
 }
 )";
 
-GLuint Compile(GLenum type, const char* source) {
+GLuint Compile(GLenum type, const char* header, const char* source) {
     GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* const parts[2] = {header, source};
+    glShaderSource(shader, 2, parts, nullptr);
     glCompileShader(shader);
     GLint ok = GL_FALSE;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -107,11 +114,22 @@ GLuint Compile(GLenum type, const char* source) {
 
 }  // namespace
 
-bool BuildProgram(ProgramKind kind, Program& out) {
+int FragmentKey::Index() const {
+    const bool sampled = texture && stageMode != 2;
+    return (sampled ? 1 : 0) | (stageMode & 3) << 1 | (alphaTest ? 8 : 0) | (fog ? 16 : 0);
+}
+
+bool BuildProgram(ProgramKind kind, const FragmentKey& key, Program& out) {
     const char* vertexSource =
         kind == ProgramKind::PreTransformed ? kPreTransformedVertex : kTransformedVertex;
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragment);
+    char defines[160];
+    std::snprintf(defines, sizeof defines,
+                  "#version 330 core\n#define TEXTURE %d\n#define STAGE_MODE %d\n"
+                  "#define ALPHA_TEST %d\n#define FOG %d\n",
+                  key.texture ? 1 : 0, key.stageMode & 3, key.alphaTest ? 1 : 0,
+                  key.fog && kind == ProgramKind::Transformed ? 1 : 0);
+    GLuint vs = Compile(GL_VERTEX_SHADER, "", vertexSource);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, defines, kFragment);
     if (vs == 0 || fs == 0) {
         glDeleteShader(vs);
         glDeleteShader(fs);
@@ -135,9 +153,9 @@ bool BuildProgram(ProgramKind kind, Program& out) {
         return false;
     }
     static constexpr const char* kNames[kUniformCount] = {
-        "uTargetSize",    "uWorldViewProj", "uWorldView", "uTexMatrix", "uViewportMap",
-        "uDepthMap",      "uFogRange",      "uFogEnable", "uFogColor",  "uStageMode",
-        "uTextureFactor", "uHasTexture",    "uAlphaTest", "uAlphaRef",  "uTexture",
+        "uTargetSize",    "uWorldViewProj", "uWorldView", "uTexMatrix",
+        "uViewportMap",   "uDepthMap",      "uFogRange",  "uFogColor",
+        "uTextureFactor", "uAlphaRef",      "uTexture",
     };
     for (int i = 0; i < kUniformCount; ++i) {
         out.locations[i] = glGetUniformLocation(program, kNames[i]);

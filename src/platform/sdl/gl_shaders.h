@@ -1,5 +1,8 @@
-// Shader programs of the GL device: one for pre-transformed vertices, one for
-// transformed ones. Both emulate texture stage 0, the alpha test and fog.
+// Shader programs of the GL device: one vertex stage for pre-transformed
+// vertices, one for transformed ones, each paired with fragment stages that
+// emulate texture stage 0, the alpha test and fog. A fragment stage is built
+// for one combination of those states, so no fragment branches on them: a
+// software renderer would run every branch for every pixel.
 #pragma once
 
 #include <epoxy/gl.h>
@@ -8,14 +11,26 @@
 
 namespace plat::gl {
 
-// Vertex attribute locations shared by both programs.
+// Vertex attribute locations shared by every program.
 inline constexpr GLuint kAttribPosition = 0;
 inline constexpr GLuint kAttribColor = 1;
 inline constexpr GLuint kAttribTexCoord = 2;
 
 enum class ProgramKind { PreTransformed, Transformed };
 
-// The uniforms of the programs; a program lacks those of the other kind.
+// The states a fragment stage is built for.
+struct FragmentKey {
+    bool texture = false;  // a texture is bound (stage mode 2 never reads it)
+    int stageMode = 0;     // 0..3, as StageMode
+    bool alphaTest = false;
+    bool fog = false;  // transformed vertices only
+
+    // Equal keys build equal code: an index below kFragmentKeyCount.
+    int Index() const;
+};
+inline constexpr int kFragmentKeyCount = 32;
+
+// The uniforms of the programs; a program lacks those its stages do not use.
 enum Uniform : int {
     kTargetSize,     // pre-transformed: target size in pixels
     kWorldViewProj,  // transformed
@@ -24,12 +39,8 @@ enum Uniform : int {
     kViewportMap,
     kDepthMap,
     kFogRange,
-    kFogEnable,  // both
-    kFogColor,
-    kStageMode,
+    kFogColor,  // fragment stages that use them
     kTextureFactor,
-    kHasTexture,
-    kAlphaTest,
     kAlphaRef,
     kSampler,
     kUniformCount,
@@ -42,6 +53,6 @@ struct Program {
 
 // Compiles and links a program; false (with the compiler's log on stderr)
 // when that fails.
-bool BuildProgram(ProgramKind kind, Program& out);
+bool BuildProgram(ProgramKind kind, const FragmentKey& key, Program& out);
 
 }  // namespace plat::gl
