@@ -1,8 +1,9 @@
 // The second yellow stone's closing ring over a full pool: the heaviest frames
-// of the stone weapons. The game is set up as the program does it (the
-// game's module table on the demo data, the stone manager from its start-up
-// row, the first character with the second yellow as main stone at full
-// power, the player at the bottom centre), then 2000 standing bullets, 50
+// of the stone weapons. The game is set up as the stone tests set it up
+// (DemoModuleGame: the game's module table on the demo data, the stone
+// manager from its start-up row), with the first character, the second
+// yellow as main stone at full power and the player at the bottom centre;
+// then 2000 standing bullets, 50
 // columns by 40 rows over the playfield above the player, and the attack's
 // end starts the ring: every frame its radius grows by 10 and every bullet
 // inside becomes one of the player's shots.
@@ -28,12 +29,8 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
-#include <functional>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <ctime>
 #include <vector>
 
@@ -42,24 +39,17 @@
 #include "bullet/etama.h"
 #include "core/fps.h"
 #include "core/func.h"
-#include "core/loading.h"
 #include "core/main.h"
 #include "core/mother.h"
 #include "core/rand.h"
 #include "core/timer.h"
-#include "game/game.h"
-#include "game/game_modules.h"
 #include "game/gamestate.h"
-#include "game/stage.h"
 #include "platform/null/null_gfx.h"
 #include "player/player.h"
 #include "player/stone.h"
 #include "player/stoneweapon.h"
-#include "sprite/effect.h"
 #include "sprite/sprtlib.h"
-#include "tools/lib/demo_effect.h"
-#include "tools/lib/demo_play.h"
-#include "tools/lib/demo_stage.h"
+#include "tools/lib/demo_module_game.h"
 
 namespace {
 
@@ -76,10 +66,7 @@ constexpr int kSettleFrames = 600;
 class StoneWorld {
   public:
     bool Init() {
-        std::vector<ArcSource> files = DemoPlayFiles();
-        for (std::vector<ArcSource> more : {DemoStageFiles(), DemoEffectFiles()})
-            for (ArcSource& f : more) files.push_back(std::move(f));
-        if (!archive_.Open(files)) return Fail(archive_.error().c_str());
+        if (!archive_.Open(DemoModuleGame::Files())) return Fail(archive_.error().c_str());
 
         g_funcCtrl = &chains_;
         g_app = AppInf();
@@ -89,56 +76,22 @@ class StoneWorld {
         g_mother.device = std::make_unique<plat::NullDevice>(plat::PresentParams());
         manager_ = new SprtCtrlInf();
         g_sprtCtrl = manager_;
-        savedModules_ = g_gameModules;
-        g_gameModules = ProgramGameModules();
-        modulesSet_ = true;
 
-        // A game start's status record.
-        g_gameState.stats = GameStatsInf{};
-        PlayerStatusInf& status = g_gameState.stats.status[0];
-        status.Reset(0);
-        status.SetMaxLives(7);
-        status.SetMaxBombs(7);
-        status.SetLives(3);
-        status.SetChara(kChara);
-        status.SetPower(kLevel * 100);
-        const int stones[4] = {kStoneYellow2, 8, 8, 8};  // the others follow the main stone
-        for (int p = 0; p < 4; ++p) status.SetSlotStone(p, stones[p]);
-        g_gameState.BindStatus(0);
-
-        if (effectLoadingRow().preload() != 0) return Fail("the effects cannot be loaded");
-        if (weaponStoneLoadingRow().preload() != 0) return Fail("no stone manager");
-        rowsLoaded_ = true;
-        TickUntilLoaded();
-        weapons_ = gameGetWeaponStone(0);
-        if (weapons_ == nullptr) return Fail("no stone manager");
-
+        // The game's set-up as the stone tests make it.
+        if (!modules_.Open()) return Fail(modules_.error().c_str());
         randGameplay().Seed(4321);
-        stageSetCurrentRow(kStageRow);
-        GameBuildInf build;
-        build.row = stageGetRow(kStageRow);
-        int result = -1;
-        RunOnLoader([&] {
-            result = gameModuleRun(kGmPlayer, kGmCreate, build);
-            if (result == 0) result = gameModulesBuild(build, 0);
-        });
-        built_ = true;
-        if (result != 0) return Fail("the game's modules could not be built");
-        g_gameModules.calls.rebuildStones(kChara);
-        gameModulesResetStage();
-        gameModulesEnableStart();
-        gameModuleRun(kGmWeaponStone, kGmEnable);
-        g_gameTask = &game_;
-
-        player_ = gameGetPlayer(0);
+        const int stones[4] = {kStoneYellow2, 8, 8, 8};  // the others follow the main stone
+        if (!modules_.Start(kChara, stones, kLevel, kStageRow)) return Fail(modules_.error().c_str());
+        weapons_ = modules_.weapons();
+        player_ = modules_.player();
         bullets_ = gameGetBullets(0);
-        if (player_ == nullptr || bullets_ == nullptr) return Fail("no player or bullets");
+        if (bullets_ == nullptr) return Fail("no bullets");
         ring_ = dynamic_cast<StoneYellow2Inf*>(weapons_->StoneAt(kStoneMain));
         if (ring_ == nullptr) return Fail("the main stone is not the second yellow");
         player_->SetPos(kPlayerAt.x, kPlayerAt.y);
 
         // The attack starts at a full charge and ends at once: the ring.
-        weapons_->AddCharge(status.GetStoneChargeMax());
+        weapons_->AddCharge(g_gameState.stats.status[0].GetStoneChargeMax());
         if (weapons_->GetAttackState() != WeaponStoneInf::kRunning)
             return Fail("the attack did not start");
         ring_->attackTimer.Set(0);
@@ -149,14 +102,7 @@ class StoneWorld {
     }
 
     ~StoneWorld() {
-        g_gameTask = nullptr;
-        if (built_) gameModulesTearDown(GameTearDownInf{});
-        if (rowsLoaded_) {
-            weaponStoneLoadingRow().unload();
-            effectLoadingRow().unload();
-        }
-        if (modulesSet_) g_gameModules = savedModules_;
-        g_gameState.sides[0].status = nullptr;
+        modules_.Close();
         delete manager_;
         g_sprtCtrl = nullptr;
         g_mother.device.reset();
@@ -225,24 +171,6 @@ class StoneWorld {
 
   private:
     bool Empty() const { return bullets_->LiveList().IsEmpty() && Shots() == 0; }
-    void TickUntilLoaded() {
-        for (int i = 0; i < 1000 && !manager_->IsAnimLoadDone(); ++i) manager_->postloadAnimTick();
-    }
-    // The game's set-up runs on a loader thread while this one runs the
-    // loading ticks.
-    void RunOnLoader(const std::function<void()>& work) {
-        std::atomic<bool> done = false;
-        std::thread loader([&] {
-            work();
-            done = true;
-        });
-        for (int tick = 0; !done && tick < 20000; ++tick) {
-            manager_->postloadAnimTick();
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        if (!done) g_mother.SetQuitRequest(1);
-        loader.join();
-    }
     static bool Fail(const char* why) {
         std::fprintf(stderr, "stone_bench: %s\n", why);
         return false;
@@ -251,11 +179,7 @@ class StoneWorld {
     BenchArchive archive_;  // outlives the managers
     FuncCtrlInf chains_;
     SprtCtrlInf* manager_ = nullptr;
-    GameModuleTable savedModules_;
-    bool modulesSet_ = false;
-    bool rowsLoaded_ = false;
-    bool built_ = false;
-    GameInf game_;
+    DemoModuleGame modules_;
     WeaponStoneInf* weapons_ = nullptr;
     StoneYellow2Inf* ring_ = nullptr;
     PlayerInf* player_ = nullptr;

@@ -1,5 +1,7 @@
 #include "bullet/hit.h"
 
+#include <algorithm>
+
 #include "bullet/collision.h"
 #include "core/log.h"
 #include "core/memctrl.h"
@@ -139,7 +141,7 @@ HitInf* HitCtrlInf::Allocate() {
         h->fromHeap = false;
     } else {
         // The pool is exhausted: one more on the heap, freed when it ends.
-        h = MemCtrlInf::New<HitInf>(MEM_TAG(HitInf));
+        h = overflow_.Take(MEM_TAG(HitInf));
         if (h == nullptr) return nullptr;
         h->node.InitHead(h);
         h->ctrl = this;
@@ -199,6 +201,11 @@ HitID HitCtrlInf::AddCircle(const FVector& pos, float radius, float growth, int3
     return h->id;
 }
 
+void HitCtrlInf::Reserve(int count) {
+    overflow_.Reserve(count - kPoolSize, MEM_TAG(HitInf));
+    byId_.reserve(static_cast<size_t>(std::max(count, 0)));
+}
+
 HitInf* HitCtrlInf::FindHit(HitID id) {
     if (id.IsNone()) return nullptr;
     const auto found = byId_.find(id.id);
@@ -228,11 +235,13 @@ HitInf* HitCtrlInf::Walk::Step() {
     return current;
 }
 
-void HitCtrlInf::Walk::Leave() {
+// Kept out of line: inlined into a walk's destructor, GCC 12 takes the walk's
+// registration in the manager for a pointer left dangling.
+[[gnu::noinline]] void HitCtrlInf::Walk::Leave() {
     HitInf* h = current;
     current = nullptr;
     if (h != nullptr && h->fromHeap && h->id.IsNone() && !ctrl.HeldByWalk(h)) {
-        MemCtrlInf::Delete(h);
+        ctrl.overflow_.Give(h);
     }
 }
 
@@ -258,7 +267,7 @@ void HitCtrlInf::Remove(HitInf* h) {
     if (!h->fromHeap) {
         free_.PushFront(&h->node);
     } else if (!HeldByWalk(h)) {
-        MemCtrlInf::Delete(h);
+        overflow_.Give(h);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "core/link.h"
 #include "core/mathutil.h"
 #include "core/motion.h"
+#include "core/recordarena.h"
 #include "core/timer.h"
 #include "enemy/enemy.h"
 
@@ -162,6 +163,9 @@ class HitCtrlInf : public TaskInf {
                   int32_t damage);
     HitID AddCircle(const FVector& pos, float radius, float growth, int32_t duration,
                     int32_t damage);
+    // Room for `count` live objects made now, so that a burst of them
+    // allocates nothing.
+    void Reserve(int count);
     // The live object with that id, else null.
     HitInf* FindHit(HitID id);
     int CountLive() const;
@@ -220,6 +224,7 @@ class HitCtrlInf : public TaskInf {
     // The live objects by id: every shot resolves its handle each frame, and
     // a screen of converted bullets makes thousands of them.
     std::unordered_map<uint32_t, HitInf*> byId_;
+    RecordArena<HitInf> overflow_;  // the objects beyond the pool
     int side_ = 0;
     GameSideInf* sideRecord_ = nullptr;
     Walk* walks_ = nullptr;  // innermost first

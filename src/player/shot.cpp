@@ -1,6 +1,8 @@
 #include "player/shot.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "core/log.h"
 #include "core/main.h"
@@ -110,7 +112,7 @@ ShotInf* ShotCtrlInf::AllocShot() {
         n->Unlink();
         s = n->item;
     } else {
-        s = MemCtrlInf::New<ShotInf>(MEM_TAG(ShotInf));
+        s = overflow_.Take(MEM_TAG(ShotInf));
         if (s == nullptr) return nullptr;
         // It carries the holder's side, as a pool shot does.
         s->side = side;
@@ -122,6 +124,11 @@ ShotInf* ShotCtrlInf::AllocShot() {
     s->id = TakeId(heapBit);
     byId_[s->id & 0xFFFFFFu] = s;
     return s;
+}
+
+void ShotCtrlInf::Reserve(int count) {
+    overflow_.Reserve(count - kPoolSize, MEM_TAG(ShotInf));
+    byId_.reserve(static_cast<size_t>(std::max(count, 0)));
 }
 
 ShotInf* ShotCtrlInf::FindById(uint32_t id) {
@@ -176,10 +183,22 @@ void ShotCtrlInf::Calc() {
     }
     if (player != nullptr) playerHooks().ClearStoneShots(*player, shotTimer.current == kIdle);
 
+    // The walk is bound by memory: a screen of converted bullets makes
+    // thousands of shots, each with a sprite elsewhere. A second cursor runs
+    // a few shots ahead asking for their records, so those fetches overlap
+    // the steps in between. A step releases only its own shot, so the shots
+    // ahead stay on the list; the cursor only reads, and never past a head.
+    LinkInf<ShotInf*>* ahead = active.next;
+    for (int i = 0; i < kLookAhead && ahead->item != nullptr; ++i, ahead = ahead->next)
+        Prefetch(*ahead->item);
     int visited = 0;
     for (LinkInf<ShotInf*>* n = active.next; n != &active;) {
         // Read first: an update may release (and free) its own shot.
         LinkInf<ShotInf*>* next = n->next;
+        if (ahead->item != nullptr) {
+            Prefetch(*ahead->item);
+            ahead = ahead->next;
+        }
         n->item->Update();
         ++visited;
         n = next;
@@ -188,6 +207,12 @@ void ShotCtrlInf::Calc() {
     flags &= ~kFlagOptionsRebuilt;
     startTimer.Tick();
     sweepClock.Tick();
+}
+
+void ShotCtrlInf::Prefetch(const ShotInf& shot) {
+    const char* p = reinterpret_cast<const char*>(&shot);
+    for (size_t at = 64; at < offsetof(ShotInf, phaseTimer); at += 64) __builtin_prefetch(p + at, 1);
+    if (g_sprtCtrl != nullptr) g_sprtCtrl->PrefetchRecord(shot.sprite);
 }
 
 void ShotCtrlInf::FireControl() {
@@ -286,20 +311,22 @@ PlayerInf* ShotInf::Player() const {
 }
 
 void ShotInf::RotateSprite(float angle) {
-    SprtInf* s = sprite.GetSprt();
-    if (s == nullptr) return;
+    if (SprtInf* s = sprite.GetSprt()) RotateSprite(*s, angle);
+}
+
+void ShotInf::RotateSprite(SprtInf& s, float angle) {
     float rotation = 0.0f;
-    switch (s->RotationOrder()) {
+    switch (s.RotationOrder()) {
         case 1:
             rotation = angle;
             break;
         case 2:
             if (angle >= -kHalfPi && angle <= kHalfPi) {
                 rotation = angle;
-                s->SetScaleX(std::fabs(s->scale.x));
+                s.SetScaleX(std::fabs(s.scale.x));
             } else {
                 rotation = angle + kPi;
-                s->SetScaleX(-std::fabs(s->scale.x));
+                s.SetScaleX(-std::fabs(s.scale.x));
             }
             break;
         case 3:
@@ -314,7 +341,7 @@ void ShotInf::RotateSprite(float angle) {
         default:
             return;
     }
-    s->SetRotateZ(mathNormalizeAngle(rotation));
+    s.SetRotateZ(mathNormalizeAngle(rotation));
 }
 
 int ShotInf::Init(ShotCtrlInf& owner, int32_t record, int a, const FVector& source,
@@ -493,7 +520,7 @@ int ShotInf::Update() {
         }
     }
     s->SetOffset(motion.position);
-    RotateSprite(motion.angle);
+    RotateSprite(*s, motion.angle);
     age.Tick();
     return 0;
 }
@@ -529,5 +556,5 @@ void ShotInf::Release() {
     const bool fromHeap = (id & kHeapBit) != 0;
     if (!fromHeap && ctrl != nullptr) ctrl->free.PushFront(&node);
     id = 0;
-    if (fromHeap) MemCtrlInf::Delete(this);
+    if (fromHeap && ctrl != nullptr) ctrl->overflow_.Give(this);
 }

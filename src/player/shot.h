@@ -13,6 +13,7 @@
 #include "bullet/hit.h"
 #include "core/link.h"
 #include "core/mathutil.h"
+#include "core/recordarena.h"
 #include "core/motion.h"
 #include "core/timer.h"
 #include "enemy/enemy.h"
@@ -49,33 +50,37 @@ struct ShotInf {
     // Age at which a shot may leave by going off the screen.
     static constexpr int32_t kOffScreenAge = 15;
 
+    // What every frame's step reads comes first: a screen of converted
+    // bullets makes thousands of shots, and the step then touches as few
+    // cache lines of each as it can.
     LinkInf<ShotInf*> node;
     uint32_t id = 0;  // side << 16 | serial (never 0); 0 when free
     SprtID sprite;
     Timer age;
-    Timer phaseTimer;
     uint32_t flags = 0;
-    FireFn onFire = nullptr;
-    UpdateFn onUpdate = nullptr;
-    HitFn onHit = nullptr;
-    MotionInf motion;
-    Angle beamAngle;
     int32_t mode = kModeReleased;
-    EnemyID target;
-    int32_t beamTouch = 0;    // the beam touched something this frame
-    int32_t beamShowHit = 0;  // its sprite shows the touch
+    UpdateFn onUpdate = nullptr;
+    MotionInf motion;
     int32_t damage = 0;
     float hitW = 0.0f;  // along the motion
     float hitH = 0.0f;  // across it
-    float wobble[2] = {};
     int32_t recordId = 0;  // (group << 8) | index
     HitID hitId;
+    ShotCtrlInf* ctrl = nullptr;
+
+    Timer phaseTimer;
+    FireFn onFire = nullptr;
+    HitFn onHit = nullptr;
+    Angle beamAngle;
+    EnemyID target;
+    int32_t beamTouch = 0;    // the beam touched something this frame
+    int32_t beamShowHit = 0;  // its sprite shows the touch
+    float wobble[2] = {};
     FVector targetPos;
     SprtGroupInf* anm = nullptr;
     PlayerOptionInf* option = nullptr;
     bool pierce = false;  // the default hit does not use it up
     int32_t side = 0;
-    ShotCtrlInf* ctrl = nullptr;
     GameSideInf* sideRec = nullptr;
 
     ShotInf() { node.InitHead(this); }
@@ -105,6 +110,7 @@ struct ShotInf {
     void SetPhase(uint32_t p) { flags = (flags & ~kPhaseMask) | ((p << kPhaseShift) & kPhaseMask); }
     // The sprite's rotation from an angle by the sprite's rotation mode.
     void RotateSprite(float angle);
+    static void RotateSprite(SprtInf& s, float angle);
 };
 
 class ShotCtrlInf {
@@ -140,6 +146,9 @@ class ShotCtrlInf {
     int Spawn(int32_t record, int a, const FVector& at, PlayerOptionInf* option);
     // A shot on the active list with a fresh id; null when memory runs out.
     ShotInf* AllocShot();
+    // Room for `count` live shots made now, so that a burst of them (a
+    // screen of bullets turned into shots) allocates nothing.
+    void Reserve(int count);
     ShotInf* FindById(uint32_t id);
     // Every shot released, both cycles idle, the start delay again, the link
     // table empty.
@@ -173,8 +182,12 @@ class ShotCtrlInf {
     GameSideInf* sideRec = nullptr;
 
   private:
+    // Shots the walk asks the cache for ahead of their step.
+    static constexpr int kLookAhead = 4;
+
     // The fire button's cycles while firing is allowed.
     void FireControl();
+    static void Prefetch(const ShotInf& shot);
     bool Suppressed() const;
     uint32_t TakeId(uint32_t heapBit);
     bool IdInUse(uint32_t id) const;
@@ -187,6 +200,8 @@ class ShotCtrlInf {
     // callbacks look them up, and a screen of converted bullets makes
     // thousands.
     std::unordered_map<uint32_t, ShotInf*> byId_;
+    // The shots beyond the pool.
+    RecordArena<ShotInf> overflow_;
 };
 
 // The behaviour tables; null for index 0 and for any index outside a table.

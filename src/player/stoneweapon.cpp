@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bullet/bullet.h"
+#include "bullet/hit.h"
 #include "bullet/laser.h"
 #include "core/loading.h"
 #include "core/log.h"
@@ -123,6 +124,24 @@ void WeaponStoneInf::Enable() {
     // from the same chosen ids the playback restored.
     RecomputeShotStats();
     if (status != nullptr) stonePresetFromEnvironment(*status);
+    PrepareForConversions();
+}
+
+void WeaponStoneInf::PrepareForConversions() {
+    // The second yellow stone turns bullets into its attack group's shots,
+    // up to the whole bullet pool within a few frames. The records those
+    // take (the shots', their hit objects' and sprites', with each bullet's
+    // vanishing sprite) are made ready here, at the stage's start: made in
+    // those frames, each fresh page of them costs a fault.
+    bool converts = false;
+    for (const StoneBaseInf* stone : stones_) converts |= stone != nullptr && stone->id == kStoneYellow2;
+    PlayerInf* player = gameGetPlayer(side);
+    if (!converts || player == nullptr) return;
+    const int group = kStoneYellow2 * StoneBaseInf::kGroupsPerStone + StoneBaseInf::kAttackGroups;
+    const int shots = BulletInf::kPoolSize * player->GetShotTable()->GroupSize(group);
+    player->shots.Reserve(shots);
+    if (HitCtrlInf* hits = gameGetHitCtrl(side)) hits->Reserve(shots);
+    if (g_sprtCtrl != nullptr) g_sprtCtrl->PrepareRecords(shots + BulletInf::kPoolSize);
 }
 
 void WeaponStoneInf::Stop() {

@@ -125,6 +125,9 @@ class WeaponStoneInf : public TaskInf {
     void ReleaseRipple();
     void DrawRipple();
     FVector PlayerPos() const;
+    // With a second yellow stone, the records a whole pool of converted
+    // bullets takes are made ready (see the definition).
+    void PrepareForConversions();
 
     StoneBaseInf* stones_[4] = {};  // by position
     StoneOrbSetInf orbSets_[2][kStoneCharas]{};

@@ -1,8 +1,10 @@
 // The sprite manager: the pool and its handles, sprite creation from loaded
 // animation files, the two per-frame list updates with their deferred,
 // tree-wide deletion, and the handle API.
+#include <algorithm>
 #include <cstdlib>
 
+#include "core/bigblock.h"
 #include "core/func.h"
 #include "core/locktable.h"
 #include "core/log.h"
@@ -117,7 +119,7 @@ SprtCtrlInf::SprtCtrlInf() {
 
     // The system hands out the records zero-filled as they are first touched;
     // each is reset when it is taken.
-    pool_ = static_cast<SprtInf*>(std::calloc(kSprtPoolSize, sizeof(SprtInf)));
+    pool_ = static_cast<SprtInf*>(bigBlockAllocate(kSprtPoolSize * sizeof(SprtInf)));
     freeSlots_ = static_cast<uint16_t*>(std::calloc(kSprtPoolSize, sizeof(uint16_t)));
     inUse_ = static_cast<uint8_t*>(std::calloc(kSprtPoolSize, 1));
     if (pool_ != nullptr && freeSlots_ != nullptr && inUse_ != nullptr) {
@@ -150,7 +152,7 @@ SprtCtrlInf::~SprtCtrlInf() {
         }
     }
     ReleaseQueuedTextures();
-    std::free(pool_);
+    bigBlockFree(pool_, kSprtPoolSize * sizeof(SprtInf));
     std::free(freeSlots_);
     std::free(inUse_);
     std::free(quadArena_);
@@ -222,6 +224,19 @@ SprtInf* SprtCtrlInf::getSprt(SprtID id) {
     if (inUse_ == nullptr || inUse_[low] == 0) return nullptr;
     SprtInf* s = &pool_[low];
     return s->handle.id == id.id ? s : nullptr;
+}
+
+void SprtCtrlInf::PrepareRecords(int count) {
+    if (pool_ == nullptr || freeSlots_ == nullptr) return;
+    auto guard = LockSlotGuard(kLockSprite);
+    const int n = std::clamp(count, 0, freeCount_);
+    if (n == 0) return;
+    // Slots are taken from the top of the free stack; the slots never taken
+    // lie in one run below every slot taken before, so the records the next
+    // n take all lie from the lowest of them to the pool's end.
+    int lowest = kSprtPoolSize;
+    for (int i = freeCount_ - n; i < freeCount_; ++i) lowest = std::min<int>(lowest, freeSlots_[i]);
+    bigBlockPrefault(pool_ + lowest, static_cast<size_t>(kSprtPoolSize - lowest) * sizeof(SprtInf));
 }
 
 bool SprtCtrlInf::IsPoolSprt(const SprtInf* sprite) const {

@@ -136,6 +136,19 @@ struct SprtTemplatePart {
     FVector2 size{};      // rectangle width, height; parameters of primitives and shapes
     FVector2 uvScroll{};  // added to the texture coordinates, kept in [0, 2)
     FVector anchorOffset{};
+    // What placing and measuring the quad reads every frame sits in the first
+    // cache lines, with the geometry above.
+    FVector scriptOffset{};  // a second position term scripts set
+    uint32_t color = 0;      // ARGB
+    uint32_t color2 = 0;     // ARGB
+    uint8_t renderType = 0;  // 0..48
+    uint8_t blendMode = 0;   // 0..9
+    uint8_t state = 0;       // bit 0 active
+    uint32_t flags = 0;      // kFlag* bits
+    uint8_t renderFlags[4] = {};
+    uint8_t resolutionMode = 0;  // 0..6
+    int anchorX = 0;             // 0 centre, 1 left edge, 2 right edge
+    int anchorY = 0;             // 0 centre, 1 top edge, 2 bottom edge
     Interp<FVector> posInterp{};
     Interp<IVector> colorInterp{};  // blue, green, red of the colour word
     Interp<int> alphaInterp{};
@@ -164,17 +177,6 @@ struct SprtTemplatePart {
     float randFloatRange = 0.0f;
     float randAngleRange = 0.0f;
     int randIntRange = 0;
-    FVector scriptOffset{};  // a second position term scripts set
-    uint32_t color = 0;      // ARGB
-    uint32_t color2 = 0;     // ARGB
-    uint8_t renderType = 0;  // 0..48
-    uint8_t blendMode = 0;   // 0..9
-    uint8_t state = 0;       // bit 0 active
-    uint32_t flags = 0;      // kFlag* bits
-    uint8_t renderFlags[4] = {};
-    uint8_t resolutionMode = 0;  // 0..6
-    int anchorX = 0;             // 0 centre, 1 left edge, 2 right edge
-    int anchorY = 0;             // 0 centre, 1 top edge, 2 bottom edge
     uint8_t groupDeletion = 0;   // bit 1: spared by a keeping group deletion
     uint32_t frozen = 0;         // bit 0: the script does not run
     float nearFadeStart = 0.0f;
@@ -208,6 +210,11 @@ struct SprtInf : SprtTemplatePart {
     // The rest of the record: never copied from a template.
     SprtID handle{};
     int poolIndex = 0;  // kHeapPoolIndex outside the pool
+    // Beside the handle, the placement terms owners touch every frame.
+    SprtInf* root = nullptr;            // top sprite of the tree; null for a top sprite
+    SprtInf* parent = nullptr;          // creator; null for a top sprite
+    FVector ownerOffset{};  // a position term owners set
+    FVector worldRotation{};
     Timer scriptTimer{};
     Timer ageTimer{};
     struct SprtListSetInf* listSet = nullptr;
@@ -217,8 +224,6 @@ struct SprtInf : SprtTemplatePart {
     LinkInf<SprtInf*> siblingNode{};  // in the parent's children list
     LinkInf<SprtInf*> childHead{};    // this sprite's children
     int childCount = 0;
-    SprtInf* root = nullptr;            // top sprite of the tree; null for a top sprite
-    SprtInf* parent = nullptr;          // creator; null for a top sprite
     float slowDown = 0.0f;              // 0..1
     void* userVerts = nullptr;          // owned, from the shape instructions
     SprtFuncBaseInf* effect = nullptr;  // owned
@@ -226,10 +231,8 @@ struct SprtInf : SprtTemplatePart {
     int deleteMark = 0;  // 0 live, 1 marked, 2 collected
     int createFlags = 0;
     SprtMatrix worldMatrix{};
-    FVector ownerOffset{};  // a position term owners set
     void* userData = nullptr;
     uint32_t resolvedColor = 0;  // colour of the last draw
-    FVector worldRotation{};
     int (*callback)(SprtInf*) = nullptr;
     int (*spriteFilter)(SprtInf*, int) = nullptr;
 
@@ -520,6 +523,21 @@ class SprtCtrlInf {
     void FreeSprt(SprtInf* sprite);
     void FreeAll();
     bool IsPoolSprt(const SprtInf* sprite) const;
+    // Makes the memory of the records the next `count` creations take
+    // present now (their contents untouched), so a burst of creations meets
+    // no first-write page faults.
+    void PrepareRecords(int count);
+    // Asks the cache for the parts of a pool sprite's record that owners
+    // place and measure every frame (a hint: any handle is harmless).
+    void PrefetchRecord(SprtID id) const {
+        if (pool_ == nullptr) return;
+        const char* p = reinterpret_cast<const char*>(pool_ + (id.id & 0xffffu));
+        const char* owned = reinterpret_cast<const char*>(&pool_[id.id & 0xffffu].handle);
+        for (int at = 0; at < 192; at += 64) __builtin_prefetch(p + at, 1);
+        __builtin_prefetch(p + 191, 1);
+        __builtin_prefetch(owned, 1);
+        __builtin_prefetch(owned + 63, 1);
+    }
     SprtInf* Dummy() { return &dummy_; }
     SprtListSetInf* ListSet() { return &lists_; }
 

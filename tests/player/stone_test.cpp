@@ -29,36 +29,22 @@
 #include "support/bullet_probe.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/demo_effect.h"
-#include "tools/lib/demo_play.h"
-#include "tools/lib/demo_stage.h"
+#include "tools/lib/demo_module_game.h"
 
 namespace {
 
+// The set-up is the one the stone benchmark uses (DemoModuleGame).
 class StoneTest : public SpriteTest {
   protected:
     void SetUp() override {
         SpriteTest::SetUp();
-        saved_ = g_gameModules;
-        g_gameModules = ProgramGameModules();
-        for (ArcSource& f : DemoPlayFiles()) AddFile(f.name, std::move(f.data));
-        for (ArcSource& f : DemoStageFiles()) AddFile(f.name, std::move(f.data));
-        for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
+        for (ArcSource& f : DemoModuleGame::Files()) AddFile(f.name, std::move(f.data));
         ResetPlayStatus();
-        ASSERT_EQ(effectLoadingRow().preload(), 0);
-        ASSERT_EQ(weaponStoneLoadingRow().preload(), 0) << g_log.Text();
-        TickUntilLoaded();
-        weapons = gameGetWeaponStone(0);
-        ASSERT_NE(weapons, nullptr);
+        ASSERT_TRUE(modules.Open()) << modules.error();
+        weapons = modules.weapons();
     }
     void TearDown() override {
-        g_gameTask = nullptr;
-        gameModulesTearDown(GameTearDownInf{});
-        weaponStoneLoadingRow().unload();
-        effectLoadingRow().unload();
-        g_gameModules = saved_;
-        playerSetHooks(nullptr);
-        g_gameState.sides[0].status = nullptr;
+        modules.Close();
         SpriteTest::TearDown();
     }
 
@@ -67,33 +53,10 @@ class StoneTest : public SpriteTest {
     // A fresh game of the character with the chosen stones (main, normal,
     // slow, sub) at a power level, its first stage started on row `row`.
     void Start(int chara, const int (&stones)[4], int level = 4, int row = 1) {
-        PlayerStatusInf& status = ResetPlayStatus();
-        gameSpeed = 1.0f;  // as a game's set-up leaves it
-        status.SetChara(chara);
-        status.SetLives(3);
-        status.SetPower(level * 100);
-        for (int p = 0; p < 4; ++p) status.SetSlotStone(p, stones[p]);
-        stageSetCurrentRow(row);
-        GameBuildInf build;
-        build.row = stageGetRow(row);
-        int result = -1;
-        RunOnLoader([&] {
-            result = gameModuleRun(kGmPlayer, kGmCreate, build);
-            if (result == 0) result = gameModulesBuild(build, 0);
-        });
-        ASSERT_EQ(result, 0) << g_log.Text();
-        g_gameModules.calls.rebuildStones(chara);
-        gameModulesResetStage();
-        gameModulesEnableStart();
-        gameModuleRun(kGmWeaponStone, kGmEnable);
-        player = gameGetPlayer(0);
-        ASSERT_NE(player, nullptr);
-        g_gameTask = &game;
+        ASSERT_TRUE(modules.Start(chara, stones, level, row)) << modules.error();
+        player = modules.player();
     }
-    void End() {
-        g_gameTask = nullptr;
-        gameModulesTearDown(GameTearDownInf{});
-    }
+    void End() { modules.End(); }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) RunFrame();
     }
@@ -110,10 +73,10 @@ class StoneTest : public SpriteTest {
         return n;
     }
 
+    DemoModuleGame modules;
     WeaponStoneInf* weapons = nullptr;
     PlayerInf* player = nullptr;
-    GameInf game;
-    GameModuleTable saved_;
+    GameInf& game = modules.game();
 };
 
 // ---------------------------------------------------------------------------
