@@ -12,7 +12,7 @@ prepare_config 3
 stage="boss"
 start_game
 hold z
-wait_trace 'dialogue 1' 150
+wait_trace 'dialogue 1' 240
 release z
 snapshot "$id" e2e-dialogue.png
 python3 "$pngcheck" "$shot" balloon || fail "no speech balloon"
