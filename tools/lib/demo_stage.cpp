@@ -66,17 +66,16 @@ constexpr int16_t kOpBossSlot = 512;                  // slot
 constexpr int16_t kOpEvent = 514;                     // index, life threshold, time limit, function
 constexpr int16_t kOpDialogue = 518;                  // dialogue (or music / stage end)
 constexpr int16_t kOpWaitDialogue = 519;
-constexpr int16_t kOpWaitBosses = 520;
 constexpr int16_t kOpCardEnd = 523;
 constexpr int16_t kOpDie = 560;
 constexpr int kDemoBossAnmIndex = 3;
 constexpr int kEndOfStage = -2;
 constexpr const char* kBossDownFunction = "BossDown";
 constexpr const char* kBossCard2Function = "BossCard2";
-constexpr int16_t kOpCardByRank = 531;  // id + rank, frames, boss record, name
+constexpr int16_t kOpCardByRank = 531;     // id + rank, frames, boss record, name
 constexpr int16_t kOpCancelToItems = 712;  // width, height
-constexpr int16_t kOpRankInt = 529;     // variable, Easy, Normal, Hard, Lunatic
-constexpr int16_t kOpRankWait = 542;    // Easy, Normal, Hard, Lunatic frames
+constexpr int16_t kOpRankInt = 529;        // variable, Easy, Normal, Hard, Lunatic
+constexpr int16_t kOpRankWait = 542;       // Easy, Normal, Hard, Lunatic frames
 constexpr int kVarI3 = -9982;
 constexpr int kDemoCard1Id = 0;
 
@@ -297,8 +296,7 @@ EclFile DemoStage1Ecl() {
         .Op(kOpShotAngle, 0, {5, 0.3, 0.35})
         .Op(kOpStep, 0, {5, 0, 0, 30, 40, 0, 0.0, 0.0})
         .Op(kOpStepLong, 0, {5, 1, 0, 27, 0, kDemoLaserType, line, 1, kStill, 3.0, 0.0, 50.0})
-        .Op(kOpStepLong, 0, {5, 2, 0, 0, -1, -1, 3, 0, 0.0, 6.0, 0.0, 0.0})
-        ;
+        .Op(kOpStepLong, 0, {5, 2, 0, 0, -1, -1, 3, 0, 0.0, 6.0, 0.0, 0.0});
     // A while of volleys, then up and away before the laser sections.
     for (int cycle = 0; cycle < kDemoLaserCycles; ++cycle) {
         lasers.Op(kOpLaserLine, 0, {1})

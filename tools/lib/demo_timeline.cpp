@@ -8,12 +8,12 @@
 
 namespace {
 
-constexpr int16_t kOpSpawnAt = 301;    // name, x, y, life, stored value, item
-constexpr int16_t kOpAnmFile = 302;    // animation index
-constexpr int16_t kOpMainSprite = 303; // slot, script
-constexpr int16_t kOpDirSprite = 306;  // slot, first direction script
-constexpr int16_t kOpEffect = 334;     // effect kind, at the enemy
-constexpr int16_t kOpPath = 401;       // frames, mode, x, y
+constexpr int16_t kOpSpawnAt = 301;           // name, x, y, life, stored value, item
+constexpr int16_t kOpAnmFile = 302;           // animation index
+constexpr int16_t kOpMainSprite = 303;        // slot, script
+constexpr int16_t kOpDirSprite = 306;         // slot, first direction script
+constexpr int16_t kOpEffect = 334;            // effect kind, at the enemy
+constexpr int16_t kOpPath = 401;              // frames, mode, x, y
 constexpr int16_t kOpAngleSpeed = 404;        // angle, speed
 constexpr int16_t kOpAngleSpeedInterp = 405;  // frames, mode, angle, speed
 constexpr int16_t kOpHurtSize = 500;          // width, height
@@ -25,7 +25,7 @@ constexpr int16_t kOpEvent = 514;  // index, life threshold, time limit, functio
 constexpr int16_t kOpDialogue = 518;
 constexpr int16_t kOpWaitDialogue = 519;
 constexpr int16_t kOpWaitBosses = 520;
-constexpr int16_t kOpRankInt = 529;   // variable, Easy, Normal, Hard, Lunatic
+constexpr int16_t kOpRankInt = 529;  // variable, Easy, Normal, Hard, Lunatic
 constexpr int16_t kOpMarks = 534;
 constexpr int16_t kOpRankWait = 542;  // Easy, Normal, Hard, Lunatic frames
 constexpr int16_t kOpDeathFunction = 550;
@@ -61,8 +61,8 @@ constexpr int kTurnFrames = 1000;
 constexpr int kFirstVolley = 30;
 constexpr float kDown = kHalfPi;
 constexpr float kUp = -kHalfPi;
-constexpr float kKeep = -999999.0f;   // a step angle that keeps the bullet's
-constexpr float kAimed = 999990.0f;   // a step angle towards the player
+constexpr float kKeep = -999999.0f;  // a step angle that keeps the bullet's
+constexpr float kAimed = 999990.0f;  // a step angle towards the player
 constexpr int kItemPower = 1, kItemPoint = 2, kItemPowerLevel = 3, kItemLifePiece = 4,
               kItemBombPiece = 6;
 // The whole playfield and more: cancels every bullet on it into items.
@@ -149,8 +149,8 @@ void SetUpPattern(EclFunction& f, int slot, const DemoPattern& p) {
     int index = 0;
     for (const DemoStep& s : p.steps) {
         f.Op(kOpStepLong, 0,
-             {slot, index++, 0, s.kind, s.ip[0], s.ip[1], s.ip[2], s.ip[3], s.fp[0],
-              s.fp[1], s.fp[2], s.fp[3]});
+             {slot, index++, 0, s.kind, s.ip[0], s.ip[1], s.ip[2], s.ip[3], s.fp[0], s.fp[1],
+              s.fp[2], s.fp[3]});
     }
 }
 
@@ -233,7 +233,8 @@ void AddInfiniteEnemy(EclFile& file) {
     for (int k = 0; k < kSweepers; ++k) {
         const EclOpts opts{FromRank(k), 0};
         const int id = 20 + k;
-        const float angle = kDown + (k % 2 == 0 ? -0.7f : 0.7f) * (1.0f + 0.2f * static_cast<float>(k / 2));
+        const float angle =
+            kDown + (k % 2 == 0 ? -0.7f : 0.7f) * (1.0f + 0.2f * static_cast<float>(k / 2));
         f.Op(kOpShotAngle, 0, {1, angle, 0.0}, opts)
             .Op(kOpLaserInfinite, 0, {1, id}, opts)
             .Op(kOpLaserTurn, 0, {id, k % 2 == 0 ? 0.008 : -0.008}, opts);
@@ -351,8 +352,8 @@ void AddMidBoss(EclFile& file) {
         .Op(kOpDropScatter, 0, {96.0f, 64.0f})
         .OpString(kOpEvent, 0, {0, 1, kDemoMidBossFrames}, kMidBossDown)
         .Op(kOpPath, 0, {60, kEaseOut, 0.0f, 112.0f});
-    const DemoPattern pairs{nullptr, 9,         {8, 12, 16, 24}, 4,        0.0f, 0.08f, 1.4f,
-                            2.6f,    kDemoBulletType, 14,       {60, 40, 30, 20}, {}};
+    const DemoPattern pairs{nullptr,         9,  {8, 12, 16, 24},  4, 0.0f, 0.08f, 1.4f, 2.6f,
+                            kDemoBulletType, 14, {60, 40, 30, 20}, {}};
     const DemoPattern fan{nullptr, 0, {3, 5, 7, 11}, 2, 0.0f, 0.18f, 2.4f, 1.8f, 8, 5, {}, {}};
     SetUpPattern(f, 0, pairs);
     SetUpPattern(f, 1, fan);
@@ -473,6 +474,7 @@ const std::vector<DemoTimelineRow>& DemoStage1Timeline() {
 const std::vector<DemoPattern>& DemoTimelinePatterns() {
     constexpr int T = kDemoBulletType;
     // Steps: kind, ip[4], fp[4].
+    // clang-format off
     static const std::vector<DemoPattern> patterns = {
         // The thirteen aim modes.
         {"EnmFanAimed", 0, {3, 5, 7, 9}, 1, 0.0f, 0.2f, 2.0f, 2.0f, T, 9, {90, 60, 45, 30}, {}},
@@ -516,6 +518,7 @@ const std::vector<DemoPattern>& DemoTimelinePatterns() {
         {"EnmWrap", 1, {3, 5, 7, 9}, 1, kDown, 0.6f, 1.6f, 1.6f, T, 15, {80, 60, 45, 30},
          {{12, {1, 4 | 8, 0, 0}, {0.0f, 0.0f, 0.0f, 0.0f}}}},
     };
+    // clang-format on
     return patterns;
 }
 
