@@ -46,6 +46,8 @@ static_assert(std::is_trivially_copyable_v<RandInf>);
 // The four generators, by instance number.
 inline constexpr int kRandGameplay = 0;      // reproduced by replays
 inline constexpr int kRandPresentation = 1;  // sprites, effects, screen shake
+inline constexpr int kRandMenu = 2;          // the menus' two
+inline constexpr int kRandMenu2 = 3;
 inline constexpr int kRandCount = 4;
 extern RandInf g_rand[kRandCount];
 

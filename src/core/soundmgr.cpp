@@ -275,6 +275,7 @@ void CSoundManager::ReleaseEffects() {
     for (ChannelInf& c : channels_) {
         c.buffer.reset();
         c.wasPlaying = false;
+        c.resumable = false;
     }
 }
 
@@ -371,7 +372,18 @@ void CSoundManager::SetSEPan(int id, float x) {
 
 void CSoundManager::StopAllChannels() {
     ClearRequests();
+    if (HasDevice()) {
+        for (ChannelInf& c : channels_) c.resumable = c.buffer && c.buffer->IsPlaying();
+    }
     StopSE(-1);
+}
+
+void CSoundManager::ResumeAllChannels() {
+    if (!HasDevice()) return;
+    for (ChannelInf& c : channels_) {
+        if (c.resumable && c.buffer && c.row) c.buffer->Play((c.row->flags & kSeLoop) != 0);
+        c.resumable = false;
+    }
 }
 
 void CSoundManager::FlushEffects() {
@@ -382,6 +394,7 @@ void CSoundManager::FlushEffects() {
         ChannelInf& c = channels_[r.id];
         r.id = -1;
         if (!c.buffer || !c.row) continue;
+        c.resumable = false;
         if (r.count == -1) {
             c.wasPlaying = c.buffer->IsPlaying();
             c.buffer->Stop();

@@ -117,8 +117,12 @@ class CSoundManager {
     void StopSE(int id);
     // Sets the pan of a (looping) effect at once, from a playfield x.
     void SetSEPan(int id, float x);
-    // Drops the frame's requests and stops every effect.
+    // Drops the frame's requests and stops every effect where it is.
     void StopAllChannels();
+    // Plays on, from where they stood, the effects the last StopAllChannels
+    // stopped while they played (the menus' pause); one played anew since
+    // has none left to resume.
+    void ResumeAllChannels();
 
     // Appends a command (1..9); dropped when 31 are waiting.
     void QueueCommand(int command, int value, const char* name);
@@ -185,6 +189,7 @@ class CSoundManager {
         int id = 0;
         int lastPan = 0;
         bool wasPlaying = false;
+        bool resumable = false;  // stopped playing by StopAllChannels
     };
     struct TrackSlot {
         char name[kNameSize] = {};

@@ -7,6 +7,7 @@
 
 #include "core/filectrl.h"
 #include "core/loading.h"
+#include "core/locktable.h"
 #include "core/log.h"
 #include "core/memctrl.h"
 #include "core/mother.h"
@@ -28,8 +29,9 @@ constexpr const char* kBrokenData = "データが壊れています\r\n";
 constexpr int kSceneNoLogo = 8;
 
 FrontInf* g_front = nullptr;
-// The dialogue file a restarting game hands to the next game task.
+// The dialogue file a restarting game hands to the next game task, and its name.
 MsgFileInf g_keptMsgFile;
+const char* g_keptMsgName = nullptr;
 
 bool Restarting() {
     return g_gameState.TestMode(GameStateInf::kModeRestart);
@@ -85,6 +87,7 @@ FrontHooks FrontProgramHooks() {
         const CardInf* card = gameGetCard(0);
         return card != nullptr ? card->clockValue : -1;
     };
+    h.loadedMusic = [] { return g_soundManager.GetBgmName(); };
     return h;
 }
 
@@ -114,6 +117,7 @@ FrontInf::~FrontInf() {
     if (frontHooks().releaseStoneGauge) frontHooks().releaseStoneGauge();
     msg_.reset();
     RemoveFuncs();
+    if (chainDrawEntry != nullptr && g_funcCtrl != nullptr) g_funcCtrl->Remove(chainDrawEntry);
     for (SprtID& d : timerDigits) d.Delete();
     bossName.Delete();
     enemyMarker.Delete();
@@ -129,8 +133,10 @@ FrontInf::~FrontInf() {
     }
     if (Restarting() && msgFile_.IsLoaded()) {
         g_keptMsgFile = std::move(msgFile_);
+        g_keptMsgName = msgName_;
     } else if (!Restarting()) {
         g_keptMsgFile.Clear();
+        g_keptMsgName = nullptr;
     }
     if (g_front == this) g_front = nullptr;
 }
@@ -146,6 +152,13 @@ int FrontInf::Init(const StageRowInf* row) {
     AttachCalc(funcAddCalcDisabled(kCalcPriority, &FuncThunk<&FrontInf::Calc>::Call, this));
     AttachDraw(
         funcAddDrawDisabled(kPanelDrawPriority, &FuncThunk<&FrontInf::DrawPanel>::Call, this));
+    {
+        // Attached under the chains' lock: this runs on the game task's sub thread.
+        auto guard = LockSlotGuard(kLockChains);
+        chainDrawEntry =
+            funcAddDrawDisabled(kDrawPriority, &FuncThunk<&FrontInf::DrawChain>::Call, this);
+        if (chainDrawEntry != nullptr) chainDrawEntry->holder = &chainDrawEntry;
+    }
     return 0;
 }
 
@@ -159,9 +172,13 @@ int FrontInf::LoadStageFiles(const StageRowInf* row) {
     if (g_keptMsgFile.IsLoaded()) {
         msgFile_ = std::move(g_keptMsgFile);
         g_keptMsgFile.Clear();
+        msgName_ = g_keptMsgName;
+        g_keptMsgName = nullptr;
+        DebugTrace("%s load Skip\n", msgName_ != nullptr ? msgName_ : "");
     } else {
         const PlayerStatusInf& status = g_gameState.stats.status[0];
         const char* name = row_->GetDialogue(status.GetChara(), status.GetShotType());
+        msgName_ = name;
         int size = 0;
         uint8_t* data = name != nullptr ? fileLoad(gameMakePath(name), &size, false) : nullptr;
         std::string why;
@@ -189,10 +206,15 @@ void FrontInf::ReleaseStageFiles() {
     if (g_sprtCtrl != nullptr) g_sprtCtrl->ReleaseAnim(kLogoSlot);
     logoGroup = nullptr;
     msgFile_.Clear();
+    msgName_ = nullptr;
 }
 
 void FrontInf::Enable() {
     TaskInf::Enable();
+    {
+        auto guard = LockSlotGuard(kLockChains);
+        if (chainDrawEntry != nullptr) chainDrawEntry->Enable();
+    }
     BuildPanel();
     if (timerDigits[0].id == 0 && timerDigits[1].id == 0) {
         if (SprtGroupInf* ascii = AsciiGroup()) {
@@ -210,6 +232,12 @@ void FrontInf::Enable() {
     ClearMsgBanner();
 }
 
+void FrontInf::Disable() {
+    TaskInf::Disable();
+    auto guard = LockSlotGuard(kLockChains);
+    if (chainDrawEntry != nullptr) chainDrawEntry->Disable();
+}
+
 // ---------------------------------------------------------------------------
 // Requests of the enemy scripts
 
@@ -219,7 +247,8 @@ void FrontInf::StartMsg(int n) {
         const char* music = e == 1 ? row_->bossMusic : row_->stageMusic;
         if (g_gameState.IsSpellPractice() && !(g_gameTask != nullptr && g_gameTask->IsReplay()) &&
             music != nullptr) {
-            const char* loaded = g_soundManager.GetBgmName();
+            FrontHooks& h = frontHooks();
+            const char* loaded = h.loadedMusic ? h.loadedMusic() : nullptr;
             if (loaded != nullptr && std::string(loaded) == std::string(music) + ".wav") return;
         }
         if (msgHooks().bgmPlay)
@@ -243,7 +272,9 @@ void FrontInf::StartMsg(int n) {
 
 void FrontInf::ShowStageLogo() {
     if (g_mother.GetNextScene() == kSceneNoLogo || g_gameState.IsDemo()) return;
-    if (logoGroup != nullptr) logoGroup->CreateSprt(nullptr, nullptr, 0, -1);
+    if (logoGroup == nullptr) return;
+    logoGroup->CreateSprt(nullptr, nullptr, 0, -1);
+    ++logosShown;
 }
 
 void FrontInf::ShowMusicTitle(int script) {
@@ -450,6 +481,12 @@ int FrontInf::DrawPanel() {
     g_ascii->SetColor(0xFFFFFFFFu);
     g_ascii->SetLayer(0);
     g_ascii->SetStyle(0);
+    return 1;
+}
+
+int FrontInf::DrawChain() {
+    g_mother.SelectView(4);
+    if (PlayerInf* p = gameGetPlayer(0)) p->GetKillChain()->DrawBanner();
     return 1;
 }
 

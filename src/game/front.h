@@ -21,8 +21,9 @@ struct GameModuleRow;
 struct LoadingModuleRow;
 struct StageRowInf;
 
-// Modules the panel reads that are not built yet; the defaults answer as if
-// they were absent (no card, no pause menu) or reach the game task.
+// The modules the panel reaches outside itself: the defaults reach the
+// running card, the pause menu, the game task and the stone menu; tests
+// replace single entries.
 struct FrontHooks {
     // The running spell card's flags (bit 0 running, bit 7 ends in the
     // game-over menu, bit 8 screen half); 0 without a card.
@@ -34,9 +35,12 @@ struct FrontHooks {
     // panel, lets its sprites go.
     std::function<void()> startStoneGauge;
     std::function<void()> releaseStoneGauge;
-    // The running card's frame clock, and its second time in frames (-1: none).
+    // The running card's frame clock, and its second time as seconds x 100 +
+    // hundredths (-1: none).
     std::function<int()> cardClock;
     std::function<int()> cardSecondTime;
+    // The name of the music now loaded ("" or null: none).
+    std::function<const char*()> loadedMusic;
 };
 FrontHooks& frontHooks();
 FrontHooks FrontProgramHooks();
@@ -114,17 +118,22 @@ class FrontInf : public TaskInf {
     // else loaded now), the stage files, the chain entries (off). 0 or -1.
     int Init(const StageRowInf* row);
     void Enable() override;
+    void Disable() override;
 
     // The row's logo file into slot 6 and its dialogue file for side 0's
     // character and main stone, checked whole (a file kept from the game
     // before is taken instead). 0, or -1 (logged) when either fails.
     int LoadStageFiles(const StageRowInf* row);
     // A game task ends: the dialogue goes; restarting keeps the stage files
-    // for the next task, otherwise they are released.
+    // for the next task, otherwise they are released. Only a restart of play
+    // (mode bit 0) keeps them: the game state has no "continue counted" bit.
     void ReleaseStageFiles();
 
     int Calc();
     int DrawPanel();
+    // Drawing at priority 58: view 4, then side 0's kill chain refreshes and
+    // queues its "hits" banner.
+    int DrawChain();
 
     // The enemy scripts' entry: n >= 0 starts dialogue n (replacing any; a
     // number outside the file's table is ignored), -1 the boss music, -3 the
@@ -179,6 +188,7 @@ class FrontInf : public TaskInf {
     uint64_t shownScore = 0;
     uint64_t rollStep = 0;
     int markCount = 0;
+    int logosShown = 0;  // stage logos this panel showed
     SprtID bossName{};
     SprtID msgBanner{};
     Timer clock{};
@@ -189,6 +199,8 @@ class FrontInf : public TaskInf {
     int lastBossSeconds = -1;
     Gauge gauges[3];
     SprtGroupInf* panelGroup = nullptr;
+    // The priority-58 drawing entry (the task's own drawing entry is the panel's).
+    funcChainInf* chainDrawEntry = nullptr;
 
   private:
     void BuildPanel();
@@ -205,6 +217,7 @@ class FrontInf : public TaskInf {
     bool BossTimeActive();
 
     const StageRowInf* row_ = nullptr;
+    const char* msgName_ = nullptr;  // the stage table's name of msgFile_
     std::unique_ptr<MsgInf> msg_;
     MsgFileInf msgFile_;
 };

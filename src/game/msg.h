@@ -34,8 +34,7 @@ class MsgFileInf {
 };
 
 // What the runner does outside its own sprites. Defaults reach the program's
-// modules; tests replace single entries. Modules not built yet answer
-// nothing here (the stage clear screen).
+// modules; tests replace single entries.
 struct MsgHooks {
     // A job for the text printer's next calculation step.
     std::function<void(std::function<void()>)> postJob;

@@ -54,6 +54,12 @@ const TraceField kFields[] = {
          const FrontInf* front = FrontInf::GetInstance();
          return int64_t{front != nullptr && front->IsMsgActive() ? 1 : 0};
      }},
+    // Stage logos the panel has shown.
+    {"logo",
+     [] {
+         const FrontInf* front = FrontInf::GetInstance();
+         return int64_t{front != nullptr ? front->logosShown : 0};
+     }},
     // The running card's bonus; -1 without one.
     {"card",
      [] {

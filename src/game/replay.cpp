@@ -589,9 +589,10 @@ int ReplayInf::Save(const char* name, bool withEndMarker, const char* playerName
     h.packedSize = static_cast<uint32_t>(packedSize);
     h.rawSize = static_cast<uint32_t>(body.size());
     h.userOffset = kFileHeaderSize + h.packedSize;
-    std::vector<uint8_t> file;
-    Append(file, &h, sizeof h);
-    Append(file, packed, static_cast<size_t>(packedSize));
+    // Sized once and copied into: the header and packed body have fixed places.
+    std::vector<uint8_t> file(sizeof h + static_cast<size_t>(packedSize));
+    std::memcpy(file.data(), &h, sizeof h);
+    std::memcpy(file.data() + sizeof h, packed, static_cast<size_t>(packedSize));
     MemCtrlInf::Free(packed);
     AppendUserBlock(file, kUserInfo, InfoText(data_, first, last));
     AppendUserBlock(file, kUserComment, plat::Utf8ToCp932("コメントを書けます"));

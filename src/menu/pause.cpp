@@ -22,6 +22,7 @@
 #include "game/status.h"
 #include "menu/manual.h"
 #include "menu/pagegroup.h"
+#include "menu/pausebackdrop.h"
 #include "menu/menuinput.h"
 #include "player/player.h"
 #include "core/locktable.h"
@@ -155,22 +156,7 @@ void PauseInf::PauseSound(bool withOpenSound) {
 }
 
 void PauseInf::CaptureBackdrop() {
-    backdrop.Delete();
-    backdrop = SprtID();
-    if (g_sprtCtrl == nullptr) return;
-    SprtGroupInf* text = g_sprtCtrl->Group(AsciiInf::kTextAnmSlot);
-    if (text == nullptr) return;
-    text->CreateSprtEx(&backdrop, nullptr, kBackdropScript, nullptr, 0.0f, -1, kMenuSpriteOverlay);
-    SprtInf* sprite = backdrop.GetSprt();
-    const SprtDataInf* rect = sprite != nullptr ? sprite->GetSprtData() : nullptr;
-    if (rect == nullptr) return;
-    // The playfield as it is now, darkened, into the sprite's own texture.
-    const float scale = g_app.GetRenderScale();
-    auto px = [scale](int v) { return static_cast<int>(static_cast<float>(v) * scale); };
-    const plat::Rect src{px(32), px(16), px(32 + 384), px(16 + 448)};
-    const plat::Rect dst{0, 0, px(384), px(448)};
-    g_sprtCtrl->CaptureToTexture(AsciiInf::kTextAnmSlot, rect->entry, plat::kBackBuffer,
-                                 dst, src, 1);
+    CapturePlayfieldBackdrop(backdrop, kBackdropScript, kMenuSpriteOverlay);
 }
 
 void PauseInf::OpenKind(int newKind, int newSubState) {
@@ -711,6 +697,7 @@ void PauseInf::Close() {
     }
     const int item = cursor.GetCurrent();
     if (item == kResume && kind == kPauseKind) {
+        g_soundManager.ResumeAllChannels();
         g_soundManager.QueueCommand(CSoundManager::kCmdResume, 0, "");
     } else if (item == kResume && kind == kGameOverKind) {
         if (clearOpened != 0) {
@@ -745,6 +732,7 @@ void PauseInf::Continue() {
     --g_gameState.credits;
     status->SetScore(0);
     SetPaused(false);
+    g_soundManager.ResumeAllChannels();
     if (!savedMusic.empty()) {
         g_soundManager.QueueCommand(CSoundManager::kCmdPlay, -1, savedMusic.c_str());
         for (int n = 0; n < kQueuePasses && g_soundManager.QueuedCommands() > 0; ++n)

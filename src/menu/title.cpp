@@ -10,11 +10,13 @@
 #include "core/memctrl.h"
 #include "core/mother.h"
 #include "core/pad.h"
+#include "core/rand.h"
 #include "core/soundmgr.h"
 #include "game/gamestate.h"
 #include "game/score.h"
 #include "menu/menuinput.h"
 #include "menu/stonemenu.h"
+#include "platform/platform.h"
 #include "player/stoneweapon.h"
 #include "sprite/ascii.h"
 #include "sprite/effect.h"
@@ -75,6 +77,7 @@ TitleInf::~TitleInf() {
         g_sprtCtrl->ReleaseAnim(kVersionSlot);
     }
     CloseBackdrop();
+    wave.Delete();
     if (g_inputTask != nullptr) g_inputTask->DetectPads();
     if (g_title == this) g_title = nullptr;
 }
@@ -103,6 +106,10 @@ void TitleInf::LoaderMain() {
         return;
     }
     mainCursor.SetWrap(1);
+    // The menus' two generators start anew at every title from the clock.
+    const uint32_t now = plat::Get().clock->Milliseconds();
+    g_rand[kRandMenu].Seed(now);
+    g_rand[kRandMenu2].Seed(now);
     if (StoneMenuInf* stones = StoneMenuInf::GetInstance()) stones->Enable();
     lastShotMark = -1;
     while (g_sprtCtrl != nullptr && !g_sprtCtrl->IsAnimLoadDone()) {
@@ -252,10 +259,15 @@ int TitleInf::Calc() {
 }
 
 void TitleInf::RunStart() {
+    wave.Delete();
     if (g_sprtCtrl != nullptr) {
         for (int slot : {5, 7, 2, 0}) g_sprtCtrl->DeleteSlotSprts(slot, false);
     }
     if (g_ascii != nullptr) g_ascii->HideLoading();
+    wave.Build([](SprtInf*) {
+        if (g_title != nullptr) g_title->wave.Step();
+        return 0;
+    });
     if (g_titleRun.entryMode == 3) {
         // Back from a game: the ranking entry at once.
         mainCursor.SetCount(kItems);

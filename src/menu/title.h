@@ -14,6 +14,7 @@
 #include "menu/musicroom.h"
 #include "menu/nameentry.h"
 #include "menu/replaylist.h"
+#include "menu/titlewave.h"
 #include "sprite/sprtlib.h"
 
 // Kept for the whole run, outside the task.
@@ -116,6 +117,7 @@ class TitleInf : public TaskInf {
     Timer stateTimer;
     SprtID sprites[kSprites] = {};
     SprtID backdrop{};
+    TitleWaveInf wave;
     SprtID versionSprite{};
     int musicWait = 0;
     uint32_t flags = 0;

@@ -171,6 +171,38 @@ TEST_F(SoundEffectTest, LoopingEffectsKeepPlayingUntilStopped) {
     EXPECT_TRUE(Playing().empty());
 }
 
+// The menus' pause: what played stands where it was and plays on from
+// there; what had ended, or was played anew meanwhile (a menu's own sound),
+// is not started again.
+TEST_F(SoundEffectTest, StoppedEffectsResumeWhereTheyStood) {
+    g_soundManager.PlaySE(20, 0);  // loops
+    g_soundManager.PlaySE(21, 0);
+    g_soundManager.PlaySE(5, 0);
+    Frame();
+    audio.Render(100);
+    const uint32_t looped = Channel(20).Position();
+    const uint32_t held = Channel(21).Position();
+    ASSERT_GT(held, 0u);
+    g_soundManager.StopAllChannels();
+    EXPECT_TRUE(Playing().empty());
+    g_soundManager.PlaySE(5, 0);  // the menu's sound on a stopped channel
+    Frame();
+    audio.Render(44100);
+    EXPECT_EQ(Playing(), std::vector<int>{});
+    EXPECT_EQ(Channel(20).Position(), looped);
+    EXPECT_EQ(Channel(21).Position(), held);
+
+    g_soundManager.ResumeAllChannels();
+    EXPECT_EQ(Playing(), (std::vector<int>{20, 21}));
+    EXPECT_EQ(Channel(21).Position(), held);
+    // Once only: a second resume after they were stopped one by one starts nothing.
+    g_soundManager.StopSE(20);
+    g_soundManager.StopSE(21);
+    Frame();
+    g_soundManager.ResumeAllChannels();
+    EXPECT_TRUE(Playing().empty());
+}
+
 TEST_F(SoundEffectTest, EffectsOffInTheSettingsStartNothing) {
     g_mother.config.seMode = 0;
     g_soundManager.PlaySE(5, 0);

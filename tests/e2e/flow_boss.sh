@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The stage's boss, in mode 3, in a game started through the menus: shooting
-# through the waves, the dialogue's balloon shows and the shot key moves it
-# on (its key waits would hold it ten seconds), the boss's card shows its
-# name and bonus, a bomb leaves clearly fewer bullets, and the closing
+# through the waves, the dialogue's balloon shows with its line inside it
+# and the shot key moves it on (its key waits would hold it ten seconds),
+# the boss's card shows its name and bonus and the boss time its digits at
+# the playfield's top, a bomb leaves clearly fewer bullets, and the closing
 # dialogue opens the stage clear screen with its bonus.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
@@ -14,46 +15,59 @@ start_game
 hold z
 wait_trace 'dialogue 1' 240
 release z
+# The line reaches its balloon a few frames after the balloon: two
+# screenshots, looked at once the dialogue has been moved on.
 snapshot "$id" e2e-dialogue.png
-python3 "$pngcheck" "$shot" balloon || fail "no speech balloon"
+cp "$shot" "$work/dialogue1.png"
+snapshot "$id" e2e-dialogue.png
 press z z z z
-wait_trace 'dialogue 0 card [1-9]' 30
+wait_trace 'dialogue 0 logo [0-9]* card [1-9]' 30
 # Counted in seconds of play, which a busy machine does not stretch.
 talked=$(grep -ac '^play [0-9]*s:.*dialogue 1 ' "$work/err")
 [ "$talked" -le 7 ] || fail "the shot key did not move the dialogue on ($talked seconds of dialogue)"
+if ! python3 "$pngcheck" "$work/dialogue1.png" balloon; then
+    python3 "$pngcheck" "$shots/e2e-dialogue.png" balloon || fail "no line inside a speech balloon"
+fi
 snapshot "$id" e2e-boss-card.png
 python3 "$pngcheck" "$shot" card || fail "no card name or bonus"
+python3 "$pngcheck" "$shot" clock || fail "no boss time at the top of the playfield"
 # The rings fill the playfield (a miss clears it, so wait for a full one).
-wait_trace 'bullets [2-9][0-9][0-9] ' 40
-before=$(trace_value "$(latest_trace)" bullets)
-bombs=$(trace_value "$(latest_trace)" bombs)
-# Held a moment: a slow frame loop may not sample a press and release between
-# two of its frames.
-hold x
-sleep 0.3
-release x
 # The rings go on filling the field, and the trace counts once a second of
 # play: the fewest bullets of the first three seconds the bomb runs are what
-# it left.
+# it left. A press while the player is hit or comes back in starts nothing
+# (bombs go only while it flies): the flow presses again on the next full
+# field.
 after=""
-last=""
-seen=0
-bombed=$SECONDS
 pictured=0
-deadline=$((SECONDS + 30))
-while [ "$SECONDS" -lt "$deadline" ] && [ "$seen" -lt 3 ]; do
-    line=$(latest_trace)
-    if [ "$line" != "$last" ] && [ "$(trace_value "$line" bombs)" -lt "$bombs" ]; then
-        last=$line
-        seen=$((seen + 1))
-        n=$(trace_value "$line" bullets)
-        if [ -z "$after" ] || [ "$n" -lt "$after" ]; then after=$n; fi
-    fi
-    if [ "$pictured" -eq 0 ] && [ $((SECONDS - bombed)) -ge 1 ]; then
-        snapshot "$id" e2e-boss-bomb.png
-        pictured=1
-    fi
+for attempt in 1 2 3 4 5; do
+    wait_trace 'bullets [2-9][0-9][0-9] ' 40
+    before=$(trace_value "$(latest_trace)" bullets)
+    bombs=$(trace_value "$(latest_trace)" bombs)
+    # Held a moment: a slow frame loop may not sample a press and release
+    # between two of its frames.
+    hold x
     sleep 0.3
+    release x
+    last=""
+    seen=0
+    bombed=$SECONDS
+    deadline=$((SECONDS + 8))
+    while [ "$SECONDS" -lt "$deadline" ] && [ "$seen" -lt 3 ]; do
+        line=$(latest_trace)
+        if [ "$line" != "$last" ] && [ "$(trace_value "$line" bombs)" -lt "$bombs" ]; then
+            last=$line
+            seen=$((seen + 1))
+            n=$(trace_value "$line" bullets)
+            if [ -z "$after" ] || [ "$n" -lt "$after" ]; then after=$n; fi
+        fi
+        if [ "$seen" -gt 0 ] && [ "$pictured" -eq 0 ] && [ $((SECONDS - bombed)) -ge 1 ]; then
+            snapshot "$id" e2e-boss-bomb.png
+            pictured=1
+        fi
+        sleep 0.3
+    done
+    [ -n "$after" ] && break
+    echo "  bomb press $attempt started no bomb: $(latest_trace)"
 done
 echo "  bullets before the bomb: $before, fewest while it ran: $after"
 [ -n "$before" ] && [ -n "$after" ] && [ $((after * 2)) -lt "$before" ] ||

@@ -13,6 +13,11 @@ e2e_init "$@"
 stage="settings"
 prepare_config 3
 : > "$work/lasers"
+# The laser kinds no screenshot has shown yet.
+missing_lasers() {
+    local kind
+    for kind in line infinite curve; do grep -qw "$kind" "$work/lasers" || echo "$kind"; done
+}
 for mode in 3 8; do
     stage="game in mode $mode"
     poke 120 "$mode"
@@ -38,6 +43,31 @@ for mode in 3 8; do
         [ "$checked" -eq 1 ] && [ -z "$missing" ] && break
         sleep 2
     done
+    # A curve laser lives 40 frames in 210, less than the spacing of the
+    # screenshots above: while a laser kind is still missing, screenshots
+    # follow each other as fast as they come for a while (some cycles of
+    # the laser enemy), and are looked at afterwards.
+    if [ "$checked" -eq 1 ] && [ -n "$(missing_lasers)" ]; then
+        burst=0
+        stop=$((SECONDS + 20))
+        while [ "$SECONDS" -lt "$stop" ]; do
+            burst=$((burst + 1))
+            snapshot "$id" "e2e-game-mode$mode-lasers.png"
+            cp "$shot" "$work/burst$burst.png"
+        done
+        for n in $(seq "$burst"); do
+            python3 "$pngcheck" "$work/burst$n.png" lasers > "$work/check" 2>&1
+            grep '^lasers seen:' "$work/check" >> "$work/lasers"
+            if [ -z "$(missing_lasers)" ]; then
+                cp "$work/burst$n.png" "$shots/e2e-game-mode$mode-lasers.png"
+                break
+            fi
+        done
+        missing=""
+        for kind in line infinite curve ring; do
+            grep -qw "$kind" "$work/lasers" || missing="$missing $kind"
+        done
+    fi
     release z Left Shift_L
     if [ "$checked" -eq 1 ]; then cat "$work/good"; else cat "$work/check"; fi
     sort -u "$work/lasers"

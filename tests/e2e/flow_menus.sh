@@ -1,20 +1,13 @@
 #!/usr/bin/env bash
-# The title's menus into a game: the main menu, the replay list while there
-# are no replays (its rows), the difficulty screen (Hard chosen), the
-# character screen (the second), the stone screen with the main stone
-# changed, and play with the second character and the stone gauge panel;
-# the replay saved from it says Hard. After a restart the stone screen
+# The title's menus into a game: the main menu with its wave backdrop, the
+# replay list while there are no replays (its rows, the title dimmed
+# behind), the difficulty screen (Hard chosen), the character screen (the
+# second), the stone screen with the main stone changed, and play with the
+# second character and the stone gauge panel; the replay saved from it says
+# Hard, its slot list over the darkened playfield. After a restart the stone screen
 # shows the changed main stone.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
-
-# Screenshots as $1 until the check $2... passes; fails with its report.
-screen() {
-    local name=$1
-    shift
-    tries=${tries:-8} snapshot_until "$name" "$@" || { cat "$work/check"; fail "$name is wrong"; }
-    cat "$work/check"
-}
 
 stage="settings"
 prepare_config 3
@@ -22,9 +15,13 @@ export QELO_TRACE_PLAY=1
 stage="title"
 start_loaded
 tries=20 screen e2e-menu-title.png
+stage="title wave"
+tries=20 screen e2e-menu-wave.png wave
 stage="empty replay list"
 press Down z
 screen e2e-replays-empty.png replays
+python3 "$pngcheck" "$shots/e2e-replays-empty.png" dimmed > "$work/check" 2>&1 || { cat "$work/check"; fail "the title is not dimmed"; }
+cat "$work/check"
 press x
 stage="title again"
 tries=20 screen e2e-menu-title.png
@@ -58,6 +55,8 @@ sleep 2
 screen e2e-play-second.png second
 stage="rank"
 save_replay_slot1 e2e-menus
+python3 "$pngcheck" "$shots/e2e-menus-pause.png" darkened > "$work/check" 2>&1 || { cat "$work/check"; fail "the paused playfield is not darkened"; }
+cat "$work/check"
 grep -aq 'Rank Hard' "$replays/qelo_01.rpy" || fail "the game was not played on Hard"
 grep -aq 'Chara ' "$replays/qelo_01.rpy" || fail "no character in the replay"
 close

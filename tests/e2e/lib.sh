@@ -19,7 +19,9 @@ e2e_init() {
     bin=$(realpath "$1")
     shots=$(realpath -m "${2:-shots}")
     work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
+    # A program left running (a failed or stopped flow) must not outlive it.
+    trap '[ "${pid:-0}" -gt 0 ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+    trap 'exit 1' TERM INT
     export APPDATA="$work/appdata"
     export XDG_RUNTIME_DIR="$work/run"
     mkdir -p "$APPDATA" && mkdir -m 700 "$XDG_RUNTIME_DIR"
@@ -150,6 +152,10 @@ press() {
 }
 hold() { local key; for key in "$@"; do xdotool windowfocus --sync "$id" keydown "$key" 2>/dev/null; done; }
 release() { local key; for key in "$@"; do xdotool keyup "$key" 2>/dev/null; done; }
+# Presses held a little under the 26 frames after which a move repeats, each
+# in one xdotool call: on a loaded machine a key-up sent on its own may come
+# late (a move repeats), and a short press may fall between two frames.
+tap() { local key; for key in "$@"; do xdotool windowfocus --sync "$id" keydown "$key" sleep 0.35 keyup "$key" 2>/dev/null; sleep 0.4; done; }
 # Closes the log box of process $1 with Enter; fails when none was shown
 # before the process ended. The box must not have said it could not be
 # shown (standard error in $2). In a UTF-8 locale SDL names the box in a
@@ -258,4 +264,15 @@ save_replay_slot1() {
     saved_frames=$( [ -n "${QELO_HASH_TRACE:-}" ] && wc -l < "$QELO_HASH_TRACE" )
     sleep 0.5
     press x
+}
+
+# A screenshot taken until its check passes (at most $tries, 8 by default)
+# by $checker when a flow sets one, else the game's picture check; the
+# check's report shown, a fault when it never passes.
+screen() {
+    local name=$1
+    shift
+    pngcheck=${checker:-$pngcheck} tries=${tries:-8} snapshot_until "$name" "$@" ||
+        { cat "$work/check"; fail "$name is wrong"; }
+    cat "$work/check"
 }

@@ -6,36 +6,11 @@
 # drawn at that scale on the playfield, the side panel (frame, icon rows,
 # score) right of it, and the loading logo has gone; the other checks are
 # named where they are made.
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-pos, idat = 8, b""
-while pos < len(data):
-    size, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + size]
-    if kind == b"IHDR":
-        width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-    elif kind == b"IDAT":
-        idat += body
-    pos += 12 + size
-assert depth == 8 and colour in (2, 6) and interlace == 0, "unexpected PNG layout"
-bpp = 3 if colour == 2 else 4
-raw, stride = zlib.decompress(idat), width * bpp
-rows, prev = [], bytearray(stride)
-for y in range(height):
-    kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - bpp] if i >= bpp else 0
-        b, c = prev[i], prev[i - bpp] if i >= bpp else 0
-        if kind == 1: line[i] = (line[i] + a) & 255
-        elif kind == 2: line[i] = (line[i] + b) & 255
-        elif kind == 3: line[i] = (line[i] + (a + b) // 2) & 255
-        elif kind == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append(line)
-    prev = line
+import sys
+
+from pngread import read_png
+
+width, height, bpp, rows = read_png(sys.argv[1])
 pixel = lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
 scale = width / 640
 assert height * 4 == width * 3 and scale in (1, 2), f"size {width}x{height}"
@@ -49,6 +24,23 @@ field = lambda x, y: at(32) <= x < at(416) and at(16) <= y < at(464)
 near = lambda p, q, d: all(abs(a - b) <= d for a, b in zip(p, q))
 fog = (0xB4, 0xAA, 0xBE)
 ground = lambda p: 0x30 <= p[0] <= 0x80 and 0x48 <= p[1] <= 0x68 and 0x30 <= p[2] <= 0x4C
+# The laser enemy's lasers: line lasers yellow, infinite ones cyan, curve
+# ones magenta. They are drawn additively over the ground, so a laser pixel
+# is two channels near full and the third well below them.
+def lasers_seen():
+    def dominant(a, b, c):
+        return lambda p: min(p[a], p[b]) >= 200 and p[c] <= min(p[a], p[b]) - 60
+    lasers = {"line": dominant(0, 1, 2), "infinite": dominant(1, 2, 0), "curve": dominant(0, 2, 1)}
+    return [name for name, seen in lasers.items()
+            if sum(seen(pixel(x, y)) for y in range(at(16), at(464), 2)
+                   for x in range(at(32), at(416), 2)) >= 10]
+if len(sys.argv) > 2 and sys.argv[2] == "lasers":
+    # The laser kinds on the playfield; with kinds named, each must be seen.
+    seen = lasers_seen()
+    print("lasers seen: " + " ".join(seen))
+    missing = [kind for kind in sys.argv[3:] if kind not in seen]
+    assert not missing, "no " + " ".join(missing) + " laser"
+    sys.exit(0)
 if len(sys.argv) > 3 and sys.argv[2] == "moved":
     # Compared with the earlier screenshot, ground pixels in the lower half
     # of the field, where no sprite covers them in either, have changed.
@@ -85,14 +77,62 @@ if len(sys.argv) > 2 and sys.argv[2] == "clear":
     assert dark >= 2000 * scale * scale, f"no result backdrop ({dark})"
     assert text >= 300 * scale * scale, f"no result texts ({text})"
     sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "darkened":
+    # The in-game menus' backdrop: the frozen playfield darkened with a
+    # random amount per pixel, so neighbours differ everywhere in the frame,
+    # where the live frame's fog and ground are smooth. Every block of 32 x
+    # 32 logical units of the field shows that grain, but for the stone
+    # gauge panel's, drawn over it at the lower left.
+    flat = []
+    for by in range(16, 464 - 31, 32):
+        for bx in range(32, 416 - 31, 32):
+            if by >= 430 and bx < 110:
+                continue
+            diffs = [sum(abs(a - b) for a, b in zip(pixel(x, y), pixel(x + 1, y)))
+                     for y in range(at(by), at(by + 32), 2) for x in range(at(bx), at(bx + 32) - 1, 2)]
+            if sum(diffs) / len(diffs) < 12:
+                flat.append((bx, by))
+    print(f"darkened playfield: {len(flat)} of 165 blocks without the grain")
+    assert not flat, f"the playfield is not darkened at {flat[:6]}"
+    sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "dump":
     sys.stdout.buffer.write(b"".join(bytes(rows[y][x * bpp:x * bpp + 3]) for y in range(height) for x in range(width)))
     sys.exit(0)
-if len(sys.argv) > 2 and sys.argv[2] in ("balloon", "card"):
-    # Near-white pixels: the speech balloon's pale picture in the lower left
-    # of the playfield, or the card's name and bonus along its top.
+if len(sys.argv) > 2 and sys.argv[2] == "balloon":
+    # The speech balloon in the lower half of the playfield: its box is the
+    # rows with a long run of its pale grey pixels (the portrait's head is
+    # narrower and warmer) and, across them, the columns mostly pale. The
+    # line's ink (near-black pixels: the ground and the portrait are
+    # lighter) lies inside the box, none of it beside the box over the
+    # portrait or the ground.
+    pale = lambda p: min(p) >= 215 and max(p) - min(p) <= 14
+    ink = lambda p: max(p) < 48
+    xs = range(at(32), at(416))
+    box_rows = [y for y in range(at(240), at(440)) if sum(pale(pixel(x, y)) for x in xs) >= at(100)]
+    assert box_rows, "no speech balloon drawn"
+    y0, y1 = box_rows[0], box_rows[-1] + 1
+    box_cols = [x for x in xs if sum(pale(pixel(x, y)) for y in range(y0, y1)) * 10 >= (y1 - y0) * 6]
+    x0, x1 = box_cols[0], box_cols[-1] + 1
+    inside = sum(ink(pixel(x, y)) for y in range(y0, y1) for x in range(x0, x1))
+    beside = sum(ink(pixel(x, y)) for y in range(y0, y1) for x in xs if not x0 <= x < x1)
+    print(f"balloon: box ({x0}, {y0}) - ({x1}, {y1}), line ink {inside} inside, {beside} beside it")
+    assert y1 - y0 >= at(24) and x1 - x0 >= at(100), "the balloon's box is too small"
+    assert inside >= 80 * scale * scale, "no line in the balloon"
+    assert beside * 10 <= inside, "the line runs out of its balloon"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "clock":
+    # The boss time's gold digits at the top middle of the playfield; none
+    # left of it, where a digit without a place of its own would sit.
+    gold = lambda p: p[0] >= 200 and 130 <= p[1] <= 235 and p[2] <= 110
+    count = lambda x0, y0, x1, y1: sum(gold(pixel(x, y)) for y in range(at(y0), at(y1)) for x in range(at(x0), at(x1)))
+    digits, astray = count(190, 20, 260, 52), count(0, 0, 32, 60)
+    print(f"clock: {digits} gold pixels at the playfield's top, {astray} left of it")
+    assert digits >= 40 * scale * scale and astray == 0, "no boss time at the playfield's top"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "card":
+    # Near-white pixels: the card's name and bonus along the playfield's top.
     white = lambda p: min(p) >= 225
-    x0, y0, x1, y1, need = (40, 260, 300, 360, 1500) if sys.argv[2] == "balloon" else (150, 30, 416, 72, 150)
+    x0, y0, x1, y1, need = 150, 30, 416, 72, 150
     count = sum(white(pixel(x, y)) for y in range(at(y0), at(y1)) for x in range(at(x0), at(x1)))
     print(f"{sys.argv[2]}: {count} near-white pixels")
     assert count >= need * scale * scale, f"no {sys.argv[2]} drawn ({count} near-white pixels)"
@@ -194,18 +234,10 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     assert mark == 0, f"the loading mark stays over play ({mark} pixels)"
     assert red >= 30 * area, f"no enemies on the playfield ({red} enemy pixels)"
     assert green >= 100 * area, f"no bullets on the playfield ({green} bullet pixels)"
-    # The laser enemy's lasers: line lasers yellow, infinite ones cyan,
-    # curve ones magenta. They are drawn additively over the ground, so a
-    # laser pixel is two channels near full and the third well below them.
-    def dominant(a, b, c):
-        return lambda p: min(p[a], p[b]) >= 200 and p[c] <= min(p[a], p[b]) - 60
-    lasers = {"line": dominant(0, 1, 2), "infinite": dominant(1, 2, 0), "curve": dominant(0, 2, 1)}
-    # They come and go (and the player's deaths cut them): the kinds seen
-    # are reported, and the caller asks for each in one of its screenshots.
-    seen_lasers = [name for name, seen in lasers.items()
-                   if sum(seen(pixel(x, y)) for y in range(at(16), at(464), 2)
-                          for x in range(at(32), at(416), 2)) >= 10]
-    print("lasers seen: " + " ".join(seen_lasers))
+    # The lasers come and go (and the player's deaths cut them): the kinds
+    # seen are reported, and the caller asks for each in one of its
+    # screenshots.
+    print("lasers seen: " + " ".join(lasers_seen()))
     # The laser enemy at (224, 64) carries a ring spark of radius 32: its
     # rings are added over whatever lies below, and all of them carry full
     # or nearly full red, which saturates the red of most directions
@@ -250,13 +282,33 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     print(f"game screenshot at scale {scale:g}: {red} enemy, {green} bullet,"
           f" {len(blue)} player, {shots} shot pixels; the player at ({cx:.0f}, {cy:.0f})")
     sys.exit(0)
+# The title's background: a dark gradient (red 0x48 at the top to 0x30 at
+# the bottom) under the wave backdrop, which tints it to 0xD0 / 0xFF of
+# itself where the wave is not. A band at the left edge shows nothing else.
+band = lambda y: sum(pixel(x, y)[0] for x in range(0, 28)) / 28
+tinted = lambda y: (0x48 + (0x30 - 0x48) * (y / 479)) * 0xD0 / 0xFF
+if len(sys.argv) > 2 and sys.argv[2] == "wave":
+    # The wave crosses the band: rows lit or shaded away from the tint.
+    waved = sum(abs(band(y) - tinted(y)) > 6 for y in range(120, 470, 2))
+    print(f"title wave: {waved} of 175 rows of the left band off the tint")
+    assert waved >= 20, f"no wave on the title's background ({waved} rows)"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "dimmed":
+    # A sub-screen's dimming over the background: darker than the
+    # background can be, but not black.
+    mean = sum(band(y) for y in range(120, 470, 2)) / 175
+    print(f"dimmed title: mean red {mean:.1f} in the left band")
+    assert 4 <= mean <= 28, f"the title's background is not dimmed (mean red {mean:.1f})"
+    sys.exit(0)
 assert scale == 1, f"title at {width}x{height}"
 # The menu's items are teal (the current one light), centred on x 186 from y 230.
 teal = lambda p: p[1] >= p[0] + 24 and p[2] >= p[0] + 24
 menu = sum(teal(pixel(x, y)) for y in range(226, 450) for x in range(110, 262))
 assert menu >= 300, f"no main menu ({menu} menu pixels)"
-mark = sum(pixel(x, y) != background for y in range(384, 408) for x in range(472, 496))
+# The loading mark and the frame rate would be bright over the dark background.
+bright = lambda p: max(p) > 0x70
+mark = sum(bright(pixel(x, y)) for y in range(384, 408) for x in range(472, 496))
 assert mark == 0, f"the loading mark is still drawn ({mark} pixels)"
-corner = sum(pixel(x, y) != background for y in range(466, 480) for x in range(584, 640))
+corner = sum(bright(pixel(x, y)) for y in range(466, 480) for x in range(584, 640))
 assert corner == 0, f"{corner} pixels drawn where the frame rate would be"
 print(f"title screenshot: {menu} menu pixels")

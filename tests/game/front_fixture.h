@@ -92,6 +92,19 @@ class FrontTest : public SpriteTest {
         if (manager->Group(FrontInf::kLogoSlot) == nullptr)
             LoadAnm(FrontInf::kLogoSlot, "st01logo.anm", DemoStageLogoAnm());
     }
+    // Live sprites of the logo slot's file, of one script or (-1) of any.
+    int LogoSprites(int script = -1) const {
+        const SprtGroupInf* logo = manager->Group(FrontInf::kLogoSlot);
+        int n = 0;
+        for (LinkInf<SprtInf*>* list : {&manager->ListSet()->main, &manager->ListSet()->overlay}) {
+            for (LinkInf<SprtInf*>* l = list->next; l != list; l = l->next) {
+                const SprtInf* s = l->item;
+                if (logo != nullptr && s->GetGroup() == logo && (script < 0 || s->scriptId == script))
+                    ++n;
+            }
+        }
+        return n;
+    }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) front->Calc();
     }

@@ -7,9 +7,11 @@
 
 #include <cmath>
 
+#include "core/main.h"
 #include "enemy/enemyctl.h"
 #include "game/front_fixture.h"
 #include "player/player.h"
+#include "sprite/sprtlib.h"
 #include "tools/lib/ecl_builder.h"
 
 namespace {
@@ -154,6 +156,37 @@ TEST_F(BossDisplayTest, RingsFillInFortyFramesDropAtOnceAndShowMarkersAboveTheir
     front->Calc();
     EXPECT_FLOAT_EQ(g.shownFraction, 0.4f);
     EXPECT_FALSE(marker->flags & SprtInf::kFlagVisible);
+}
+
+// On the demo panel file the ring is an arc round the boss on the playfield,
+// from its top through the life shown (half here: down to its bottom), over
+// a full track; the panel's half-pixel offsets land on the boss.
+TEST_F(BossDisplayTest, TheDemoRingArcsRoundTheBossThroughTheLifeShown) {
+    Boss(0, 500, 1000, {40, 100, 0});
+    for (int i = 0; i < 20; ++i) front->Calc();
+    FrontInf::Gauge& g = front->gauges[0];
+    ASSERT_FLOAT_EQ(g.shownFraction, 0.5f);
+    const float rs = g_app.GetRenderScale();
+    const float cx = static_cast<float>(g_app.GetPlayfieldCenterX()) + 40.0f * rs;
+    const float cy = static_cast<float>(g_app.GetPlayfieldTop()) + 100.0f * rs;
+    for (int part : {0, 1}) {
+        SCOPED_TRACE(part);
+        SprtInf* ring = g.sprites[part].GetSprt();
+        ASSERT_NE(ring, nullptr);
+        ring->RunScript();
+        const auto* v = static_cast<const sprtVERTEXC*>(ring->userVerts);
+        ASSERT_NE(v, nullptr);
+        // The outer edge of each pair, 56 pixels out plus half the width.
+        const float outer = (112.0f + (part == 0 ? 4.0f : 2.0f)) * 0.5f * rs;
+        for (int i = 0; i < 65; ++i)
+            EXPECT_NEAR(std::hypot(v[2 * i].x - cx, v[2 * i].y - cy), outer, 0.01f) << i;
+        EXPECT_NEAR(v[0].x, cx, 0.01f);
+        EXPECT_NEAR(v[0].y, cy - outer, 0.01f);
+        if (part == 0) {
+            EXPECT_NEAR(v[2 * 64].x, cx, 0.01f);
+            EXPECT_NEAR(v[2 * 64].y, cy + outer, 0.01f);
+        }
+    }
 }
 
 TEST_F(BossDisplayTest, NoRingForHighLifeInvulnerableBossesNoMaximumOrDialogue) {

@@ -1,16 +1,18 @@
 // The side panel proper: the score roll-up and the hi-score notice, the icon
 // rows, the notices with the card bonus digits, the marks, the texts it
-// queues with the text printer, and the stage files over a restart and a
-// next stage.
+// queues with the text printer, the kill chain's "hits" banner, the stage
+// logo, and the stage files over a restart and a next stage.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/log.h"
+#include "core/mother.h"
 #include "game/front.h"
 #include "game/front_fixture.h"
 #include "game/status.h"
+#include "player/player.h"
 #include "sprite/ascii.h"
 #include "tools/lib/demo_text.h"
 
@@ -61,6 +63,19 @@ class PanelTest : public FrontTest {
     const AsciiEntryInf* ShadowAt(float x, float y) const {
         const AsciiEntryInf* text = TextAt(x, y);
         return text != nullptr && text != &printer->Entry(0) ? text - 1 : nullptr;
+    }
+
+    // Runs the priority-58 drawing entry; answers the kill-chain banner's
+    // texts it queued.
+    std::vector<std::string> DrawChain() {
+        funcChainInf* entry = front->chainDrawEntry;
+        const int before = printer->QueuedCount();
+        EXPECT_EQ(entry->callback(entry->arg), 1);
+        std::vector<std::string> out;
+        for (int i = before; i < printer->QueuedCount(); ++i) {
+            if (printer->Entry(i).style == 6) out.push_back(printer->Entry(i).text);
+        }
+        return out;
     }
 
     AsciiInf* printer = nullptr;
@@ -345,6 +360,118 @@ TEST_F(PanelTest, StageFilesStayOverARestartAndGoOtherwise) {
         EXPECT_EQ(front->LoadStageFiles(stageGetRow(1)), 0);
         EXPECT_TRUE(front->GetMsgFile().IsLoaded());
     }
+}
+
+// Destroying the panel and making it again is how a game task hands over: a
+// restart keeps the logo slot (its sprites go) and passes the dialogue file
+// on, so a changed file on disk is not read; a next stage loads both anew.
+TEST_F(PanelTest, ThePanelMadeAgainTakesTheKeptFilesOnARestartAndLoadsThemOnANextStage) {
+    auto dialogue = [](int scripts) {
+        MsgFile f;
+        for (int i = 0; i < scripts; ++i) f.Add(MsgScript().End());
+        return f.Build();
+    };
+    struct Case {
+        const char* name;
+        uint32_t mode;
+        bool logoKept;
+        int scripts;  // of the new panel's dialogue file
+    } cases[] = {
+        {"restart", GameStateInf::kModeRestart, true, 1},
+        {"next stage", 0, false, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrontInf::Destroy();
+        ASSERT_NE(Panel({MsgScript().End()}), nullptr);
+        SprtGroupInf* logo = front->GetLogo();
+        front->ShowStageLogo();
+        ASSERT_EQ(LogoSprites(0), 1);
+        g_gameState.modeBits = c.mode;
+        FrontInf::Destroy();
+        front = nullptr;
+        g_gameState.modeBits = 0;
+        RunFrame();
+        EXPECT_EQ(manager->Group(FrontInf::kLogoSlot) == logo, c.logoKept);
+        if (c.logoKept) {
+            EXPECT_EQ(LogoSprites(0), 0);
+        }
+        AddFile("st01a0.msg", dialogue(3));
+        ReloadLogo();
+        front = FrontInf::Create(stageGetRow(1));
+        ASSERT_NE(front, nullptr) << g_log.Text();
+        EXPECT_EQ(front->GetMsgFile().ScriptCount(), c.scripts);
+    }
+}
+
+TEST_F(PanelTest, TheStageLogoShowsUnlessTheSceneIsEightOrTheDemoPlays) {
+    struct Case {
+        const char* name;
+        int scene;
+        uint32_t mode;
+        int logos;
+    } cases[] = {
+        {"a game", kSceneNone, 0, 1},
+        {"scene 8", 8, 0, 0},
+        {"demo play", kSceneNone, GameStateInf::kModeDemo, 0},
+    };
+    const int savedScene = g_mother.GetNextScene();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->DeleteSlotSprts(FrontInf::kLogoSlot, false);
+        RunFrame();
+        g_mother.SetNextSceneRaw(c.scene);
+        g_gameState.modeBits = c.mode;
+        front->ShowStageLogo();
+        EXPECT_EQ(LogoSprites(0), c.logos);
+    }
+    g_mother.SetNextSceneRaw(savedScene);
+    g_gameState.modeBits = 0;
+}
+
+// The entry waits for Enable like the others, draws in view 4 and has side
+// 0's kill chain restart its 120-frame banner whenever the count has grown.
+TEST_F(PanelTest, TheChainEntryDrawsTheHitsBannerInViewFour) {
+    FrontInf::Destroy();
+    ASSERT_NE(Panel({MsgScript().End()}), nullptr);
+    ASSERT_NE(front->chainDrawEntry, nullptr);
+    EXPECT_EQ(front->chainDrawEntry->priority, FrontInf::kDrawPriority);
+    EXPECT_FALSE(front->chainDrawEntry->Runs());
+    front->Enable();
+    EXPECT_TRUE(front->chainDrawEntry->Runs());
+
+    // Without a player only the view changes.
+    EXPECT_TRUE(DrawChain().empty());
+    EXPECT_EQ(g_mother.curView, 4);
+
+    PlayerInf player;
+    g_gameState.sides[0].player.Set(&player);
+    KillChainInf& chain = *player.GetKillChain();
+    struct Step {
+        const char* what;
+        int kills;
+        int bannerLeft;  // before drawing
+        std::vector<std::string> texts;
+        int bannerAfter;
+    } steps[] = {
+        {"no kill", 0, 0, {}, 0},
+        {"the first kill", 1, 0, {"1", "hit"}, 120},
+        {"no new kill", 0, 50, {"1", "hit"}, 50},
+        {"the chain grows", 2, 50, {"3", "hits"}, 120},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        for (int i = 0; i < s.kills; ++i) chain.AddKill(10);
+        chain.bannerTimer.Set(s.bannerLeft);
+        g_mother.curView = 2;
+        EXPECT_EQ(DrawChain(), s.texts);
+        EXPECT_EQ(g_mother.curView, 4);
+        EXPECT_EQ(chain.bannerTimer.current, s.bannerAfter);
+    }
+    g_gameState.sides[0].player.Clear();
+    // Disabled with the panel.
+    front->Disable();
+    EXPECT_FALSE(front->chainDrawEntry->Runs());
 }
 
 TEST_F(PanelTest, EachMissingFileFailsTheSetUpWithTheMessage) {

@@ -160,6 +160,43 @@ TEST_F(MsgTest, MusicAndStageEndRequests) {
     EXPECT_EQ(gameOverMenus, 1);
 }
 
+// Spell practice keeps the music that is already playing: a request for the
+// track now loaded neither restarts it nor shows its title again.
+TEST_F(MsgTest, SpellPracticeKeepsTheMusicAlreadyLoaded) {
+    ASSERT_NE(Panel({MsgScript().End()}), nullptr);
+    const StageRowInf* row = stageGetRow(1);
+    const std::string stage = std::string(row->stageMusic) + ".wav";
+    const std::string boss = std::string(row->bossMusic) + ".wav";
+    std::string loaded;
+    frontHooks().loadedMusic = [&loaded] { return loaded.c_str(); };
+    struct Case {
+        const char* name;
+        int mode;
+        std::string loaded;
+        int n;
+        bool plays;
+    } cases[] = {
+        {"stage music loaded", GameStateInf::kGameSpellPractice, stage, -3, false},
+        {"boss music loaded", GameStateInf::kGameSpellPractice, boss, -1, false},
+        {"nothing loaded", GameStateInf::kGameSpellPractice, "", -3, true},
+        {"the name without its extension", GameStateInf::kGameSpellPractice, row->stageMusic, -3,
+         true},
+        {"a normal game", GameStateInf::kGameNormal, stage, -3, true},
+    };
+    const int savedMode = g_gameState.gameMode;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_gameState.gameMode = c.mode;
+        loaded = c.loaded;
+        music.clear();
+        const int titles = LogoSprites();
+        front->StartMsg(c.n);
+        EXPECT_EQ(music.size(), c.plays ? 1u : 0u);
+        EXPECT_EQ(LogoSprites() - titles, c.plays ? 1 : 0);
+    }
+    g_gameState.gameMode = savedMode;
+}
+
 // --- Clock and instruction loop --------------------------------------------
 
 TEST_F(MsgTest, SameTimeInstructionsRunTogetherAndALaterOneWaitsForItsFrame) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/mother.h"
+#include "core/rand.h"
 #include "core/soundmgr.h"
 #include "game/replay.h"
 #include "tools/lib/record_builder.h"
@@ -88,6 +89,19 @@ TEST_F(TitleTest, FirstTitleWaitsThirtyFramesForItsMusic) {
     EXPECT_FALSE(TitleMusicQueued());
     Idle(1);
     EXPECT_TRUE(TitleMusicQueued());
+}
+
+TEST_F(TitleTest, EachTitleSeedsTheMenusGeneratorsFromTheClock) {
+    clock.SetMillisecondsBase(70000);
+    g_rand[kRandMenu].Seed(1);
+    g_rand[kRandMenu2].Seed(2);
+    const uint32_t before = clock.Milliseconds();
+    Start();
+    const uint32_t after = clock.Milliseconds();
+    for (int n : {kRandMenu, kRandMenu2}) {
+        EXPECT_GE(g_rand[n].GetSeed(), before) << n;
+        EXPECT_LE(g_rand[n].GetSeed(), after) << n;
+    }
 }
 
 TEST_F(TitleTest, DisabledItemsAreSkippedAndCancelGoesToQuitThenQuits) {

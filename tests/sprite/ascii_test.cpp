@@ -224,13 +224,20 @@ Cell CellOf(const AnmFile& file, int n) {
     return {};
 }
 
-// The cell's ink, cut to its bounds, is the font's glyph of c cut to its
-// bounds, magnified by a whole factor.
+// The cell's ink (its bright, mostly opaque pixels: the dark outline and
+// the smoothed edges are not ink), cut to its bounds, is the font's glyph of
+// c cut to its bounds, magnified by a whole factor: the bounds agree within
+// the smoothing's pixel, every block's middle is ink where the font is and
+// mostly clear where it is not.
 void ExpectCellShows(const Cell& cell, char c) {
+    auto ink = [&](int x, int y) {
+        const uint32_t p = cell.sheet.At(cell.x + x, cell.y + y);
+        return (p >> 24) >= 128 && ((p >> 16) & 0xFF) >= 128;
+    };
     int left = cell.w, right = -1, top = cell.h, bottom = -1;
     for (int y = 0; y < cell.h; ++y) {
         for (int x = 0; x < cell.w; ++x) {
-            if ((cell.sheet.At(cell.x + x, cell.y + y) >> 24) == 0) continue;
+            if (!ink(x, y)) continue;
             left = std::min(left, x), right = std::max(right, x);
             top = std::min(top, y), bottom = std::max(bottom, y);
         }
@@ -244,18 +251,26 @@ void ExpectCellShows(const Cell& cell, char c) {
         }
     }
     ASSERT_GE(right, 0) << "no ink for '" << c << "'";
-    const int k = (bottom - top + 1) / (fontBottom - fontTop + 1);
-    ASSERT_GE(k, 1) << c;
-    ASSERT_EQ(bottom - top + 1, k * (fontBottom - fontTop + 1)) << c;
-    ASSERT_EQ(right - left + 1, k * (fontRight - fontLeft + 1)) << c;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
-            const bool ink = (cell.sheet.At(cell.x + x, cell.y + y) >> 24) != 0;
-            const bool font =
-                FontRow(c, fontTop + (y - top) / k) & (0x10 >> (fontLeft + (x - left) / k));
-            ASSERT_EQ(ink, font) << "'" << c << "' at " << x << "," << y;
+    const int fontRows = fontBottom - fontTop + 1;
+    const int k = std::max(1, static_cast<int>(std::lround(
+                                  static_cast<double>(bottom - top + 1) / fontRows)));
+    ASSERT_NEAR(bottom - top + 1, k * fontRows, 1) << c;
+    ASSERT_NEAR(right - left + 1, k * (fontRight - fontLeft + 1), 1) << c;
+    // Strokes join diagonal dots, so a few empty blocks may take ink.
+    int empty = 0, inked = 0;
+    for (int fy = fontTop; fy <= fontBottom; ++fy) {
+        for (int fx = fontLeft; fx <= fontRight; ++fx) {
+            const int x = left + (fx - fontLeft) * k + k / 2;
+            const int y = top + (fy - fontTop) * k + k / 2;
+            if (FontRow(c, fy) & (0x10 >> fx)) {
+                ASSERT_TRUE(ink(x, y)) << "'" << c << "' at " << x << "," << y;
+            } else {
+                ++empty;
+                inked += ink(x, y);
+            }
         }
     }
+    EXPECT_LE(inked, std::max(1, empty / 4)) << c;
 }
 
 TEST_P(AsciiLayoutTest, EachGlyphCellShowsItsCharacter) {

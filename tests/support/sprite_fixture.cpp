@@ -23,6 +23,10 @@ void SpriteTest::SetUp() {
     gameSpeed = 1.0f;
     g_rand[kRandPresentation] = RandInf(kRandPresentation);
     g_mother.SetQuitRequest(0);
+    // Views as a fresh program has them: a run before (the program's own
+    // start-up in other tests) leaves its chosen view and screen offset.
+    g_mother.curView = 2;
+    g_mother.renderOffsetX = g_mother.renderOffsetY = 0;
     auto dev = std::make_unique<plat::NullDevice>(plat::PresentParams());
     device = dev.get();
     g_mother.device = std::move(dev);

@@ -214,14 +214,22 @@ TEST_F(DemoPlayTest, BulletSpritesHoldEveryImageAndScriptTheTypeTableNamesInItsC
             const bool used = c.sprite[0] != 0 || c.colourWord != 0;
             if (c.sprite[0] < 0 || !used) continue;
             ASSERT_LT(c.sprite[0], group->spriteCount);
-            // A round image as large as the hit radius asks, whose rim shows
-            // the entry's colour (the first entry to name an image gives it).
+            // A square image as large as the hit radius asks, with a white
+            // core and a rim of the entry's colour across its middle row (the
+            // first entry to name an image gives it).
             const AnmSprite& r = rects[static_cast<size_t>(c.sprite[0])];
             EXPECT_EQ(r.w, r.h);
             EXPECT_GE(r.w / 2.0f, row->hitRadius);
-            const int x = static_cast<int>(r.x + r.w * 0.1f);
             const int y = static_cast<int>(r.y + r.h / 2.0f);
-            const uint32_t rim = picture->At(x, y);
+            const uint32_t core = picture->At(static_cast<int>(r.x + r.w / 2.0f), y);
+            uint32_t rim = 0;
+            for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w / 2.0f); ++x) {
+                const uint32_t p = picture->At(x, y);
+                if ((p & 0xFFFFFFu) == static_cast<uint32_t>(c.colourWord) && p >> 24 == 0xFFu) {
+                    rim = p;
+                    break;
+                }
+            }
             bool firstToName = true;
             for (int t = 0; t < type && firstToName; ++t) {
                 for (const BulletColourEntryInf& other : bulletTypeRow(t)->colours)
@@ -236,6 +244,7 @@ TEST_F(DemoPlayTest, BulletSpritesHoldEveryImageAndScriptTheTypeTableNamesInItsC
             if (firstToName && !laser) {
                 EXPECT_EQ(rim & 0xFFFFFFu, static_cast<uint32_t>(c.colourWord)) << colour;
                 EXPECT_EQ(rim >> 24, 0xFFu) << colour;
+                EXPECT_EQ(core, 0xFFFFFFFFu) << colour;
             }
         }
     }
@@ -355,6 +364,19 @@ class DemoPlayGameTest : public SpriteTest {
         return result;
     }
 
+    // Stage 1 for the first character as a game start builds it, with the
+    // effect file loaded, reset and enabled for its frames.
+    void StartStageOneWithEffects() {
+        for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
+        ASSERT_EQ(effectLoadingRow().preload(), 0);
+        g_gameState.stats.status[0].SetChara(0);
+        GameBuildInf build;
+        build.row = stageGetRow(1);
+        ASSERT_EQ(Build(build), 0) << g_log.Text();
+        gameModulesResetStage();
+        gameModulesEnableStart();
+    }
+
     GameModuleTable saved_;
 };
 
@@ -471,14 +493,7 @@ TEST_F(DemoPlayGameTest, EnemyAnimationIndicesReachTheBulletEffectAndStageFiles)
 // wave enemies leave a streak (effect kind 2) where they appear, and the
 // laser enemy's second sprite carries a ring spark (kind 7) of radius 32.
 TEST_F(DemoPlayGameTest, StageEnemiesStartTheirEffects) {
-    for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
-    ASSERT_EQ(effectLoadingRow().preload(), 0);
-    g_gameState.stats.status[0].SetChara(0);
-    GameBuildInf build;
-    build.row = stageGetRow(1);
-    ASSERT_EQ(Build(build), 0) << g_log.Text();
-    gameModulesResetStage();
-    gameModulesEnableStart();
+    ASSERT_NO_FATAL_FAILURE(StartStageOneWithEffects());
     g_gameModules.calls.spawnMain();
     for (int i = 0; i < 30; ++i) RunFrame();
     int streaks = 0, rings = 0;
@@ -500,15 +515,8 @@ TEST_F(DemoPlayGameTest, StageEnemiesStartTheirEffects) {
 // hit objects they die, count in the defeated tally, pay the point rate and
 // scatter their items.
 TEST_F(DemoPlayGameTest, StageEnemiesShotDownCountAsDefeatedAndDropItems) {
-    for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
-    ASSERT_EQ(effectLoadingRow().preload(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartStageOneWithEffects());
     PlayerStatusInf& status = g_gameState.stats.status[0];
-    status.SetChara(0);
-    GameBuildInf build;
-    build.row = stageGetRow(1);
-    ASSERT_EQ(Build(build), 0) << g_log.Text();
-    gameModulesResetStage();
-    gameModulesEnableStart();
     // The stone weapons (not made here) would give row 1 its threshold: no
     // stone enemy comes out while the stage's own are counted.
     status.SetStoneEnemyThreshold(1100);
@@ -773,4 +781,73 @@ TEST_F(DemoPlayGameTest, LaterStagesSendAWaveAndTheirClosingDialogueEndsThem) {
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
     frontHooks() = FrontProgramHooks();
     stageClearHooks() = StageClearProgramHooks();
+}
+
+// Stage 1 as the program sets the game up on the demo data: its main script
+// shows the stage logo (script 0 of the row's logo file) as it starts.
+TEST_F(DemoPlayGameTest, StageOneShowsItsLogo) {
+    g_gameState.SetStage(1);
+    GameBuildInf build;
+    build.row = stageGetRow(1);
+    ASSERT_EQ(Build(build), 0) << g_log.Text();
+    FrontInf* front = FrontInf::GetInstance();
+    ASSERT_NE(front, nullptr);
+    SprtGroupInf* logo = front->GetLogo();
+    ASSERT_NE(logo, nullptr);
+    auto logos = [&] {
+        int n = 0;
+        LinkInf<SprtInf*>& main = manager->ListSet()->main;
+        for (LinkInf<SprtInf*>* l = main.next; l != &main; l = l->next)
+            if (l->item->GetGroup() == logo && l->item->scriptId == 0) ++n;
+        return n;
+    };
+    gameModulesResetStage();
+    gameModulesEnableStart();
+    EXPECT_EQ(logos(), 0);
+    g_gameModules.calls.spawnMain();
+    for (int i = 0; i < 10 && logos() == 0; ++i) {
+        RunFrame();
+        gameGetEnemyCtrl(0)->Calc();
+    }
+    EXPECT_EQ(logos(), 1);
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+// A graze in stage 1 as the program sets the game up on the demo data: the
+// player kept beside the stage's own bullets, within reach but clear of
+// them, earns grazes, and each queues the zigzag spark (effect kind 4), the
+// way play shows that spark (no enemy of the stage cancels with it).
+TEST_F(DemoPlayGameTest, AGrazeInStageOneSpawnsTheZigzagSpark) {
+    ASSERT_NO_FATAL_FAILURE(StartStageOneWithEffects());
+    PlayerStatusInf& status = g_gameState.stats.status[0];
+    g_gameModules.calls.spawnMain();
+    PlayerInf* player = gameGetPlayer(0);
+    BulletInf* bullets = gameGetBullets(0);
+    ASSERT_NE(player, nullptr);
+    ASSERT_NE(bullets, nullptr);
+    const int grazes = status.GetGrazeTotal();
+
+    int sparks = 0;
+    for (int frame = 0; frame < 900 && sparks == 0; ++frame) {
+        for (auto* n = bullets->LiveList().next; n != &bullets->LiveList(); n = n->next) {
+            const BulletDataInf& b = *n->item;
+            if (b.state != BulletDataInf::kFlying || !(b.flags & BulletDataInf::kFlagCollide) ||
+                b.pos.y < 32.0f || b.pos.y > 416.0f || std::fabs(b.pos.x) > 160.0f) {
+                continue;
+            }
+            // 16 beside its edge: inside the graze reach of 40, outside the hit.
+            player->SetPos(b.pos.x + b.hitRadius + 16.0f, b.pos.y);
+            break;
+        }
+        player->SetInvincible(100);
+        gameGetEnemyCtrl(0)->Calc();
+        RunFrame();
+        LinkInf<SprtInf*>& main = manager->ListSet()->main;
+        for (LinkInf<SprtInf*>* l = main.next; l != &main; l = l->next) {
+            if (dynamic_cast<EffectShortLineEffectInf*>(l->item->effect) != nullptr) ++sparks;
+        }
+    }
+    EXPECT_GT(status.GetGrazeTotal(), grazes);
+    EXPECT_GE(sparks, 1);
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }

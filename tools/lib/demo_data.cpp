@@ -73,7 +73,9 @@ ArcSource DemoMusicIndex() {
     return {kDemoMusicIndex, DemoMusic().index};
 }
 
-std::vector<ArcSource> DemoDataFiles() {
+namespace {
+
+std::vector<ArcSource> BuildDemoDataFiles() {
     std::vector<ArcSource> files;
     files.push_back(DemoVersionFile());
     files.push_back(DemoSigAnm());
@@ -86,6 +88,14 @@ std::vector<ArcSource> DemoDataFiles() {
     for (ArcSource& records : DemoRecordsFiles()) files.push_back(std::move(records));
     files.push_back(DemoMusicIndex());
     for (ArcSource& wave : DemoSeWaves()) files.push_back(std::move(wave));
+    return files;
+}
+
+}  // namespace
+
+std::vector<ArcSource> DemoDataFiles() {
+    // The files never change within a run; tests ask for them again and again.
+    static const std::vector<ArcSource> files = BuildDemoDataFiles();
     return files;
 }
 

@@ -43,6 +43,36 @@ AnmScript Banner() {
     return s;
 }
 
+// The boss's ring gauge, placed by the panel in half-pixel units from the
+// playfield's origin: 374 an arc from the top that the panel's x rotation
+// spans (the life left), 375 a faint full track under it, 376 nothing, 377
+// a threshold marker. Interrupt 3 fades them while the player is close, 2
+// brings them back.
+void BossRing(AnmScript& s, int n) {
+    constexpr int kRingLayer = 15;  // over the bullets and shots
+    constexpr int16_t kOpScreenRing = 600, kOpScreenArc = 602;
+    constexpr int kPairs = 65;
+    constexpr float kRadius = 112.0f, kTopAngle = -1.5707964f;
+    s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kRingLayer);
+    if (n == 376) {
+        s.Stay(0);
+        return;
+    }
+    const int alpha = n == 375 ? 80 : 255;
+    if (n == 377) {
+        s.Sprite(0, 1).Scale(0, 2.0f, 3.0f).Color(0, 255, 80, 80);
+    } else {
+        s.Sprite(0, 2).BlendMode(0, kBlendAdd);
+        s.Shape(0, n == 374 ? kOpScreenArc : kOpScreenRing, {kPairs});
+        s.SetInt(0, AnmScript::Var(10000), kPairs).SetInt(0, AnmScript::Var(10001), 1);
+        s.Scale(0, n == 374 ? 8.0f : 4.0f, kRadius).Rotate(0, 0.0f, 0.0f, kTopAngle);
+        s.Color(0, 255, 150, 150).Alpha(0, alpha);
+    }
+    s.Wait(0);
+    s.InterruptLabel(0, 3).Alpha(0, alpha / 3).Wait(0);
+    s.InterruptLabel(0, 2).Alpha(0, alpha).Wait(0);
+}
+
 }  // namespace
 
 AnmFile DemoFrontAnm() {
@@ -50,25 +80,27 @@ AnmFile DemoFrontAnm() {
     for (int n = 0; n < kDemoFrontScripts; ++n) {
         AnmScript s;
         if (n >= kBalloonFirst && n < kBalloonFirst + kDemoBalloonStyles) {
-            // A balloon: its picture, clear of the portrait on its left; the
-            // text anchor; it goes on interrupt 1.
-            s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kBalloonLayer).Pos(0, 64.0f, 0.0f);
-            s.Sprite(0, 0).Scale(0, 6.0f, 3.0f);
+            // A balloon: its picture, clear of the portrait on its left and
+            // wide enough for the demo's longest line; the text anchor; it
+            // goes on interrupt 1.
+            s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kBalloonLayer).Pos(0, 112.0f, 0.0f);
+            s.Sprite(0, 0).Scale(0, 7.5f, 3.0f);
             s.Child(0, kAnchorFirst + n - kBalloonFirst);
             s.Stay(0).InterruptLabel(0, 1).Delete(0);
         } else if (n >= kAnchorFirst && n < kAnchorFirst + kDemoBalloonStyles) {
             s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kDialogueLayer);
-            s.Hide(0).Pos(0, -96.0f, -36.0f).Stay(0);
+            s.Hide(0).Pos(0, -144.0f, -36.0f).Stay(0);
         } else if (DemoPanelScript(n, s)) {
         } else if (DemoPauseScript(n, kPauseFirstLabel, s)) {
         } else if (n == 48 || (n >= 150 && n <= 152)) {
             s = Banner();
         } else if (n == 100) {
-            s.Sprite(0, 1).Stay(0);
-        } else if (n >= 374 && n <= 376) {
-            s.Sprite(0, 2).BlendMode(0, kBlendAdd).Scale(0, 7.0f, 7.0f).Stay(0);
-        } else if (n == 377) {
-            s.Sprite(0, 1).Stay(0);
+            // The boss's position marker: the panel places it in half-pixel
+            // units on the screen's bottom edge, over the frame's band.
+            s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kBalloonLayer);
+            s.Sprite(0, 1).Scale(0, 2.0f, 4.0f).Color(0, 220, 40, 40).Stay(0);
+        } else if (n >= 374 && n <= 377) {
+            BossRing(s, n);
         } else {
             s.Stay(0);
         }

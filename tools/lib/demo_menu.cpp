@@ -1,6 +1,7 @@
 #include "tools/lib/demo_menu.h"
 
 #include "platform/cp932.h"
+#include "tools/lib/demo_art.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -13,10 +14,23 @@ struct ChildSet {
     std::vector<int> children;
 };
 const ChildSet kTitleChildren[] = {
+    {0, {kDemoTitleBackdropScript}},
     {58, {17, 18, 19, 20, 48, 49, 50, 51}},
     {12, {4, 5, 6, 7, 8, 9, 15, 16}},
     {13, {22, 23, 24, 25, 26, 27, 28, 29}},
 };
+
+// A white strip as wide as the gauge bars' texture spans reach, over a
+// rounded panel (both white for the scripts to tint).
+plat::Image DemoMenuSheet() {
+    plat::Image sheet = SolidImage(512, 48, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 512; ++x) sheet.Row(y)[x] = 0xFFFFFFFFu;
+    const plat::Image panel = PanelImage(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) sheet.Row(16 + y)[x] = panel.At(x, y);
+    return sheet;
+}
 
 // A hue per screen, so each screenshot tells which screen shows.
 uint32_t ScreenColour(int script) {
@@ -31,10 +45,10 @@ AnmScript Panel(int script, const std::vector<int>& children) {
     AnmScript s;
     const uint32_t c = ScreenColour(script);
     s.Layer(0, kMenuLayer)
-        .Sprite(0, 0)
+        .Sprite(0, 1)
         .Pos(0, 80.0f + static_cast<float>(script % 10) * 48.0f,
              60.0f + static_cast<float>(script / 10 % 7) * 56.0f)
-        .Scale(0, children.empty() ? 2.0f : 4.0f, children.empty() ? 2.0f : 3.0f)
+        .Scale(0, children.empty() ? 1.0f : 2.0f, children.empty() ? 1.0f : 1.5f)
         .Color(0, static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF),
                static_cast<int>(c & 0xFF));
     for (int child : children) s.Child(0, child);
@@ -44,8 +58,9 @@ AnmScript Panel(int script, const std::vector<int>& children) {
 }
 
 AnmFile SquareFile(int scripts, const std::vector<ChildSet>& sets) {
-    AnmEntry entry = AnmEntry::Embedded(SolidImage(16, 16, 0xFFFFFFFFu));
-    entry.AddSpriteGrid(1, 1, 16, 16);
+    AnmEntry entry = AnmEntry::Embedded(DemoMenuSheet());
+    entry.AddSprite(0, 0, 16, 16);   // 0 plain white (bars)
+    entry.AddSprite(0, 16, 32, 32);  // 1 the panel
     for (int n = 0; n < scripts; ++n) {
         std::vector<int> children;
         for (const ChildSet& set : sets)
@@ -60,7 +75,9 @@ AnmFile SquareFile(int scripts, const std::vector<ChildSet>& sets) {
 }  // namespace
 
 AnmFile DemoTitleAnm() {
-    return SquareFile(139, {std::begin(kTitleChildren), std::end(kTitleChildren)});
+    AnmFile file = SquareFile(139, {std::begin(kTitleChildren), std::end(kTitleChildren)});
+    DemoTitleBackdrop(file);
+    return file;
 }
 
 AnmFile DemoTitleVersionAnm() {
@@ -82,6 +99,10 @@ AnmFile DemoStoneMenuAnm() {
     for (int child = 0x20; child <= 0x24; ++child) panel.Child(0, child);
     panel.Wait(0).InterruptLabel(0, 1).Delete(0);
     scripts[31] = std::move(panel);
+    // The list's anchor only places the list; it stays over play, so it draws nothing.
+    constexpr int kAnchor = 27;
+    scripts[kAnchor] = AnmScript();
+    scripts[kAnchor].Layer(0, kMenuLayer).Wait(0).InterruptLabel(0, 1).Delete(0);
     struct Piece {
         float x, y;
         int alpha;

@@ -11,6 +11,7 @@
 
 #include "pack/arc_writer.h"
 #include "tools/lib/anm_builder.h"
+#include "tools/lib/demo_title_backdrop.h"
 
 AnmFile DemoTitleAnm();
 AnmFile DemoTitleVersionAnm();

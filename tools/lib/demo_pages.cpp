@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/lib/demo_art.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -96,23 +97,7 @@ AnmScript NoticePiece(float x, float y, float w, float h, uint32_t colour, int a
 
 void DrawFontText(plat::Image& image, int x, int y, int scale, const std::string& text,
                   uint32_t ink) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const int left = x + static_cast<int>(i) * (kFontWidth + 1) * scale;
-        for (int row = 0; row < kFontHeight; ++row) {
-            const uint8_t bits = FontRow(text[i], row);
-            for (int col = 0; col < kFontWidth; ++col) {
-                if ((bits & (0x10 >> col)) == 0) continue;
-                for (int dy = 0; dy < scale; ++dy) {
-                    for (int dx = 0; dx < scale; ++dx) {
-                        const int px = left + col * scale + dx;
-                        const int py = y + row * scale + dy;
-                        if (px >= 0 && py >= 0 && px < image.width && py < image.height)
-                            image.Row(py)[px] = ink;
-                    }
-                }
-            }
-        }
-    }
+    DrawSmoothText(image, x, y, scale, text, ink);
 }
 
 AnmFile DemoHelpAnm() {

@@ -14,7 +14,7 @@
 #include "platform/gfx.h"
 #include "tools/lib/anm_builder.h"
 
-// Draws text in the small bitmap font, each font pixel a scale x scale block.
+// Draws text in the small font at a whole scale, smoothed and outlined.
 void DrawFontText(plat::Image& image, int x, int y, int scale, const std::string& text,
                   uint32_t ink);
 

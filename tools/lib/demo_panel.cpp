@@ -75,8 +75,9 @@ bool DemoPanelScript(int n, AnmScript& s) {
     } else if (n >= 40 && n <= 46) {
         Icon(s, n - 40, 140.0f, 140, 230, 255);
     } else if (n >= 49 && n <= 54) {
-        // Card bonus and card failed higher up, the others lower.
-        FieldBanner(s, n <= 50 ? 100.0f : 300.0f, 255, n == 50 ? 120 : 230, 120);
+        // Card bonus and card failed higher up, the others under them, clear
+        // of the dialogue's balloon.
+        FieldBanner(s, n <= 50 ? 100.0f : 150.0f, 255, n == 50 ? 120 : 230, 120);
     } else if (n == 57) {
         s.Layer(0, kFieldLayer).Pos(0, 224.0f, 0.0f).Sprite(0, kPictureStrip);
         s.Scale(0, 6.0f, 0.25f).Color(0, 255, 255, 160).FadeTo(60, 60, 0, 0).Delete(120);

@@ -3,13 +3,21 @@
 #include <string>
 
 #include "tools/lib/demo_pages.h"
+#include "tools/lib/demo_text.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
 
-constexpr int kMenuLayer = 29;
-constexpr int kBackdropLayer = 26;  // under the menus, over the playfield
+// The menus' sprites live on the overlay list, which draws layers 29-36 as
+// 44-51, after the frame is shown: the backdrop on 29 over the frame, the
+// menus on 30 over it. (Overlay layer 26 would draw into the second target
+// before the frame is composed, where the whole-screen view's place is not
+// the playfield's in every screen mode.)
+constexpr int kMenuLayer = 30;
+constexpr int kBackdropLayer = 29;
 constexpr int kFadeLayer = 36;
+constexpr int kDimLayer = 28;  // drawn after the title's wave, before its sprites
+constexpr int kDimAlpha = 160;
 constexpr int kLabelWidth = 256;
 constexpr int kLabelHeight = 24;
 constexpr float kRowStep = 26.0f;
@@ -190,6 +198,14 @@ void DemoPauseTextScripts(AnmFile& text) {
     fade.Color(0, 0, 0, 0).Alpha(0, 0).FadeTo(0, 12, 0, 255).Stay(0);
     if (scripts.size() > kDemoPauseFadeScript) scripts[kDemoPauseFadeScript] = std::move(fade);
 
+    // The title's dimming behind its sub-screens: over the wave backdrop,
+    // under the screens' sprites; interrupt 1 lifts it.
+    AnmScript dim;
+    dim.Layer(0, kDimLayer).Sprite(0, square).Pos(0, 320.0f, 240.0f).Scale(0, 40.0f, 30.0f);
+    dim.Color(0, 0, 0, 0).Alpha(0, 0).FadeTo(0, 15, 0, kDimAlpha).Wait(0);
+    dim.InterruptLabel(0, 1).FadeTo(0, 10, 0, 0).Delete(10);
+    if (scripts.size() > kDemoDimScript) scripts[kDemoDimScript] = std::move(dim);
+
     // The darkened playfield at its place; interrupt 1 fades it out.
     while (scripts.size() < kDemoPauseBackdropScript) {
         AnmScript filler;
@@ -198,7 +214,9 @@ void DemoPauseTextScripts(AnmFile& text) {
     }
     AnmScript backdrop;
     backdrop.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kBackdropLayer).Sprite(0, field);
-    backdrop.Pos(0, 448.0f, 480.0f).Wait(0);
+    backdrop.Pos(0, (kDemoFrameLeft + kDemoFieldWidth / 2.0f) * kHalfPixels,
+                 (kDemoFieldTop + kDemoFieldHeight / 2.0f) * kHalfPixels);
+    backdrop.Wait(0);
     backdrop.InterruptLabel(0, 1).FadeTo(0, 12, 0, 0).Delete(12);
     scripts.push_back(std::move(backdrop));
 }

@@ -11,6 +11,7 @@
 #include "bullet/bullettype.h"
 #include "core/mathutil.h"
 #include "tools/lib/bullet_anm.h"
+#include "tools/lib/demo_art.h"
 #include "tools/lib/demo_stage.h"
 #include "tools/lib/demo_stone.h"
 #include "tools/lib/image_builder.h"
@@ -89,46 +90,6 @@ void Beam(plat::Image& img, int x0, int y0, int size, uint32_t rgb, bool across)
         for (int x = 0; x < size; ++x) {
             const float d = std::abs((across ? y : x) + 0.5f - half) / half;
             Put(img, x0 + x, y0 + y, Argb(1.0f - d * d * d, rgb));
-        }
-    }
-}
-
-// The character in a 32 x 48 cell: a dart pointing up, its nose shifted by
-// `lean` pixels and the trailing wing narrowed while it turns; a white core
-// marks the middle.
-void Ship(plat::Image& img, int x0, int y0, int lean, uint32_t body, uint32_t trim) {
-    constexpr int kTop = 4, kBottom = 44;
-    for (int y = kTop; y < kBottom; ++y) {
-        const float t = static_cast<float>(y - kTop) / (kBottom - kTop);
-        const float half = t < 0.7f ? 2.0f + 13.0f * t / 0.7f : 15.0f - 8.0f * (t - 0.7f) / 0.3f;
-        const float cx = 16.0f + static_cast<float>(lean) * (1.0f - t);
-        for (int x = 0; x < 32; ++x) {
-            const float dx = x + 0.5f - cx;
-            // The wing on the side it turns away from folds in.
-            const float reach = (lean < 0 && dx > 0) || (lean > 0 && dx < 0) ? half * 0.75f : half;
-            if (std::abs(dx) > reach) continue;
-            const bool inner = std::abs(dx) < reach * 0.35f && t > 0.15f && t < 0.8f;
-            Put(img, x0 + x, y0 + y, Argb(1.0f, inner ? trim : body));
-        }
-    }
-    for (int y = 21; y < 27; ++y) {
-        for (int x = 13; x < 19; ++x) {
-            if (std::hypot(x + 0.5f - 16.0f, y + 0.5f - 24.0f) <= 3.0f)
-                Put(img, x0 + x, y0 + y, 0xFFFFFFFFu);
-        }
-    }
-}
-
-// A head and shoulders in a 64 x 96 cell.
-void Portrait(plat::Image& img, int x0, int y0, uint32_t body, uint32_t trim) {
-    for (int y = 0; y < 96; ++y) {
-        for (int x = 0; x < 64; ++x) {
-            const float fx = x + 0.5f, fy = y + 0.5f;
-            if (std::hypot(fx - 32.0f, fy - 30.0f) <= 18.0f) {
-                Put(img, x0 + x, y0 + y, Argb(1.0f, Mix(0xFFE8D0u, trim, 0.2f)));
-            } else if (fy > 52.0f && std::abs(fx - 32.0f) <= (fy - 44.0f) * 0.9f) {
-                Put(img, x0 + x, y0 + y, Argb(1.0f, body));
-            }
         }
     }
 }
@@ -390,11 +351,30 @@ constexpr bool kItemWhole[kDemoItemKinds] = {false, false, true, false, true, fa
 struct BulletLook {
     int size = 16;
     uint32_t rgb = 0xFFFFFF;
-    bool beam = false;    // a laser's bar rather than a disc
+    BulletShape shape = BulletShape::Ball;
+    bool beam = false;    // a laser's bar rather than a bullet
     bool across = false;  // the bar runs left to right
     bool operator<(const BulletLook& o) const {
-        return std::tuple(size, rgb, beam, across) < std::tuple(o.size, o.rgb, o.beam, o.across);
+        return std::tuple(size, rgb, shape, beam, across) <
+               std::tuple(o.size, o.rgb, o.shape, o.beam, o.across);
     }
+};
+
+// The shape each bullet type's images show, so types tell apart in play.
+constexpr BulletShape kTypeShapes[BulletTypeInf::kTypeCount] = {
+    BulletShape::Ball,  BulletShape::Ball,  BulletShape::Ring,  BulletShape::Ball,
+    BulletShape::Ball,  BulletShape::Rice,  BulletShape::Kunai, BulletShape::Drop,
+    BulletShape::Bean,  BulletShape::Shard, BulletShape::Rice,  BulletShape::Ring,
+    BulletShape::Star,  BulletShape::Kunai, BulletShape::Drop,  BulletShape::Shard,
+    BulletShape::Ball,  BulletShape::Ring,  BulletShape::Ball,  BulletShape::Ring,
+    BulletShape::Rice,  BulletShape::Star,  BulletShape::Drop,  BulletShape::Ball,
+    BulletShape::Kunai, BulletShape::Ball,  BulletShape::Ball,  BulletShape::Ball,
+    BulletShape::Ball,  BulletShape::Ball,  BulletShape::Ring,  BulletShape::Star,
+    BulletShape::Ball,  BulletShape::Ring,  BulletShape::Bean,  BulletShape::Rice,
+    BulletShape::Shard, BulletShape::Drop,  BulletShape::Ring,  BulletShape::Ball,
+    BulletShape::Ball,  BulletShape::Ball,  BulletShape::Ball,  BulletShape::Kunai,
+    BulletShape::Ball,  BulletShape::Ring,  BulletShape::Ball,  BulletShape::Ball,
+    BulletShape::Rice,
 };
 
 // The demo lasers' colours: their bodies (line and infinite lasers by the
@@ -429,16 +409,16 @@ AnmFile DemoPlayerAnm(int chara) {
     // Looks in 32 x 48 cells on the left; shots, spark, option and glow on the right.
     plat::Image img;
     img.Reset(128, 160, 0);
-    Ship(img, 0, 0, 0, look.body, look.trim);
-    Ship(img, 32, 0, -3, look.body, look.trim);
-    Ship(img, 64, 0, 3, look.body, look.trim);
+    PaintShip(img, 0, 0, 0, look.body, look.trim);
+    PaintShip(img, 32, 0, -3, look.body, look.trim);
+    PaintShip(img, 64, 0, 3, look.body, look.trim);
     Streak(img, 96, 0, 8, 24, look.shot);
     Streak(img, 104, 0, 8, 24, look.body);
     Streak(img, 112, 0, 8, 24, look.trim);
     Disc(img, 120, 0, 8, look.shot);
-    Disc(img, 96, 32, 16, look.body);
+    PaintBullet(img, 96, 32, 16, look.body, BulletShape::Ring);
     Halo(img, 112, 32, 16, look.trim);
-    Portrait(img, 0, 64, look.body, look.trim);
+    PaintPortrait(img, 0, 64, look.body, look.trim);
     Disc(img, 64, 64, 32, look.shot);
     Halo(img, 64, 96, 32, look.trim);
     BeamPart(img, 96, 64, look.shot);
@@ -547,23 +527,28 @@ ShtFile DemoShotTable(int chara) {
 
 AnmFile DemoBulletAnm() {
     const BulletAnmOptions counts;
-    // The look of every image a type's colour entry shows first; the rest are
-    // small and white.
+    // The look of every image a type's colour entry names, by the first entry
+    // to name it: the bodies (sprite number 0) first, then the entries' other
+    // images as plain balls; the rest are small and white.
     std::vector<BulletLook> images(static_cast<size_t>(counts.imageCount));
     std::vector<bool> named(images.size(), false);
-    for (int type = 0; type < BulletTypeInf::kTypeCount; ++type) {
-        const BulletTypeInf* row = bulletTypeRow(type);
-        for (const BulletColourEntryInf& c : row->colours) {
-            const int image = c.sprite[0];
-            const bool used = image != 0 || c.colourWord != 0;  // past a type's colours: empty
-            if (!used || image < 0 || image >= counts.imageCount || named[image]) continue;
-            named[image] = true;
-            images[image] = {BulletSize(row->hitRadius), static_cast<uint32_t>(c.colourWord)};
+    for (int n = 0; n < 3; ++n) {
+        for (int type = 0; type < BulletTypeInf::kTypeCount; ++type) {
+            const BulletTypeInf* row = bulletTypeRow(type);
+            for (const BulletColourEntryInf& c : row->colours) {
+                const int image = c.sprite[n];
+                // Past a type's colours the entries are empty.
+                const bool used = n == 0 ? image != 0 || c.colourWord != 0 : image > 0;
+                if (!used || image < 0 || image >= counts.imageCount || named[image]) continue;
+                named[image] = true;
+                images[image] = {BulletSize(row->hitRadius), static_cast<uint32_t>(c.colourWord),
+                                 n == 0 ? kTypeShapes[type] : BulletShape::Ball};
+            }
         }
     }
     for (const auto& l : kLaserLooks) {
-        images[bulletTypeSpriteNo(kDemoLaserType, l.colour, 0)] = {16, l.rgb, true};
-        images[kCurveImageBase + l.colour] = {16, l.rgb, true, true};
+        images[bulletTypeSpriteNo(kDemoLaserType, l.colour, 0)] = {16, l.rgb, {}, true};
+        images[kCurveImageBase + l.colour] = {16, l.rgb, {}, true, true};
     }
     // One picture per distinct look, in rows by size.
     std::map<BulletLook, std::pair<int, int>> cells;
@@ -592,7 +577,7 @@ AnmFile DemoBulletAnm() {
         if (look.beam) {
             Beam(img, cell.first, cell.second, look.size, look.rgb, look.across);
         } else {
-            Disc(img, cell.first, cell.second, look.size, look.rgb);
+            PaintBullet(img, cell.first, cell.second, look.size, look.rgb, look.shape);
         }
     }
     for (int k = 0; k < kDemoItemKinds; ++k) {

@@ -5,6 +5,7 @@
 
 #include "core/mathutil.h"
 #include "game/stage.h"
+#include "tools/lib/demo_art.h"
 #include "tools/lib/demo_background.h"
 #include "tools/lib/demo_front.h"
 #include "tools/lib/demo_stone.h"
@@ -335,9 +336,9 @@ EclFile DemoShortStageEcl() {
 }
 
 AnmFile DemoEnemyAnm() {
-    // Four 32 x 32 looks side by side, each with a shape of its own.
-    AnmEntry entry =
-        AnmEntry::Embedded(GlyphSheetImage(4, 1, kCell, kCell, 0xFFE05070u, 0x00000000u));
+    // Four 32 x 32 looks side by side: the drone facing, turning left and
+    // right, and the crystal.
+    AnmEntry entry = AnmEntry::Embedded(DemoEnemyImage());
     entry.AddSpriteGrid(4, 1, kCell, kCell);
     AnmScript front;
     front.Sprite(0, 0).Stay(0);
@@ -373,8 +374,7 @@ AnmFile DemoEnemyAnm() {
 AnmFile DemoBossAnm() {
     // One large look in the enemies' colours; the card's cut-ins and the
     // dialogue's figure and portrait show it too.
-    AnmEntry entry =
-        AnmEntry::Embedded(GlyphSheetImage(1, 1, 2 * kCell, 2 * kCell, 0xFFE05070u, 0x00000000u));
+    AnmEntry entry = AnmEntry::Embedded(DemoBossImage());
     entry.AddSpriteGrid(1, 1, 2 * kCell, 2 * kCell);
     for (int n = 0; n < kDemoBossScripts; ++n) {
         AnmScript s;

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "tools/lib/demo_art.h"
 #include "tools/lib/demo_pause.h"
 #include "tools/lib/image_builder.h"
 
@@ -49,7 +50,7 @@ AnmEntry GlyphEntry(const GlyphRun& run) {
     const int cellH = static_cast<int>(std::ceil(run.height));
     std::string chars(static_cast<size_t>(count), '\0');
     for (int i = 0; i < count; ++i) chars[i] = DemoGlyphChar(run.first + i);
-    plat::Image sheet = CharSheetImage(kSheetColumns, cellW, cellH, chars);
+    plat::Image sheet = SmoothCharSheetImage(kSheetColumns, cellW, cellH, chars);
     if (kLoadingPicture >= run.first && kLoadingPicture <= run.last) {
         const int cell = kLoadingPicture - run.first;
         const int left = cell % kSheetColumns * cellW;
@@ -153,8 +154,9 @@ AnmFile DemoAsciiAnm(float scale) {
         AnmScript script;
         if (n == 2 || n == 3) {
             // The boss time's tens and units, at the top of the playfield in
-            // screen pixels; the panel prints the hundredths to their right.
-            script.Op(313, 0, {1}).Layer(0, 30);
+            // screen pixels, gold to stand out from the bullets; the panel
+            // prints the hundredths to their right in the same colour.
+            script.Op(313, 0, {1}).Layer(0, 30).Color(0, 255, 210, 60);
             script.Pos(0, kDemoFrameLeft + kDemoFieldWidth / 2.0f - 14.0f + 11.0f * float(n - 2),
                        kDemoFieldTop + 18.0f);
         }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/posix/instance_lock.h"
+#include "platform/posix/termination.h"
 #include "platform/sdl/x11_keys.h"
 
 namespace plat {
@@ -21,7 +22,9 @@ void DesktopHost::ShowErrorBox(std::string_view title, std::string_view text) {
     const std::string line = titleZ + "\n" + textZ + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
-    if (!DisplayAvailable()) return;
+    // A process the system asked to end must not wait on a box nobody may
+    // answer.
+    if (!DisplayAvailable() || TerminationSignalled()) return;
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, titleZ.c_str(), textZ.c_str(), nullptr) <
         0) {
         // The text above is all the user gets: say why no box came, and what

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "platform/posix/termination.h"
 #include "platform/sdl/gl_device.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_keys.h"
@@ -176,6 +177,8 @@ bool InitSdlVideo(uint32_t moreSubsystems, std::string& error) {
         error = "no display can be opened (check DISPLAY or WAYLAND_DISPLAY)";
         return false;
     }
+    // SDL's signal handlers are in place now.
+    WatchTerminationSignals();
     return true;
 }
 

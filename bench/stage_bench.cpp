@@ -1,0 +1,326 @@
+// The demo's busiest second: the input route played on Lunatic from stage 1
+// to the ending through the program's own scene switch and module table on
+// the null platform (lives topped up so the run goes on), each frame's
+// calculation timed on the thread's CPU clock. Reported: the mean frame over
+// the 60 frames with the most live objects, the heaviest frame among them,
+// and what was alive (bullets, lasers, items, enemies, hit objects).
+//
+// With a display (DISPLAY set), BM_StageBusiestSecondDrawn plays the run
+// again with the OpenGL device in a 640x480 window and also draws the frames
+// of that second, timed to the end of the drawing work (glFinish). Run it
+// under Mesa's software renderer held to one thread:
+//   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 taskset -c 2 build/bench/bench/stage_bench
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "bullet/bullet.h"
+#include "bullet/hit.h"
+#include "bullet/item.h"
+#include "bullet/laser.h"
+#include "core/fps.h"
+#include "core/func.h"
+#include "core/locktable.h"
+#include "core/log.h"
+#include "core/main.h"
+#include "core/mother.h"
+#include "core/rand.h"
+#include "core/timer.h"
+#include "enemy/enemyctl.h"
+#include "game/gamestate.h"
+#include "platform/null/null_audio.h"
+#include "platform/null/null_dialog.h"
+#include "platform/null/null_gfx.h"
+#include "platform/null/null_input.h"
+#include "platform/null/null_platform.h"
+#include "platform/platform.h"
+#include "platform/sdl/gl_device.h"
+#include "sprite/sprtlib.h"
+#include "tools/lib/demo_data.h"
+#include "tools/lib/demo_route.h"
+#include "tools/lib/demo_run.h"
+
+namespace {
+
+constexpr int kLunatic = 3;
+constexpr int kWindow = 60;
+// Past any stage's end by far: the run stops at its ending.
+constexpr int kMaxFrames = 60 * 60 * 15;
+
+struct Live {
+    int bullets = 0;
+    int lasers = 0;
+    int items = 0;
+    int enemies = 0;
+    int hits = 0;
+    int Total() const { return bullets + lasers + items + enemies + hits; }
+};
+
+Live CountLive() {
+    Live n;
+    if (const BulletInf* b = gameGetBullets(0)) n.bullets = b->GetLiveCount();
+    if (const LaserInf* l = gameGetLaser(0)) n.lasers = l->GetCount();
+    if (const ItemInf* i = gameGetItems(0)) n.items = i->GetLiveCount();
+    if (const EnemyCtrlInf* e = gameGetEnemyCtrl(0)) n.enemies = e->GetEnemyCount();
+    if (const HitCtrlInf* h = gameGetHitCtrl(0)) n.hits = h->CountLive();
+    return n;
+}
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Frame {
+    double calcMs = 0.0;
+    double drawMs = 0.0;
+    Live live;
+};
+
+// The program on the null platform (the device aside), as the tests set it up.
+class StageWorld {
+  public:
+    ~StageWorld() {
+        run_.Close();
+        manager_.reset();
+        g_sprtCtrl = nullptr;
+        g_mother.device.reset();
+        g_mother.SetQuitRequest(0);
+        chains_.Shutdown();
+        g_funcCtrl = nullptr;
+        g_lockTable.Disable();
+        plat::Install(plat::NullServices());
+        std::error_code ec;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+    }
+
+    bool Open(std::unique_ptr<plat::GfxDevice> device) {
+        plat::Install({&clock_, &host_, &video_, &dialog_, &input_, &audio_});
+        g_lockTable.Enable();
+        g_log = LogInf();
+        char folder[] = "/tmp/qelo_stage_XXXXXX";
+        if (mkdtemp(folder) == nullptr) return Fail("no temporary folder");
+        folder_ = folder;
+        if (!archive_.Open(DemoDataFiles())) return Fail(archive_.error());
+        g_funcCtrl = &chains_;
+        g_app = AppInf();
+        g_fps = nullptr;
+        gameSpeed = 1.0f;
+        g_rand[kRandPresentation] = RandInf(kRandPresentation);
+        g_mother.SetQuitRequest(0);
+        g_mother.device = std::move(device);
+        manager_ = std::make_unique<SprtCtrlInf>();
+        g_sprtCtrl = manager_.get();
+        if (!run_.Open(archive_.path(), folder_)) return Fail(run_.error());
+        if (!run_.StartGame(kLunatic)) return Fail(run_.error());
+        return true;
+    }
+
+    // Plays the route to the ending; `draw` (may be empty) runs after the
+    // calculation of frame f and answers its drawing time.
+    bool Play(std::vector<Frame>& frames, const std::function<double(int)>& draw) {
+        for (int f = 0; f < kMaxFrames && !run_.Ended(); ++f) {
+            // Lives added through the status record: the route does not
+            // survive Lunatic, and the busiest moment comes late.
+            PlayerStatusInf& status = g_gameState.stats.status[0];
+            if (run_.InGame() && status.GetLives() < 2) status.SetLives(status.GetMaxLives());
+            const double start = ThreadCpuMs();
+            run_.Frame(DemoRouteKeys(f));
+            Frame frame;
+            frame.calcMs = ThreadCpuMs() - start;
+            frame.live = CountLive();
+            if (draw) frame.drawMs = draw(f);
+            frames.push_back(frame);
+        }
+        if (!run_.Ended()) return Fail("the run never reached its ending");
+        return true;
+    }
+
+    const std::string& error() const { return error_; }
+
+  private:
+    bool Fail(const std::string& why) {
+        error_ = why;
+        return false;
+    }
+
+    plat::NullClock clock_;
+    plat::NullHost host_;
+    plat::NullVideo video_;
+    plat::NullDialogFactory dialog_;
+    plat::NullInput input_;
+    plat::NullAudio audio_;
+    BenchArchive archive_;
+    FuncCtrlInf chains_;
+    std::unique_ptr<SprtCtrlInf> manager_;
+    DemoRun run_;
+    std::string folder_;
+    std::string error_;
+};
+
+// The first frame of the kWindow frames with the most live objects.
+size_t BusiestWindow(const std::vector<Frame>& frames) {
+    if (frames.size() <= kWindow) return 0;
+    int64_t sum = 0;
+    for (size_t f = 0; f < kWindow; ++f) sum += frames[f].live.Total();
+    int64_t best = sum;
+    size_t at = 0;
+    for (size_t f = kWindow; f < frames.size(); ++f) {
+        sum += frames[f].live.Total() - frames[f - kWindow].live.Total();
+        if (sum > best) best = sum, at = f - kWindow + 1;
+    }
+    return at;
+}
+
+void Report(benchmark::State& state, const std::vector<Frame>& frames, size_t at, bool drawn) {
+    double calc = 0.0, heaviest = 0.0, draw = 0.0, drawHeaviest = 0.0;
+    Live most;
+    for (size_t f = at; f < at + kWindow && f < frames.size(); ++f) {
+        const Frame& fr = frames[f];
+        calc += fr.calcMs;
+        heaviest = std::max(heaviest, fr.calcMs);
+        draw += fr.drawMs;
+        drawHeaviest = std::max(drawHeaviest, fr.calcMs + fr.drawMs);
+        most.bullets = std::max(most.bullets, fr.live.bullets);
+        most.lasers = std::max(most.lasers, fr.live.lasers);
+        most.items = std::max(most.items, fr.live.items);
+        most.enemies = std::max(most.enemies, fr.live.enemies);
+        most.hits = std::max(most.hits, fr.live.hits);
+    }
+    const double mean = calc / kWindow;
+    state.counters["frame"] = static_cast<double>(at);
+    state.counters["calc_ms"] = mean;
+    state.counters["calc_max_ms"] = heaviest;
+    state.counters["bullets"] = most.bullets;
+    state.counters["lasers"] = most.lasers;
+    state.counters["items"] = most.items;
+    state.counters["enemies"] = most.enemies;
+    state.counters["hits"] = most.hits;
+    double seconds = mean / 1e3;
+    if (drawn) {
+        state.counters["draw_ms"] = draw / kWindow;
+        state.counters["frame_max_ms"] = drawHeaviest;
+        seconds = (calc + draw) / kWindow / 1e3;
+    }
+    state.SetIterationTime(seconds);
+}
+
+// The route played to the end on the null device, each frame's figures in
+// `frames`; false (the benchmark skipped with the reason) when it cannot be.
+bool PlayOnNullDevice(benchmark::State& state, std::vector<Frame>& frames) {
+    StageWorld world;
+    if (!world.Open(std::make_unique<plat::NullDevice>(plat::PresentParams())) ||
+        !world.Play(frames, {})) {
+        state.SkipWithError(world.error().c_str());
+        return false;
+    }
+    return true;
+}
+
+void BM_StageBusiestSecond(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<Frame> frames;
+        if (!PlayOnNullDevice(state, frames)) return;
+        Report(state, frames, BusiestWindow(frames), false);
+    }
+}
+BENCHMARK(BM_StageBusiestSecond)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A shown 640x480 window with an OpenGL 3.3 core context current on this thread.
+struct GlWindow {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    bool Open() {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window = SDL_CreateWindow("stage_bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL);
+        if (window == nullptr) return false;
+        context = SDL_GL_CreateContext(window);
+        return context != nullptr && SDL_GL_MakeCurrent(window, context) == 0;
+    }
+    ~GlWindow() {
+        if (window != nullptr) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+// One frame's drawing as the frame loop does it, to the end of the GL work.
+double DrawFrame() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    plat::GfxDevice& device = *g_mother.device;
+    device.BeginScene();
+    g_sprtCtrl->BeginFrame();
+    g_mother.fogState = 255;
+    g_mother.DisableFog();
+    g_funcCtrl->RunDraw();
+    g_sprtCtrl->Flush();
+    device.SetTexture({});
+    g_sprtCtrl->InvalidateTextureCache();
+    device.EndScene();
+    glFinish();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void BM_StageBusiestSecondDrawn(benchmark::State& state) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        state.SkipWithError("no display (set DISPLAY) for the drawn run");
+        return;
+    }
+    for (auto _ : state) {
+        // The calculation is the same frame for frame: the first run finds the
+        // busiest second, the second draws it.
+        std::vector<Frame> frames;
+        if (!PlayOnNullDevice(state, frames)) return;
+        const size_t at = BusiestWindow(frames);
+        frames.clear();
+        GlWindow gl;
+        if (!gl.Open()) {
+            state.SkipWithError(SDL_GetError());
+            return;
+        }
+        auto device = std::make_unique<plat::GlDevice>(gl.window, gl.context, plat::PresentParams());
+        gl.context = nullptr;  // the device deletes it
+        if (!device->Initialized()) {
+            state.SkipWithError("the GL device could not be made");
+            return;
+        }
+        StageWorld world;
+        // The second before is drawn untimed: the first frames drawn build the
+        // shaders and upload every texture.
+        const auto draw = [at](int f) {
+            const size_t n = static_cast<size_t>(f) + kWindow;
+            if (n < at || n >= at + 2 * kWindow) return 0.0;
+            const double ms = DrawFrame();
+            return n >= at + kWindow ? ms : 0.0;
+        };
+        if (!world.Open(std::move(device)) || !world.Play(frames, draw)) {
+            state.SkipWithError(world.error().c_str());
+            return;
+        }
+        Report(state, frames, at, true);
+    }
+}
+BENCHMARK(BM_StageBusiestSecondDrawn)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

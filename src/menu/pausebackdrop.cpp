@@ -1,0 +1,49 @@
+#include "menu/pausebackdrop.h"
+
+#include <cmath>
+
+#include "core/main.h"
+#include "core/mother.h"
+#include "sprite/ascii.h"
+
+namespace {
+
+constexpr float kFrameLeft = 32.0f;
+constexpr float kFrameTop = 16.0f;
+constexpr float kFieldWidth = 384.0f;
+constexpr float kFieldHeight = 448.0f;
+
+int Px(float v) {
+    return static_cast<int>(std::lround(v));
+}
+
+}  // namespace
+
+PlayfieldCopy PlayfieldCopyRects(const SprtDataInf& rect, float renderScale, float offsetX,
+                                 float offsetY) {
+    PlayfieldCopy copy;
+    copy.src = {Px(offsetX + kFrameLeft * renderScale), Px(offsetY + kFrameTop * renderScale),
+                Px(offsetX + (kFrameLeft + kFieldWidth) * renderScale),
+                Px(offsetY + (kFrameTop + kFieldHeight) * renderScale)};
+    // The sprite's rectangle is already in texels: a texture made smaller
+    // below render scale 2 has it scaled with it.
+    copy.dst = {Px(rect.x0), Px(rect.y0), Px(rect.x1), Px(rect.y1)};
+    return copy;
+}
+
+bool CapturePlayfieldBackdrop(SprtID& out, int script, int listFlags) {
+    out.Delete();
+    out = SprtID();
+    if (g_sprtCtrl == nullptr) return false;
+    SprtGroupInf* text = g_sprtCtrl->Group(AsciiInf::kTextAnmSlot);
+    if (text == nullptr) return false;
+    text->CreateSprtEx(&out, nullptr, script, nullptr, 0.0f, -1, listFlags);
+    SprtInf* sprite = out.GetSprt();
+    const SprtDataInf* rect = sprite != nullptr ? sprite->GetSprtData() : nullptr;
+    if (rect == nullptr) return false;
+    const PlayfieldCopy copy = PlayfieldCopyRects(*rect, g_app.GetRenderScale(),
+                                                  g_mother.renderOffsetX, g_mother.renderOffsetY);
+    g_sprtCtrl->CaptureToTexture(AsciiInf::kTextAnmSlot, rect->entry, plat::kBackBuffer, copy.dst,
+                                 copy.src, 1);
+    return true;
+}

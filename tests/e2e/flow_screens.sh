@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The title's other screens: the manual's first pages, the music room's list
+# and a track played from it, the player data's records and the
+# achievements list.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+
+checker="$(dirname "$0")/screens.py"
+
+stage="settings"
+prepare_config 3
+stage="title"
+start_loaded
+tries=20 snapshot_until e2e-screens-title.png || { cat "$work/check"; fail "no title"; }
+# The menu shows some 130 frames before it takes keys.
+sleep 8
+stage="manual"
+# Manual, two up from Game Start round the menu's end.
+tap Up Up z
+sleep 3
+screen e2e-manual-index.png manual index
+press z
+screen e2e-manual-1.png manual 1
+press Down
+screen e2e-manual-2.png manual 2
+press x
+sleep 1
+press x
+stage="music room"
+tries=20 snapshot_until e2e-screens-title2.png || { cat "$work/check"; fail "no title after the manual"; }
+tap Up Up z
+sleep 3
+screen e2e-music-room.png music list
+press Down z
+sleep 1
+screen e2e-music-warning.png music warning
+press z
+sleep 1
+screen e2e-music-playing.png music playing "$shots/e2e-music-warning.png"
+press x
+stage="records"
+tries=20 snapshot_until e2e-screens-title3.png || { cat "$work/check"; fail "no title after the music room"; }
+press Up z
+sleep 3
+press z
+sleep 3
+screen e2e-records.png records
+press x
+sleep 3
+stage="achievements"
+tap Down Down z
+sleep 3
+screen e2e-achievements.png achievements
+press x
+sleep 2
+press x
+tries=20 snapshot_until e2e-screens-title4.png || { cat "$work/check"; fail "no title after the player data"; }
+close
+clean_log
+echo "screens ok"

@@ -1,0 +1,172 @@
+// The in-game menus' darkened playfield on real pixels: the supervisor's
+// passes with the demo text file draw a frame whose playfield is one colour
+// beside a black panel; after the capture the next frame shows the whole
+// playfield darkened, evenly, and nothing darkened beside it, in the
+// windowed modes of render scales 1, 1.5 and 2 and dot by dot. Runs only
+// with QELO_GL_TESTS=1.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "core/main.h"
+#include "core/mother.h"
+#include "menu/pagegroup.h"
+#include "menu/pause.h"
+#include "menu/pausebackdrop.h"
+#include "support/mother_gl_fixture.h"
+#include "tools/lib/demo_text.h"
+
+namespace {
+
+constexpr uint32_t kFieldColour = 0xFF60C0F0u;
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr int kPictureSlot = 3;
+
+class GlPauseBackdropTest : public MotherGlTest, public testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        MotherGlTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(GetParam(), "pause backdrop test"));
+        ASSERT_NE(LoadAnm(0, "text.anm", DemoTextAnm()), nullptr);
+        // A red picture in the playfield's upper left.
+        AnmScript field;
+        field.Sprite(0, 0).Layer(0, 12).Pos(0, -96, 112).Stay(0);
+        AnmEntry red = PictureEntry(16, 16, kRed);
+        red.AddScript(std::move(field));
+        AnmFile file;
+        file.Add(std::move(red));
+        pictures_ = LoadAnm(kPictureSlot, "pictures.anm", file);
+        ASSERT_NE(pictures_, nullptr);
+        archivePath_ = (dir / "test.dat").string();
+        g_mother.archiveName = archivePath_.c_str();
+        ASSERT_EQ(g_mother.RegisterFuncs(), 0);
+        registered_ = true;
+        g_mother.CreateRenderTargets();
+        ASSERT_TRUE(g_mother.surfaceA);
+        g_mother.curScene = g_mother.nextScene = kSceneGame;
+        savedClear_ = g_mother.clearColor;
+        g_mother.clearColor = kFieldColour;
+    }
+    void TearDown() override {
+        if (registered_) g_mother.Shutdown();
+        g_mother.clearColor = savedClear_;
+        g_mother.DeleteScreenSprites();
+        g_mother.ReleaseSurfaces();
+        g_mother.archiveName = "qelotr.dat";
+        g_mother.curScene = g_mother.nextScene = kSceneNone;
+        MotherGlTest::TearDown();
+    }
+
+    SprtGroupInf* pictures_ = nullptr;
+
+  private:
+    std::string archivePath_;
+    bool registered_ = false;
+    uint32_t savedClear_ = 0;
+};
+
+int Channel(uint32_t p, int shift) {
+    return static_cast<int>((p >> shift) & 0xFF);
+}
+
+// The box of strongly red pixels (darkened red stays above 200).
+struct Box {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+};
+Box RedBox(const plat::Image& image) {
+    Box b;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t p = image.At(x, y);
+            if (Channel(p, 16) <= 200 || Channel(p, 8) >= 56 || Channel(p, 0) >= 56) continue;
+            b.left = std::min(b.left, x), b.top = std::min(b.top, y);
+            b.right = std::max(b.right, x), b.bottom = std::max(b.bottom, y);
+        }
+    }
+    return b;
+}
+
+TEST_P(GlPauseBackdropTest, TheWholePlayfieldIsDarkenedEvenly) {
+    SprtID picture;
+    ASSERT_NE(Create(pictures_, 0, &picture), nullptr);
+    RunFrame();
+    const plat::Image before = DrawFrame();
+    SprtID backdrop;
+    ASSERT_TRUE(CapturePlayfieldBackdrop(backdrop, PauseInf::kBackdropScript, kMenuSpriteOverlay));
+    RunFrame();
+    const plat::Image image = DrawFrame();
+
+    const float s = g_app.GetRenderScale();
+    const int ox = static_cast<int>(g_mother.renderOffsetX);
+    const int oy = static_cast<int>(g_mother.renderOffsetY);
+    const auto at = [s](float v) { return static_cast<int>(v * s); };
+    const int left = ox + at(32), top = oy + at(16);
+    const int right = ox + at(416), bottom = oy + at(464);
+    // The picture stays where it was, the right way up.
+    const Box was = RedBox(before);
+    const Box is = RedBox(image);
+    ASSERT_GE(was.right, 0) << "no picture drawn";
+    EXPECT_NEAR(is.left, was.left, 1);
+    EXPECT_NEAR(is.top, was.top, 1);
+    EXPECT_NEAR(is.right, was.right, 1);
+    EXPECT_NEAR(is.bottom, was.bottom, 1);
+    // The field as the frame before showed it (the targets' compositions
+    // may have brightened the clear colour), one colour throughout.
+    const uint32_t shown = before.At((left + right) / 2, bottom - 4);
+    ASSERT_EQ(before.At(left + 1, top + 1), shown);
+    ASSERT_EQ(before.At(right - 2, bottom - 2), shown);
+    const int field[3] = {Channel(shown, 16), Channel(shown, 8), Channel(shown, 0)};
+    ASSERT_GT(field[1], 64);
+    ASSERT_GT(field[2], 64);
+    // Blocks of 16 x 16 logical units: each darker than the field on the
+    // mean (a sixth of green and blue, a tenth of red, less the noise's
+    // spread), none left as it was.
+    const int block = at(16);
+    int blocks = 0;
+    int skipped = 0;
+    for (int by = top; by + block <= bottom; by += block) {
+        for (int bx = left; bx + block <= right; bx += block) {
+            if (bx <= was.right + 1 && bx + block > was.left - 1 && by <= was.bottom + 1 &&
+                by + block > was.top - 1) {
+                ++skipped;  // the picture's
+                continue;
+            }
+            long sums[3] = {0, 0, 0};
+            for (int y = by; y < by + block; ++y) {
+                for (int x = bx; x < bx + block; ++x) {
+                    const uint32_t p = image.At(x, y);
+                    sums[0] += Channel(p, 16), sums[1] += Channel(p, 8), sums[2] += Channel(p, 0);
+                }
+            }
+            const long n = static_cast<long>(block) * block;
+            const int mean[3] = {static_cast<int>(sums[0] / n), static_cast<int>(sums[1] / n),
+                                 static_cast<int>(sums[2] / n)};
+            ASSERT_LT(mean[1], field[1] * 92 / 100) << "block at " << bx << ", " << by;
+            ASSERT_GT(mean[1], field[1] * 75 / 100) << "block at " << bx << ", " << by;
+            ASSERT_LT(mean[2], field[2] * 92 / 100) << "block at " << bx << ", " << by;
+            ASSERT_LE(mean[0], field[0]) << "block at " << bx << ", " << by;
+            ASSERT_GT(mean[2], field[2] * 75 / 100) << "block at " << bx << ", " << by;
+            ++blocks;
+        }
+    }
+    EXPECT_EQ(blocks + skipped, 24 * 28);
+    EXPECT_LE(skipped, 4);
+    // Beside the frame the screen stays black: nothing of the copy spills.
+    for (int y = top; y < bottom; y += 4) {
+        for (int x : {left - 2, right + 1}) {
+            EXPECT_EQ(image.At(x, y) & 0xFFFFFFu, 0u) << x << ", " << y;
+        }
+    }
+    backdrop.Delete();
+    picture.Delete();
+}
+
+INSTANTIATE_TEST_SUITE_P(GlWindowed, GlPauseBackdropTest,
+                         testing::Values(kModeWindow640, kModeWindow960, kModeWindow1280,
+                                         kModeDotByDot));
+
+}  // namespace

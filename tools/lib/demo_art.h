@@ -1,0 +1,65 @@
+// Painting helpers for the demo's pictures: shaded shapes with soft edges,
+// rimmed bullets, ships, enemies, the boss, portraits, menu panels and a
+// smoothed outlined font. Colours are 0xRRGGBB words unless named argb.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/gfx.h"
+
+// Channel-wise mix of two RGB words: t = 0 gives a, 1 (or more) gives b.
+uint32_t ArtMix(uint32_t a, uint32_t b, float t);
+// The colour with an alpha of a (clamped to 0..1).
+uint32_t ArtArgb(float a, uint32_t rgb);
+// Lays argb over the pixel (source-over); outside the image nothing.
+void ArtBlend(plat::Image& img, int x, int y, uint32_t argb);
+
+// Bullet shapes, each pointing up (the bullet turns its picture to its flight).
+enum class BulletShape { Ball, Ring, Rice, Kunai, Star, Drop, Bean, Shard };
+
+// A bullet in a size x size cell: a white core going over into a rim of the
+// colour, the rim opaque and exactly the colour across the middle row, with
+// anti-aliased edges; larger cells get a faint glow of the colour outside.
+void PaintBullet(plat::Image& img, int x0, int y0, int size, uint32_t rgb, BulletShape shape);
+
+// The player's fighter in a 32 x 48 cell, nose up: fuselage, swept wings and
+// tail fins lit from the upper left, a canopy in the trim colour, an engine
+// glow and a dark outline. `lean` shifts the nose while it turns and folds
+// the wing on the far side.
+void PaintShip(plat::Image& img, int x0, int y0, int lean, uint32_t body, uint32_t trim);
+
+// A pilot's head and shoulders in a 64 x 96 cell: suit in the body colour,
+// collar and hair band in the trim, shaded face, eyes and hair.
+void PaintPortrait(plat::Image& img, int x0, int y0, uint32_t body, uint32_t trim);
+
+// A winged drone in a size x size cell: a shaded orb in the body colour with
+// a bright eye, translucent wings, a dark outline. `lean` (-1, 0, 1) turns it.
+void PaintEnemy(plat::Image& img, int x0, int y0, int size, int lean, uint32_t body);
+// A crystal-like enemy in a size x size cell, shaded facets in the colour.
+void PaintCrystal(plat::Image& img, int x0, int y0, int size, uint32_t body);
+// The boss in a size x size cell: a large orb in the body colour under a
+// crest and broad wings edged in the trim colour, a glowing core.
+void PaintBoss(plat::Image& img, int x0, int y0, int size, uint32_t body, uint32_t trim);
+
+// A menu panel (white, for the scripts to tint): rounded corners, a faint
+// top-to-bottom shade, a light upper edge and a grey border.
+plat::Image PanelImage(int width, int height);
+
+// A character sheet laid out as CharSheetImage lays it (same cells, scale and
+// placement), but the glyphs drawn as smooth strokes from scale 2 up and each
+// glyph ringed by a dark outline, so text reads on any background.
+plat::Image SmoothCharSheetImage(int cols, int cellWidth, int cellHeight,
+                                 const std::string& chars, uint32_t ink = 0xFFFFFFFFu);
+// Text in the same glyphs at a whole scale, its top left at (x, y), laid over
+// the image; each character advances (5 + 1) x scale pixels.
+void DrawSmoothText(plat::Image& img, int x, int y, int scale, const std::string& text,
+                    uint32_t argb);
+
+// The demo's enemy colour (the playfield checks find enemies by it).
+inline constexpr uint32_t kDemoEnemyRgb = 0xE05070;
+// The enemies' sheet: four 32 x 32 cells, the drone facing, turning left,
+// turning right, and the crystal.
+plat::Image DemoEnemyImage();
+// The boss's 64 x 64 picture.
+plat::Image DemoBossImage();

@@ -1,0 +1,57 @@
+// A game on the demo data run headless through the program's own scene
+// switch and module table, one frame at a time on this thread: what the
+// playthrough tests and the stage benchmark drive. The caller installs the
+// platform (null services), the frame chains (g_funcCtrl), the device and the
+// sprite manager, and opens the archive holding DemoDataFiles().
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class InputInf;
+namespace plat {
+class NullInput;
+}
+
+class DemoRun {
+  public:
+    // Takes the program's modules over, preloads them and registers the
+    // supervisor's entries; the game-over menu stays out (a run that loses
+    // every life plays on, which the caller sees in the lives). False, with
+    // error() saying why, on a failure.
+    bool Open(const std::string& archivePath, const std::string& dataFolder);
+    // Ends any game and gives the modules back.
+    void Close();
+    ~DemoRun();
+
+    // A fresh game from stage 1 at `rank` with character `chara`, recorded.
+    bool StartGame(int rank, int chara = 0);
+    // The replay file `name` (in the data folder's replay folder) played back
+    // as the title's replay list starts it.
+    bool StartReplay(const char* name);
+    // Back to the title; any game task goes.
+    void EndGame();
+
+    // One frame with these keys held on the keyboard. A frame between two stages runs no game task.
+    void Frame(uint32_t keys);
+    // Whether a game task ran in the last frame, and the game has not ended
+    // (its ending reached).
+    bool InGame() const;
+    bool Ended() const;
+    // The state hash of the last frame (0 without a game task).
+    uint64_t Hash() const;
+
+    const std::string& error() const { return error_; }
+
+  private:
+    bool Fail(std::string why);
+    bool WaitForSetUp();
+    bool Request(int scene, int from);
+
+    bool open_ = false;
+    plat::NullInput* keyboard_ = nullptr;
+    InputInf* input_ = nullptr;  // the input task made here, if any
+    std::string savedFolder_;
+    std::string archivePath_;
+    std::string error_;
+};
