@@ -1,9 +1,7 @@
 // Stage 1's timeline: its sections in order within two minutes, every aim
 // mode and the main transform steps in its waves; its boss's second card
-// far busier on Lunatic than on Easy, nearly filling the pools; and the
-// whole stage, played through the program's own set-up without a key
-// pressed, ending on every difficulty within its bound, past the mid-boss
-// and both cards.
+// far busier on Lunatic than on Easy, nearly filling the pools. The whole
+// stage played on every difficulty is the route's test (replay_demo_test).
 #include "tools/lib/demo_timeline.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -20,9 +16,7 @@
 
 #include "bullet/bullet.h"
 #include "bullet/laser.h"
-#include "core/loading.h"
 #include "core/log.h"
-#include "core/main.h"
 #include "core/mother.h"
 #include "core/pad.h"
 #include "core/rand.h"
@@ -207,124 +201,5 @@ TEST_F(DemoBossDensityTest, TheSecondCardNearlyFillsThePoolsOnLunaticAndStaysSpa
     EXPECT_LT(easy.lasers * 4, lunatic.lasers) << easy.lasers;
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
-
-// Stage 1 played through the program's scene switch and module table, as
-// the title starts a game, with no key pressed.
-class DemoStageRunTest : public SpriteTest, public ::testing::WithParamInterface<int> {
-  protected:
-    void SetUp() override {
-        SpriteTest::SetUp();
-        // A whole stage under the sanitizers: each difficulty runs as its
-        // own test with a longer time limit (stage.timeline.*).
-        if (std::getenv("QELO_LONG_TESTS") == nullptr) {
-            skipped_ = true;
-            GTEST_SKIP() << "runs as stage.timeline";
-        }
-        for (ArcSource& f : DemoDataFiles()) AddFile(f.name, std::move(f.data));
-        savedFolder_ = g_app.dataFolder;
-        g_app.dataFolder = dir.str();
-        std::filesystem::create_directories(dir / "replay");
-        archivePath_ = (dir / "test.dat").string();
-        g_mother.archiveName = archivePath_.c_str();
-        g_mother.flags = 0x880;
-        g_gameModules = ProgramGameModules();
-        g_gameModules.calls.soundQueueEmpty = [] { return true; };
-        // A player out of lives plays on: no game-over menu.
-        g_gameModules.rows[kGmPause] = GameModuleRow{};
-        g_mother.modules = ProgramSceneModules();
-        g_mother.modules.createLoading = {};
-        for (const LoadingModuleRow& row : g_loadingModules) {
-            if (row.preload) {
-                ASSERT_EQ(row.preload(), 0);
-            }
-        }
-        TickUntilLoaded();
-        ASSERT_EQ(g_mother.RegisterFuncs(), 0);
-        chains.RunCalc();
-    }
-    void TearDown() override {
-        if (skipped_) {
-            SpriteTest::TearDown();
-            return;
-        }
-        if (g_gameTask != nullptr) Request(kSceneTitle);
-        g_mother.Shutdown();
-        g_mother.modules = {};
-        gameModuleRun(kGmEffect, kGmDestroy);
-        for (const LoadingModuleRow& row : g_loadingModules) {
-            if (row.unload) row.unload();
-        }
-        g_gameModules = ProgramGameModules();
-        g_gameState.sides[0].status = nullptr;
-        g_mother.archiveName = "qelotr.dat";
-        g_app.dataFolder = savedFolder_;
-        *g_inputState[InputInf::kRecordPlayer1] = InputStateInf{};
-        SpriteTest::TearDown();
-    }
-
-    void WaitForSetUp() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (g_mother.subThread.IsRunning()) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "set-up never ended";
-            if (g_sprtCtrl != nullptr) g_sprtCtrl->postloadAnimTick();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    void Request(int scene, int from = kSceneGame) {
-        g_mother.curScene = from;
-        g_mother.SetNextSceneRaw(scene);
-        chains.RunCalc();
-        WaitForSetUp();
-    }
-
-  private:
-    bool skipped_ = false;
-    std::string savedFolder_;
-    std::string archivePath_;
-};
-
-TEST_P(DemoStageRunTest, StageOneEndsWithinItsBoundPastTheMidBossAndBothCards) {
-    const int rank = GetParam();
-    const GameSideInf side = g_gameState.sides[0];
-    g_gameState = GameStateInf();
-    g_gameState.sides[0] = side;
-    g_gameState.SetRank(rank);
-    g_gameState.SetStage(1);
-    Request(kSceneGame, kSceneTitle);
-    ASSERT_NE(g_gameTask, nullptr);
-    ASSERT_FALSE(g_gameTask->IsSetupFailed()) << g_log.Text();
-
-    // The timeline's last row: the closing dialogue with its key wait and
-    // the clear screen; a little more for the stage's start and end.
-    const DemoTimelineRow& closing = DemoStage1Timeline().back();
-    const int bound = closing.frame + closing.frames + 300;
-    int frames = 0;
-    int midBossFrames = 0;
-    std::set<std::string> cards;
-    while (g_gameState.GetStage() == 1 && frames <= bound) {
-        g_inputState[InputInf::kRecordPlayer1]->Push(0);
-        chains.RunCalc();
-        WaitForSetUp();
-        if (g_gameTask == nullptr || g_gameState.GetStage() != 1) continue;
-        ++frames;
-        const CardInf* card = gameGetCard(0);
-        const bool cardActive = card != nullptr && card->IsActive();
-        if (cardActive) cards.insert(card->name);
-        EnemyCtrlInf* enemies = gameGetEnemyCtrl(0);
-        if (!cardActive && cards.empty() && enemies != nullptr && enemies->GetBoss(0) != nullptr)
-            ++midBossFrames;
-    }
-    EXPECT_EQ(g_gameState.GetStage(), 2) << "stage 1 still running after " << frames << " frames";
-    EXPECT_LE(frames, bound);
-    // The mid-boss held its slot until its time ran out.
-    EXPECT_GE(midBossFrames, kDemoMidBossFrames);
-    EXPECT_EQ(cards, (std::set<std::string>{kDemoCardName, kDemoCard2Name}));
-    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryDifficulty, DemoStageRunTest, ::testing::Values(0, 1, 2, 3),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(kRankNames[info.param]);
-                         });
 
 }  // namespace

@@ -117,7 +117,8 @@ void AddDemoBoss(EclFile& file) {
         .Label("fire");
     constexpr int kTurns = 6;
     for (int k = 0; k < kTurns; ++k) {
-        boss.Op(kOpShotAngle, 0, {0, 0.07 * k, 0.0}).Op(kOpFire, 0, {0}).Wait(0, 8);
+        boss.Op(kOpShotAngle, 0, {0, 0.07 * k, 0.0}).Op(kOpFire, 0, {0});
+        boss.Op(kOpRankWait, 0, {20, 8, 8, 8});
     }
     boss.Jump(0, "fire", 0).Return();
 
@@ -134,7 +135,7 @@ void AddDemoBoss(EclFile& file) {
         .OpCard(kOpCardByRank, 0, kDemoCard2Id, kDemoCard2Frames, 0, kDemoCard2Name)
         .Op(kOpShotType, 0, {0, kDemoBulletType, 5})
         .Op(kOpShotSpeed, 0, {0, 1.0, 1.2})
-        .Op(kOpRankInt, 0, {EclOperand::IntVar(kVarI3), 16, 24, 40, 64})
+        .Op(kOpRankInt, 0, {EclOperand::IntVar(kVarI3), 8, 24, 40, 64})
         .Op(kOpShotCount, 0, {0, EclOperand::IntVar(kVarI3), 2})
         .Op(kOpShotAim, 0, {0, 7})
         .Op(kOpShotType, 0, {1, kDemoLaserType, kDemoLineColour})
@@ -145,7 +146,7 @@ void AddDemoBoss(EclFile& file) {
         .Op(kOpShotAngle, 0, {0, 0.0, 0.0})
         .Op(kOpFire, 0, {0});
     // Laser k of the fan joins on the first difficulty whose count covers it.
-    constexpr int kFanFrom[] = {2, 4, 8, 28};
+    constexpr int kFanFrom[] = {0, 4, 8, 28};
     for (int k = 0; k < kFanFrom[3]; ++k) {
         int rank = 0;
         while (k >= kFanFrom[rank]) ++rank;
@@ -154,10 +155,10 @@ void AddDemoBoss(EclFile& file) {
             kPi / 2.0f + 0.1f * static_cast<float>((k + 1) / 2) * (k % 2 == 0 ? 1.0f : -1.0f);
         card2.Op(kOpShotAngle, 0, {1, angle, 0.0}, opts).Op(kOpLaserLine, 0, {1}, opts);
     }
-    card2.Op(kOpRankWait, 0, {30, 20, 12, 6})
+    card2.Op(kOpRankWait, 0, {50, 20, 12, 6})
         .Op(kOpShotAngle, 0, {0, 0.1, 0.0})
         .Op(kOpFire, 0, {0})
-        .Op(kOpRankWait, 0, {30, 20, 12, 6})
+        .Op(kOpRankWait, 0, {50, 20, 12, 6})
         .Jump(0, "fire", 0)
         .Return();
     file.Add(kBossDownFunction).Frame(0).Op(kOpCardEnd, 0, {}).Op(kOpDie, 0, {}).Return();

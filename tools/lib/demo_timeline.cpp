@@ -75,6 +75,7 @@ constexpr int kSwarmGauge = 60;
 constexpr uint8_t FromRank(int rank) {
     return static_cast<uint8_t>((0xFFu << rank) & 0xFFu);
 }
+constexpr uint8_t kEasyOnly = 0x01;
 
 EclOperand IntVar(int id) {
     return EclOperand::IntVar(id);
@@ -227,7 +228,9 @@ void AddInfiniteEnemy(EclFile& file) {
     LaserEnemyHead(f);
     f.Op(kOpShotType, 0, {1, kDemoLaserType, kDemoInfiniteColour})
         .Op(kOpShotSpeed, 0, {1, 8.0, 8.0})
-        .Op(kOpLaserSizes, 0, {1, 0.0, 520.0, 0.0, 20.0})
+        // On Easy the sweep stops short of the lower field.
+        .Op(kOpLaserSizes, 0, {1, 0.0, 280.0, 0.0, 20.0}, EclOpts{kEasyOnly, 0})
+        .Op(kOpLaserSizes, 0, {1, 0.0, 520.0, 0.0, 20.0}, EclOpts{FromRank(1), 0})
         .Op(kOpLaserTimes, 0, {1, 60, 20, 100, 20, 0});
     constexpr int kSweepers = 4;
     for (int k = 0; k < kSweepers; ++k) {
@@ -301,14 +304,14 @@ void AddTreasureEnemy(EclFile& file) {
         .Op(kOpDropScatter, 0, {80.0f, 64.0f})
         .Op(kOpShotType, 0, {0, kDemoBulletType, 1})
         .Op(kOpShotSpeed, 0, {0, 1.2, 2.4})
-        .Op(kOpRankInt, 0, {IntVar(kVarI3), 12, 20, 28, 40})
+        .Op(kOpRankInt, 0, {IntVar(kVarI3), 8, 20, 28, 40})
         .Op(kOpShotCount, 0, {0, IntVar(kVarI3), 3})
         .Op(kOpShotAim, 0, {0, 5})
         .Op(kOpShotAngle, 0, {0, 0.0, 0.05})
         .Wait(0, 60)
         .Label("fire")
         .Op(kOpFire, 0, {0});
-    RankWait(f, {90, 60, 45, 30});
+    RankWait(f, {120, 60, 45, 30});
     f.Jump(0, "fire", 0).Return();
     file.Add(kTreasureDeath)
         .Frame(0)
@@ -352,9 +355,9 @@ void AddMidBoss(EclFile& file) {
         .Op(kOpDropScatter, 0, {96.0f, 64.0f})
         .OpString(kOpEvent, 0, {0, 1, kDemoMidBossFrames}, kMidBossDown)
         .Op(kOpPath, 0, {60, kEaseOut, 0.0f, 112.0f});
-    const DemoPattern pairs{nullptr,         9,  {8, 12, 16, 24},  4, 0.0f, 0.08f, 1.4f, 2.6f,
-                            kDemoBulletType, 14, {60, 40, 30, 20}, {}};
-    const DemoPattern fan{nullptr, 0, {3, 5, 7, 11}, 2, 0.0f, 0.18f, 2.4f, 1.8f, 8, 5, {}, {}};
+    const DemoPattern pairs{nullptr,         9,  {4, 12, 16, 24},  4, 0.0f, 0.08f, 1.4f, 2.6f,
+                            kDemoBulletType, 14, {90, 40, 30, 20}, {}};
+    const DemoPattern fan{nullptr, 0, {2, 5, 7, 11}, 2, 0.0f, 0.18f, 2.4f, 1.8f, 8, 5, {}, {}};
     SetUpPattern(f, 0, pairs);
     SetUpPattern(f, 1, fan);
     f.Wait(0, 60).Label("fire");
@@ -477,45 +480,45 @@ const std::vector<DemoPattern>& DemoTimelinePatterns() {
     // clang-format off
     static const std::vector<DemoPattern> patterns = {
         // The thirteen aim modes.
-        {"EnmFanAimed", 0, {3, 5, 7, 9}, 1, 0.0f, 0.2f, 2.0f, 2.0f, T, 9, {90, 60, 45, 30}, {}},
-        {"EnmFan", 1, {4, 6, 8, 12}, 2, kDown, 0.25f, 2.2f, 1.6f, 0, 9, {90, 60, 45, 30}, {}},
-        {"EnmRingAimed", 2, {8, 12, 16, 24}, 2, 0.0f, 0.1f, 1.8f, 1.4f, T, 7, {100, 70, 50, 35}, {}},
-        {"EnmRing", 3, {8, 12, 20, 28}, 1, 0.0f, 0.0f, 1.6f, 1.6f, 8, 7, {100, 70, 50, 35}, {}},
-        {"EnmHalfAimed", 4, {6, 10, 14, 20}, 1, 0.0f, 0.0f, 1.8f, 1.8f, T, 1, {90, 60, 45, 30}, {}},
-        {"EnmHalfRing", 5, {6, 10, 14, 20}, 2, 0.0f, 0.15f, 1.8f, 1.4f, T, 1, {90, 60, 45, 30}, {}},
-        {"EnmRandom", 6, {4, 8, 12, 18}, 1, kDown, 0.8f, 2.0f, 2.0f, 3, 10, {40, 25, 18, 12}, {}},
-        {"EnmRingScatter", 7, {10, 16, 24, 32}, 1, 0.0f, 0.0f, 1.0f, 1.2f, 8, 14, {100, 70, 50, 35}, {}},
-        {"EnmSpray", 8, {6, 10, 16, 24}, 1, kDown, 1.0f, 1.0f, 1.5f, 3, 0, {50, 35, 25, 16}, {}},
-        {"EnmMirrorAimed", 9, {4, 6, 8, 12}, 4, 0.0f, 0.12f, 1.4f, 2.4f, T, 5, {100, 70, 50, 35}, {}},
-        {"EnmMirror", 10, {4, 6, 8, 12}, 4, 0.0f, 0.12f, 1.4f, 2.4f, T, 5, {100, 70, 50, 35}, {}},
-        {"EnmEllipse", 11, {12, 16, 24, 32}, 1, 0.3f, 0.0f, 2.4f, 1.0f, 8, 15, {100, 70, 50, 35}, {}},
-        {"EnmFlat", 12, {12, 16, 24, 32}, 1, 0.0f, 0.0f, 2.0f, 0.6f, 8, 10, {100, 70, 50, 35}, {}},
+        {"EnmFanAimed", 0, {2, 5, 7, 9}, 1, 0.0f, 0.2f, 2.0f, 2.0f, T, 9, {135, 60, 45, 30}, {}},
+        {"EnmFan", 1, {2, 6, 8, 12}, 2, kDown, 0.25f, 2.2f, 1.6f, 0, 9, {135, 60, 45, 30}, {}},
+        {"EnmRingAimed", 2, {5, 12, 16, 24}, 2, 0.0f, 0.1f, 1.8f, 1.4f, T, 7, {150, 70, 50, 35}, {}},
+        {"EnmRing", 3, {5, 12, 20, 28}, 1, 0.0f, 0.0f, 1.6f, 1.6f, 8, 7, {150, 70, 50, 35}, {}},
+        {"EnmHalfAimed", 4, {4, 10, 14, 20}, 1, 0.0f, 0.0f, 1.8f, 1.8f, T, 1, {135, 60, 45, 30}, {}},
+        {"EnmHalfRing", 5, {4, 10, 14, 20}, 2, 0.0f, 0.15f, 1.8f, 1.4f, T, 1, {135, 60, 45, 30}, {}},
+        {"EnmRandom", 6, {2, 8, 12, 18}, 1, kDown, 0.8f, 2.0f, 2.0f, 3, 10, {60, 25, 18, 12}, {}},
+        {"EnmRingScatter", 7, {6, 16, 24, 32}, 1, 0.0f, 0.0f, 1.0f, 1.2f, 8, 14, {150, 70, 50, 35}, {}},
+        {"EnmSpray", 8, {4, 10, 16, 24}, 1, kDown, 1.0f, 1.0f, 1.5f, 3, 0, {75, 35, 25, 16}, {}},
+        {"EnmMirrorAimed", 9, {2, 6, 8, 12}, 4, 0.0f, 0.12f, 1.4f, 2.4f, T, 5, {150, 70, 50, 35}, {}},
+        {"EnmMirror", 10, {2, 6, 8, 12}, 4, 0.0f, 0.12f, 1.4f, 2.4f, T, 5, {150, 70, 50, 35}, {}},
+        {"EnmEllipse", 11, {7, 16, 24, 32}, 1, 0.3f, 0.0f, 2.4f, 1.0f, 8, 15, {150, 70, 50, 35}, {}},
+        {"EnmFlat", 12, {7, 16, 24, 32}, 1, 0.0f, 0.0f, 2.0f, 0.6f, 8, 10, {150, 70, 50, 35}, {}},
         // Speed changes: speeding up, braking to a crawl and surging on, a
         // factor, turning into spirals, stopping and re-aiming.
-        {"EnmAccel", 0, {3, 5, 7, 9}, 1, 0.0f, 0.3f, 0.5f, 0.5f, T, 14, {90, 60, 45, 30},
+        {"EnmAccel", 0, {2, 5, 7, 9}, 1, 0.0f, 0.3f, 0.5f, 0.5f, T, 14, {135, 60, 45, 30},
          {{2, {60, 0, 0, 0}, {0.04f, kKeep, 0.0f, 0.0f}}}},
-        {"EnmBrake", 3, {8, 12, 16, 24}, 1, 0.0f, 0.0f, 3.0f, 3.0f, T, 9, {100, 70, 50, 35},
+        {"EnmBrake", 3, {5, 12, 16, 24}, 1, 0.0f, 0.0f, 3.0f, 3.0f, T, 9, {150, 70, 50, 35},
          {{21, {40, 0, 0, 0}, {0.4f, kKeep, 0.0f, 0.0f}},
           {30, {30, 0, 0, 0}, {0.0f, 0.0f, 0.0f, 0.0f}},
           {21, {60, 0, 0, 0}, {2.6f, kKeep, 0.0f, 0.0f}}}},
-        {"EnmSurge", 2, {6, 10, 14, 20}, 1, 0.0f, 0.0f, 0.8f, 0.8f, 8, 1, {100, 70, 50, 35},
+        {"EnmSurge", 2, {4, 10, 14, 20}, 1, 0.0f, 0.0f, 0.8f, 0.8f, 8, 1, {150, 70, 50, 35},
          {{32, {60, 0, 0, 0}, {3.0f, kKeep, 0.0f, 0.0f}}}},
-        {"EnmSpiral", 5, {6, 8, 12, 16}, 1, 0.0f, 0.0f, 1.6f, 1.6f, T, 7, {60, 40, 30, 20},
+        {"EnmSpiral", 5, {4, 8, 12, 16}, 1, 0.0f, 0.0f, 1.6f, 1.6f, T, 7, {90, 40, 30, 20},
          {{3, {90, 0, 0, 0}, {0.0f, 0.015f, 0.0f, 0.0f}}}},
-        {"EnmRedirect", 3, {6, 10, 14, 20}, 1, 0.0f, 0.0f, 2.0f, 2.0f, T, 5, {100, 70, 50, 35},
+        {"EnmRedirect", 3, {4, 10, 14, 20}, 1, 0.0f, 0.0f, 2.0f, 2.0f, T, 5, {150, 70, 50, 35},
          {{4, {30, 2, 0, 0}, {kAimed, 2.2f, 0.0f, 0.0f}}}},
         // Paths: bouncing off the side walls, homing, refiring and wrapping.
-        {"EnmBounce", 1, {4, 6, 10, 14}, 1, kDown, 0.5f, 2.4f, 2.4f, T, 10, {70, 50, 35, 25},
+        {"EnmBounce", 1, {2, 6, 10, 14}, 1, kDown, 0.5f, 2.4f, 2.4f, T, 10, {105, 50, 35, 25},
          {{6, {2, 4 | 8, 0, 0}, {-999.0f, 0.0f, 0.0f, 0.0f}}}},
-        {"EnmHoming", 3, {6, 8, 12, 16}, 1, 0.0f, 0.0f, 1.5f, 1.5f, 8, 14, {100, 70, 50, 35},
+        {"EnmHoming", 3, {4, 8, 12, 16}, 1, 0.0f, 0.0f, 1.5f, 1.5f, 8, 14, {150, 70, 50, 35},
          {{31, {60, 0, 0, 0}, {2.0f, 0.0f, 0.04f, 0.0f}}}},
         // Each bullet bursts into a small ring after a second: the ring's
         // first step is the list's end.
-        {"EnmRefire", 0, {1, 2, 3, 5}, 1, 0.0f, 0.3f, 1.5f, 1.5f, 8, 1, {90, 70, 50, 35},
+        {"EnmRefire", 0, {1, 2, 3, 5}, 1, 0.0f, 0.3f, 1.5f, 1.5f, 8, 1, {135, 70, 50, 35},
          {{30, {60, 0, 0, 0}, {0.0f, 0.0f, 0.0f, 0.0f}},
           {13, {3, 3, 6, 1}, {0.0f, 0.0f, 1.6f, 1.6f}},
           {0, {T, 9, 1, 0}, {0.0f, 0.0f, 0.0f, 0.0f}}}},
-        {"EnmWrap", 1, {3, 5, 7, 9}, 1, kDown, 0.6f, 1.6f, 1.6f, T, 15, {80, 60, 45, 30},
+        {"EnmWrap", 1, {2, 5, 7, 9}, 1, kDown, 0.6f, 1.6f, 1.6f, T, 15, {120, 60, 45, 30},
          {{12, {1, 4 | 8, 0, 0}, {0.0f, 0.0f, 0.0f, 0.0f}}}},
     };
     // clang-format on
