@@ -123,7 +123,7 @@ void AddDemoBoss(EclFile& file) {
     boss.Jump(0, "fire", 0).Return();
 
     // The second card: the first one's bullets turned into items, then
-    // rings of scattered speeds and fans of line lasers, wider on harder
+    // rings of scattered speeds and, from Normal on, fans of line lasers, wider on harder
     // difficulties (the extra lasers carry rank masks); on Lunatic they
     // nearly fill the bullet and laser pools.
     EclFunction& card2 = file.Add(kBossCard2Function);
