@@ -13,7 +13,7 @@ prepare_config 3
 stage="boss"
 start_game
 hold z
-wait_trace 'dialogue 1' 150
+wait_trace 'dialogue 1' 240
 release z
 # The line reaches its balloon a few frames after the balloon: two
 # screenshots, looked at once the dialogue has been moved on.

@@ -32,8 +32,8 @@
 
 namespace {
 
-// Long enough for the stage's volleys to fill the playfield.
-constexpr int kFramesBefore = 420;
+// Long enough for the stage's second section to fill the playfield.
+constexpr int kFramesBefore = 690;
 // Well inside either bomb, once the orbs fly off.
 constexpr int kBombFrames = 120;
 

@@ -10,10 +10,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/log.h"
+#include "enemy/card.h"
+#include "enemy/enemyctl.h"
+#include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/playtrace.h"
 #include "game/replay.h"
@@ -22,6 +26,8 @@
 #include "tools/lib/demo_data.h"
 #include "tools/lib/demo_route.h"
 #include "tools/lib/demo_run.h"
+#include "tools/lib/demo_stage.h"
+#include "tools/lib/demo_timeline.h"
 
 namespace {
 
@@ -46,9 +52,11 @@ struct StageMilestones {
     int logo = -1;
     int defeat = -1;
     int dialogue = -1;
+    int midBoss = -1;  // a boss with no card up, before any card
     int card = -1;
     int clear = -1;
     uint64_t startHash = 0;
+    std::set<std::string> cards;  // the names of the cards declared
 };
 
 // What a run to the ending saw.
@@ -108,6 +116,12 @@ class ReplayDemoTest : public SpriteTest {
             first(m.dialogue, talking && !talkingBefore_ && !fresh);
             talkingBefore_ = talking;
             first(m.card, TraceValue(line, "card") >= 0);
+            const CardInf* card = gameGetCard(0);
+            const bool cardUp = card != nullptr && card->IsActive();
+            if (cardUp) m.cards.insert(card->name);
+            EnemyCtrlInf* enemies = gameGetEnemyCtrl(0);
+            first(m.midBoss,
+                  !cardUp && m.card < 0 && enemies != nullptr && enemies->GetBoss(0) != nullptr);
             first(m.clear, TraceValue(line, "clear") >= 0);
             // Defeats count over the whole game.
             const int64_t defeated = TraceValue(line, "defeated");
@@ -127,7 +141,8 @@ class ReplayDemoTest : public SpriteTest {
     bool talkingBefore_ = false;
 };
 
-// Every stage was played, each within its bound.
+// Every stage was played, each within its bound; stage 1 past its mid-boss
+// and its boss's two cards.
 void ExpectStagesWithinBounds(const RunRecord& r) {
     EXPECT_TRUE(r.ended) << "the ending was not reached";
     for (const auto& [stage, bound] : kStageBounds) {
@@ -135,6 +150,9 @@ void ExpectStagesWithinBounds(const RunRecord& r) {
         ASSERT_TRUE(r.stages.count(stage));
         EXPECT_LE(r.stages.at(stage).frames, bound);
     }
+    const StageMilestones& first = r.stages.at(kFirstStage);
+    EXPECT_GE(first.midBoss, 0) << "no mid-boss";
+    EXPECT_EQ(first.cards, (std::set<std::string>{kDemoCardName, kDemoCard2Name}));
 }
 
 TEST_F(ReplayDemoTest, TheRouteClearsEasyWithItsMilestonesInOrder) {
@@ -151,6 +169,8 @@ TEST_F(ReplayDemoTest, TheRouteClearsEasyWithItsMilestonesInOrder) {
         EXPECT_GT(m.defeat, m.logo);
         EXPECT_GT(m.dialogue, m.defeat);
         if (stage == kFirstStage) {
+            EXPECT_GT(m.midBoss, m.defeat);
+            EXPECT_GT(m.dialogue, m.midBoss);
             EXPECT_GT(m.card, m.dialogue);
             EXPECT_GT(m.clear, m.card);
         } else {

@@ -9,11 +9,11 @@
 #include "tools/lib/demo_background.h"
 #include "tools/lib/demo_front.h"
 #include "tools/lib/demo_stone.h"
+#include "tools/lib/demo_timeline.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
 
-constexpr const char* kWaveFunction = "Wave1";
 constexpr int kIdlePoll = 600;
 constexpr int kCell = 32;
 
@@ -67,13 +67,18 @@ constexpr int16_t kOpBossSlot = 512;                  // slot
 constexpr int16_t kOpEvent = 514;                     // index, life threshold, time limit, function
 constexpr int16_t kOpDialogue = 518;                  // dialogue (or music / stage end)
 constexpr int16_t kOpWaitDialogue = 519;
-constexpr int16_t kOpWaitBosses = 520;
-constexpr int16_t kOpCard = 522;  // id, frames, boss record, name
 constexpr int16_t kOpCardEnd = 523;
 constexpr int16_t kOpDie = 560;
 constexpr int kDemoBossAnmIndex = 3;
 constexpr int kEndOfStage = -2;
 constexpr const char* kBossDownFunction = "BossDown";
+constexpr const char* kBossCard2Function = "BossCard2";
+constexpr int16_t kOpCardByRank = 531;     // id + rank, frames, boss record, name
+constexpr int16_t kOpCancelToItems = 712;  // width, height
+constexpr int16_t kOpRankInt = 529;        // variable, Easy, Normal, Hard, Lunatic
+constexpr int16_t kOpRankWait = 542;       // Easy, Normal, Hard, Lunatic frames
+constexpr int kVarI3 = -9982;
+constexpr int kDemoCard1Id = 0;
 
 // The closing dialogue (which opens the stage clear screen), the stage's
 // end, and the main context waiting on.
@@ -87,17 +92,12 @@ void AddDemoStageEnd(EclFunction& main) {
         .Return();
 }
 
-// The boss sequence at the end of the stage's main context.
-void AddDemoBoss(EclFile& file, EclFunction& main) {
-    main.Op(kOpDialogue, 0, {0})
-        .Op(kOpWaitDialogue, 0, {})
-        .OpString(kOpSpawnAt, 0, {}, kDemoBossFunction, {0.0f, 96.0f, kDemoBossLife, 0, 0})
-        .Op(kOpWaitBosses, 0, {});
-    AddDemoStageEnd(main);
-
-    // In boss slot 0 with a time limit (its life event fires when it is shot
-    // down to 1 or time runs out), the card declared at once; rings of 16
-    // turning a little each volley.
+// The boss: in boss slot 0, each card with its time limit (its life event
+// fires when it is shot down to 1 or time runs out). Cards are declared
+// from multiples of 4, so each difficulty keeps its own record.
+void AddDemoBoss(EclFile& file) {
+    // The first card at once: rings turning a little each volley, more
+    // bullets to a ring on harder difficulties.
     EclFunction& boss = file.Add(kDemoBossFunction);
     boss.Frame(0)
         .Op(kOpAnmFile, 0, {kDemoBossAnmIndex})
@@ -105,20 +105,62 @@ void AddDemoBoss(EclFile& file, EclFunction& main) {
         .Op(kOpHurtSize, 0, {48.0f, 48.0f})
         .Op(kOpBossSlot, 0, {0})
         .Op(kOpLife, 0, {kDemoBossLife})
-        .OpString(kOpEvent, 0, {0, 1, kDemoCardFrames}, kBossDownFunction)
-        .OpCard(kOpCard, 0, 0, kDemoCardFrames, 0, kDemoCardName)
+        .OpString(kOpEvent, 0, {0, 1, kDemoCardFrames}, kBossCard2Function)
+        .OpCard(kOpCardByRank, 0, kDemoCard1Id, kDemoCardFrames, 0, kDemoCardName)
         .Op(kOpShotType, 0, {0, kDemoBulletType, kDemoBulletColour})
         .Op(kOpShotSpeed, 0, {0, 1.6, 1.6})
-        .Op(kOpShotCount, 0, {0, 16, 1})
+        .Op(kOpRankInt, 0, {EclOperand::IntVar(kVarI3), 12, 16, 24, 32})
+        .Op(kOpShotCount, 0, {0, EclOperand::IntVar(kVarI3), 1})
         .Op(kOpShotAim, 0, {0, 3})
         // Two quiet seconds show the card's name and bonus on a clear field.
         .Wait(0, 120)
         .Label("fire");
     constexpr int kTurns = 6;
     for (int k = 0; k < kTurns; ++k) {
-        boss.Op(kOpShotAngle, 0, {0, 0.07 * k, 0.0}).Op(kOpFire, 0, {0}).Wait(0, 8);
+        boss.Op(kOpShotAngle, 0, {0, 0.07 * k, 0.0}).Op(kOpFire, 0, {0});
+        boss.Op(kOpRankWait, 0, {20, 8, 8, 8});
     }
     boss.Jump(0, "fire", 0).Return();
+
+    // The second card: the first one's bullets turned into items, then
+    // rings of scattered speeds and, from Normal on, fans of line lasers, wider on harder
+    // difficulties (the extra lasers carry rank masks); on Lunatic they
+    // nearly fill the bullet and laser pools.
+    EclFunction& card2 = file.Add(kBossCard2Function);
+    card2.Frame(0)
+        .Op(kOpCardEnd, 0, {})
+        .Op(kOpCancelToItems, 0, {800.0f, 900.0f})
+        .Op(kOpLife, 0, {kDemoBossLife})
+        .OpString(kOpEvent, 0, {0, 1, kDemoCard2Frames}, kBossDownFunction)
+        .OpCard(kOpCardByRank, 0, kDemoCard2Id, kDemoCard2Frames, 0, kDemoCard2Name)
+        .Op(kOpShotType, 0, {0, kDemoBulletType, 5})
+        .Op(kOpShotSpeed, 0, {0, 1.0, 1.2})
+        .Op(kOpRankInt, 0, {EclOperand::IntVar(kVarI3), 8, 24, 40, 64})
+        .Op(kOpShotCount, 0, {0, EclOperand::IntVar(kVarI3), 2})
+        .Op(kOpShotAim, 0, {0, 7})
+        .Op(kOpShotType, 0, {1, kDemoLaserType, kDemoLineColour})
+        .Op(kOpShotSpeed, 0, {1, 2.0, 2.0})
+        .Op(kOpLaserSizes, 0, {1, 0.0, 60.0, 0.0, 8.0})
+        .Wait(0, 60)
+        .Label("fire")
+        .Op(kOpShotAngle, 0, {0, 0.0, 0.0})
+        .Op(kOpFire, 0, {0});
+    // Laser k of the fan joins on the first difficulty whose count covers it.
+    constexpr int kFanFrom[] = {0, 4, 8, 28};
+    for (int k = 0; k < kFanFrom[3]; ++k) {
+        int rank = 0;
+        while (k >= kFanFrom[rank]) ++rank;
+        const EclOpts opts{static_cast<uint8_t>((0xFFu << rank) & 0xFFu), 0};
+        const float angle =
+            kPi / 2.0f + 0.1f * static_cast<float>((k + 1) / 2) * (k % 2 == 0 ? 1.0f : -1.0f);
+        card2.Op(kOpShotAngle, 0, {1, angle, 0.0}, opts).Op(kOpLaserLine, 0, {1}, opts);
+    }
+    card2.Op(kOpRankWait, 0, {50, 20, 12, 6})
+        .Op(kOpShotAngle, 0, {0, 0.1, 0.0})
+        .Op(kOpFire, 0, {0})
+        .Op(kOpRankWait, 0, {50, 20, 12, 6})
+        .Jump(0, "fire", 0)
+        .Return();
     file.Add(kBossDownFunction).Frame(0).Op(kOpCardEnd, 0, {}).Op(kOpDie, 0, {}).Return();
 }
 
@@ -126,7 +168,7 @@ void AddDemoBoss(EclFile& file, EclFunction& main) {
 void AddDemoWave(EclFile& file) {
     // Each spawn hands its path to the new enemy in F0-F2, which a spawned
     // enemy copies from its spawner.
-    EclFunction& wave = file.Add(kWaveFunction);
+    EclFunction& wave = file.Add(kDemoWaveFunction);
     wave.Frame(0);
     int previous = 0;
     for (const DemoStageSpawn& s : DemoStage1Wave()) {
@@ -205,25 +247,20 @@ const std::vector<DemoStageSpawn>& DemoStage1Wave() {
 EclFile DemoStage1Ecl() {
     EclFile file;
     file.anims = {kDemoEnemyAnm, kDemoBossAnm};
-    // The stage runs its wave a few times, then the boss; the main context
-    // waits on once the stage has ended.
+    // The main context runs the timeline; it waits on once the stage has
+    // ended.
     EclFunction& main = file.Add("main");
     // Unseen and untouchable: the dialogue's kill-all passes it by.
-    main.Frame(0)
-        .Op(kOpSetFlags, 0, {kMainFlags})
-        .Op(kOpStageLogo, 0, {})
-        .OpString(kOpSpawnAt, 0, {}, kDemoLaserFunction, {0.0f, 48.0f, 30000, 0, 0});
-    // A mark and a reward for every wave passed.
-    for (int n = 0; n < kDemoBossWaves; ++n)
-        main.Call(0, kWaveFunction).Op(kOpMarks, 0, {n + 1}).Op(kOpScore, 0, {kDemoWaveReward});
-    AddDemoBoss(file, main);
+    main.Frame(0).Op(kOpSetFlags, 0, {kMainFlags}).Op(kOpStageLogo, 0, {});
+    DemoAddStage1Timeline(file, main);
+    AddDemoBoss(file);
     AddDemoWave(file);
 
     constexpr float kStill = -999999.0f;  // a step operand that keeps the value
     constexpr int kTopAndRight = 1 | 8;
     const int line = kDemoLineColour, inf = kDemoInfiniteColour, curve = kDemoCurveColour;
-    file.Add(kDemoLaserFunction)
-        .Frame(0)
+    EclFunction& lasers = file.Add(kDemoLaserFunction);
+    lasers.Frame(0)
         .Op(kOpAnmFile, 0, {kDemoEnemyAnmIndex})
         .Op(kOpDirSprite, 0, {0, 0})
         .Op(kOpMainSprite, 0, {1, kDemoRingSparkScript})
@@ -261,19 +298,23 @@ EclFile DemoStage1Ecl() {
         .Op(kOpShotAngle, 0, {5, 0.3, 0.35})
         .Op(kOpStep, 0, {5, 0, 0, 30, 40, 0, 0.0, 0.0})
         .Op(kOpStepLong, 0, {5, 1, 0, 27, 0, kDemoLaserType, line, 1, kStill, 3.0, 0.0, 50.0})
-        .Op(kOpStepLong, 0, {5, 2, 0, 0, -1, -1, 3, 0, 0.0, 6.0, 0.0, 0.0})
-        .Label("fire")
-        .Op(kOpLaserLine, 0, {1})
-        .Wait(0, 30)
-        .Op(kOpLaserInfinite, 0, {2, 1})
-        .Op(kOpLaserTurn, 0, {1, -0.004})
-        .Wait(0, 30)
-        .Op(kOpLaserCurve, 0, {3})
-        .Op(kOpLaserCancel, 0, {2})
-        .Op(kOpLaserBeam, 0, {4, 2})
-        .Op(kOpFire, 0, {5})
-        .Wait(0, 150)
-        .Jump(0, "fire", 0)
+        .Op(kOpStepLong, 0, {5, 2, 0, 0, -1, -1, 3, 0, 0.0, 6.0, 0.0, 0.0});
+    // A while of volleys, then up and away before the laser sections.
+    for (int cycle = 0; cycle < kDemoLaserCycles; ++cycle) {
+        lasers.Op(kOpLaserLine, 0, {1})
+            .Wait(0, 30)
+            .Op(kOpLaserInfinite, 0, {2, 1})
+            .Op(kOpLaserTurn, 0, {1, -0.004})
+            .Wait(0, 30)
+            .Op(kOpLaserCurve, 0, {3})
+            .Op(kOpLaserCancel, 0, {2})
+            .Op(kOpLaserBeam, 0, {4, 2})
+            .Op(kOpFire, 0, {5})
+            .Wait(0, 150);
+    }
+    lasers.Op(kOpLaserCancel, 0, {2})
+        .Op(kOpAngleSpeed, 0, {-kPi / 2.0f, 1.5})
+        .Wait(0, kIdlePoll)
         .Return();
     DemoAddStoneFunctions(file);
     return file;
@@ -286,7 +327,7 @@ EclFile DemoShortStageEcl() {
     main.Frame(0)
         .Op(kOpSetFlags, 0, {kMainFlags})
         .Op(kOpStageLogo, 0, {})
-        .Call(0, kWaveFunction)
+        .Call(0, kDemoWaveFunction)
         .Op(kOpMarks, 0, {1})
         .Op(kOpScore, 0, {kDemoWaveReward});
     AddDemoStageEnd(main);

@@ -3,10 +3,10 @@
 // (demo_background.h), and the side panel's, logo and dialogue files
 // (demo_front.h) every stage set-up loads.
 //
-// Stage 1 ("st01.ecl", with "st00.ecl" a copy for row 0) spawns waves of
-// enemies that fly straight and curving paths, firing volleys of several aim
-// modes, until they leave the playfield, then its boss; stages 2 and 3 send
-// one wave and end with their closing dialogue.
+// Stage 1 ("st01.ecl", with "st00.ecl" a copy for row 0) runs the two-minute
+// timeline of demo_timeline.h: waves, lasers, items, a mid-boss, the stone
+// gauge, then its boss; stages 2 and 3 send one wave and end with their
+// closing dialogue.
 #pragma once
 
 #include <vector>
@@ -27,7 +27,8 @@ inline constexpr int kDemoRingSparkRadius = 32;
 // Wave enemies leave this effect kind (a streak) where they appear.
 inline constexpr int kDemoAppearEffect = 2;
 
-// The function every enemy of a wave runs.
+// The first wave's function, and the function every enemy of it runs.
+inline constexpr const char* kDemoWaveFunction = "Wave1";
 inline constexpr const char* kDemoEnemyFunction = "EnmDrift";
 // Frames between the end of one stage-1 wave and the next one's first spawn.
 inline constexpr int kDemoWaveGap = 120;
@@ -72,13 +73,14 @@ inline constexpr int kDemoBulletType = 4;
 inline constexpr int kDemoBulletColour = 9;
 const std::vector<DemoStageSpawn>& DemoStage1Wave();
 
-// Stage 1's laser enemy ("EnmLasers") stays near the top and fires, over and
-// over, a line laser that reflects off the walls, an infinite laser through
+// Stage 1's laser enemy ("EnmLasers") stays near the top and fires,
+// kDemoLaserCycles times before it leaves, a line laser that reflects off the walls, an infinite laser through
 // its phases, a curve laser on a bending path, a beam laser, and a volley
 // whose bullets turn into short line lasers. The lasers are of one type in
 // colours nothing else on the playfield uses (their pictures in bullet.anm).
 // Its second sprite (slot 1) is the enemy file's ring spark.
 inline constexpr const char* kDemoLaserFunction = "EnmLasers";
+inline constexpr int kDemoLaserCycles = 11;
 inline constexpr int kDemoLaserType = 5;
 inline constexpr int kDemoLineColour = 2;      // yellow
 inline constexpr int kDemoInfiniteColour = 6;  // cyan
@@ -86,18 +88,17 @@ inline constexpr int kDemoCurveColour = 12;    // magenta
 inline constexpr uint32_t kDemoLineRgb = 0xFFFF40, kDemoInfiniteRgb = 0x40FFFF,
                           kDemoCurveRgb = 0xFF40FF;
 
-// Stage 1's boss: after kDemoBossWaves waves the stage's dialogue 0 runs (the
-// boss shows itself, its music starts), then the boss ("BossDemo", animation
-// index 3 from kDemoBossAnm) takes boss slot 0 with its life ring and time
-// limit and declares a timed, named spell card firing turning rings. Shot
-// down or out of time, it ends the card and dies; dialogue 1 runs and the
-// stage ends (StartMsg -2).
+// Stage 1's boss: at the end of its timeline (demo_timeline.h) the stage's
+// dialogue 0 runs (the boss shows itself, its music starts), then the boss
+// ("BossDemo", animation index 3 from kDemoBossAnm) takes boss slot 0 with
+// its life ring and declares a timed, named spell card firing turning rings.
+// Shot down or out of time, it declares its second card (kDemoCard2Name);
+// after that one it dies, dialogue 1 runs and the stage ends (StartMsg -2).
 inline constexpr const char* kDemoBossAnm = "stgboss.anm";
 inline constexpr const char* kDemoBossFunction = "BossDemo";
 inline constexpr const char* kDemoCardName = "Sign \"Rings\"";
-inline constexpr int kDemoBossWaves = 8;
 inline constexpr int kDemoBossLife = 2400;
-inline constexpr int kDemoCardFrames = 1800;
+inline constexpr int kDemoCardFrames = 900;
 // Its scripts: 0 the body, 12 the portrait, 13 and 21 the card's cut-ins,
 // 17 the dialogue figure.
 inline constexpr int kDemoBossScripts = 22;

@@ -1,0 +1,205 @@
+// Stage 1's timeline: its sections in order within two minutes, every aim
+// mode and the main transform steps in its waves; its boss's second card
+// far busier on Lunatic than on Easy, nearly filling the pools. The whole
+// stage played on every difficulty is the route's test (replay_demo_test).
+#include "tools/lib/demo_timeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "bullet/bullet.h"
+#include "bullet/laser.h"
+#include "core/log.h"
+#include "core/mother.h"
+#include "core/pad.h"
+#include "core/rand.h"
+#include "enemy/card.h"
+#include "enemy/enemyctl.h"
+#include "game/front.h"
+#include "game/game.h"
+#include "game/game_modules.h"
+#include "game/gamestate.h"
+#include "game/stage.h"
+#include "player/player.h"
+#include "sprite/effect.h"
+#include "support/play_status.h"
+#include "support/sprite_fixture.h"
+#include "tools/lib/demo_data.h"
+#include "tools/lib/demo_play.h"
+#include "tools/lib/demo_stage.h"
+
+namespace {
+
+constexpr const char* kRankNames[] = {"Easy", "Normal", "Hard", "Lunatic"};
+
+TEST(DemoTimeline, SectionsFollowEachOtherWithinTwoMinutesUpToTheClosingDialogue) {
+    const std::vector<DemoTimelineRow>& rows = DemoStage1Timeline();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front().frame, 0);
+    // Every section once, in the order of the stage, each starting once the
+    // one before has run its longest.
+    for (size_t r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(static_cast<int>(rows[r].section), static_cast<int>(r));
+        EXPECT_GT(rows[r].frames, 0);
+        if (r + 1 < rows.size()) {
+            EXPECT_LE(rows[r].frame + rows[r].frames, rows[r + 1].frame);
+        }
+    }
+    EXPECT_EQ(rows.back().section, DemoSection::kClosing);
+    // The bosses' rows are held on and last their time limits; the boss's
+    // last card ends within two minutes.
+    const auto boss = std::find_if(rows.begin(), rows.end(), [](const DemoTimelineRow& r) {
+        return r.section == DemoSection::kBoss;
+    });
+    ASSERT_NE(boss, rows.end());
+    EXPECT_EQ(boss->hold, DemoRowHold::kBosses);
+    EXPECT_GE(boss->frames, kDemoCardFrames + kDemoCard2Frames);
+    EXPECT_LE(boss->frame + boss->frames, kDemoStageFrames);
+    const auto mid = std::find_if(rows.begin(), rows.end(), [](const DemoTimelineRow& r) {
+        return r.section == DemoSection::kMidBoss;
+    });
+    ASSERT_NE(mid, rows.end());
+    EXPECT_EQ(mid->hold, DemoRowHold::kBosses);
+    EXPECT_GE(mid->frames, kDemoMidBossFrames);
+}
+
+TEST(DemoTimeline, WavesShowEveryAimModeAndTheTransformStepsDensestOnLunatic) {
+    std::set<int> aims, steps;
+    for (const DemoPattern& p : DemoTimelinePatterns()) {
+        SCOPED_TRACE(p.function);
+        aims.insert(p.aim);
+        for (const DemoStep& s : p.steps) steps.insert(s.kind);
+        // More bullets, more often, the harder the game.
+        for (int rank = 1; rank < 4; ++rank) {
+            EXPECT_GE(p.ways[rank], p.ways[rank - 1]);
+            EXPECT_LE(p.period[rank], p.period[rank - 1]);
+        }
+        EXPECT_GT(p.ways[3] * p.period[0], p.ways[0] * p.period[3]);
+    }
+    EXPECT_EQ(aims, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+    // Speed changes (2, 21, 32), turns (3), stop and re-aim (4), bounces
+    // (6), wraps (12), refiring (13) and homing (31).
+    for (int kind : {2, 3, 4, 6, 12, 13, 21, 31, 32}) EXPECT_EQ(steps.count(kind), 1u) << kind;
+}
+
+// The stage's boss on the demo data through the program's module table, its
+// first card left to time out: the second card declared on each
+// difficulty's own record, and its volleys.
+class DemoBossDensityTest : public SpriteTest {
+  protected:
+    void SetUp() override {
+        SpriteTest::SetUp();
+        saved_ = g_gameModules;
+        g_gameModules = ProgramGameModules();
+        input_ = std::make_unique<InputInf>();
+        for (ArcSource& f : DemoPlayFiles()) AddFile(f.name, std::move(f.data));
+        for (ArcSource& f : DemoStageFiles()) AddFile(f.name, std::move(f.data));
+    }
+    void TearDown() override {
+        gameModulesTearDown(GameTearDownInf{});
+        g_gameModules = saved_;
+        playerSetHooks(nullptr);
+        g_hitCtrlHooks = nullptr;
+        input_.reset();
+        g_gameState.SetRank(0);
+        g_gameState.SetStage(0);
+        g_gameState.sides[0].status = nullptr;
+        SpriteTest::TearDown();
+    }
+
+    // Builds the player, then the other modules, on a loader thread as a
+    // fresh game does, and spawns the boss; false when the set-up failed.
+    bool StartBoss(int rank) {
+        PlayerStatusInf& status = ResetPlayStatus();
+        status.SetLives(3);
+        g_gameState.SetRank(rank);
+        g_gameState.SetStage(1);
+        randGameplay().Seed(5);
+        GameBuildInf build;
+        build.row = stageGetRow(1);
+        std::atomic<bool> done = false;
+        int result = -1;
+        std::thread loader([&] {
+            result = gameModuleRun(kGmPlayer, kGmCreate, build);
+            if (result == 0) result = gameModulesBuild(build, 0);
+            done = true;
+        });
+        for (int tick = 0; !done && tick < 20000; ++tick) {
+            manager->postloadAnimTick();
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        if (!done) g_mother.SetQuitRequest(1);
+        loader.join();
+        if (result != 0) return false;
+        gameModulesResetStage();
+        gameModuleRun(kGmReplay, kGmEnable);
+        // No stone enemy comes out while the boss stays.
+        status.SetStoneEnemyThreshold(5000);
+        gameModulesEnableStart();
+        EnemyArgInf args;
+        args.position = {0.0f, 96.0f, 0.0f};
+        args.life = kDemoBossLife;
+        return gameGetEnemyCtrl(0)->Spawn(kDemoBossFunction, args, nullptr) != nullptr;
+    }
+
+    struct Peak {
+        int bullets = 0;
+        int lasers = 0;
+        int cardId = -1;
+        std::string cardName;
+    };
+    // The first card timed out, then the busiest of the second card's
+    // first seconds, with the player kept from dying (which would clear
+    // the field).
+    Peak SecondCard(int rank) {
+        Peak peak;
+        if (!StartBoss(rank)) return peak;
+        game_ = std::make_unique<GameInf>();
+        g_gameTask = game_.get();
+        constexpr int kSecondCardFrames = 420;
+        for (int f = 0; f < kDemoCardFrames + kSecondCardFrames; ++f) {
+            if (PlayerInf* p = gameGetPlayer(0)) p->SetInvincible(100);
+            RunFrame();
+            if (f < kDemoCardFrames + 10) continue;
+            peak.bullets = std::max(peak.bullets, gameGetBullets(0)->GetLiveCount());
+            peak.lasers = std::max(peak.lasers, gameGetLaser(0)->GetCount());
+            if (const CardInf* card = gameGetCard(0); card != nullptr && card->IsActive()) {
+                peak.cardId = card->cardId;
+                peak.cardName = card->name;
+            }
+        }
+        g_gameTask = nullptr;
+        gameModulesTearDown(GameTearDownInf{});
+        game_.reset();
+        return peak;
+    }
+
+    GameModuleTable saved_;
+    std::unique_ptr<InputInf> input_;
+    std::unique_ptr<GameInf> game_;
+};
+
+TEST_F(DemoBossDensityTest, TheSecondCardNearlyFillsThePoolsOnLunaticAndStaysSparseOnEasy) {
+    const Peak easy = SecondCard(0);
+    const Peak lunatic = SecondCard(3);
+    for (const auto& [rank, peak] : {std::pair{0, easy}, std::pair{3, lunatic}}) {
+        SCOPED_TRACE(kRankNames[rank]);
+        EXPECT_EQ(peak.cardName, kDemoCard2Name);
+        EXPECT_EQ(peak.cardId, kDemoCard2Id + rank);
+    }
+    EXPECT_GE(lunatic.bullets, BulletInf::kPoolSize * 9 / 10) << lunatic.bullets;
+    EXPECT_GE(lunatic.lasers, LaserInf::kMaxLasers * 3 / 4) << lunatic.lasers;
+    EXPECT_LT(easy.bullets * 4, lunatic.bullets) << easy.bullets;
+    EXPECT_LT(easy.lasers * 4, lunatic.lasers) << easy.lasers;
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+}  // namespace
