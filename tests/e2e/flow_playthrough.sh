@@ -209,7 +209,28 @@ done
 # The last clear screen closes by itself; the game ends, each first clear's
 # achievement slides in during the ending, and the title asks for a name.
 stage="ending"
-tries=15 page e2e-pt-ending.png banner
+# The banner shows from the stage's end until the ending's fade, some three
+# seconds of play: screenshots back to back until the title's ranking
+# shows, looked at afterwards.
+burst=0
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
+    burst=$((burst + 1))
+    snapshot "$id" e2e-pt-ending.png
+    cp "$shot" "$work/ending$burst.png"
+    python3 "$checks" "$shot" ranking > /dev/null 2>&1 && break
+done
+banner=0
+for n in $(seq "$burst"); do
+    if python3 "$checks" "$work/ending$n.png" banner > "$work/check" 2>&1; then
+        banner=1
+        cp "$work/ending$n.png" "$shots/e2e-pt-ending.png"
+        break
+    fi
+done
+cat "$work/check"
+[ "$banner" -eq 1 ] || fail "no achievement banner in $burst screenshots of the ending"
+note "ending"
 stage="ranking"
 tries=30 page e2e-pt-ranking.png ranking
 # Eight letters take the cursor to the end mark: A, then B to H.

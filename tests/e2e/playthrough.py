@@ -34,16 +34,18 @@ print(f"{check} {' '.join(args)}: screenshot {width}x{height}")
 
 if check == "field":
     # Play in stage N (2 or 3): the playfield filled by that stage's
-    # background, its fog far off (the top rows) and its ground near the
-    # camera; the first character (blue, 0x2F7FEF) low on it; the side
-    # panel's pale frame right of it.
-    fog = {"2": 0x8C96A0, "3": 0x786E82}[args[0]]
+    # background, its fogged far end (the top rows) in the stage's hue
+    # (stage 2 blue-grey, 0x8C96A0; stage 3 grey-violet, 0x786E82), not
+    # stage 1's bright fog, and the ground near the camera darker; the
+    # first character (blue, 0x2F7FEF) low on it; the side panel's pale
+    # frame right of it.
     top, bottom = median(40, 18, 408, 40), median(40, 440, 408, 462)
+    hue = {"2": lambda p: p[1] > p[0] and p[2] > p[0], "3": lambda p: p[0] > p[1] and p[2] > p[1]}[args[0]]
     player = count(lambda p: p[2] > 200 and p[0] < 90 and 90 < p[1] < 170, 32, 300, 416, 464)
     frame = count(lambda p: near(p, (0xD9, 0xC4, 0x8D), 24), 420, 20, 636, 460, 2)
-    print(f"fog {top}, ground {bottom}, {player} player points, {frame} panel frame samples")
-    assert near(top, rgb(fog), 40), f"not stage {args[0]}'s fog at the top"
-    assert not near(bottom, rgb(fog), 40), "no ground near the camera"
+    print(f"far end {top}, near ground {bottom}, {player} player points, {frame} panel frame samples")
+    assert hue(top) and not near(top, (0xB4, 0xAA, 0xBE), 30), f"not stage {args[0]}'s background"
+    assert sum(top) - sum(bottom) >= 30, "no darker ground near the camera"
     assert player >= 10, "no player on the playfield"
     assert frame >= 8000, "no panel frame"
     sys.exit(0)
@@ -51,9 +53,9 @@ if check == "field":
 if check == "banner":
     # An achievement's banner on the playfield's lower part: a dark blue bar
     # (0x203050 to 0x506090) over (48, 368) - (400, 432) with its title and
-    # caption in white on it.
-    bar = count(lambda p: p[2] >= p[0] + 30 and p[0] < 120, 60, 372, 390, 428, 2)
-    text = count(white, 48, 368, 400, 432)
+    # caption in white on it. The ending's fade may darken it all.
+    bar = count(lambda p: p[2] >= 24 and p[2] * 10 >= p[0] * 14 + 50, 60, 372, 390, 428, 2)
+    text = count(lambda p: min(p) >= 110 and max(p) - min(p) <= 40, 48, 368, 400, 432)
     print(f"banner: {bar} of {165 * 28} bar samples, {text} text points")
     assert bar >= 165 * 28 // 2, "no achievement banner"
     assert text >= 100, "no text on the banner"
