@@ -8,6 +8,7 @@
 #include "bullet/laser.h"
 #include "core/log.h"
 #include "enemy/card.h"
+#include "enemy/enemyctl.h"
 #include "enemy/stoneenemy.h"
 #include "game/front.h"
 #include "game/gamestate.h"
@@ -65,6 +66,16 @@ const TraceField kFields[] = {
      [] {
          const CardInf* card = gameGetCard(0);
          return int64_t{card != nullptr && card->IsActive() ? card->bonus : -1};
+     }},
+    // Whether a boss (a mid-boss too) is alive in any boss slot.
+    {"boss",
+     [] {
+         EnemyCtrlInf* ctrl = gameGetEnemyCtrl(0);
+         if (ctrl == nullptr) return int64_t{0};
+         for (int slot = 0; slot < EnemyCtrlInf::kBossSlots; ++slot) {
+             if (ctrl->GetBoss(slot) != nullptr) return int64_t{1};
+         }
+         return int64_t{0};
      }},
     // The main stone's charge and attack state, the stone-enemy counter and
     // whether a stone enemy is out.

@@ -1,7 +1,7 @@
 // A test trace of a running game: with QELO_TRACE_PLAY=1 the run log gets one
 // line per second of play with side 0's lives, bombs, power, graze, score and
 // defeated enemies, the live bullet and laser counts and what shows (dialogue,
-// stage logo, card, clear screen).
+// stage logo, card, a boss, clear screen).
 #pragma once
 
 #include <string>

@@ -12,6 +12,7 @@
 #include "menu/rankingtext.h"
 #include "menu/stonemenu.h"
 #include "menu/title.h"
+#include "platform/cp932.h"
 #include "sprite/ascii.h"
 #include "sprite/effect.h"
 
@@ -338,7 +339,9 @@ void TitleInf::DrawRanking() {
     g_ascii->SetShadowColor(0xFF000000);
     g_ascii->SetJFont(4);
     g_ascii->SetAlign(0, 1);
-    g_ascii->JPrintf({320.0f, 80.0f, 0.0f}, "%s", replaylist::kCharaFullNames[chara]);
+    // The names are kept in UTF-8; the printer takes code page 932.
+    g_ascii->JPrintf({320.0f, 80.0f, 0.0f}, "%s",
+                     plat::Utf8ToCp932(replaylist::kCharaFullNames[chara]).c_str());
     if (StoneMenuInf* stones = StoneMenuInf::GetInstance())
         g_ascii->JPrintf({320.0f, 96.0f, 0.0f}, "%s", stones->GetName(ShotType()).c_str());
     g_ascii->SetAlign(1, 1);

@@ -13,11 +13,6 @@ e2e_init "$@"
 stage="settings"
 prepare_config 3
 : > "$work/lasers"
-# The laser kinds no screenshot has shown yet.
-missing_lasers() {
-    local kind
-    for kind in line infinite curve; do grep -qw "$kind" "$work/lasers" || echo "$kind"; done
-}
 for mode in 3 8; do
     stage="game in mode $mode"
     poke 120 "$mode"

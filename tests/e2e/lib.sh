@@ -118,7 +118,8 @@ start_loaded() {
 snapshot() {
     rm -f "$shot"
     for _ in $(seq 100); do
-        xdotool windowfocus --sync "$1" key Home 2>/dev/null
+        # Held a moment: the game reads the key once a frame.
+        xdotool windowfocus --sync "$1" keydown Home sleep 0.1 keyup Home 2>/dev/null
         sleep 0.3
         [ -s "$shot" ] && break
     done
@@ -213,6 +214,13 @@ wait_trace() {
         kill -0 "$pid" 2>/dev/null || fail "the program ended during play"
         sleep 0.5
     done
+}
+
+# The laser kinds no screenshot has shown yet: $work/lasers gathers the
+# "lasers seen:" lines of pngcheck's reports.
+missing_lasers() {
+    local kind
+    for kind in line infinite curve; do grep -qw "$kind" "$work/lasers" || echo "$kind"; done
 }
 
 # From the title into a game with the choices as they stand (Game Start,

@@ -274,7 +274,8 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     cx = sum(x for x, _ in blue) / len(blue) / scale
     cy = sum(y for _, y in blue) / len(blue) / scale
     assert cy > 352, f"the player is not low on the playfield (its centre at y {cy:.0f})"
-    assert cx < 200, f"the player did not move left (its centre at x {cx:.0f})"
+    # "game anywhere": a player that weaves may be on either side.
+    assert cx < 200 or "anywhere" in sys.argv[3:], f"the player did not move left (its centre at x {cx:.0f})"
     # The panel: its pale yellow frame, the pink life icons and the light
     # blue bomb icons in their rows (a spent one dark grey: a player who
     # died on the way has fewer full ones), the score's dark blue digits.

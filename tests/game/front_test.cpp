@@ -10,6 +10,7 @@
 #include "core/main.h"
 #include "enemy/enemyctl.h"
 #include "game/front_fixture.h"
+#include "game/playtrace.h"
 #include "player/player.h"
 #include "sprite/sprtlib.h"
 #include "tools/lib/ecl_builder.h"
@@ -260,6 +261,27 @@ TEST_F(BossDisplayTest, RingFadesNearThePlayerAndTheMarkerAlertsAndFadesOverIt) 
     boss->data.flags |= EnemyDataInf::kFlagHidden;
     front->Calc();
     EXPECT_FALSE(front->enemyMarker.GetSprt()->flags & SprtInf::kFlagVisible);
+}
+
+// The play trace tells a boss in any slot, so a flow can tell a mid-boss
+// that leaves before the stage's dialogue.
+TEST_F(BossDisplayTest, PlayTraceShowsABossInAnySlotWhileItLives) {
+    const auto boss = [] { return playTraceLine(0).find(" boss 1 ") != std::string::npos; };
+    EXPECT_FALSE(boss());
+    for (int slot : {0, 5, EnemyCtrlInf::kBossSlots - 1}) {
+        SCOPED_TRACE(slot);
+        Boss(slot);
+        EXPECT_TRUE(boss());
+        ctrl->SetBoss(slot, nullptr);
+        EXPECT_FALSE(boss());
+    }
+    // A boss that is gone from the enemy list no longer counts, its slot kept.
+    EnemyInf* e = Boss(3);
+    ctrl->KillAllWithoutDeathFunction();
+    ctrl->Calc();
+    EXPECT_EQ(ctrl->FindEnemy(ctrl->GetBossID(3)), nullptr);
+    EXPECT_FALSE(boss());
+    (void)e;
 }
 
 }  // namespace

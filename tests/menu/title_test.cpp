@@ -11,6 +11,11 @@
 #include "core/rand.h"
 #include "core/soundmgr.h"
 #include "game/replay.h"
+#include "platform/cp932.h"
+#include "platform/null/null_font.h"
+#include "sprite/ascii.h"
+#include "sprite/grpfont.h"
+#include "tools/lib/demo_text.h"
 #include "tools/lib/record_builder.h"
 #include "menu_fixture.h"
 
@@ -314,6 +319,33 @@ TEST_F(RankingTest, NoPlaceFadesTheTableAndAnyKeyLeaves) {
     RunTo(title, TitleInf::kMainMenu, 0, 20);
     EXPECT_EQ(g_replay, nullptr);
     EXPECT_EQ(title->mainCursor.GetCurrent(), TitleInf::kGameStart);
+}
+
+// The character's full name over the table reaches the printer in code page
+// 932, as every text it draws does, for each character.
+TEST_F(RankingTest, TheCharactersNameIsPrintedReadably) {
+    const std::unique_ptr<plat::FontRasterizer> fonts = plat::MakeNullFontRasterizer();
+    ASSERT_TRUE(grpInitFonts(*fonts));
+    ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
+    manager->ReleaseAnim(AsciiInf::kTextAnmSlot);
+    ASSERT_NE(LoadAnm(AsciiInf::kTextAnmSlot, "text.anm", DemoTextAnm()), nullptr);
+    AsciiInf* printer = AsciiInf::Create();
+    ASSERT_NE(printer, nullptr);
+    for (int chara : {0, 1}) {
+        SCOPED_TRACE(chara);
+        g_gameState.SetPlayerChara(chara);
+        TitleInf* title = BackFromGame(999'999'000);
+        RunTo(title, TitleInf::kRanking, 2);
+        title->Draw();
+        std::string texts;
+        for (const JapaneseStrInf& r : printer->JapaneseStrs()) texts += plat::Cp932ToUtf8(r.text) + "|";
+        EXPECT_NE(texts.find(std::string(replaylist::kCharaFullNames[chara]) + "|"), std::string::npos)
+            << texts;
+        taskDelete(title);
+        ReplayInf::Delete();
+    }
+    taskDelete(printer);
+    grpDeleteFonts();
 }
 
 TEST_F(RankingTest, TheSavedReplayReadsBackAndAFailedWriteKeepsTheSlot) {

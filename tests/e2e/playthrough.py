@@ -1,0 +1,146 @@
+# Checks a screenshot of the playthrough by the colours the demo data draws
+# its screens in. Usage: playthrough.py SHOT.png CHECK [ARGS...]; the checks
+# are described where they are made. Positions are logical (640 x 480).
+import sys
+
+from pngread import read_png
+
+width, height, bpp, rows = read_png(sys.argv[1])
+check, args = sys.argv[2], sys.argv[3:]
+scale = width / 640
+assert height * 4 == width * 3, f"size {width}x{height}"
+
+
+def pixel(x, y):
+    px, py = int(x * scale), int(y * scale)
+    return tuple(rows[py][px * bpp:px * bpp + 3])
+
+
+def count(test, x0, y0, x1, y1, step=1):
+    return sum(test(pixel(x, y)) for y in range(y0, y1, step) for x in range(x0, x1, step))
+
+
+def median(x0, y0, x1, y1):
+    ps = [pixel(x, y) for y in range(y0, y1) for x in range(x0, x1, 2)]
+    return tuple(sorted(p[i] for p in ps)[len(ps) // 2] for i in range(3))
+
+
+near = lambda p, q, d: all(abs(a - b) <= d for a, b in zip(p, q))
+rgb = lambda c: (c >> 16, (c >> 8) & 255, c & 255)
+white = lambda p: min(p) >= 200
+lit = lambda p: max(p) >= 96
+yellow = lambda p: p[0] >= 150 and abs(p[0] - p[1]) <= 24 and p[2] <= p[0] // 3
+print(f"{check} {' '.join(args)}: screenshot {width}x{height}")
+
+if check == "field":
+    # Play in stage N (2 or 3): the playfield filled by that stage's
+    # background, its fogged far end (the top rows) in the stage's hue
+    # (stage 2 blue-grey, 0x8C96A0; stage 3 grey-violet, 0x786E82), not
+    # stage 1's bright fog, and the ground near the camera darker; the
+    # first character (blue, 0x2F7FEF) low on it; the side panel's pale
+    # frame right of it.
+    top, bottom = median(40, 18, 408, 40), median(40, 440, 408, 462)
+    hue = {"2": lambda p: p[1] > p[0] and p[2] > p[0], "3": lambda p: p[0] > p[1] and p[2] > p[1]}[args[0]]
+    player = count(lambda p: p[2] > 200 and p[0] < 90 and 90 < p[1] < 170, 32, 300, 416, 464)
+    frame = count(lambda p: near(p, (0xD9, 0xC4, 0x8D), 24), 420, 20, 636, 460, 2)
+    print(f"far end {top}, near ground {bottom}, {player} player points, {frame} panel frame samples")
+    assert hue(top) and not near(top, (0xB4, 0xAA, 0xBE), 30), f"not stage {args[0]}'s background"
+    assert sum(top) - sum(bottom) >= 30, "no darker ground near the camera"
+    assert player >= 10, "no player on the playfield"
+    assert frame >= 8000, "no panel frame"
+    sys.exit(0)
+
+if check == "banner":
+    # An achievement's banner on the playfield's lower part: a dark blue bar
+    # (0x203050 to 0x506090) over (48, 368) - (400, 432) with its title and
+    # caption in white on it. The ending's fade may darken it all.
+    bar = count(lambda p: p[2] >= 24 and p[2] * 10 >= p[0] * 14 + 50, 60, 372, 390, 428, 2)
+    text = count(lambda p: min(p) >= 110 and max(p) - min(p) <= 40, 48, 368, 400, 432)
+    print(f"banner: {bar} of {165 * 28} bar samples, {text} text points")
+    assert bar >= 165 * 28 // 2, "no achievement banner"
+    assert text >= 100, "no text on the banner"
+    sys.exit(0)
+
+if check == "ranking":
+    # The ranking entry: ten rows 18 apart from y 160 (x 56 on), one row
+    # white (the new place, its name being typed) and the others dim gold;
+    # below, the name grid of seven rows 16 apart from y 360 (thirteen
+    # columns 18 apart from x 212), one entry yellow.
+    table = [(count(lit, 56, 160 + 18 * r, 600, 174 + 18 * r), count(white, 56, 160 + 18 * r, 600, 174 + 18 * r))
+             for r in range(10)]
+    grid = [count(lit, 210, 360 + 16 * r, 450, 374 + 16 * r) for r in range(7)]
+    marked = count(yellow, 210, 360, 450, 472)
+    print(f"rows (lit, white): {table}; grid rows {grid}; {marked} yellow grid points")
+    assert all(n >= 60 for n, _ in table), "ranking rows missing"
+    assert sum(w >= 40 for _, w in table) == 1, "no one row for the new place"
+    assert all(n >= 30 for n in grid[:6]), "no name grid"
+    assert marked >= 10, "no current entry in the name grid"
+    sys.exit(0)
+
+
+def slot_rows(x0):
+    """The 25 rows of a replay slot list (15 apart from y 79): for each, its
+    yellow and grey points and the number of pixel rows its name field
+    (characters 6 to 13) is drawn on: dashes take one or two, letters more."""
+    out = []
+    for k in range(25):
+        y0 = 79 + 15 * k
+        ink = lambda p: yellow(p) or (abs(p[0] - p[1]) <= 8 and abs(p[1] - p[2]) <= 8 and p[0] >= 60)
+        tall = sum(any(ink(pixel(x, y)) for x in range(x0 + 54, x0 + 126)) for y in range(y0, y0 + 14))
+        out.append((count(yellow, x0, y0, x0 + 560, y0 + 14), count(ink, x0, y0, x0 + 560, y0 + 14), tall))
+    print(f"slot rows (yellow, ink, name height): {out}")
+    assert all(n >= 150 for _, n, _ in out), "slot rows missing"
+    assert out[0][0] >= 150 and all(y < 20 for y, _, _ in out[1:]), "the first row is not the current one"
+    return out
+
+
+if check == "slots":
+    # The replay saving's slot list (x 58 on), every slot empty.
+    table = slot_rows(58)
+    assert all(t <= 3 for _, _, t in table), "a slot is not empty"
+    sys.exit(0)
+
+if check == "replays":
+    # The title's replay list (x 32 on): slot 1 holds the saved replay (its
+    # name in letters), the others are empty.
+    table = slot_rows(32)
+    assert table[0][2] >= 6, "slot 1 shows no replay"
+    assert all(t <= 3 for _, _, t in table[1:]), "another slot is not empty"
+    sys.exit(0)
+
+if check == "notice":
+    # A notice page: a dark blue panel (0x102040) over (120, 170) - (520,
+    # 290) under a gold line (0xFFD080) along its top, its title and text in
+    # light gold.
+    line = count(lambda p: near(p, (0xFF, 0xD0, 0x80), 40), 120, 166, 520, 170)
+    panel = count(lambda p: p[2] >= p[0] + 20 and max(p) < 110, 124, 174, 516, 286, 2)
+    text = count(lambda p: p[0] >= 200 and p[1] >= 150 and p[2] <= p[0] - 40, 120, 174, 520, 290)
+    print(f"notice: {line} line points, {panel} of {196 * 56} panel samples, {text} text points")
+    assert line >= 400 * 4 * 8 // 10, "no notice frame"
+    assert panel >= 196 * 56 // 2, "no notice panel"
+    assert text >= 200, "no notice text"
+    sys.exit(0)
+
+# The second character: its amber body (0xE8A020) where it starts, low in
+# the middle of the playfield.
+amber_body = lambda: count(lambda p: near(p, (0xE8, 0xA0, 0x20), 24), 196, 360, 252, 464)
+shot = lambda p: p[0] >= 220 and 170 <= p[1] <= 240 and p[2] <= 150
+
+if check == "shots2":
+    # With the shot held and no move key, its amber streaks (0xFFD040, white
+    # cores) in the column above it.
+    body, streaks = amber_body(), count(shot, 208, 100, 240, 360)
+    print(f"second character: {body} body points, {streaks} shot points above it")
+    assert body >= 20, "no second character at its start"
+    assert streaks >= 60, "no shots above the second character"
+    sys.exit(0)
+
+if check == "beam":
+    # Its bomb: a broad beam of amber light from the player up the field,
+    # far wider than its shots.
+    beam = count(lambda p: shot(p) or white(p), 176, 40, 272, 360)
+    print(f"bomb beam: {beam} bright points above the player")
+    assert beam >= 8000, "no bomb beam"
+    sys.exit(0)
+
+raise SystemExit(f"unknown check {check}")
