@@ -2,8 +2,7 @@
 // module table, played headless with the demo's input route (keys pressed on
 // the null keyboard): on Easy the route clears the three stages, each showing
 // its milestones in order, without a game over; the run, recorded, saved and
-// started again from its file, is to match in every frame (held back, see
-// below). On the other ranks,
+// started again from its file, matches in every frame. On the other ranks,
 // with lives added, every stage still ends within its bound.
 #include <gtest/gtest.h>
 
@@ -164,10 +163,9 @@ TEST_F(ReplayDemoTest, TheRouteClearsEasyWithItsMilestonesInOrder) {
     EXPECT_EQ(log.find("script error"), std::string::npos) << log;
 }
 
-// Disabled: played back in the same process right after its recording, the
-// run goes out of step in its first second (the first option shot leaves
-// from another place); to mend in the player's options before this runs.
-TEST_F(ReplayDemoTest, DISABLED_TheRoutesEasyRunPlayedBackMatchesEveryFrame) {
+// Played back in the same process right after its recording, as from the
+// title's replay list in one session.
+TEST_F(ReplayDemoTest, TheRoutesEasyRunPlayedBackMatchesEveryFrame) {
     ASSERT_TRUE(run.StartGame(kEasy)) << run.error();
     const RunRecord played = PlayToEnd(true, false);
     ASSERT_TRUE(played.ended);
