@@ -230,8 +230,11 @@ int GameInf::Init() {
         status.SetSlotStone(position, stones[position]);
         status.SetStoneLevel(position, stones[position]);
     }
-    Call(calls.rebuildStones, chara);
+    // The stone weapons read the record through the side's slot: bound first,
+    // or a game started before anything bound it keeps the raw ids in force
+    // (a "same as main" stone unresolved) until its modules are enabled.
     g_gameState.BindStatus(0);
+    Call(calls.rebuildStones, chara);
 
     const bool spellPractice = g_gameState.IsSpellPractice();
     const StageRowInf* row = stageCurrentRow();

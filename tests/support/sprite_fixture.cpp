@@ -46,7 +46,13 @@ void SpriteTest::TearDown() {
 }
 
 void SpriteTest::AddFile(const std::string& name, std::vector<uint8_t> bytes) {
-    files_[name] = std::move(bytes);
+    std::vector<ArcSource> one;
+    one.push_back({name, std::move(bytes)});
+    AddFiles(std::move(one));
+}
+
+void SpriteTest::AddFiles(std::vector<ArcSource> files) {
+    for (ArcSource& f : files) files_[f.name] = std::move(f.data);
     std::vector<ArcSource> sources;
     for (const auto& [n, b] : files_) sources.push_back({n, b});
     const std::string path = (dir / "test.dat").string();

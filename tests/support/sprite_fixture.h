@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/func.h"
+#include "pack/arc_writer.h"
 #include "platform/null/null_gfx.h"
 #include "sprite/sprtlib.h"
 #include "support/null_platform_test.h"
@@ -23,6 +24,8 @@ class SpriteTest : public NullPlatformTest {
 
     // Puts a file into the archive the loader reads (replacing one of that name).
     void AddFile(const std::string& name, std::vector<uint8_t> bytes);
+    // Many files at once: the archive is rebuilt once, not once per file.
+    void AddFiles(std::vector<ArcSource> files);
     void AddAnm(const std::string& name, const AnmFile& file) { AddFile(name, file.Build()); }
     // Adds the file, starts it in the slot and ticks until it is built; the
     // group, or null when it fails (the test then fails too).

@@ -2,8 +2,7 @@
 // module table, played headless with the demo's input route (keys pressed on
 // the null keyboard): on Easy the route clears the three stages, each showing
 // its milestones in order, without a game over; the run, recorded, saved and
-// started again from its file, is to match in every frame (held back, see
-// below). On the other ranks,
+// started again from its file, matches in every frame. On the other ranks,
 // with lives added, every stage still ends within its bound.
 #include <gtest/gtest.h>
 
@@ -74,11 +73,11 @@ class ReplayDemoTest : public SpriteTest {
         SpriteTest::SetUp();
         // Whole games are long under the sanitizers: they run as their own
         // tests with a longer time limit (replay.determinism, route.*).
-        if (std::getenv("QELO_LONG_TESTS") == nullptr) {
+        if (WholeGames() && std::getenv("QELO_LONG_TESTS") == nullptr) {
             skipped_ = true;
             GTEST_SKIP() << "runs as replay.determinism and route.*";
         }
-        for (ArcSource& f : DemoDataFiles()) AddFile(f.name, std::move(f.data));
+        AddFiles(DemoDataFiles());
         ASSERT_TRUE(run.Open((dir / "test.dat").string(), dir.str())) << run.error();
     }
     void TearDown() override {
@@ -133,6 +132,8 @@ class ReplayDemoTest : public SpriteTest {
         return r;
     }
 
+    virtual bool WholeGames() const { return true; }
+
     DemoRun run;
 
   private:
@@ -182,10 +183,9 @@ TEST_F(ReplayDemoTest, TheRouteClearsEasyWithItsMilestonesInOrder) {
     EXPECT_EQ(log.find("script error"), std::string::npos) << log;
 }
 
-// Disabled: played back in the same process right after its recording, the
-// run goes out of step in its first second (the first option shot leaves
-// from another place); to mend in the player's options before this runs.
-TEST_F(ReplayDemoTest, DISABLED_TheRoutesEasyRunPlayedBackMatchesEveryFrame) {
+// Played back in the same process right after its recording, as from the
+// title's replay list in one session.
+TEST_F(ReplayDemoTest, TheRoutesEasyRunPlayedBackMatchesEveryFrame) {
     ASSERT_TRUE(run.StartGame(kEasy)) << run.error();
     const RunRecord played = PlayToEnd(true, false);
     ASSERT_TRUE(played.ended);
@@ -204,6 +204,39 @@ TEST_F(ReplayDemoTest, DISABLED_TheRoutesEasyRunPlayedBackMatchesEveryFrame) {
     ASSERT_EQ(again.hashes.size(), played.hashes.size());
     for (size_t f = 0; f < played.hashes.size(); ++f)
         ASSERT_EQ(again.hashes[f], played.hashes[f]) << "frame " << f;
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+// The route's first seconds, saved and played back from the title's replay
+// list in the same process: every frame as recorded. Short, so it runs with
+// the other tests.
+class ReplayPlaybackTest : public ReplayDemoTest {
+  protected:
+    bool WholeGames() const override { return false; }
+
+    // The state hash of each of `frames` frames of play.
+    std::vector<uint64_t> Play(int frames, bool withKeys) {
+        std::vector<uint64_t> hashes;
+        for (int f = 0; f < frames; ++f) {
+            run.Frame(withKeys ? DemoRouteKeys(f) : 0);
+            if (run.InGame()) hashes.push_back(run.Hash());
+        }
+        return hashes;
+    }
+};
+
+TEST_F(ReplayPlaybackTest, ARunPlayedBackInTheSameProcessMatchesEveryFrame) {
+    // To the end of the first bomb's window: options, shots and a bomb take part.
+    constexpr int kFrames = kDemoRouteBombPeriod / 2 + kDemoRouteBombWindow;
+    ASSERT_TRUE(run.StartGame(kEasy)) << run.error();
+    const std::vector<uint64_t> played = Play(kFrames, true);
+    ASSERT_EQ(g_replay->Save("short.rpy", true), 0);
+    run.EndGame();
+
+    ASSERT_TRUE(run.StartReplay("short.rpy")) << run.error();
+    const std::vector<uint64_t> again = Play(kFrames, false);
+    ASSERT_EQ(again.size(), played.size());
+    for (size_t f = 0; f < played.size(); ++f) ASSERT_EQ(again[f], played[f]) << "frame " << f;
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
 
