@@ -23,6 +23,7 @@
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_effect.h"
+#include "tools/lib/demo_module_game.h"
 #include "tools/lib/demo_play.h"
 #include "tools/lib/demo_stage.h"
 #include "tools/lib/demo_stone.h"
@@ -62,11 +63,7 @@ class StoneEnemyTest : public SpriteTest {
         stageSetCurrentRow(1);
         GameBuildInf build;
         build.row = stageGetRow(1);
-        int result = -1;
-        RunOnLoader([&] {
-            result = gameModuleRun(kGmPlayer, kGmCreate, build);
-            if (result == 0) result = gameModulesBuild(build, 0);
-        });
+        const int result = DemoBuildGameModules(build);
         ASSERT_EQ(result, 0) << g_log.Text();
         gameModulesResetStage();
         gameModulesEnableStart();

@@ -23,6 +23,7 @@
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_background.h"
+#include "tools/lib/demo_module_game.h"
 #include "tools/lib/demo_play.h"
 #include "tools/lib/demo_stage.h"
 #include "tools/lib/std_builder.h"
@@ -503,20 +504,7 @@ class BackgroundGameTest : public SpriteTest {
         SpriteTest::TearDown();
     }
     int Build(const GameBuildInf& build) {
-        std::atomic<bool> done = false;
-        int result = -1;
-        std::thread loader([&] {
-            result = gameModuleRun(kGmPlayer, kGmCreate, build);
-            if (result == 0) result = gameModulesBuild(build, 0);
-            done = true;
-        });
-        for (int tick = 0; !done && tick < 20000; ++tick) {
-            manager->postloadAnimTick();
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        if (!done) g_mother.SetQuitRequest(1);
-        loader.join();
-        return result;
+        return DemoBuildGameModules(build);
     }
 
     GameModuleTable saved_;

@@ -27,6 +27,7 @@
 #include "player/player.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
+#include "tools/lib/demo_module_game.h"
 #include "tools/lib/demo_play.h"
 #include "tools/lib/demo_stage.h"
 
@@ -67,19 +68,7 @@ class DemoBombTest : public SpriteTest {
         randGameplay().Seed(5);
         GameBuildInf build;
         build.row = stageGetRow(1);
-        std::atomic<bool> done = false;
-        int result = -1;
-        std::thread loader([&] {
-            result = gameModuleRun(kGmPlayer, kGmCreate, build);
-            if (result == 0) result = gameModulesBuild(build, 0);
-            done = true;
-        });
-        for (int tick = 0; !done && tick < 20000; ++tick) {
-            manager->postloadAnimTick();
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
-        if (!done) g_mother.SetQuitRequest(1);
-        loader.join();
+        const int result = DemoBuildGameModules(build);
         if (result != 0) return false;
         gameModulesResetStage();
         gameModuleRun(kGmReplay, kGmEnable);

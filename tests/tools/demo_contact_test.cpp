@@ -14,6 +14,7 @@
 #include "player/player.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
+#include "tools/lib/demo_module_game.h"
 #include "tools/lib/demo_play.h"
 #include "tools/lib/demo_stage.h"
 
@@ -43,12 +44,7 @@ class DemoContactTest : public SpriteTest {
     int Build() {
         GameBuildInf build;
         build.row = stageGetRow(1);
-        int result = -1;
-        RunOnLoader([&] {
-            result = gameModuleRun(kGmPlayer, kGmCreate, build);
-            if (result == 0) result = gameModulesBuild(build, 0);
-        });
-        return result;
+        return DemoBuildGameModules(build);
     }
 
     struct Outcome {

@@ -41,6 +41,7 @@
 #include "tools/lib/demo_stage.h"
 #include "tools/lib/ecl_builder.h"
 #include "tools/lib/image_builder.h"
+#include "tools/lib/demo_module_game.h"
 
 namespace {
 
@@ -356,12 +357,7 @@ class DemoPlayGameTest : public SpriteTest {
 
     // Builds the player, then the other modules, as a fresh game does; 0 or -1.
     int Build(const GameBuildInf& build) {
-        int result = -1;
-        RunOnLoader([&] {
-            result = gameModuleRun(kGmPlayer, kGmCreate, build);
-            if (result == 0) result = gameModulesBuild(build, 0);
-        });
-        return result;
+        return DemoBuildGameModules(build);
     }
 
     // Stage 1 for the first character as a game start builds it, with the

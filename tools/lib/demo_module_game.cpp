@@ -46,6 +46,15 @@ void RunOnLoader(Work work) {
 
 }  // namespace
 
+int DemoBuildGameModules(const GameBuildInf& build) {
+    int result = -1;
+    RunOnLoader([&] {
+        result = gameModuleRun(kGmPlayer, kGmCreate, build);
+        if (result == 0) result = gameModulesBuild(build, 0);
+    });
+    return result;
+}
+
 std::vector<ArcSource> DemoModuleGame::Files() {
     std::vector<ArcSource> files = DemoPlayFiles();
     for (std::vector<ArcSource> more : {DemoStageFiles(), DemoEffectFiles()})
@@ -102,11 +111,7 @@ bool DemoModuleGame::Start(int chara, const int (&stones)[4], int level, int row
     stageSetCurrentRow(row);
     GameBuildInf build;
     build.row = stageGetRow(row);
-    int result = -1;
-    RunOnLoader([&] {
-        result = gameModuleRun(kGmPlayer, kGmCreate, build);
-        if (result == 0) result = gameModulesBuild(build, 0);
-    });
+    const int result = DemoBuildGameModules(build);
     started_ = true;
     if (result != 0) return Fail("the game's modules could not be built");
     g_gameModules.calls.rebuildStones(chara);

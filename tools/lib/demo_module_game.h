@@ -16,6 +16,11 @@
 class PlayerInf;
 class WeaponStoneInf;
 
+// Builds a game's player, then its other modules, on a loader thread as a
+// fresh game does, while this thread runs the loading ticks; 0 or -1. A load
+// that never ends asks the program to quit instead of hanging.
+int DemoBuildGameModules(const GameBuildInf& build);
+
 class DemoModuleGame {
   public:
     // The demo files the modules read.

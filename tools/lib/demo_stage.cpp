@@ -109,7 +109,7 @@ void AddDemoBoss(EclFile& file) {
         .OpCard(kOpCardByRank, 0, kDemoCard1Id, kDemoCardFrames, 0, kDemoCardName)
         .Op(kOpShotType, 0, {0, kDemoBulletType, kDemoBulletColour})
         .Op(kOpShotSpeed, 0, {0, 1.6, 1.6})
-        .Op(kOpRankInt, 0, {EclOperand::IntVar(kVarI3), 12, 16, 24, 32})
+        .Op(kOpRankInt, 0, {EclOperand::IntVar(kVarI3), 8, 16, 24, 32})
         .Op(kOpShotCount, 0, {0, EclOperand::IntVar(kVarI3), 1})
         .Op(kOpShotAim, 0, {0, 3})
         // Two quiet seconds show the card's name and bonus on a clear field.
@@ -118,7 +118,7 @@ void AddDemoBoss(EclFile& file) {
     constexpr int kTurns = 6;
     for (int k = 0; k < kTurns; ++k) {
         boss.Op(kOpShotAngle, 0, {0, 0.07 * k, 0.0}).Op(kOpFire, 0, {0});
-        boss.Op(kOpRankWait, 0, {20, 8, 8, 8});
+        boss.Op(kOpRankWait, 0, {32, 8, 8, 8});
     }
     boss.Jump(0, "fire", 0).Return();
 
@@ -135,7 +135,7 @@ void AddDemoBoss(EclFile& file) {
         .OpCard(kOpCardByRank, 0, kDemoCard2Id, kDemoCard2Frames, 0, kDemoCard2Name)
         .Op(kOpShotType, 0, {0, kDemoBulletType, 5})
         .Op(kOpShotSpeed, 0, {0, 1.0, 1.2})
-        .Op(kOpRankInt, 0, {EclOperand::IntVar(kVarI3), 8, 24, 40, 64})
+        .Op(kOpRankInt, 0, {EclOperand::IntVar(kVarI3), 6, 24, 40, 64})
         .Op(kOpShotCount, 0, {0, EclOperand::IntVar(kVarI3), 2})
         .Op(kOpShotAim, 0, {0, 7})
         .Op(kOpShotType, 0, {1, kDemoLaserType, kDemoLineColour})
@@ -155,10 +155,10 @@ void AddDemoBoss(EclFile& file) {
             kPi / 2.0f + 0.1f * static_cast<float>((k + 1) / 2) * (k % 2 == 0 ? 1.0f : -1.0f);
         card2.Op(kOpShotAngle, 0, {1, angle, 0.0}, opts).Op(kOpLaserLine, 0, {1}, opts);
     }
-    card2.Op(kOpRankWait, 0, {50, 20, 12, 6})
+    card2.Op(kOpRankWait, 0, {70, 20, 12, 6})
         .Op(kOpShotAngle, 0, {0, 0.1, 0.0})
         .Op(kOpFire, 0, {0})
-        .Op(kOpRankWait, 0, {50, 20, 12, 6})
+        .Op(kOpRankWait, 0, {70, 20, 12, 6})
         .Jump(0, "fire", 0)
         .Return();
     file.Add(kBossDownFunction).Frame(0).Op(kOpCardEnd, 0, {}).Op(kOpDie, 0, {}).Return();
@@ -258,6 +258,7 @@ EclFile DemoStage1Ecl() {
 
     constexpr float kStill = -999999.0f;  // a step operand that keeps the value
     constexpr int kTopAndRight = 1 | 8;
+    constexpr uint8_t kFromNormal = 0xFE;  // rank mask: every difficulty but Easy
     const int line = kDemoLineColour, inf = kDemoInfiniteColour, curve = kDemoCurveColour;
     EclFunction& lasers = file.Add(kDemoLaserFunction);
     lasers.Frame(0)
@@ -309,7 +310,8 @@ EclFile DemoStage1Ecl() {
             .Op(kOpLaserCurve, 0, {3})
             .Op(kOpLaserCancel, 0, {2})
             .Op(kOpLaserBeam, 0, {4, 2})
-            .Op(kOpFire, 0, {5})
+            // The fan that turns into lasers is aimed: not on Easy.
+            .Op(kOpFire, 0, {5}, EclOpts{kFromNormal, 0})
             .Wait(0, 150);
     }
     lasers.Op(kOpLaserCancel, 0, {2})

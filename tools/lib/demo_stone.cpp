@@ -21,6 +21,7 @@ constexpr int16_t kOpHurtSize = 500;
 constexpr int16_t kOpLife = 511;
 constexpr int16_t kOpStone = 1001;
 constexpr int16_t kOpFire = 601;
+constexpr int16_t kOpRankWait = 542;  // Easy, Normal, Hard, Lunatic frames
 constexpr int16_t kOpShotType = 602;
 constexpr int16_t kOpShotAngle = 604;
 constexpr int16_t kOpShotSpeed = 605;
@@ -155,7 +156,10 @@ void DemoAddStoneFunctions(EclFile& file) {
                 .Op(kOpAngleSpeed, 0, {kHalfPi, 0.0})
                 .Label("fire")
                 .Op(kOpFire, 0, {0})
-                .Wait(0, 70 - 8 * level)
+                // Twice the gap on Easy: the rings go on through a dialogue,
+                // when the player can neither shoot nor bomb.
+                .Op(kOpRankWait, 0, {2 * (70 - 8 * level), 70 - 8 * level, 70 - 8 * level,
+                                     70 - 8 * level})
                 .Jump(0, "fire", 0)
                 .Return();
         }

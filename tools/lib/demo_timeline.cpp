@@ -1,5 +1,6 @@
 #include "tools/lib/demo_timeline.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/mathutil.h"
@@ -256,11 +257,20 @@ void AddCurveEnemy(EclFile& file) {
         .Op(kOpLaserTimes, 0, {1, 32, 0, 0, 0, 0});
     constexpr int kCoils = 8;
     for (int k = 0; k < kCoils; ++k) {
-        const EclOpts opts{FromRank(k / 2), 0};
+        // One coil on Easy; the first pair's second from Normal on.
+        const EclOpts opts{FromRank(k == 0 ? 0 : std::max(1, k / 2)), 0};
         const float turn = k % 2 == 0 ? 0.02f : -0.02f;
-        f.Op(kOpShotAngle, 0, {1, kDown + 0.25f * static_cast<float>(k - kCoils / 2), 0.0}, opts)
-            .Op(kOpStepLong, 0, {1, 0, 0, 3, 90, 0, 0, 0, 0.0, turn, 0.0, 0.0}, opts)
-            .Op(kOpLaserCurve, 0, {1}, opts);
+        f.Op(kOpShotAngle, 0, {1, kDown + 0.25f * static_cast<float>(k - kCoils / 2), 0.0}, opts);
+        if (k == 0) {
+            // On Easy the one coil curls back up, away from the lower field.
+            f.Op(kOpStepLong, 0, {1, 0, 0, 3, 90, 0, 0, 0, 0.0, -turn, 0.0, 0.0},
+                 EclOpts{kEasyOnly, 0});
+            f.Op(kOpStepLong, 0, {1, 0, 0, 3, 90, 0, 0, 0, 0.0, turn, 0.0, 0.0},
+                 EclOpts{FromRank(1), 0});
+        } else {
+            f.Op(kOpStepLong, 0, {1, 0, 0, 3, 90, 0, 0, 0, 0.0, turn, 0.0, 0.0}, opts);
+        }
+        f.Op(kOpLaserCurve, 0, {1}, opts);
         if (k % 2 == 1) f.Wait(0, 20);
     }
     f.Wait(0, 80);
@@ -489,8 +499,8 @@ const std::vector<DemoPattern>& DemoTimelinePatterns() {
         {"EnmRandom", 6, {2, 8, 12, 18}, 1, kDown, 0.8f, 2.0f, 2.0f, 3, 10, {60, 25, 18, 12}, {}},
         {"EnmRingScatter", 7, {6, 16, 24, 32}, 1, 0.0f, 0.0f, 1.0f, 1.2f, 8, 14, {150, 70, 50, 35}, {}},
         {"EnmSpray", 8, {4, 10, 16, 24}, 1, kDown, 1.0f, 1.0f, 1.5f, 3, 0, {75, 35, 25, 16}, {}},
-        {"EnmMirrorAimed", 9, {2, 6, 8, 12}, 4, 0.0f, 0.12f, 1.4f, 2.4f, T, 5, {150, 70, 50, 35}, {}},
-        {"EnmMirror", 10, {2, 6, 8, 12}, 4, 0.0f, 0.12f, 1.4f, 2.4f, T, 5, {150, 70, 50, 35}, {}},
+        {"EnmMirrorAimed", 9, {2, 6, 8, 12}, 4, 0.0f, 0.12f, 1.4f, 2.4f, T, 5, {300, 70, 50, 35}, {}},
+        {"EnmMirror", 10, {2, 6, 8, 12}, 4, 0.0f, 0.12f, 1.4f, 2.4f, T, 5, {300, 70, 50, 35}, {}},
         {"EnmEllipse", 11, {7, 16, 24, 32}, 1, 0.3f, 0.0f, 2.4f, 1.0f, 8, 15, {150, 70, 50, 35}, {}},
         {"EnmFlat", 12, {7, 16, 24, 32}, 1, 0.0f, 0.0f, 2.0f, 0.6f, 8, 10, {150, 70, 50, 35}, {}},
         // Speed changes: speeding up, braking to a crawl and surging on, a
