@@ -239,10 +239,9 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     # Shots flying through where the logo was share its blues; the logo
     # itself would cover the whole band.
     assert logos < 3000 * area, f"the loading logo still covers the playfield ({logos} pixels)"
-    # The stage's start hides the loading mark the title showed; the panel's
-    # frame (two tones about 0xD9C48D) lies there now.
-    paper = (0xD9, 0xC4, 0x8D)
-    mark = sum(pixel(x, y) != background and not near(pixel(x, y), paper, 24)
+    # The stage's start hides the loading mark (a white block) the title
+    # showed; the panel's frame and the stone gauge lie there now.
+    mark = sum(near(pixel(x, y), (255, 255, 255), 16)
                for y in range(at(384), at(408)) for x in range(at(472), at(496)))
     assert mark == 0, f"the loading mark stays over play ({mark} pixels)"
     assert red >= 30 * area, f"no enemies on the playfield ({red} enemy pixels)"
