@@ -201,15 +201,20 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     # in its frame: what it draws stays inside it. The player starts in the
     # middle of its bottom quarter.
     enemy = lambda p: p[0] > 160 and p[1] < 130 and 50 < p[2] < 160 and p[0] > p[2] + 60
-    bullet = lambda p: p[1] > 180 and p[0] < 100 and p[2] < 100
+    # Bullets by their rims: green, deep blue or red (the stage's waves
+    # use more colours; these three come early and often).
+    bullet = lambda p: ((p[1] > 180 and p[0] < 100 and p[2] < 100)
+                        or (p[2] > 200 and p[0] < 60 and p[1] < 80)
+                        or (p[0] > 200 and p[1] < 60 and p[2] < 50))
     player = lambda p: p[2] > 200 and p[0] < 90 and 90 < p[1] < 170
     # The player's shots are light blue streaks (0x60C0FF) with white cores.
     shot = lambda p: p[2] > 200 and 60 < p[0] < 200 and p[1] > 170
     # The loading logo's gradient (0x2040A0 to 0xA0E0FF) at (192, 168) - (448, 232).
     logo = lambda p: p[2] >= 150 and p[1] > p[0] + 16 and p[2] > p[1] + 16
     logos = sum(logo(pixel(x, y)) for y in range(at(168), at(232)) for x in range(at(192), at(448)))
-    # The side panel right of the playfield draws its own colours.
-    panel = lambda x, y: x >= at(420)
+    # The side panel right of the playfield draws its own colours, and a
+    # boss's position marker rides the screen's bottom edge under the field.
+    panel = lambda x, y: x >= at(420) or (y >= at(464) and at(32) <= x < at(416))
     red, green, blue, stray, shots = 0, 0, [], [], 0
     for y in range(height):
         for x in range(width):
