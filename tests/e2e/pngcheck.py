@@ -246,6 +246,7 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     assert logos < 3000 * area, f"the loading logo still covers the playfield ({logos} pixels)"
     # The stage's start hides the loading mark (a white block) the title
     # showed; the panel's frame and the stone gauge lie there now.
+    paper = (0xD9, 0xC4, 0x8D)  # the panel frame's tone
     mark = sum(near(pixel(x, y), (255, 255, 255), 16)
                for y in range(at(384), at(408)) for x in range(at(472), at(496)))
     assert mark == 0, f"the loading mark stays over play ({mark} pixels)"
