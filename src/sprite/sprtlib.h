@@ -556,8 +556,9 @@ class SprtCtrlInf {
     void InterruptSprt(SprtID id, int n);
     void InterruptSprtNow(SprtID id, int n);
 
-    void SetSide(int side) { side_ = side; }
-    int GetSide() const { return side_; }
+    // Set by the frame's tasks and by module preloads on the loading thread.
+    void SetSide(int side) { side_.store(side, std::memory_order_relaxed); }
+    int GetSide() const { return side_.load(std::memory_order_relaxed); }
     void ClearDrawCounters();
     void SetColorMod(uint32_t argb) { colorMod = argb, colorModOn = true; }
     void ResetColorMod() { colorMod = 0x80808080u, colorModOn = false; }
@@ -793,7 +794,7 @@ class SprtCtrlInf {
     int EmitCorners(SprtInf* sprite, int flags, const FVector* corners);
 
     SprtInf dummy_{};
-    int side_ = 0;
+    std::atomic<int> side_{0};
     SprtListSetInf lists_;
     // The pool: sprites zero-filled on demand by the system, a stack of free
     // slots (the top is reused first) and an in-use byte per slot.
