@@ -4,11 +4,6 @@
 // second only guards.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <memory>
-#include <thread>
-
 #include "bullet/bullet.h"
 #include "bullet/item.h"
 #include "core/log.h"
@@ -26,8 +21,7 @@
 #include "player/bomb.h"
 #include "player/player.h"
 #include "support/play_status.h"
-#include "support/sprite_fixture.h"
-#include "tools/lib/demo_module_game.h"
+#include "demo_game_fixture.h"
 #include "tools/lib/demo_play.h"
 #include "tools/lib/demo_stage.h"
 
@@ -38,26 +32,8 @@ constexpr int kFramesBefore = 690;
 // Well inside either bomb, once the orbs fly off.
 constexpr int kBombFrames = 120;
 
-class DemoBombTest : public SpriteTest {
+class DemoBombTest : public DemoGameTest {
   protected:
-    void SetUp() override {
-        SpriteTest::SetUp();
-        saved_ = g_gameModules;
-        g_gameModules = ProgramGameModules();
-        input_ = std::make_unique<InputInf>();
-        for (ArcSource& f : DemoPlayFiles()) AddFile(f.name, std::move(f.data));
-        for (ArcSource& f : DemoStageFiles()) AddFile(f.name, std::move(f.data));
-    }
-    void TearDown() override {
-        gameModulesTearDown(GameTearDownInf{});
-        g_gameModules = saved_;
-        playerSetHooks(nullptr);
-        g_hitCtrlHooks = nullptr;
-        input_.reset();
-        g_gameState.sides[0].status = nullptr;
-        SpriteTest::TearDown();
-    }
-
     // Builds the player, then the other modules, on a loader thread as a
     // fresh game does, and starts the stage; false when the set-up failed.
     bool Start(int chara) {
@@ -66,12 +42,7 @@ class DemoBombTest : public SpriteTest {
         status.SetLives(3);
         status.SetBombs(3);
         randGameplay().Seed(5);
-        GameBuildInf build;
-        build.row = stageGetRow(1);
-        const int result = DemoBuildGameModules(build);
-        if (result != 0) return false;
-        gameModulesResetStage();
-        gameModuleRun(kGmReplay, kGmEnable);
+        if (!BuildStageOne()) return false;
         // Row 1's stone-enemy threshold, which the stone weapons (not made
         // here) would set: no stone enemy comes out.
         status.SetStoneEnemyThreshold(1100);
@@ -86,9 +57,6 @@ class DemoBombTest : public SpriteTest {
             RunFrame();
         }
     }
-
-    GameModuleTable saved_;
-    std::unique_ptr<InputInf> input_;
 };
 
 // Bullets still in flight (neither used up nor cancelled).

@@ -3,7 +3,6 @@
 // plays the same game.
 #include <gtest/gtest.h>
 
-
 #include "core/log.h"
 #include "core/mother.h"
 #include "core/rand.h"
@@ -12,9 +11,8 @@
 #include "game/gamestate.h"
 #include "game/stage.h"
 #include "player/player.h"
+#include "demo_game_fixture.h"
 #include "support/play_status.h"
-#include "support/sprite_fixture.h"
-#include "tools/lib/demo_module_game.h"
 #include "tools/lib/demo_play.h"
 #include "tools/lib/demo_stage.h"
 
@@ -22,30 +20,8 @@ namespace {
 
 constexpr int kPlayFrames = 1200;
 
-class DemoContactTest : public SpriteTest {
+class DemoContactTest : public DemoGameTest {
   protected:
-    void SetUp() override {
-        SpriteTest::SetUp();
-        saved_ = g_gameModules;
-        g_gameModules = ProgramGameModules();
-        for (ArcSource& f : DemoPlayFiles()) AddFile(f.name, std::move(f.data));
-        for (ArcSource& f : DemoStageFiles()) AddFile(f.name, std::move(f.data));
-    }
-    void TearDown() override {
-        gameModulesTearDown(GameTearDownInf{});
-        g_gameModules = saved_;
-        playerSetHooks(nullptr);
-        g_gameState.sides[0].status = nullptr;
-        SpriteTest::TearDown();
-    }
-
-    // Builds the player, then the other modules, on a loader thread as a
-    // fresh game does; 0 or -1.
-    int Build() {
-        GameBuildInf build;
-        build.row = stageGetRow(1);
-        return DemoBuildGameModules(build);
-    }
 
     struct Outcome {
         uint64_t hash = 0;
@@ -60,12 +36,9 @@ class DemoContactTest : public SpriteTest {
         status.SetPower(100);
         randGameplay().Seed(seed);
         Outcome out;
-        const int built = Build();
-        EXPECT_EQ(built, 0) << g_log.Text();
-        if (built != 0) return out;
-        // As the game task starts a stage.
-        gameModulesResetStage();
-        gameModuleRun(kGmReplay, kGmEnable);
+        const bool built = BuildStageOne();
+        EXPECT_TRUE(built) << g_log.Text();
+        if (!built) return out;
         g_gameModules.calls.spawnMain();
         gameModulesEnableStart();
         gameModuleRun(kGmWeaponStone, kGmEnable);
@@ -80,8 +53,6 @@ class DemoContactTest : public SpriteTest {
         gameModulesTearDown(GameTearDownInf{});
         return out;
     }
-
-    GameModuleTable saved_;
 };
 
 TEST_F(DemoContactTest, AStillPlayerIsGrazedAndHitAndTheSameSeedPlaysTheSameGame) {

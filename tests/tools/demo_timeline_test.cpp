@@ -7,12 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 
 #include "bullet/bullet.h"
 #include "bullet/laser.h"
@@ -29,12 +26,11 @@
 #include "game/stage.h"
 #include "player/player.h"
 #include "sprite/effect.h"
+#include "demo_game_fixture.h"
 #include "support/play_status.h"
-#include "support/sprite_fixture.h"
 #include "tools/lib/demo_data.h"
 #include "tools/lib/demo_play.h"
 #include "tools/lib/demo_stage.h"
-#include "tools/lib/demo_module_game.h"
 
 namespace {
 
@@ -94,26 +90,12 @@ TEST(DemoTimeline, WavesShowEveryAimModeAndTheTransformStepsDensestOnLunatic) {
 // The stage's boss on the demo data through the program's module table, its
 // first card left to time out: the second card declared on each
 // difficulty's own record, and its volleys.
-class DemoBossDensityTest : public SpriteTest {
+class DemoBossDensityTest : public DemoGameTest {
   protected:
-    void SetUp() override {
-        SpriteTest::SetUp();
-        saved_ = g_gameModules;
-        g_gameModules = ProgramGameModules();
-        input_ = std::make_unique<InputInf>();
-        for (ArcSource& f : DemoPlayFiles()) AddFile(f.name, std::move(f.data));
-        for (ArcSource& f : DemoStageFiles()) AddFile(f.name, std::move(f.data));
-    }
     void TearDown() override {
-        gameModulesTearDown(GameTearDownInf{});
-        g_gameModules = saved_;
-        playerSetHooks(nullptr);
-        g_hitCtrlHooks = nullptr;
-        input_.reset();
         g_gameState.SetRank(0);
         g_gameState.SetStage(0);
-        g_gameState.sides[0].status = nullptr;
-        SpriteTest::TearDown();
+        DemoGameTest::TearDown();
     }
 
     // Builds the player, then the other modules, on a loader thread as a
@@ -124,12 +106,7 @@ class DemoBossDensityTest : public SpriteTest {
         g_gameState.SetRank(rank);
         g_gameState.SetStage(1);
         randGameplay().Seed(5);
-        GameBuildInf build;
-        build.row = stageGetRow(1);
-        const int result = DemoBuildGameModules(build);
-        if (result != 0) return false;
-        gameModulesResetStage();
-        gameModuleRun(kGmReplay, kGmEnable);
+        if (!BuildStageOne()) return false;
         // No stone enemy comes out while the boss stays.
         status.SetStoneEnemyThreshold(5000);
         gameModulesEnableStart();
@@ -171,8 +148,6 @@ class DemoBossDensityTest : public SpriteTest {
         return peak;
     }
 
-    GameModuleTable saved_;
-    std::unique_ptr<InputInf> input_;
     std::unique_ptr<GameInf> game_;
 };
 
