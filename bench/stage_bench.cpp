@@ -20,6 +20,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -300,12 +301,72 @@ struct GlWindow {
     }
 };
 
+// STAGE_BENCH_PASSES: where a drawn frame's time goes, by drawing-chain
+// priority. A probe before each priority's entries draws what is batched and
+// waits for the renderer, so each priority's share is its CPU time to the end
+// of its GL work (the extra waits add a little to the total).
+class PassProbes {
+  public:
+    static constexpr int kPriorities = 110;
+    void Install() {
+        for (int p = 0; p < kPriorities; ++p) {
+            args_[p] = {this, p};
+            funcAddDrawEnabled(p, &Probe, &args_[p]);
+        }
+    }
+    void Begin() {
+        last_ = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        at_ = -1;
+    }
+    // The rest of the frame (the flush and the scene's end) to the last priority.
+    void End() { Mark(kPriorities); }
+    void Print(int frames) const {
+        std::printf("draw time by priority (ms a frame, CPU to the end of the GL work):\n");
+        double total = 0.0;
+        for (int p = 0; p <= kPriorities; ++p) {
+            if (ms_[p] / frames < 0.05) {
+                total += ms_[p];
+                continue;
+            }
+            total += ms_[p];
+            std::printf("  %3d  %6.2f\n", p - 1, ms_[p] / frames);
+        }
+        std::printf("  all  %6.2f\n", total / frames);
+    }
+
+  private:
+    struct Arg {
+        PassProbes* probes;
+        int priority;
+    };
+    static int Probe(void* arg) {
+        const auto* a = static_cast<Arg*>(arg);
+        a->probes->Mark(a->priority);
+        return kFuncNext;
+    }
+    void Mark(int priority) {
+        g_sprtCtrl->Flush();
+        glFinish();
+        const double now = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        ms_[at_ + 1] += now - last_;
+        last_ = now;
+        at_ = priority;
+    }
+    std::array<Arg, kPriorities> args_{};
+    std::array<double, kPriorities + 2> ms_{};
+    double last_ = 0.0;
+    int at_ = -1;
+};
+
+PassProbes* g_probes = nullptr;
+
 // One frame's drawing as the frame loop does it, to the end of the GL work.
 DrawTime DrawFrame() {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
     plat::GfxDevice& device = *g_mother.device;
+    if (g_probes != nullptr) g_probes->Begin();
     device.BeginScene();
     g_sprtCtrl->BeginFrame();
     g_mother.fogState = 255;
@@ -316,6 +377,7 @@ DrawTime DrawFrame() {
     g_sprtCtrl->InvalidateTextureCache();
     device.EndScene();
     glFinish();
+    if (g_probes != nullptr) g_probes->End();
     return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
             CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart};
 }
@@ -360,9 +422,15 @@ void BM_StageBusiestSecondDrawn(benchmark::State& state) {
         // The second before is drawn untimed: the first frames drawn build the
         // shaders and upload every texture.
         const char* shot = std::getenv("STAGE_BENCH_SHOT");
-        const auto draw = [at, shot](int f) {
+        const char* passes = std::getenv("STAGE_BENCH_PASSES");
+        PassProbes probes;
+        const auto draw = [at, shot, passes, &probes](int f) {
             const size_t n = static_cast<size_t>(f) + kWindow;
             if (n < at || n >= at + 2 * kWindow) return DrawTime{};
+            if (passes != nullptr && *passes != '\0' && n == at + kWindow) {
+                probes.Install();
+                g_probes = &probes;
+            }
             const DrawTime time = DrawFrame();
             if (shot != nullptr && *shot != '\0' && n == at + kWindow) WriteShot(shot);
             return n >= at + kWindow ? time : DrawTime{};
@@ -371,6 +439,8 @@ void BM_StageBusiestSecondDrawn(benchmark::State& state) {
             state.SkipWithError(world.error().c_str());
             return;
         }
+        if (g_probes != nullptr) probes.Print(kWindow);
+        g_probes = nullptr;
         Report(state, frames, at, true);
     }
 }

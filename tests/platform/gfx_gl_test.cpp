@@ -177,6 +177,12 @@ TEST_F(GlDeviceTest, BlendModesCombineWithTheTarget) {
         {"replace", Blend::One, Blend::Zero, BlendOp::Add, 0x80c08040u},
         {"multiply", Blend::DestColor, Blend::Zero, BlendOp::Add, 0x80915020u},
         {"maximum", Blend::SrcAlpha, Blend::One, BlendOp::Max, 0x80c0a080u},
+        // Written without blending: the source, or its alpha alone.
+        {"replace by subtraction", Blend::One, Blend::Zero, BlendOp::Subtract, 0x80c08040u},
+        {"alpha alone", Blend::Zero, Blend::One, BlendOp::Add, 0x80c0a080u},
+        {"alpha alone, reversed", Blend::Zero, Blend::One, BlendOp::RevSubtract, 0x80c0a080u},
+        {"colour subtracted from zero", Blend::Zero, Blend::One, BlendOp::Subtract, 0x80000000u},
+        {"minimum ignores the factors", Blend::One, Blend::Zero, BlendOp::Min, 0x80c08040u},
     };
     dev_->SetStageMode(StageMode::Diffuse);
     for (const auto& c : cases) {
@@ -184,7 +190,13 @@ TEST_F(GlDeviceTest, BlendModesCombineWithTheTarget) {
         dev_->SetBlendFunc(c.src, c.dst, c.op);
         DrawQuad(QuadC(-0.5f, -0.5f, 3.5f, 3.5f, source));
         EXPECT_TRUE(Near(Read().At(1, 1), c.expected)) << c.name;
+        EXPECT_EQ(Read().At(5, 5), destination) << c.name << ": outside the quad";
     }
+    // A draw of the alpha alone leaves clears writing every channel.
+    dev_->SetBlendFunc(Blend::Zero, Blend::One);
+    DrawQuad(QuadC(-0.5f, -0.5f, 3.5f, 3.5f, source));
+    dev_->Clear(0xff102030u);
+    EXPECT_EQ(Read().At(1, 1), 0xff102030u);
 }
 
 TEST_F(GlDeviceTest, StageModesCombineTextureColourAndFactor) {

@@ -10,6 +10,8 @@ namespace plat {
 
 namespace {
 
+enum class PlainWrite { None, All, AlphaOnly };
+
 constexpr size_t kInitialStreamBytes = size_t{4} << 20;
 
 // ARGB words are BGRA bytes in memory; this pair reads and writes them as is.
@@ -125,6 +127,25 @@ Rect FitRect(int bw, int bh, int dw, int dh) {
     const int left = (dw - w) / 2;
     const int top = (dh - h) / 2;
     return {left, top, left + w, top + h};
+}
+
+// Blending whose result is the source's alpha with the source's colour, or
+// with the target's colour kept, is a plain write: no target pixel is read.
+// (Minimum and maximum ignore the factors, so they never are.)
+PlainWrite PlainWriteOf(const RenderStates& rs) {
+    const bool alphaCopied =
+        rs.srcBlendAlpha == Blend::One && rs.dstBlendAlpha == Blend::Zero &&
+        (rs.blendOpAlpha == BlendOp::Add || rs.blendOpAlpha == BlendOp::Subtract);
+    if (!alphaCopied) return PlainWrite::None;
+    if (rs.srcBlend == Blend::One && rs.dstBlend == Blend::Zero &&
+        (rs.blendOp == BlendOp::Add || rs.blendOp == BlendOp::Subtract)) {
+        return PlainWrite::All;
+    }
+    if (rs.srcBlend == Blend::Zero && rs.dstBlend == Blend::One &&
+        (rs.blendOp == BlendOp::Add || rs.blendOp == BlendOp::RevSubtract)) {
+        return PlainWrite::AlphaOnly;
+    }
+    return PlainWrite::None;
 }
 
 void DrainGlErrors() {
@@ -597,13 +618,16 @@ bool GlDevice::ApplyStates(VertexFormat format) {
 
     const RenderStates& rs = ds.states;
     if (statesDirty_) {
-        if (applied_.blend != rs.blendEnable) {
-            if (rs.blendEnable) {
+        const PlainWrite plain = PlainWriteOf(rs);
+        const bool blend = rs.blendEnable && plain == PlainWrite::None;
+        keepColor_ = rs.blendEnable && plain == PlainWrite::AlphaOnly;
+        if (applied_.blend != blend) {
+            if (blend) {
                 glEnable(GL_BLEND);
             } else {
                 glDisable(GL_BLEND);
             }
-            applied_.blend = rs.blendEnable;
+            applied_.blend = blend;
         }
         const std::array<GLenum, 6> funcs = {GlBlend(rs.srcBlend),      GlBlend(rs.dstBlend),
                                              GlBlend(rs.srcBlendAlpha), GlBlend(rs.dstBlendAlpha),
@@ -817,7 +841,10 @@ bool GlDevice::DrawPrimitiveUP(PrimitiveType type, int primitiveCount, VertexFor
     if (count == 0 || !ready_ || !ApplyStates(format)) return false;
     const size_t stride = VertexStride(format);
     const GLint first = StreamVertices(vertices, static_cast<size_t>(count) * stride, stride);
+    // The colour is masked for this draw alone: clears and copies write it all.
+    if (keepColor_) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
     glDrawArrays(GlPrimitive(type), first, count);
+    if (keepColor_) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     MarkTargetWritten();
     return true;
 }

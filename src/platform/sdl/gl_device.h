@@ -157,6 +157,7 @@ class GlDevice : public GfxDevice {
     ProgramSet transformed_;
     uint64_t stateGeneration_ = 1;
     bool hasTexture_ = false;  // the current texture exists
+    bool keepColor_ = false;   // the states write the target's alpha alone
     GLuint vao_ = 0;
     GLuint vbo_ = 0;
     size_t vboSize_ = 0;
