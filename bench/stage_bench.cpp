@@ -13,7 +13,8 @@
 // CPU time of the process's threads. Run it under Mesa's software renderer
 // held to one thread:
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 taskset -c 2 build/bench/bench/stage_bench
-// STAGE_BENCH_SHOT=file.png keeps the first timed frame as a picture.
+// STAGE_BENCH_SHOT=file.png keeps the first timed frame as a picture;
+// STAGE_BENCH_PASSES=1 prints the drawn frames' time by drawing priority.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -318,20 +319,22 @@ class PassProbes {
         last_ = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         at_ = -1;
     }
-    // The rest of the frame (the flush and the scene's end) to the last priority.
+    // The frame's last flush and the scene's end go with the last priority.
     void End() { Mark(kPriorities); }
     void Print(int frames) const {
         std::printf("draw time by priority (ms a frame, CPU to the end of the GL work):\n");
         double total = 0.0;
-        for (int p = 0; p <= kPriorities; ++p) {
-            if (ms_[p] / frames < 0.05) {
-                total += ms_[p];
-                continue;
+        for (int slot = 0; slot <= kPriorities; ++slot) {
+            const double ms = ms_[slot] / frames;
+            total += ms;
+            if (ms < 0.05) continue;
+            if (slot == 0) {
+                std::printf("  start  %6.2f\n", ms);
+            } else {
+                std::printf("  %5d  %6.2f\n", slot - 1, ms);
             }
-            total += ms_[p];
-            std::printf("  %3d  %6.2f\n", p - 1, ms_[p] / frames);
         }
-        std::printf("  all  %6.2f\n", total / frames);
+        std::printf("  all    %6.2f\n", total);
     }
 
   private:
@@ -344,16 +347,17 @@ class PassProbes {
         a->probes->Mark(a->priority);
         return kFuncNext;
     }
+    // Slot 0 is the scene's start, slot p + 1 priority p's entries.
     void Mark(int priority) {
         g_sprtCtrl->Flush();
         glFinish();
         const double now = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
-        ms_[at_ + 1] += now - last_;
+        ms_[static_cast<size_t>(at_ + 1)] += now - last_;
         last_ = now;
         at_ = priority;
     }
     std::array<Arg, kPriorities> args_{};
-    std::array<double, kPriorities + 2> ms_{};
+    std::array<double, kPriorities + 1> ms_{};
     double last_ = 0.0;
     int at_ = -1;
 };
