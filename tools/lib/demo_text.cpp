@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tools/lib/demo_art.h"
+#include "tools/lib/demo_panel_art.h"
 #include "tools/lib/demo_pause.h"
 #include "tools/lib/image_builder.h"
 
@@ -21,6 +22,11 @@ struct GlyphRun {
 constexpr int kSheetColumns = 16;
 
 constexpr int kLoadingPicture = 288;
+constexpr int kDigitRunFirst = 239;
+// The compositions copy whole targets, so they replace what they cover: a
+// target's alpha holds the last sprite's (an additive glow's is faint), and
+// blending by it would show the black under the copy there.
+constexpr int kBlendReplace = 3;
 
 char PrintableOrNone(int c) {
     return c >= ' ' && c <= '~' ? static_cast<char>(c) : '\0';
@@ -50,7 +56,9 @@ AnmEntry GlyphEntry(const GlyphRun& run) {
     const int cellH = static_cast<int>(std::ceil(run.height));
     std::string chars(static_cast<size_t>(count), '\0');
     for (int i = 0; i < count; ++i) chars[i] = DemoGlyphChar(run.first + i);
-    plat::Image sheet = SmoothCharSheetImage(kSheetColumns, cellW, cellH, chars);
+    plat::Image sheet = run.first == kDigitRunFirst
+                            ? DemoDigitSheet(kSheetColumns, cellW, cellH, chars, run.first)
+                            : SmoothCharSheetImage(kSheetColumns, cellW, cellH, chars);
     if (kLoadingPicture >= run.first && kLoadingPicture <= run.last) {
         const int cell = kLoadingPicture - run.first;
         const int left = cell % kSheetColumns * cellW;
@@ -73,7 +81,8 @@ AnmEntry GlyphEntry(const GlyphRun& run) {
 AnmScript Composition(int rect, int width, float scale, bool point) {
     const float w = static_cast<float>(width);
     AnmScript script;
-    script.Sprite(0, rect).RenderType(0, 0).Pos(0, w / 2.0f, w * 3.0f / 8.0f);
+    script.Sprite(0, rect).RenderType(0, 0).BlendMode(0, kBlendReplace);
+    script.Pos(0, w / 2.0f, w * 3.0f / 8.0f);
     if (point) script.Op(311, 0, {1});
     if (scale != 1.0f) script.Scale(0, scale, scale);
     script.Stay(0);
@@ -89,7 +98,7 @@ AnmScript Composition(int rect, int width, float scale, bool point) {
 AnmScript FieldInFrame(int rect, int width) {
     const float s = static_cast<float>(width) / 640.0f;
     AnmScript script;
-    script.Sprite(0, rect).RenderType(0, 0).Op(311, 0, {1});
+    script.Sprite(0, rect).RenderType(0, 0).BlendMode(0, kBlendReplace).Op(311, 0, {1});
     script.Pos(0, (kDemoFrameLeft + kDemoFieldWidth / 2.0f) * s,
                (kDemoFieldTop + kDemoFieldHeight / 2.0f) * s);
     script.Stay(0);
