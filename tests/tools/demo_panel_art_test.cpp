@@ -62,10 +62,10 @@ TEST(DemoPanelArt, EveryPictureLiesOnTheSheetApartAndPainted) {
     for (size_t i = 0; i < all.size(); ++i) {
         SCOPED_TRACE(all[i].name);
         const PanelArtRect& r = all[i].r;
-        EXPECT_GE(r.x, 0);
-        EXPECT_GE(r.y, 0);
-        EXPECT_LE(r.x + r.width, sheet.width);
-        EXPECT_LE(r.y + r.height, sheet.height);
+        ASSERT_GE(r.x, 0);
+        ASSERT_GE(r.y, 0);
+        ASSERT_LE(r.x + r.width, sheet.width);
+        ASSERT_LE(r.y + r.height, sheet.height);
         EXPECT_GT(Opaque(sheet, r), 0);
         for (size_t j = i + 1; j < all.size(); ++j) {
             const PanelArtRect& o = all[j].r;

@@ -74,7 +74,8 @@ const FramePicture kFramePictures[] = {
     {kArtDivider, 528.0f, 176.0f, 1.0f, 255, 255, 255},
     {kArtLabel + int(PanelLabel::Power), LabelX(PanelLabel::Power), 191.0f, kLabelScale, 230, 90, 90},
     {kArtLabel + int(PanelLabel::Point), LabelX(PanelLabel::Point), 213.0f, kLabelScale, 200, 110, 210},
-    {kArtGauge, kIconLeft - 11.0f + static_cast<float>(PanelGaugeFrameRect().width) / 2.0f, 232.0f,
+    {kArtGauge,
+     kIconLeft - kPanelMarkPitch / 2.0f - kPanelGaugeMargin + PanelGaugeFrameRect().width / 2.0f, 232.0f,
      1.0f, 255, 255, 255},
     {kArtDivider, 528.0f, 247.0f, 1.0f, 255, 255, 255},
 };
@@ -150,13 +151,13 @@ bool DemoPanelScript(int n, int art, AnmScript& s) {
         s.Layer(0, kFieldLayer).Pos(0, 224.0f, 200.0f).Sprite(0, art + kArtRank + (n - 69));
         s.Scale(0, 2.0f, 2.0f).FadeTo(90, 30, 0, 0).Delete(120);
     } else if (n >= 75 && n <= 79) {
-        Badge(s, art + kArtRank + (n - 75), 470.0f, 262.0f);
+        Badge(s, art + kArtRank + (n - 75), 474.0f, 262.0f);
     } else if (n == 84) {
         // Behind the card timer's figures.
         s.Layer(0, kPanelLayer).Pos(0, 252.0f, 156.0f).Sprite(0, kPictureStrip);
         s.Scale(0, 1.5f, 2.0f).Color(0, 60, 60, 100).FadeTo(150, 30, 0, 0).Delete(180);
     } else if (n == 101 || n == 102) {
-        Badge(s, art + kArtPilot + (n - 101), 582.0f, 262.0f);
+        Badge(s, art + kArtPilot + (n - 101), 584.0f, 262.0f);
     } else if (n == 111) {
         // The stage clear backdrop under the result texts.
         s.Layer(0, kPanelLayer).Pos(0, 224.0f, 262.0f).Sprite(0, kPictureBalloon);

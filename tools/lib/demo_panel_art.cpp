@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kSheetWidth = 256;
-constexpr int kSheetHeight = 160;
+constexpr int kSheetHeight = 168;
 constexpr int kSub = 4;
 constexpr int kTextScale = 2;
 constexpr int kTextAdvance = 6 * kTextScale;
@@ -91,8 +91,8 @@ bool InStar(float x, float y, float cx, float cy, float outer, float inner) {
 // rest a dark hollow with a light rim.
 void PaintLife(plat::Image& img, int x0, int y0, float level) {
     const float c = kPanelIconSize / 2.0f;
-    const Shape outline = [=](float x, float y) { return InStar(x, y, c, c + 1.0f, 11.5f, 5.2f); };
-    const Shape body = [=](float x, float y) { return InStar(x, y, c, c + 1.0f, 9.8f, 4.3f); };
+    const Shape outline = [=](float x, float y) { return InStar(x, y, c, c + 1.0f, 11.0f, 5.0f); };
+    const Shape body = [=](float x, float y) { return InStar(x, y, c, c + 1.0f, 9.4f, 4.1f); };
     Fill(img, x0, y0, kPanelIconSize, kPanelIconSize, outline, [](float, float) { return kInk; });
     const float fillTop = kPanelIconSize - 3.0f - level * (kPanelIconSize - 5.0f);
     Fill(img, x0, y0, kPanelIconSize, kPanelIconSize, body, [=](float x, float y) {
@@ -214,7 +214,7 @@ PanelArtRect PanelMarkRect() {
 }
 
 PanelArtRect PanelGaugeFrameRect() {
-    return {0, kGaugeTop, kPanelMarkSlots * kPanelMarkPitch + 8, 20};
+    return {0, kGaugeTop, kPanelMarkSlots * kPanelMarkPitch + 2 * kPanelGaugeMargin, 20};
 }
 
 PanelArtRect PanelDividerRect() {
@@ -247,7 +247,7 @@ plat::Image DemoPanelSheet() {
     const PanelArtRect gauge = PanelGaugeFrameRect();
     PaintBox(img, gauge.x, gauge.y, gauge.width, gauge.height, 0x302838, 0.7f, 0xC8A860);
     for (int slot = 0; slot < kPanelMarkSlots; ++slot) {
-        const int cx = gauge.x + 4 + slot * kPanelMarkPitch + kPanelMarkPitch / 2;
+        const int cx = gauge.x + kPanelGaugeMargin + slot * kPanelMarkPitch + kPanelMarkPitch / 2;
         Fill(img, cx - 4, gauge.y + 6, 8, 8,
              [](float x, float y) { return std::abs(x - 4.0f) + std::abs(y - 4.0f) <= 3.0f; },
              [](float, float) { return 0x6A5878u; });

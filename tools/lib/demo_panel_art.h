@@ -21,6 +21,8 @@ inline constexpr int kPanelIconFills = 4;
 inline constexpr int kPanelIconSize = 24;
 inline constexpr int kPanelMarkSlots = 10;
 inline constexpr int kPanelMarkPitch = 14;
+// The gauge frame's edge left of its first slot.
+inline constexpr int kPanelGaugeMargin = 2;
 
 plat::Image DemoPanelSheet();
 
