@@ -337,11 +337,13 @@ bool DigitStrokes(char c, std::vector<Seg>& s) {
         case '/':
             Line(s, {5.2f, 0.5f, 0.8f, 9.5f});
             break;
+        // The printer moves on 4 pixels after these: they sit at the cell's
+        // left, clear of the next digit.
         case '.':
-            Line(s, {2.2f, 9.2f, 2.2f, 9.3f});
+            Line(s, {0.3f, 9.2f, 0.3f, 9.3f});
             break;
         case ',':
-            Line(s, {2.4f, 8.7f, 1.6f, 10.4f});
+            Line(s, {0.6f, 8.7f, -0.2f, 10.4f});
             break;
         default:
             return false;
