@@ -727,7 +727,7 @@ TEST_F(DemoPlayGameTest, StageOneMarksAndRewardsItsWavesAndItsLastDialogueOpensT
     SprtInf* empty = front->lifeIcons[6].GetSprt();
     ASSERT_NE(full, nullptr);
     ASSERT_NE(empty, nullptr);
-    EXPECT_NE(full->color & 0xFFFFFFu, empty->color & 0xFFFFFFu);
+    EXPECT_NE(full->spriteNo, empty->spriteNo);  // a full star, an empty one
     EXPECT_EQ(full->GetAlpha(), 255u);
     EXPECT_TRUE(front->bombIcons[6].Exists());
 
