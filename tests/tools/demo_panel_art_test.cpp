@@ -31,6 +31,8 @@ std::vector<Named> AllPictures() {
     for (int rank = 0; rank < kPanelRanks; ++rank) all.push_back({PanelRankText(rank), PanelRankRect(rank)});
     for (int chara = 0; chara < kPanelPilots; ++chara)
         all.push_back({PanelPilotText(chara), PanelPilotRect(chara)});
+    for (int banner = 0; banner < kPanelBanners; ++banner)
+        all.push_back({PanelBannerText(banner), PanelBannerRect(banner)});
     return all;
 }
 

@@ -99,6 +99,7 @@ AnmEntry DemoPanelArtEntry() {
         add(PanelLabelRect(static_cast<PanelLabel>(n)));
     for (int rank = 0; rank < kPanelRanks; ++rank) add(PanelRankRect(rank));
     for (int chara = 0; chara < kPanelPilots; ++chara) add(PanelPilotRect(chara));
+    for (int banner = 0; banner < kPanelBanners; ++banner) add(PanelBannerRect(banner));
     return entry;
 }
 
@@ -134,10 +135,14 @@ bool DemoPanelScript(int n, int art, AnmScript& s) {
         Icon(s, art + kArtLife, n - 32, 100.0f);
     } else if (n >= 40 && n <= 46) {
         Icon(s, art + kArtBomb, n - 40, 140.0f);
-    } else if (n >= 49 && n <= 54) {
+    } else if (n >= 49 && n <= 53) {
         // Card bonus and card failed higher up, the others under them, clear
         // of the dialogue's balloon.
-        FieldBanner(s, n <= 50 ? 100.0f : 150.0f, 255, n == 50 ? 120 : 230, 120);
+        s.Layer(0, kFieldLayer).Pos(0, 224.0f, n <= 50 ? 100.0f : 150.0f);
+        s.Sprite(0, art + kArtBanner + (n - 49)).FadeTo(120, 60, 0, 0).Delete(180);
+        s.InterruptLabel(0, 1).Delete(0);
+    } else if (n == 54) {
+        FieldBanner(s, 150.0f, 255, 230, 120);
     } else if (n == 57) {
         s.Layer(0, kFieldLayer).Pos(0, 224.0f, 0.0f).Sprite(0, kPictureStrip);
         s.Scale(0, 6.0f, 0.25f).Color(0, 255, 255, 160).FadeTo(60, 60, 0, 0).Delete(120);

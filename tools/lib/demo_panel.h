@@ -27,7 +27,8 @@ enum DemoPanelArt : int {
     kArtLabel,  // one per PanelLabel
     kArtRank = kArtLabel + static_cast<int>(PanelLabel::Count),
     kArtPilot = kArtRank + kPanelRanks,
-    kArtCount = kArtPilot + kPanelPilots,
+    kArtBanner = kArtPilot + kPanelPilots,  // card bonus, failed, full power, hi-score, extend
+    kArtCount = kArtBanner + kPanelBanners,
 };
 
 // The panel's painted pictures (demo_panel_art.h), an entry of the file.

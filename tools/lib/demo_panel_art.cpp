@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kSheetWidth = 256;
-constexpr int kSheetHeight = 168;
+constexpr int kSheetHeight = 288;
 constexpr int kSub = 4;
 constexpr int kTextScale = 2;
 constexpr int kTextAdvance = 6 * kTextScale;
@@ -31,6 +31,9 @@ constexpr int kGaugeTop = 24;
 constexpr int kLabelTop = 46;
 constexpr int kBadgeTop = 80;
 constexpr int kDividerTop = 82 + 4 * kBadgeHeight;
+constexpr int kBannerTop = kDividerTop + 8;
+constexpr int kBannerWidth = 168;
+constexpr int kBannerHeight = 22;
 
 const char* const kLabels[] = {"HiScore", "Score", "Player", "Bomb", "Power", "Point"};
 const char* const kRanks[kPanelRanks] = {"Easy", "Normal", "Hard", "Lunatic", "Extra"};
@@ -38,6 +41,9 @@ const char* const kPilots[kPanelPilots] = {"AOZEL", "VELKIN"};
 // Badge colours: ranks from green to purple, the pilots' suit colours.
 constexpr uint32_t kRankRgb[kPanelRanks] = {0x40A860, 0x3C78D0, 0xD08030, 0xC03050, 0x8048C0};
 constexpr uint32_t kPilotRgb[kPanelPilots] = {0x3070C8, 0xC85838};
+const char* const kBanners[kPanelBanners] = {"Card Bonus!", "Bonus Failed", "Full Power!",
+                                             "Hi-Score!", "Extend!"};
+constexpr uint32_t kBannerRgb[kPanelBanners] = {0xC89820, 0x806070, 0xC04040, 0x4070D0, 0xD05090};
 
 using Shape = std::function<bool(float, float)>;
 using Shader = std::function<uint32_t(float, float)>;
@@ -221,6 +227,15 @@ PanelArtRect PanelDividerRect() {
     return {0, kDividerTop, 200, 4};
 }
 
+PanelArtRect PanelBannerRect(int banner) {
+    const int n = std::clamp(banner, 0, kPanelBanners - 1);
+    return {0, kBannerTop + n * kBannerHeight, kBannerWidth, kBannerHeight};
+}
+
+std::string PanelBannerText(int banner) {
+    return kBanners[std::clamp(banner, 0, kPanelBanners - 1)];
+}
+
 std::string PanelLabelText(PanelLabel label) {
     return kLabels[static_cast<int>(label)];
 }
@@ -260,6 +275,8 @@ plat::Image DemoPanelSheet() {
         PaintBadge(img, PanelRankRect(rank), PanelRankText(rank), kRankRgb[rank]);
     for (int chara = 0; chara < kPanelPilots; ++chara)
         PaintBadge(img, PanelPilotRect(chara), PanelPilotText(chara), kPilotRgb[chara]);
+    for (int banner = 0; banner < kPanelBanners; ++banner)
+        PaintBadge(img, PanelBannerRect(banner), PanelBannerText(banner), kBannerRgb[banner]);
     // The divider: a dark line over a light one, fading at both ends.
     const PanelArtRect d = PanelDividerRect();
     for (int x = 0; x < d.width; ++x) {

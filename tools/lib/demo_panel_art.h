@@ -1,6 +1,7 @@
 // The side panel's pictures, painted in code on one sheet: the row labels,
 // the rank and pilot badges, the life stars and bomb orbs in their four
-// fills, the mark gem, the marks' gauge frame and a divider.
+// fills, the mark gem, the marks' gauge frame, a divider and the notices'
+// banners.
 #pragma once
 
 #include <string>
@@ -15,6 +16,9 @@ struct PanelArtRect {
 enum class PanelLabel { HiScore, Score, Player, Bomb, Power, Point, Count };
 inline constexpr int kPanelRanks = 5;
 inline constexpr int kPanelPilots = 2;
+// The notices over the playfield: card bonus, bonus failed, full power,
+// new hi-score, extend.
+inline constexpr int kPanelBanners = 5;
 // An icon's fills: empty, one piece, two pieces, full.
 inline constexpr int kPanelIconFills = 4;
 
@@ -35,11 +39,13 @@ PanelArtRect PanelBombRect(int fill);
 PanelArtRect PanelMarkRect();
 PanelArtRect PanelGaugeFrameRect();
 PanelArtRect PanelDividerRect();
+PanelArtRect PanelBannerRect(int banner);
 
 // The words the labels and badges show.
 std::string PanelLabelText(PanelLabel label);
 std::string PanelRankText(int rank);
 std::string PanelPilotText(int chara);
+std::string PanelBannerText(int banner);
 
 // The digit styles' glyph run of the on-screen text file (rectangles from
 // `firstRect`, one cell per character of `chars`, laid out as

@@ -171,6 +171,17 @@ AnmFile DemoAsciiAnm(float scale) {
                        kDemoFieldTop + 18.0f);
         }
         if (n >= 2 && n <= 13) script.Sprite(0, 239 + n % 10);
+        if (n >= 4 && n <= 13) {
+            // The card bonus's digits and separators under its banner, in
+            // screen pixels; they fade with it.
+            const float left = kDemoFrameLeft + kDemoFieldWidth / 2.0f - 42.0f;
+            const float x = n <= 11 ? left + 12.0f * float(n - 4)
+                                    : left + 12.0f * float(n == 12 ? 1 : 4) + 11.0f;
+            script.Op(313, 0, {1}).Layer(0, 30).Pos(0, x, kDemoFieldTop + 106.0f);
+            script.Color(0, 255, 230, 140).FadeTo(120, 60, 0, 0).Delete(180);
+            first.AddScript(std::move(script));
+            continue;
+        }
         script.Stay(0);
         first.AddScript(std::move(script));
     }
