@@ -25,6 +25,7 @@
 #include "game/front.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
+#include "game/msg.h"
 #include "game/smallscore.h"
 #include "game/stageclear.h"
 #include "game/stage.h"
@@ -32,6 +33,7 @@
 #include "player/shottable.h"
 #include "sprite/effect.h"
 #include "sprite/effects/effects.h"
+#include "menu/pause.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/bullet_anm.h"
@@ -670,6 +672,38 @@ TEST_F(DemoPlayGameTest, TheSidePanelLoadsTheStageFilesAndRunsItsDialogue) {
     EXPECT_EQ(FrontInf::GetInstance(), nullptr);
 }
 
+// A menu over play hides the running dialogue (balloon, lines, portraits)
+// for as long as it is open, whatever the dialogue does meanwhile.
+TEST_F(DemoPlayGameTest, ThePauseMenuHidesTheRunningDialogueUntilPlayGoesOn) {
+    GameBuildInf build;
+    build.row = stageGetRow(1);
+    ASSERT_EQ(Build(build), 0) << g_log.Text();
+    gameModulesResetStage();
+    gameModulesEnableStart();
+    FrontInf* front = FrontInf::GetInstance();
+    PauseInf* pause = PauseInf::GetInstance();
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(pause, nullptr);
+    front->StartMsg(0);
+    for (int n = 0; n < 30; ++n) RunFrame();
+    MsgInf* msg = front->GetMsg();
+    ASSERT_NE(msg, nullptr);
+    const auto shown = [msg] {
+        int n = 0;
+        for (SprtID* id : {&msg->balloon, &msg->leftPortraits[0], &msg->lineSprites[0]}) {
+            const SprtInf* s = id->GetSprt();
+            n += s != nullptr && (s->flags & SprtInf::kFlagVisible) != 0;
+        }
+        return n;
+    };
+    ASSERT_GT(shown(), 0);
+    pause->OpenPauseMenu();
+    for (int n = 0; n < 40; ++n) {
+        RunFrame();
+        ASSERT_EQ(shown(), 0) << "frame " << n;
+    }
+}
+
 // The panel proper, the score pop-ups and the stage clear screen as the
 // game's set-up builds them on the demo data: the panel's frame and icons,
 // stage 1's first wave setting a mark and awarding points with a pop-up that
@@ -693,7 +727,7 @@ TEST_F(DemoPlayGameTest, StageOneMarksAndRewardsItsWavesAndItsLastDialogueOpensT
     SprtInf* empty = front->lifeIcons[6].GetSprt();
     ASSERT_NE(full, nullptr);
     ASSERT_NE(empty, nullptr);
-    EXPECT_NE(full->color & 0xFFFFFFu, empty->color & 0xFFFFFFu);
+    EXPECT_NE(full->spriteNo, empty->spriteNo);  // a full star, an empty one
     EXPECT_EQ(full->GetAlpha(), 255u);
     EXPECT_TRUE(front->bombIcons[6].Exists());
 

@@ -103,6 +103,23 @@ TEST_F(DemoTextTest, TheTextFileHoldsTargetsCompositionsAndTheTextTexture) {
     EXPECT_EQ(sprite->pos.y, 360.0f);
 }
 
+// The compositions copy whole targets and replace what they cover: a
+// target's alpha is the last sprite's (a faint additive glow leaves a faint
+// one), and blending by it let the black under the copy show through.
+TEST_F(DemoTextTest, TheCompositionsReplaceWhatTheyCover) {
+    constexpr int kBlendReplace = 3;
+    SprtGroupInf* group = LoadAnm(0, "text.anm", DemoTextAnm());
+    ASSERT_NE(group, nullptr);
+    for (int script : {0, 1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}) {
+        SCOPED_TRACE(script);
+        SprtInf screen;
+        screen.Reset();
+        group->SetupSprtNoParent(&screen, script);
+        EXPECT_EQ(screen.blendMode, kBlendReplace);
+        screen.FreeUserData();
+    }
+}
+
 // A card's name (scripts 22 and 23, by side) lies along the playfield's top
 // right, inside it and clear of the boss's column in its middle.
 TEST_F(DemoTextTest, ACardsNameSitsAtThePlayfieldsUpperRight) {

@@ -593,3 +593,22 @@ plat::Image DemoBossImage() {
     PaintBoss(img, 0, 0, 64, kDemoEnemyRgb, 0xFFD060);
     return img;
 }
+
+plat::Image GlowImage(int size, uint32_t inner, uint32_t outer) {
+    plat::Image img;
+    img.Reset(size, size, 0);
+    const float c = static_cast<float>(size) / 2.0f;
+    const float innerA = static_cast<float>(inner >> 24) / 255.0f;
+    const float outerA = static_cast<float>(outer >> 24) / 255.0f;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float t = std::hypot(static_cast<float>(x) + 0.5f - c, static_cast<float>(y) + 0.5f - c) / c;
+            if (t >= 1.0f) continue;
+            // Soft to the rim: the alpha eases out over the last part.
+            const float edge = std::clamp((1.0f - t) / 0.3f, 0.0f, 1.0f);
+            const float a = (innerA + (outerA - innerA) * t) * edge;
+            img.Row(y)[x] = ArtArgb(a, ArtMix(inner & 0xFFFFFFu, outer & 0xFFFFFFu, t));
+        }
+    }
+    return img;
+}

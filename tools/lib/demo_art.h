@@ -63,3 +63,7 @@ inline constexpr uint32_t kDemoEnemyRgb = 0xE05070;
 plat::Image DemoEnemyImage();
 // The boss's 64 x 64 picture.
 plat::Image DemoBossImage();
+
+// A round glow in a size x size picture: argb `inner` at the centre going
+// over into `outer` at the rim, clear beyond it.
+plat::Image GlowImage(int size, uint32_t inner, uint32_t outer);

@@ -77,6 +77,8 @@ void BossRing(AnmScript& s, int n) {
 
 AnmFile DemoFrontAnm() {
     AnmEntry entry = PanelEntry();
+    AnmEntry labels = DemoPauseLabels();
+    const int art = static_cast<int>(entry.sprites.size() + labels.sprites.size());
     for (int n = 0; n < kDemoFrontScripts; ++n) {
         AnmScript s;
         if (n >= kBalloonFirst && n < kBalloonFirst + kDemoBalloonStyles) {
@@ -90,7 +92,7 @@ AnmFile DemoFrontAnm() {
         } else if (n >= kAnchorFirst && n < kAnchorFirst + kDemoBalloonStyles) {
             s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kDialogueLayer);
             s.Hide(0).Pos(0, -144.0f, -36.0f).Stay(0);
-        } else if (DemoPanelScript(n, s)) {
+        } else if (DemoPanelScript(n, art, s)) {
         } else if (DemoPauseScript(n, kPauseFirstLabel, s)) {
         } else if (n == 48 || (n >= 150 && n <= 152)) {
             s = Banner();
@@ -108,7 +110,8 @@ AnmFile DemoFrontAnm() {
     }
     AnmFile file;
     file.Add(std::move(entry));
-    file.Add(DemoPauseLabels());
+    file.Add(std::move(labels));
+    file.Add(DemoPanelArtEntry());
     return file;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/mathutil.h"
+#include "tools/lib/demo_art.h"
 #include "tools/lib/demo_stage.h"
 #include "tools/lib/image_builder.h"
 
@@ -39,7 +40,7 @@ constexpr int kTints[kDemoStoneColours][3] = {
 
 AnmFile DemoAuraAnm() {
     AnmEntry entry = AnmEntry::Embedded(
-        GradientImage(kAuraSize, kAuraSize, 0x80FFE080u, 0x20FF8040u, GradientDir::Vertical));
+        GlowImage(kAuraSize, 0x80FFE080u, 0x20FF8040u));
     entry.AddSpriteGrid(1, 1, kAuraSize, kAuraSize);
     for (int n = 0; n <= kDemoAuraScript; ++n) {
         AnmScript script;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tools/lib/demo_art.h"
+#include "tools/lib/demo_panel_art.h"
 #include "tools/lib/demo_pause.h"
 #include "tools/lib/image_builder.h"
 
@@ -21,6 +22,11 @@ struct GlyphRun {
 constexpr int kSheetColumns = 16;
 
 constexpr int kLoadingPicture = 288;
+constexpr int kDigitRunFirst = 239;
+// The compositions copy whole targets, so they replace what they cover: a
+// target's alpha holds the last sprite's (an additive glow's is faint), and
+// blending by it would show the black under the copy there.
+constexpr int kBlendReplace = 3;
 
 char PrintableOrNone(int c) {
     return c >= ' ' && c <= '~' ? static_cast<char>(c) : '\0';
@@ -50,7 +56,9 @@ AnmEntry GlyphEntry(const GlyphRun& run) {
     const int cellH = static_cast<int>(std::ceil(run.height));
     std::string chars(static_cast<size_t>(count), '\0');
     for (int i = 0; i < count; ++i) chars[i] = DemoGlyphChar(run.first + i);
-    plat::Image sheet = SmoothCharSheetImage(kSheetColumns, cellW, cellH, chars);
+    plat::Image sheet = run.first == kDigitRunFirst
+                            ? DemoDigitSheet(kSheetColumns, cellW, cellH, chars, run.first)
+                            : SmoothCharSheetImage(kSheetColumns, cellW, cellH, chars);
     if (kLoadingPicture >= run.first && kLoadingPicture <= run.last) {
         const int cell = kLoadingPicture - run.first;
         const int left = cell % kSheetColumns * cellW;
@@ -73,7 +81,8 @@ AnmEntry GlyphEntry(const GlyphRun& run) {
 AnmScript Composition(int rect, int width, float scale, bool point) {
     const float w = static_cast<float>(width);
     AnmScript script;
-    script.Sprite(0, rect).RenderType(0, 0).Pos(0, w / 2.0f, w * 3.0f / 8.0f);
+    script.Sprite(0, rect).RenderType(0, 0).BlendMode(0, kBlendReplace);
+    script.Pos(0, w / 2.0f, w * 3.0f / 8.0f);
     if (point) script.Op(311, 0, {1});
     if (scale != 1.0f) script.Scale(0, scale, scale);
     script.Stay(0);
@@ -89,7 +98,7 @@ AnmScript Composition(int rect, int width, float scale, bool point) {
 AnmScript FieldInFrame(int rect, int width) {
     const float s = static_cast<float>(width) / 640.0f;
     AnmScript script;
-    script.Sprite(0, rect).RenderType(0, 0).Op(311, 0, {1});
+    script.Sprite(0, rect).RenderType(0, 0).BlendMode(0, kBlendReplace).Op(311, 0, {1});
     script.Pos(0, (kDemoFrameLeft + kDemoFieldWidth / 2.0f) * s,
                (kDemoFieldTop + kDemoFieldHeight / 2.0f) * s);
     script.Stay(0);
@@ -162,6 +171,17 @@ AnmFile DemoAsciiAnm(float scale) {
                        kDemoFieldTop + 18.0f);
         }
         if (n >= 2 && n <= 13) script.Sprite(0, 239 + n % 10);
+        if (n >= 4 && n <= 13) {
+            // The card bonus's digits and separators under its banner, in
+            // screen pixels; they fade with it.
+            const float left = kDemoFrameLeft + kDemoFieldWidth / 2.0f - 42.0f;
+            const float x = n <= 11 ? left + 12.0f * float(n - 4)
+                                    : left + 12.0f * float(n == 12 ? 1 : 4) + 11.0f;
+            script.Op(313, 0, {1}).Layer(0, 30).Pos(0, x, kDemoFieldTop + 106.0f);
+            script.Color(0, 255, 230, 140).FadeTo(120, 60, 0, 0).Delete(180);
+            first.AddScript(std::move(script));
+            continue;
+        }
         script.Stay(0);
         first.AddScript(std::move(script));
     }
