@@ -111,7 +111,8 @@ int HitCtrlInf::Init(int side) {
 }
 
 bool HitCtrlInf::IdInUse(uint32_t id) const {
-    return byId_.contains(id);
+    const size_t slot = IdSlot(id);
+    return slot < kIdSlots && byId_[slot] != nullptr;
 }
 
 uint32_t HitCtrlInf::TakeId(uint32_t heapBit) {
@@ -150,7 +151,7 @@ HitInf* HitCtrlInf::Allocate() {
     }
     live_.PushBack(&h->node);
     h->id = HitID(TakeId(heapBit));
-    byId_[h->id.id] = h;
+    byId_[IdSlot(h->id.id)] = h;
     h->side = side_;
     h->sideRecord = sideRecord_;
     return h;
@@ -203,13 +204,12 @@ HitID HitCtrlInf::AddCircle(const FVector& pos, float radius, float growth, int3
 
 void HitCtrlInf::Reserve(int count) {
     overflow_.Reserve(count - kPoolSize, MEM_TAG(HitInf));
-    byId_.reserve(static_cast<size_t>(std::max(count, 0)));
 }
 
 HitInf* HitCtrlInf::FindHit(HitID id) {
     if (id.IsNone()) return nullptr;
-    const auto found = byId_.find(id.id);
-    return found != byId_.end() ? found->second : nullptr;
+    const size_t slot = IdSlot(id.id);
+    return slot < kIdSlots ? byId_[slot] : nullptr;
 }
 
 int HitCtrlInf::CountLive() const {
@@ -260,8 +260,8 @@ void HitCtrlInf::Remove(HitInf* h) {
     h->node.Unlink();
     // With every serial live, two objects may share an id: the entry goes
     // only with its own object.
-    if (const auto found = byId_.find(h->id.id); found != byId_.end() && found->second == h)
-        byId_.erase(found);
+    if (const size_t slot = IdSlot(h->id.id); slot < kIdSlots && byId_[slot] == h)
+        byId_[slot] = nullptr;
     h->flags &= ~HitInf::kLive;
     h->id = HitID();
     if (!h->fromHeap) {

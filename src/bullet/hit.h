@@ -7,7 +7,7 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "core/func.h"
 #include "core/link.h"
@@ -222,8 +222,17 @@ class HitCtrlInf : public TaskInf {
     LinkInf<HitInf*> live_;
     LinkInf<HitInf*> free_;
     // The live objects by id: every shot resolves its handle each frame, and
-    // a screen of converted bullets makes thousands of them.
-    std::unordered_map<uint32_t, HitInf*> byId_;
+    // a screen of converted bullets makes thousands of them in one frame. An
+    // id is a 16-bit serial with or without the heap bit, so a table of both
+    // halves holds every id with no allocation or hashing per object.
+    static constexpr uint32_t kIdSerialMask = 0xFFFFu;
+    static constexpr size_t kIdSlots = size_t{2} << 16;
+    // The table slot of an id; kIdSlots for a value no object can hold.
+    static size_t IdSlot(uint32_t id) {
+        if ((id & ~(kIdSerialMask | HitID::kHeapBit)) != 0) return kIdSlots;
+        return (id & kIdSerialMask) | ((id & HitID::kHeapBit) != 0 ? size_t{1} << 16 : 0);
+    }
+    std::vector<HitInf*> byId_ = std::vector<HitInf*>(kIdSlots, nullptr);
     RecordArena<HitInf> overflow_;  // the objects beyond the pool
     int side_ = 0;
     GameSideInf* sideRecord_ = nullptr;

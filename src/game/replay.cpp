@@ -237,7 +237,7 @@ int ReplayInf::Init(int replayMode, const char* name) {
         data_.chara = status.GetChara();
         for (int p = 0; p < 4; ++p) {
             data_.stones[p] = status.GetSlotStone(p);
-            data_.followsMain[p] = status.followsMain[p];
+            data_.followsMain[p] = static_cast<uint8_t>(status.GetStoneFlag(p));
         }
         data_.rank = stats.GetRank();
         data_.flags = static_cast<uint8_t>(
@@ -302,7 +302,9 @@ StageHeader& ReplayInf::NewStageHeader(int stage) {
 
 void ReplayInf::FillStageStart(StageHeader& h) {
     h.stats = g_gameState.stats;
-    std::memcpy(h.sameAsMain, h.stats.status[0].followsMain, sizeof h.sameAsMain);
+    // By position (main, normal, slow, sub); the record keeps another order.
+    for (int p = 0; p < 4; ++p)
+        h.sameAsMain[p] = static_cast<uint8_t>(h.stats.status[0].GetStoneFlag(p));
     if (PlayerInf* player = gameGetPlayer(0)) {
         h.playerX = player->fixedPos.x;
         h.playerY = player->fixedPos.y;

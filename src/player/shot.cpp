@@ -429,14 +429,18 @@ int ShotInf::Init(ShotCtrlInf& owner, int32_t record, int a, const FVector& sour
     }
 
     anm = p->GetAnm();
-    if (anm != nullptr) anm->CreateSprt(&sprite, nullptr, r->script, kOwnLayer);
-    RotateSprite(r->angle);
+    // The new sprite is set up through its pointer: a handle would be looked
+    // up again for each step.
+    SprtInf* made = nullptr;
+    if (anm != nullptr && anm->CreateSprt(&sprite, nullptr, r->script, kOwnLayer, &made).id == 0)
+        made = nullptr;
+    if (made != nullptr) RotateSprite(*made, r->angle);
 
     if ((owner.flags & ShotCtrlInf::kFlagSmallShots) != 0) {
         hitW *= kSmallScale;
         hitH *= kSmallScale;
     }
-    if (SprtInf* s = sprite.GetSprt()) {
+    if (SprtInf* s = made) {
         const bool small = (owner.flags & ShotCtrlInf::kFlagSmallShots) != 0;
         const float k = r->kind == ShotRecordInf::kKindLinkedBeam ? 1.0f
                         : small                                   ? kSmallScale

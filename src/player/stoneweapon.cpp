@@ -15,6 +15,7 @@
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
+#include "game/replay.h"
 #include "game/stage.h"
 #include "game/stonedefaults.h"
 #include "sprite/effect.h"
@@ -119,12 +120,19 @@ void WeaponStoneInf::Enable() {
     TaskInf::Enable();
     PlayerStatusInf* status = Status();
     RebuildStones(status != nullptr ? status->GetChara() : 0);
-    // No copy of a replay's follows-main flags here: its stage header is
-    // taken before this runs, and the rebuild above derives the same flags
-    // from the same chosen ids the playback restored.
+    // Played back, the flags are the recording's: the sub values and periods
+    // below follow them, whatever the rebuild derived from the chosen ids.
+    if (status != nullptr) CopyReplayFlags(*status);
     RecomputeShotStats();
     if (status != nullptr) stonePresetFromEnvironment(*status);
     PrepareForConversions();
+}
+
+void WeaponStoneInf::CopyReplayFlags(PlayerStatusInf& status) {
+    if (g_gameTask == nullptr || !g_gameTask->IsReplay() || g_replay == nullptr) return;
+    const rpyfmt::StageHeader* h = g_replay->GetStageHeader(g_gameState.GetStage());
+    if (h == nullptr) return;
+    for (int p = 0; p < 4; ++p) status.SetStoneFlag(p, h->sameAsMain[p]);
 }
 
 void WeaponStoneInf::PrepareForConversions() {
@@ -132,7 +140,9 @@ void WeaponStoneInf::PrepareForConversions() {
     // up to the whole bullet pool within a few frames. The records those
     // take (the shots', their hit objects' and sprites', with each bullet's
     // vanishing sprite) are made ready here, at the stage's start: made in
-    // those frames, each fresh page of them costs a fault.
+    // those frames, each fresh page of them costs a fault. A full pool's
+    // bullets hold a sprite record each for their bodies too, taken from the
+    // same run of free records before the conversions.
     bool converts = false;
     for (const StoneBaseInf* stone : stones_) converts |= stone != nullptr && stone->id == kStoneYellow2;
     PlayerInf* player = gameGetPlayer(side);
@@ -141,7 +151,7 @@ void WeaponStoneInf::PrepareForConversions() {
     const int shots = BulletInf::kPoolSize * player->GetShotTable()->GroupSize(group);
     player->shots.Reserve(shots);
     if (HitCtrlInf* hits = gameGetHitCtrl(side)) hits->Reserve(shots);
-    if (g_sprtCtrl != nullptr) g_sprtCtrl->PrepareRecords(shots + BulletInf::kPoolSize);
+    if (g_sprtCtrl != nullptr) g_sprtCtrl->PrepareRecords(shots + 2 * BulletInf::kPoolSize);
 }
 
 void WeaponStoneInf::Stop() {

@@ -128,6 +128,9 @@ class WeaponStoneInf : public TaskInf {
     // With a second yellow stone, the records a whole pool of converted
     // bullets takes are made ready (see the definition).
     void PrepareForConversions();
+    // A replay's play back sets each position's follows-main flag from the
+    // stage header of the stage being played.
+    void CopyReplayFlags(PlayerStatusInf& status);
 
     StoneBaseInf* stones_[4] = {};  // by position
     StoneOrbSetInf orbSets_[2][kStoneCharas]{};

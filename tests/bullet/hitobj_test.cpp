@@ -391,6 +391,12 @@ TEST_F(HitObjTest, PoolSpillsOntoTheHeap) {
     EXPECT_EQ(spilled.id & 0xFFFFu, 257u);
     ASSERT_NE(spilled.Get(), nullptr);
     EXPECT_EQ(Ask(), HitCtrlInf::kPoolSize + 1);
+    // The heap bit tells a serial's two objects apart; other bits name none.
+    EXPECT_EQ(ctrl->FindHit(HitID(257u)), nullptr);
+    EXPECT_EQ(ctrl->FindHit(HitID(pooled[0].id | HitID::kHeapBit)), nullptr);
+    EXPECT_EQ(ctrl->FindHit(HitID(pooled[0].id | 0x10000u)), nullptr);
+    EXPECT_EQ(ctrl->FindHit(HitID(spilled.id | 0x80000000u)), nullptr);
+    EXPECT_EQ(ctrl->FindHit(pooled[0]), pooled[0].Get());
 
     spilled.Remove();  // freed (the sanitizer build would report a leak)
     pooled[10].Remove();

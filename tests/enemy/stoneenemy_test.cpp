@@ -22,6 +22,7 @@
 #include "support/bullet_probe.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
+#include "tools/demo_game_fixture.h"
 #include "tools/lib/demo_effect.h"
 #include "tools/lib/demo_module_game.h"
 #include "tools/lib/demo_play.h"
@@ -32,25 +33,16 @@ namespace {
 
 constexpr int kThreshold = 1100;  // stage row 1
 
-class StoneEnemyTest : public SpriteTest {
+class StoneEnemyTest : public DemoGameTest {
   protected:
     void SetUp() override {
-        SpriteTest::SetUp();
-        saved_ = g_gameModules;
-        g_gameModules = ProgramGameModules();
-        for (ArcSource& f : DemoPlayFiles()) AddFile(f.name, std::move(f.data));
-        for (ArcSource& f : DemoStageFiles()) AddFile(f.name, std::move(f.data));
-        for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
-        ASSERT_EQ(effectLoadingRow().preload(), 0);
+        DemoGameTest::SetUp();
+        ASSERT_TRUE(LoadEffects());
         TickUntilLoaded();
     }
     void TearDown() override {
         End();
-        effectLoadingRow().unload();
-        g_gameModules = saved_;
-        playerSetHooks(nullptr);
-        g_gameState.sides[0].status = nullptr;
-        SpriteTest::TearDown();
+        DemoGameTest::TearDown();
     }
 
     PlayerStatusInf& Status() { return g_gameState.stats.status[0]; }
@@ -63,7 +55,7 @@ class StoneEnemyTest : public SpriteTest {
         stageSetCurrentRow(1);
         GameBuildInf build;
         build.row = stageGetRow(1);
-        const int result = DemoBuildGameModules(build);
+        const int result = Build(build);
         ASSERT_EQ(result, 0) << g_log.Text();
         gameModulesResetStage();
         gameModulesEnableStart();
@@ -96,7 +88,6 @@ class StoneEnemyTest : public SpriteTest {
     StoneEnemyCtrlInf* ctrl = nullptr;
     EnemyCtrlInf* enemies = nullptr;
     GameInf game;
-    GameModuleTable saved_;
 };
 
 TEST_F(StoneEnemyTest, TheFullestGaugeOrThePendingColourComesOut) {

@@ -22,6 +22,7 @@
 #include "game/std_format.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
+#include "tools/demo_game_fixture.h"
 #include "tools/lib/demo_background.h"
 #include "tools/lib/demo_module_game.h"
 #include "tools/lib/demo_play.h"
@@ -484,30 +485,15 @@ namespace {
 
 // The game's module table on the demo data, views set up as the supervisor
 // sets them.
-class BackgroundGameTest : public SpriteTest {
+class BackgroundGameTest : public DemoGameTest {
   protected:
     void SetUp() override {
-        SpriteTest::SetUp();
+        DemoGameTest::SetUp();
         g_mother.SetupViews();
         g_mother.views[MotherInf::kStageCameraView] = g_mother.views[0];
-        saved_ = g_gameModules;
-        g_gameModules = ProgramGameModules();
-        for (ArcSource& f : DemoPlayFiles()) AddFile(f.name, std::move(f.data));
-        for (ArcSource& f : DemoStageFiles()) AddFile(f.name, std::move(f.data));
         ResetPlayStatus();
         g_gameState.stats.status[0].SetChara(0);
     }
-    void TearDown() override {
-        gameModulesTearDown(GameTearDownInf{});
-        g_gameModules = saved_;
-        g_gameState.sides[0].status = nullptr;
-        SpriteTest::TearDown();
-    }
-    int Build(const GameBuildInf& build) {
-        return DemoBuildGameModules(build);
-    }
-
-    GameModuleTable saved_;
 };
 
 TEST_F(BackgroundGameTest, TheDemoStageDrawsItsGroundUnderAMovingCamera) {

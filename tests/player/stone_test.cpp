@@ -8,18 +8,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "bullet/bullet.h"
 #include "bullet/etama.h"
 #include "bullet/hit.h"
 #include "bullet/item.h"
 #include "core/loading.h"
+#include "core/main.h"
 #include "core/log.h"
 #include "core/rand.h"
 #include "enemy/enemyctl.h"
 #include "game/front.h"
 #include "game/game.h"
 #include "game/game_modules.h"
+#include "game/record_format.h"
+#include "game/replay.h"
 #include "game/gamestate.h"
 #include "game/stage.h"
 #include "game/stonedefaults.h"
@@ -29,7 +37,9 @@
 #include "support/bullet_probe.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
+#include "support/temp_dir.h"
 #include "tools/lib/demo_module_game.h"
+#include "tools/lib/record_builder.h"
 
 namespace {
 
@@ -115,6 +125,68 @@ TEST_F(StoneTest, ChosenStonesAreEquippedAndEightFollowsTheMainStone) {
     // A character outside the table builds the first one's stones.
     weapons->RebuildStones(5);
     EXPECT_EQ(Main()->GetChara(), 0);
+}
+
+// A replay keeps the follows-main flags by position (main, normal, slow,
+// sub); played back, the stage header's flags are the ones in force, and the
+// sub values follow them, whatever the chosen ids would give.
+TEST_F(StoneTest, PlaybackTakesTheFollowsMainFlagsOfTheReplaysStage) {
+    TempDir dir;
+    const std::string savedFolder = g_app.dataFolder;
+    g_app.dataFolder = dir.str();
+    std::filesystem::create_directories(dir / "replay");
+
+    // Recorded: the normal position follows the main stone, the slow one not.
+    Start(0, {0, 8, 1, 0});
+    ASSERT_NE(ReplayInf::Create(ReplayInf::kModeRecord), nullptr);
+    g_replay->Enable();
+    const rpyfmt::StageHeader* recorded = g_replay->GetStageHeader(g_gameState.GetStage());
+    ASSERT_NE(recorded, nullptr);
+    const uint8_t byPosition[4] = {0, 1, 0, 0};
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(recorded->sameAsMain[p], byPosition[p]) << p;
+        EXPECT_EQ(g_replay->GetDataHeader().followsMain[p], byPosition[p]) << p;
+    }
+    ReplayInf::Delete();
+    End();
+
+    // A file whose sub position follows the main stone though its chosen id
+    // is its own red stone: alone it would add 12 %, following 7 %.
+    Start(0, {0, 1, 1, 0});
+    EXPECT_EQ(Status().GetRedBonus(), 12);
+    std::vector<uint8_t> body = rpyDemoBody(1, 1);
+    rpyfmt::DataHeader d;
+    rpyfmt::StageHeader h;
+    std::memcpy(&d, body.data(), sizeof d);
+    std::memcpy(&h, body.data() + sizeof d, sizeof h);
+    const int32_t chosen[4] = {0, 1, 1, 0};
+    std::memcpy(d.stones, chosen, sizeof d.stones);
+    h.stats = g_gameState.stats;
+    h.stage = static_cast<int16_t>(g_gameState.GetStage());
+    const uint8_t follows[4] = {0, 0, 0, 1};
+    std::memcpy(h.sameAsMain, follows, sizeof h.sameAsMain);
+    std::memcpy(body.data(), &d, sizeof d);
+    std::memcpy(body.data() + sizeof d, &h, sizeof h);
+    const std::vector<uint8_t> file = rpyPackFile(body);
+    std::ofstream(dir / "replay" / "flags.rpy", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+    GameInf& task = modules.game();
+    task.replayMode = 1;
+    ASSERT_NE(ReplayInf::Create(ReplayInf::kModePlay, "flags.rpy"), nullptr);
+    g_replay->Enable();
+    gameModuleRun(kGmWeaponStone, kGmEnable);
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(Status().GetStoneFlag(p), follows[p]) << p;
+    EXPECT_EQ(Status().GetStoneLevel(kStoneSub), 0);
+    EXPECT_EQ(Status().GetRedBonus(), 7);
+
+    // Out of playback the chosen ids decide again.
+    task.replayMode = 0;
+    gameModuleRun(kGmWeaponStone, kGmEnable);
+    EXPECT_EQ(Status().GetStoneFlag(kStoneSub), 0);
+    EXPECT_EQ(Status().GetRedBonus(), 12);
+    ReplayInf::Delete();
+    g_app.dataFolder = savedFolder;
 }
 
 TEST_F(StoneTest, PositionsMapToTheRecordsStorageOrderAndBack) {

@@ -1,5 +1,5 @@
 // The program's module table over the demo play and stage files, for tests
-// that build stage 1 as a game start builds it and run its frames.
+// that build a game's modules as a game start builds them and run its frames.
 #pragma once
 
 #include <memory>
@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "bullet/hit.h"
+#include "core/loading.h"
 #include "core/pad.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/stage.h"
 #include "player/player.h"
+#include "sprite/effect.h"
 #include "support/sprite_fixture.h"
+#include "tools/lib/demo_effect.h"
 #include "tools/lib/demo_module_game.h"
 #include "tools/lib/demo_play.h"
 #include "tools/lib/demo_stage.h"
@@ -30,6 +33,7 @@ class DemoGameTest : public SpriteTest {
     }
     void TearDown() override {
         gameModulesTearDown(GameTearDownInf{});
+        effectLoadingRow().unload();
         g_gameModules = saved_;
         playerSetHooks(nullptr);
         g_hitCtrlHooks = nullptr;
@@ -38,13 +42,23 @@ class DemoGameTest : public SpriteTest {
         SpriteTest::TearDown();
     }
 
-    // Stage 1's player, then its other modules, built on a loader thread as
-    // a fresh game does, reset and recording as the game task starts a
-    // stage; false when the set-up failed.
+    // The effect file added and side 0's spawner preloaded, as the loading
+    // task does before any game; false when the preload failed.
+    bool LoadEffects() {
+        AddFiles(DemoEffectFiles());
+        return effectLoadingRow().preload() == 0;
+    }
+
+    // The player, then the other modules, built on a loader thread as a
+    // fresh game does; 0 or -1.
+    int Build(const GameBuildInf& build) { return DemoBuildGameModules(build); }
+
+    // Stage 1 built, reset and recording as the game task starts a stage;
+    // false when the set-up failed.
     bool BuildStageOne() {
         GameBuildInf build;
         build.row = stageGetRow(1);
-        if (DemoBuildGameModules(build) != 0) return false;
+        if (Build(build) != 0) return false;
         gameModulesResetStage();
         gameModuleRun(kGmReplay, kGmEnable);
         return true;

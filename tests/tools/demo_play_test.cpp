@@ -36,6 +36,7 @@
 #include "menu/pause.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
+#include "demo_game_fixture.h"
 #include "tools/lib/bullet_anm.h"
 #include "tools/lib/demo_data.h"
 #include "tools/lib/demo_effect.h"
@@ -338,35 +339,17 @@ TEST_F(DemoPlayTest, ItemsShowPicturesOfTheirOwnAndMarkersOfTheirColour) {
 
 // A game built by the program's module table on the demo data, its set-up
 // on a loader thread while this one runs the loading ticks.
-class DemoPlayGameTest : public SpriteTest {
+class DemoPlayGameTest : public DemoGameTest {
   protected:
     void SetUp() override {
-        SpriteTest::SetUp();
-        saved_ = g_gameModules;
-        g_gameModules = ProgramGameModules();
-        for (ArcSource& f : DemoPlayFiles()) AddFile(f.name, std::move(f.data));
-        for (ArcSource& f : DemoStageFiles()) AddFile(f.name, std::move(f.data));
+        DemoGameTest::SetUp();
         ResetPlayStatus();
-    }
-    void TearDown() override {
-        gameModulesTearDown(GameTearDownInf{});
-        effectLoadingRow().unload();
-        g_gameModules = saved_;
-        playerSetHooks(nullptr);
-        g_gameState.sides[0].status = nullptr;
-        SpriteTest::TearDown();
-    }
-
-    // Builds the player, then the other modules, as a fresh game does; 0 or -1.
-    int Build(const GameBuildInf& build) {
-        return DemoBuildGameModules(build);
     }
 
     // Stage 1 for the first character as a game start builds it, with the
     // effect file loaded, reset and enabled for its frames.
     void StartStageOneWithEffects() {
-        for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
-        ASSERT_EQ(effectLoadingRow().preload(), 0);
+        ASSERT_TRUE(LoadEffects());
         g_gameState.stats.status[0].SetChara(0);
         GameBuildInf build;
         build.row = stageGetRow(1);
@@ -374,8 +357,6 @@ class DemoPlayGameTest : public SpriteTest {
         gameModulesResetStage();
         gameModulesEnableStart();
     }
-
-    GameModuleTable saved_;
 };
 
 TEST_F(DemoPlayGameTest, BuildsPlayerHitObjectsAndBulletsAndPlaysTheStageWithThem) {
@@ -428,13 +409,12 @@ TEST_F(DemoPlayGameTest, BuildsPlayerHitObjectsAndBulletsAndPlaysTheStageWithThe
 // file, which a stage start keeps. Enemy sprites and a bullet's sprite step
 // draw from them.
 TEST_F(DemoPlayGameTest, EnemyAnimationIndicesReachTheBulletEffectAndStageFiles) {
-    for (ArcSource& f : DemoEffectFiles()) AddFile(f.name, std::move(f.data));
     EclFile probe;
     EclFunction& f = probe.Add("probe").Frame(0);
     for (int index = 0; index < 3; ++index) f.Op(302, 0, {index}).Op(303, 0, {index, 0});
     f.Wait(0, 100000).Return();
     AddFile("probe.ecl", probe.Build());
-    ASSERT_EQ(effectLoadingRow().preload(), 0);
+    ASSERT_TRUE(LoadEffects());
     g_gameState.stats.status[0].SetChara(0);
     GameBuildInf build;
     build.row = stageGetRow(1);

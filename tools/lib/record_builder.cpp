@@ -26,10 +26,22 @@ std::vector<uint8_t> Unpacked(std::vector<uint8_t> packed, uint32_t rawSize) {
     return raw;
 }
 
+// Grown, then copied into: GCC 12 at -O3 misreads a range insert into a
+// vector as a write past the end of its old block.
 template <class T>
 void Put(std::vector<uint8_t>& out, const T& v) {
-    const auto* b = reinterpret_cast<const uint8_t*>(&v);
-    out.insert(out.end(), b, b + sizeof v);
+    const size_t at = out.size();
+    out.resize(at + sizeof v);
+    std::memcpy(out.data() + at, &v, sizeof v);
+}
+
+// A file header followed by the packed body, made at its full size.
+template <class H>
+std::vector<uint8_t> HeaderAndBody(const H& h, const std::vector<uint8_t>& packed) {
+    std::vector<uint8_t> file(sizeof h + packed.size());
+    std::memcpy(file.data(), &h, sizeof h);
+    if (!packed.empty()) std::memcpy(file.data() + sizeof h, packed.data(), packed.size());
+    return file;
 }
 
 }  // namespace
@@ -48,10 +60,7 @@ std::vector<uint8_t> rpyPackFile(const std::vector<uint8_t>& body) {
     h.packedSize = static_cast<uint32_t>(packed.size());
     h.rawSize = static_cast<uint32_t>(body.size());
     h.userOffset = rpyfmt::kFileHeaderSize + h.packedSize;
-    std::vector<uint8_t> file;
-    Put(file, h);
-    file.insert(file.end(), packed.begin(), packed.end());
-    return file;
+    return HeaderAndBody(h, packed);
 }
 
 std::vector<uint8_t> rpyUnpackBody(const std::vector<uint8_t>& file) {
@@ -105,10 +114,7 @@ std::vector<uint8_t> scorePackFile(const std::vector<uint8_t>& body) {
     h.packedSize = static_cast<uint32_t>(packed.size());
     h.rawSize = static_cast<uint32_t>(body.size());
     h.fileSize = h.packedSize + scorefmt::kHeaderSize;
-    std::vector<uint8_t> file;
-    Put(file, h);
-    file.insert(file.end(), packed.begin(), packed.end());
-    return file;
+    return HeaderAndBody(h, packed);
 }
 
 std::vector<uint8_t> scoreUnpackBody(const std::vector<uint8_t>& file) {
