@@ -48,6 +48,9 @@ class BombTest : public SpriteTest {
     void SetUp() override {
         SpriteTest::SetUp();
         ResetPlayStatus().SetBombs(3);
+        // The player's own hooks, whatever a game run earlier in the process
+        // installed: those would make a second hit manager beside ours.
+        playerSetHooks(nullptr);
         bombSetHooks(&bombHooks_);
         g_hitCtrlHooks = &hitHooks_;
         input_ = std::make_unique<InputInf>();
