@@ -335,6 +335,7 @@ press Right z
 sleep 3
 press z
 wait_trace 'lives' 60
+note "second character's game started"
 hold z
 page e2e-pt-second-shots.png shots2
 stage="second character's bomb"
