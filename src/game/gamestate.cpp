@@ -180,9 +180,10 @@ void GameStateInf::AddPlayTime() {
 uint64_t GameStateInf::Hash(uint32_t stageClock) const {
     GameDigest h;
     h.Value(stats);
-    h.Value(hiScore);
-    h.Value(hiScoreDigit);
-    h.Value(modeBits);
+    // The best score a game starts from comes from the score file, not the
+    // replay, and only the panel shows it (with its note of it beaten): a
+    // playback after a new best keeps in step.
+    h.Value(modeBits & ~uint32_t{kModePanel});
     h.Value(gameMode);
     h.Value(credits);
     h.Value(stageClock);

@@ -450,7 +450,8 @@ void ReplayInf::RecordStep() {
         list.push_back(std::make_unique<Block>());
     if (frameCounter % kFramesPerSpeedByte == 0) {
         Block& b = *list.back();
-        const double fps = g_fps != nullptr ? g_fps->GetAchieved() : 0.0;
+        // The meter's last measured rate (its achieved tally only grows).
+        const double fps = g_fps != nullptr ? g_fps->GetFps() : 0.0;
         const double rounded = std::isfinite(fps) ? std::round(fps) : 0.0;
         if (b.speedCount < static_cast<int>(sizeof b.speeds))
             b.speeds[b.speedCount++] = static_cast<uint8_t>(std::clamp(rounded, 0.0, 255.0));

@@ -55,16 +55,24 @@ wait_play() {
     done
 }
 # The player's keys, run beside the flow while $work/weave exists: the shot
-# held and sweeps from wall to wall. A press of the shot during a dialogue
-# and a hold skip the rest of it: the shot is let go a moment once a sweep
-# while the trace shows a dialogue and $work/talk exists, but not over a
-# clear screen (it would close at once).
+# held (let go while $work/holdfire exists) and sweeps from wall to wall. A
+# press of the shot during a dialogue and a hold skip the rest of it: the
+# shot is let go a moment once a sweep while the trace shows a dialogue and
+# $work/talk exists, but not over a clear screen (it would close at once).
 weave() {
-    xdotool keydown z 2>/dev/null
+    local firing=0
     while [ -e "$work/weave" ] && kill -0 "$pid" 2>/dev/null; do
         for key in Left Right; do
+            if [ -e "$work/holdfire" ]; then
+                [ "$firing" -eq 0 ] || xdotool keyup z 2>/dev/null
+                firing=0
+            elif [ "$firing" -eq 0 ]; then
+                xdotool keydown z 2>/dev/null
+                firing=1
+            fi
             xdotool keydown "$key" sleep 1.1 keyup "$key" 2>/dev/null
-            if [ -e "$work/talk" ] && latest_trace | grep -q 'dialogue 1 .* clear -1'; then
+            if [ "$firing" -eq 1 ] && [ -e "$work/talk" ] &&
+                latest_trace | grep -q 'dialogue 1 .* clear -1'; then
                 xdotool keyup z sleep 0.15 keydown z 2>/dev/null
             fi
         done
@@ -114,10 +122,10 @@ sleep 3
 press z
 sleep 3
 press Up
-screen e2e-pt-difficulty.png difficulty
+screen e2e-pt-difficulty.png difficulty easy
 press z
 sleep 3
-screen e2e-pt-character.png character
+screen e2e-pt-character.png character first
 press z
 sleep 3
 screen e2e-pt-stones.png stones
@@ -133,8 +141,12 @@ wait_stage 1
 tries=15 screen e2e-pt-stage1.png game anywhere
 grep '^lasers seen:' "$work/check" >> "$work/lasers"
 # Until the boss's dialogue: screenshots while a laser kind is missing, and
-# of a boss that comes and goes before it (a mid-boss), until one shows its
-# time at the playfield's top.
+# of the mid-boss (a boss that comes and goes before it), until one shows
+# its time at the playfield's top. The mid-boss comes at 60 seconds of play
+# and a player at full power shoots it down within a second or two: the
+# shot is let go from a little before until that screenshot passes (it
+# leaves at its time limit otherwise).
+midboss_at=60
 n=0
 boss_seen=0
 midboss=""
@@ -142,12 +154,16 @@ while ! latest_trace | grep -q 'dialogue 1'; do
     [ "$(current_stage)" -le 1 ] || fail "stage 1 ended without its dialogue"
     [ "$(trace_seconds)" -le $((bound[1] + margin)) ] || fail "no dialogue within stage 1's bound: $(latest_trace)"
     kill -0 "$pid" 2>/dev/null || fail "the program ended during play"
+    [ -z "$midboss" ] && [ "$(trace_seconds)" -ge $((midboss_at - 2)) ] && touch "$work/holdfire"
     boss=$(trace_value "$(latest_trace)" boss)
     if [ "$boss" = 1 ]; then
         boss_seen=1
         if [ -z "$midboss" ]; then
             snapshot "$id" e2e-pt-midboss.png
-            python3 "$pngcheck" "$shot" clock > "$work/midboss" 2>&1 && midboss=shown
+            if python3 "$pngcheck" "$shot" clock > "$work/midboss" 2>&1; then
+                midboss=shown
+                rm -f "$work/holdfire"
+            fi
         fi
     elif [ "$boss_seen" = 1 ]; then
         # The boss left before any dialogue: a mid-boss.
@@ -171,15 +187,21 @@ while ! latest_trace | grep -q 'dialogue 1'; do
 done
 note "boss dialogue"
 echo "  lasers: $(sort -u "$work/lasers" | tr '\n' ' ') in $n screenshots; mid-boss: ${midboss:-none}"
+[ "$midboss" = done ] || fail "no mid-boss came and went before the dialogue"
 [ -z "$(missing_lasers)" ] || fail "no $(missing_lasers | tr '\n' ' ')laser before the boss"
 
 stage="stage 1 dialogue"
+# The shots' dark rims would read as ink beside the balloon: the player
+# stops (letting the shot go moves no line on) until they have flown off.
 # The line reaches its balloon a few frames after the balloon: two
 # screenshots, then the dialogues may be skipped.
+touch "$work/holdfire"
+sleep 2.5
 snapshot "$id" e2e-pt-dialogue.png
 cp "$shot" "$work/dialogue1.png"
 snapshot "$id" e2e-pt-dialogue.png
 touch "$work/talk"
+rm -f "$work/holdfire"
 if ! python3 "$pngcheck" "$work/dialogue1.png" balloon; then
     python3 "$pngcheck" "$shots/e2e-pt-dialogue.png" balloon || fail "no line inside a speech balloon"
 fi
@@ -240,13 +262,22 @@ snapshot "$id" e2e-pt-ranking-name.png
 tap z
 stage="replay saving"
 page e2e-pt-save-slots.png slots
-# Slot 1, then the name as the ranking entry left it, confirmed.
+# Slot 1, then the name as the ranking entry left it, confirmed. Each step
+# takes keys some 30 frames after it shows (three seconds for a slow frame
+# loop); a press a slow step missed is made once more.
+sleep 3
 tap z
-sleep 2
+sleep 3
 tap z
+again=$((SECONDS + 8))
 deadline=$((SECONDS + 20))
 until [ -s "$replays/qelo_01.rpy" ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "no replay saved into slot 1"
+    if [ "$SECONDS" -ge "$again" ]; then
+        echo "  no replay yet: the confirm key again"
+        tap z
+        again=$deadline
+    fi
     sleep 0.5
 done
 grep -aq 'Name ABCDEFGH' "$replays/qelo_01.rpy" || fail "the replay does not carry the typed name"
@@ -267,7 +298,17 @@ stage="playback"
 press z
 sleep 3
 press z
+# The shot key held runs the playback fast (the game draws one frame of
+# eight); let go for the card's picture.
+deadline=$((SECONDS + 60))
+until [ "$(wc -l < "$run_trace")" -gt "$recorded" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the playback never started"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended in the replay list"
+    sleep 0.5
+done
+hold z
 wait_trace 'card [0-9]' $((3 * bound[1]))
+release z
 tries=6 screen e2e-pt-playback-card.png card
 played=$(( $(wc -l < "$run_trace") - recorded ))
 close
@@ -294,6 +335,7 @@ press Right z
 sleep 3
 press z
 wait_trace 'lives' 60
+note "second character's game started"
 hold z
 page e2e-pt-second-shots.png shots2
 stage="second character's bomb"

@@ -124,11 +124,13 @@ if check == "notice":
 # The second character: its amber body (0xE8A020) where it starts, low in
 # the middle of the playfield.
 amber_body = lambda: count(lambda p: near(p, (0xE8, 0xA0, 0x20), 24), 196, 360, 252, 464)
-shot = lambda p: p[0] >= 220 and 170 <= p[1] <= 240 and p[2] <= 150
+# Its shots: amber streaks (0xFFD040, white cores) or, from the options and
+# at higher power, cream bars (0xF5EED4) with dark rims.
+shot = lambda p: ((p[0] >= 220 and 170 <= p[1] <= 240 and p[2] <= 150)
+                  or (p[0] >= 235 and p[1] >= 225 and 195 <= p[2] <= 225))
 
 if check == "shots2":
-    # With the shot held and no move key, its amber streaks (0xFFD040, white
-    # cores) in the column above it.
+    # With the shot held and no move key, its shots in the column above it.
     body, streaks = amber_body(), count(shot, 208, 100, 240, 360)
     print(f"second character: {body} body points, {streaks} shot points above it")
     assert body >= 20, "no second character at its start"

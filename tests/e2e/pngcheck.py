@@ -139,8 +139,9 @@ if len(sys.argv) > 2 and sys.argv[2] == "card":
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] in ("difficulty", "character", "stones"):
     # The start screens: each its pale gold header at the top middle; the
-    # difficulty rows (Hard chosen) and the two pilots (the second chosen)
-    # under a cursor bar of the chosen one's colour; the stone pyramid.
+    # difficulty rows and the two pilots, the chosen one (Hard and the second
+    # pilot unless named: easy, normal, hard, lunatic; first, second) under a
+    # cursor bar of its colour; the stone pyramid.
     gold = lambda p: p[0] >= 200 and p[1] >= 190 and 120 <= p[2] <= 210
     header = sum(gold(pixel(x, y)) for y in range(at(14), at(36)) for x in range(at(200), at(440)))
     print(f"{sys.argv[2]}: {header} header pixels")
@@ -149,15 +150,19 @@ if len(sys.argv) > 2 and sys.argv[2] in ("difficulty", "character", "stones"):
     def colours(x0, y0, x1, y1):
         return sum(coloured(pixel(x, y)) for y in range(at(y0), at(y1)) for x in range(at(x0), at(x1)))
     if sys.argv[2] == "difficulty":
+        ranks = ["easy", "normal", "hard", "lunatic"]
+        want = ranks.index(sys.argv[3] if len(sys.argv) > 3 else "hard")
         rows = [colours(190, 158 + 56 * d, 450, 194 + 56 * d) for d in range(4)]
         print(f"difficulty rows: {rows} coloured pixels")
-        others = max(n for d, n in enumerate(rows) if d != 2)
-        assert rows[2] >= 5000 and rows[2] >= 3 * others, "the cursor bar is not on Hard"
+        others = max(n for d, n in enumerate(rows) if d != want)
+        assert rows[want] >= 5000 and rows[want] >= 3 * others, f"the cursor bar is not on {ranks[want]}"
     if sys.argv[2] == "character":
         # The bar's edges beside each portrait.
+        want = ["first", "second"].index(sys.argv[3] if len(sys.argv) > 3 else "second")
         edges = [colours(x - 74, 150, x - 62, 322) + colours(x + 62, 150, x + 74, 322) for x in (224, 416)]
         print(f"pilot columns: {edges} coloured pixels on the bar's edges")
-        assert edges[1] >= 1000 and edges[1] >= 4 * edges[0], "the cursor bar is not on the second pilot"
+        assert edges[want] >= 1000 and edges[want] >= 4 * edges[1 - want], \
+            f"the cursor bar is not on the {['first', 'second'][want]} pilot"
     if sys.argv[2] == "stones":
         # The pyramid at (450, 240) in the main stone's colour.
         faces = colours(380, 170, 520, 310)

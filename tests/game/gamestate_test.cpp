@@ -453,9 +453,7 @@ TEST_F(GameStateTest, HashIsEqualForEqualStatesAndMovesWithEachPart) {
         {"rank", [](auto& g) { g.SetRank(3); }},
         {"stage", [](auto& g) { g.stats.stage = 2; }},
         {"misses", [](auto& g) { g.stats.AddStageMiss(); }},
-        {"hi-score", [](auto& g) { g.SetHiScore(1); }},
-        {"hi-score digit", [](auto& g) { g.SetHiScoreDigit(1); }},
-        {"mode bits", [](auto& g) { g.SetMode(GameStateInf::kModePanel, 1); }},
+        {"mode bits", [](auto& g) { g.SetMode(GameStateInf::kModeSeamless, 1); }},
         {"game mode", [](auto& g) { g.SetGameMode(GameStateInf::kGameSpellPractice); }},
         {"credits", [](auto& g) { g.credits = 1; }},
     };
@@ -487,6 +485,12 @@ TEST_F(GameStateTest, HashLeavesOutPointersWallClockAndPresentation) {
     g_rand[kRandPresentation].Next();
     EXPECT_EQ(g.Hash(0), h);
     g_rand[kRandPresentation] = presentation;
+
+    // The best score shown beside play, which a replay does not carry.
+    g.SetHiScore(1);
+    g.SetHiScoreDigit(1);
+    g.SetMode(GameStateInf::kModePanel, 1);
+    EXPECT_EQ(g.Hash(0), h);
 
     g_gameState = g;
     EXPECT_EQ(gameStateHash(0), h);

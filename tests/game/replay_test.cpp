@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bullet/item.h"
+#include "core/fps.h"
 #include "core/main.h"
 #include "core/mother.h"
 #include "core/pad.h"
@@ -216,6 +217,30 @@ TEST_F(ReplayTest, EveryFileTheGameWritesLoadsBackEqual) {
         taskDelete(loaded);
         ReplayInf::Delete();
     }
+}
+
+// Each speed byte is the frame rate the meter measured last, not its
+// slowdown tally, which grows all game long.
+TEST_F(ReplayTest, SpeedBytesHoldTheMeasuredFrameRate) {
+    FPSInf meter;
+    clock.Set(5.0);
+    meter.Measure();
+    for (int second = 0; second < 2; ++second) {
+        for (int i = 1; i <= 33; ++i) {
+            clock.Set(5.0 + second + i / 33.0);
+            meter.Measure();
+        }
+    }
+    meter.SetAchieved(20 * 33.0);  // twenty seconds of play at that rate
+    ASSERT_NEAR(meter.GetFps(), 33.0f, 0.01f);
+    Record({{1, 90}}, Pattern);
+    ASSERT_EQ(g_replay->Save("speed.rpy", true), 0);
+    const std::vector<uint8_t> file = File("speed.rpy");
+    replay::Parsed parsed;
+    ASSERT_EQ(replay::Parse(file.data(), file.size(), parsed), 0);
+    const auto& stage = parsed.stages[1];
+    ASSERT_EQ(stage.speedCount, 3);
+    for (int n = 0; n < stage.speedCount; ++n) EXPECT_EQ(parsed.body[stage.speeds + n], 33) << n;
 }
 
 TEST_F(ReplayTest, BadFilesAreRefusedWhole) {

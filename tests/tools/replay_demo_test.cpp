@@ -240,6 +240,27 @@ TEST_F(ReplayPlaybackTest, ARunPlayedBackInTheSameProcessMatchesEveryFrame) {
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
 
+// Its run made a new best score, which the ranking entry kept: the playback
+// starts from that best, never beats it, and still keeps in step.
+TEST_F(ReplayPlaybackTest, APlaybackAfterItsRunSetANewBestMatchesEveryFrame) {
+    constexpr int kFrames = 600;
+    g_gameModules.calls.findHiScore = [](const GameRecordKey&, bool) { return GameHiScore{}; };
+    ASSERT_TRUE(run.StartGame(kEasy)) << run.error();
+    const std::vector<uint64_t> played = Play(kFrames, true);
+    ASSERT_GT(g_gameState.GetHiScore(), 0u) << "the run beat no best";
+    ASSERT_EQ(g_replay->Save("best.rpy", true), 0);
+    run.EndGame();
+
+    g_gameModules.calls.findHiScore = [](const GameRecordKey&, bool) {
+        return GameHiScore{99999999, 0};
+    };
+    ASSERT_TRUE(run.StartReplay("best.rpy")) << run.error();
+    const std::vector<uint64_t> again = Play(kFrames, false);
+    EXPECT_EQ(g_gameState.GetHiScore(), 99999999u);
+    ASSERT_EQ(again.size(), played.size());
+    for (size_t f = 0; f < played.size(); ++f) ASSERT_EQ(again[f], played[f]) << "frame " << f;
+}
+
 // The harder ranks, lives added as they run out: the run still ends.
 class DemoRouteRankTest : public ReplayDemoTest, public testing::WithParamInterface<int> {};
 
