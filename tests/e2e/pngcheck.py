@@ -95,6 +95,23 @@ if len(sys.argv) > 2 and sys.argv[2] == "darkened":
     print(f"darkened playfield: {len(flat)} of 165 blocks without the grain")
     assert not flat, f"the playfield is not darkened at {flat[:6]}"
     sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "paused":
+    # The pause menu on its framed panel ((74, 82) - (374, 342)): the navy
+    # ground down its left side, the gold rim along its top; the playfield
+    # beside it dimmed well below the live frame's fog and ground.
+    navy = lambda p: p[2] >= p[0] + 10 and max(p) <= 90
+    gold = lambda p: p[0] >= 150 and p[1] >= 110 and p[0] >= p[2] + 80
+    ground = sum(navy(pixel(x, y)) for y in range(at(100), at(320)) for x in range(at(80), at(92)))
+    rim = sum(gold(pixel(x, y)) for y in range(at(79), at(88)) for x in range(at(90), at(358)))
+    side = [max(pixel(x, y)) for y in range(at(20), at(420), 2) for x in range(at(36), at(70), 2)]
+    side += [max(pixel(x, y)) for y in range(at(20), at(420), 2) for x in range(at(380), at(412), 2)]
+    mean = sum(side) / len(side)
+    print(f"pause menu: {ground} panel ground, {rim} rim pixels; the field beside it at {mean:.1f} on average")
+    assert ground >= 220 * 12 * scale * scale * 6 // 10, "no panel behind the pause menu"
+    assert rim >= 130 * scale, "no rim on the pause menu's panel"
+    # Undimmed (the capture's grain alone) the demo's field shows about 105.
+    assert mean <= 85, f"the paused playfield is not dimmed ({mean:.1f})"
+    sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "dump":
     sys.stdout.buffer.write(b"".join(bytes(rows[y][x * bpp:x * bpp + 3]) for y in range(height) for x in range(width)))
     sys.exit(0)
@@ -164,14 +181,31 @@ if len(sys.argv) > 2 and sys.argv[2] in ("difficulty", "character", "stones"):
         print(f"stone pyramid: {faces} coloured pixels")
         assert faces >= 3000, "no stone pyramid"
     if sys.argv[2] == "stones" and len(sys.argv) > 3:
-        # The main stone's name above the pyramid, in the stone's text
-        # colour: "red" (0xFF4040) or "blue" (0xC0C0FF).
-        area = [pixel(x, y) for y in range(at(44), at(70)) for x in range(at(190), at(280))]
+        # The main stone's name above the pyramid's top corner, in the
+        # stone's text colour: "red" (0xFF4040) or "blue" (0xC0C0FF); the
+        # gem on that corner in the stone's colour too.
+        area = [pixel(x, y) for y in range(at(94), at(124)) for x in range(at(410), at(500))]
         red = sum(p[0] >= 2 * p[1] + 20 and abs(p[1] - p[2]) <= 4 for p in area)
         blue = sum(p[2] >= p[0] + 15 and abs(p[0] - p[1]) <= 4 for p in area)
         print(f"main stone name: {red} red, {blue} blue pixels")
         want, other = (red, blue) if sys.argv[3] == "red" else (blue, red)
         assert want >= 20 and other == 0, f"the main stone's name is not {sys.argv[3]}"
+        gem = [pixel(x, y) for y in range(at(132), at(156)) for x in range(at(438), at(462))]
+        tint = (lambda p: p[0] >= p[2] + 40) if sys.argv[3] == "red" else (lambda p: p[2] >= p[0] + 40)
+        print(f"main stone gem: {sum(map(tint, gem))} {sys.argv[3]} pixels")
+        assert sum(map(tint, gem)) >= 60, f"no {sys.argv[3]} gem on the pyramid's top corner"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "stonelist":
+    # The main stone's list open left of the pyramid: its window centred on
+    # (172, 250), the gold bar on the first row (the red stone, chosen),
+    # the stones' names lit over the window.
+    bar = lambda p: p[0] >= 100 and p[1] >= 75 and p[2] <= 70 and p[0] - p[2] >= 50
+    gold = sum(bar(pixel(x, y)) for y in range(at(152), at(171)) for x in range(at(60), at(290)))
+    rows = [sum(max(pixel(x, y)) >= 150 for y in range(at(155 + 12 * k), at(166 + 12 * k))
+                for x in range(at(50), at(170))) for k in range(8)]
+    print(f"stone list: {gold} bar pixels on the first row; lit name pixels by row {rows}")
+    assert gold >= 800, "no cursor bar on the stone list's first row"
+    assert all(n >= 10 for n in rows), "stone names missing from the list"
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "replays":
     # The replay list, empty: 25 rows of dashes, 15 pixels apart from y 79,
