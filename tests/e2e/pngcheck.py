@@ -196,16 +196,17 @@ if len(sys.argv) > 2 and sys.argv[2] in ("difficulty", "character", "stones"):
         assert sum(map(tint, gem)) >= 60, f"no {sys.argv[3]} gem on the pyramid's top corner"
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "stonelist":
-    # The main stone's list open left of the pyramid: its window centred on
-    # (172, 250), the gold bar on the first row (the red stone, chosen),
-    # the stones' names lit over the window.
-    bar = lambda p: p[0] >= 100 and p[1] >= 75 and p[2] <= 70 and p[0] - p[2] >= 50
-    gold = sum(bar(pixel(x, y)) for y in range(at(152), at(171)) for x in range(at(60), at(290)))
-    rows = [sum(max(pixel(x, y)) >= 150 for y in range(at(155 + 12 * k), at(166 + 12 * k))
-                for x in range(at(50), at(170))) for k in range(8)]
-    print(f"stone list: {gold} bar pixels on the first row; lit name pixels by row {rows}")
-    assert gold >= 800, "no cursor bar on the stone list's first row"
-    assert all(n >= 10 for n in rows), "stone names missing from the list"
+    # The main stone's list open over the screen: its window centred on
+    # (272, 256), its eight rows 24 pixels apart from y 66 with their names
+    # lit from x 32, the gold bar on the second row (the stone the flow's
+    # settings choose).
+    bar = lambda p: p[0] >= 130 and p[1] >= 100 and p[0] - p[2] >= 60
+    gold = sum(bar(pixel(x, y)) for y in range(at(84), at(102)) for x in range(at(60), at(400)))
+    rows = [sum(max(pixel(x, y)) >= 150 for y in range(at(66 + 24 * k), at(82 + 24 * k))
+                for x in range(at(32), at(150))) for k in range(8)]
+    print(f"stone list: {gold} bar pixels on the second row; lit name pixels by row {rows}")
+    assert gold >= 1500, "no cursor bar on the stone list's second row"
+    assert all(n >= 20 for n in rows), "stone names missing from the list"
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "replays":
     # The replay list, empty: 25 rows of dashes, 15 pixels apart from y 79,

@@ -1,5 +1,7 @@
 #include "menu/stonemenu.h"
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "menu_fixture.h"
@@ -163,12 +165,18 @@ class StoneMenuTextTest : public StoneMenuTest {
         grpDeleteFonts();
         StoneMenuTest::TearDown();
     }
-    // What the menu prints this frame, in UTF-8, by position.
+    // What one drawing of the menu prints, in UTF-8, by position: records
+    // it adds, and records it shows again (their lifetime set anew).
     std::vector<std::pair<std::string, FVector>> Printed() {
-        std::vector<std::pair<std::string, FVector>> out;
+        std::map<const JapaneseStrInf*, int> before;
+        for (const JapaneseStrInf& r : printer->JapaneseStrs()) before[&r] = r.lifetime;
         stones->Draw();
-        for (const JapaneseStrInf& r : printer->JapaneseStrs())
-            if (r.lifetime != 0) out.emplace_back(plat::Cp932ToUtf8(r.text), FVector{r.x, r.y, 0.0f});
+        std::vector<std::pair<std::string, FVector>> out;
+        for (const JapaneseStrInf& r : printer->JapaneseStrs()) {
+            const auto old = before.find(&r);
+            if (old == before.end() || (old->second == 0 && r.lifetime != 0))
+                out.emplace_back(plat::Cp932ToUtf8(r.text), FVector{r.x, r.y, 0.0f});
+        }
         return out;
     }
     static bool Has(const std::vector<std::pair<std::string, FVector>>& texts, const std::string& t) {

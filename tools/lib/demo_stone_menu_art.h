@@ -10,11 +10,12 @@
 inline constexpr float kDemoPyramidX = 450.0f;
 inline constexpr float kDemoPyramidY = 240.0f;
 inline constexpr float kDemoPyramidReach = 96.0f;
-// The description box's top left and the stone list's centre.
+// The description box's top left and the stone list's centre (its window,
+// 500 pixels wide and 400 or 480 tall, covers most of the screen).
 inline constexpr float kDemoStoneCardX = 40.0f;
 inline constexpr float kDemoStoneCardY = 200.0f;
-inline constexpr float kDemoStoneListX = 172.0f;
-inline constexpr float kDemoStoneListY = 250.0f;
+inline constexpr float kDemoStoneListX = 272.0f;
+inline constexpr float kDemoStoneListY = 256.0f;
 // The card's colour (0xRRGGBB).
 inline constexpr uint32_t kDemoStoneCardRgb = 0xE8E2CC;
 
