@@ -81,16 +81,20 @@ if len(sys.argv) > 2 and sys.argv[2] == "darkened":
     # The in-game menus' backdrop: the frozen playfield darkened with a
     # random amount per pixel, so neighbours differ everywhere in the frame,
     # where the live frame's fog and ground are smooth. Every block of 32 x
-    # 32 logical units of the field shows that grain, but for the stone
-    # gauge panel's, drawn over it at the lower left.
+    # 32 logical units of the field shows that grain (dimmed with the field
+    # by the backdrop's tint), but for the stone gauge panel's, drawn over
+    # it at the lower left, and the pause menu's panel's.
     flat = []
     for by in range(16, 464 - 31, 32):
         for bx in range(32, 416 - 31, 32):
             if by >= 430 and bx < 110:
                 continue
+            # Nor under the pause menu's panel, (74, 82) - (374, 342).
+            if 64 <= bx < 374 and 64 <= by < 342:
+                continue
             diffs = [sum(abs(a - b) for a, b in zip(pixel(x, y), pixel(x + 1, y)))
                      for y in range(at(by), at(by + 32), 2) for x in range(at(bx), at(bx + 32) - 1, 2)]
-            if sum(diffs) / len(diffs) < 12:
+            if sum(diffs) / len(diffs) < 7:
                 flat.append((bx, by))
     print(f"darkened playfield: {len(flat)} of 165 blocks without the grain")
     assert not flat, f"the playfield is not darkened at {flat[:6]}"

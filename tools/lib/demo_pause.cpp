@@ -71,6 +71,9 @@ constexpr int kPanelSprite = kLabels, kCursorSprite = kLabels + 1;
 constexpr int kPanelW = 64, kPanelH = 56, kBarW = 64, kBarH = 16;
 // The panel round the title and the items, and grown over the question.
 constexpr float kPanelWidth = 300.0f;
+// The menus' titles are drawn half as large again; their children's sizes
+// follow that scale, their places do not.
+constexpr float kTitleScale = 1.5f;
 constexpr float kPanelTop = -38.0f, kPanelBottom = 222.0f, kAskBottom = 290.0f;
 constexpr int kYesScript = 142;
 constexpr int kNoScript = 143;
@@ -141,14 +144,17 @@ AnmScript PanelScript(int firstLabel) {
     const auto place = [](AnmScript& s, float bottom, int frames) {
         const float h = bottom - kPanelTop;
         if (frames == 0) {
-            s.Pos(0, 0.0f, kPanelTop + h / 2).Scale(0, kPanelWidth / kPanelW, h / kPanelH);
+            s.Pos(0, 0.0f, kPanelTop + h / 2);
+            s.Scale(0, kPanelWidth / kPanelW / kTitleScale, h / kPanelH / kTitleScale);
         } else {
             s.MoveTo(0, frames, 1, 0.0f, kPanelTop + h / 2);
-            s.ScaleTo(0, frames, 1, kPanelWidth / kPanelW, h / kPanelH);
+            s.ScaleTo(0, frames, 1, kPanelWidth / kPanelW / kTitleScale, h / kPanelH / kTitleScale);
         }
     };
     AnmScript s;
-    s.Layer(0, kBackdropLayer).Sprite(0, firstLabel + kPanelSprite);
+    // On the menus' layer, created before the items: the backdrop, captured
+    // after the menu opens, would cover anything under it.
+    s.Layer(0, kMenuLayer).Sprite(0, firstLabel + kPanelSprite);
     place(s, kPanelBottom, 0);
     s.Alpha(0, 0).FadeTo(0, 10, 0, 235).Wait(0);
     s.InterruptLabel(0, 14);
@@ -167,8 +173,9 @@ AnmScript PanelScript(int firstLabel) {
 // (16) while the question is asked; it flashes when chosen (6).
 AnmScript CursorScript(int firstLabel) {
     AnmScript s;
-    s.Layer(0, kBackdropLayer).Sprite(0, firstLabel + kCursorSprite).Pos(0, 0.0f, kRowStep * 2);
-    s.Scale(0, 260.0f / kBarW, 26.0f / kBarH).Alpha(0, 0).FadeTo(0, 10, 0, 150).Wait(0);
+    s.Layer(0, kMenuLayer).Sprite(0, firstLabel + kCursorSprite).Pos(0, 0.0f, kRowStep * 2);
+    s.Scale(0, 260.0f / kBarW / kTitleScale, 26.0f / kBarH / kTitleScale);
+    s.Alpha(0, 0).FadeTo(0, 10, 0, 150).Wait(0);
     for (int n = 7; n <= 12; ++n) {
         s.InterruptLabel(0, n).MoveTo(0, 4, 1, 0.0f, kRowStep * static_cast<float>(n - 7 + 2));
         s.Wait(0);
@@ -188,7 +195,8 @@ AnmScript CursorScript(int firstLabel) {
 AnmScript MenuScript(const Menu& menu, int firstLabel) {
     AnmScript s;
     s.Layer(0, kMenuLayer).Sprite(0, firstLabel + menu.title).Pos(0, 224.0f, 120.0f);
-    s.Scale(0, 1.5f, 1.5f).Color(0, menu.r, menu.g, menu.b).Alpha(0, 0).FadeTo(0, 10, 0, 255);
+    s.Scale(0, kTitleScale, kTitleScale).Color(0, menu.r, menu.g, menu.b);
+    s.Alpha(0, 0).FadeTo(0, 10, 0, 255);
     // Children on the overlay list as well, so they answer while play is paused.
     for (int child : {kPanelScript, kCursorScript}) s.Op(kOpOverlayChild, 0, {child});
     for (int child : menu.children) s.Op(kOpOverlayChild, 0, {child});
