@@ -101,11 +101,11 @@ if len(sys.argv) > 2 and sys.argv[2] == "darkened":
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "paused":
     # The pause menu on its framed panel ((74, 82) - (374, 342)): the navy
-    # ground down its left side, the gold rim along its top; the playfield
+    # ground down its left side inside the rim, the rim along its top; the playfield
     # beside it dimmed well below the live frame's fog and ground.
     navy = lambda p: p[2] >= p[0] + 10 and max(p) <= 90
     gold = lambda p: p[0] >= 150 and p[1] >= 110 and p[0] >= p[2] + 80
-    ground = sum(navy(pixel(x, y)) for y in range(at(100), at(320)) for x in range(at(80), at(92)))
+    ground = sum(navy(pixel(x, y)) for y in range(at(100), at(320)) for x in range(at(90), at(102)))
     rim = sum(gold(pixel(x, y)) for y in range(at(79), at(88)) for x in range(at(90), at(358)))
     side = [max(pixel(x, y)) for y in range(at(20), at(420), 2) for x in range(at(36), at(70), 2)]
     side += [max(pixel(x, y)) for y in range(at(20), at(420), 2) for x in range(at(380), at(412), 2)]
