@@ -48,7 +48,7 @@ screen e2e-stones-list.png stonelist
 press Down z
 sleep 2
 press Down
-screen e2e-stones.png stones blue
+screen e2e-stones.png stones blue gem
 stage="play"
 press z
 wait_trace 'lives' 60
