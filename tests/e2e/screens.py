@@ -48,15 +48,16 @@ if check == "size":
 
 if check == "panel":
     # "panel LEFT TOP RIGHT BOTTOM": a framed panel there, its navy ground
-    # (blue above red, no channel past 90) over most of a band inside its
-    # left edge, and its gold rim (0xC8A050 shaded) along its top edge.
+    # (blue above red, no channel past 90) over half its inside at least
+    # (the rows printed over it take the rest), and its gold rim (0xC8A050
+    # shaded) along its top edge.
     x0, y0, x1, y1 = map(int, args[:4])
     navy = lambda p: p[2] >= p[0] + 10 and max(p) <= 90
     gold = lambda p: p[0] >= 150 and p[1] >= 110 and p[0] >= p[2] + 80
-    ground = count(navy, x0 + 6, y0 + 12, x0 + 18, y1 - 12)
+    ground = count(navy, x0 + 16, y0 + 16, x1 - 16, y1 - 16)
     rim = count(gold, x0 + 12, y0 - 2, x1 - 12, y0 + 6)
-    print(f"panel {x0},{y0}-{x1},{y1}: {ground} ground points by its left edge, {rim} rim points")
-    assert ground >= 12 * (y1 - y0 - 24) * 6 // 10, "no panel ground"
+    print(f"panel {x0},{y0}-{x1},{y1}: {ground} ground points inside, {rim} rim points")
+    assert ground >= (x1 - x0 - 32) * (y1 - y0 - 32) // 2, "no panel ground"
     assert rim >= (x1 - x0 - 24) // 2, "no panel rim"
     sys.exit(0)
 

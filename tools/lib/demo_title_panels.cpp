@@ -16,13 +16,18 @@ constexpr int kPanelSize = 96;
 constexpr int kPanelAlpha = 235;
 constexpr int kArrowSize = 16;
 constexpr int kArrowLeft = 73, kArrowRight = 74, kArrowUp = 75, kArrowDown = 76;
-constexpr float kPi = 3.14159265f;
 
-// A small triangle pointing right, white for the scripts to tint.
-void PaintArrow(plat::Image& img, int x0, int y0) {
+// A small triangle pointing right (turn 0), down (1), left (2) or up (3),
+// white for the scripts to tint.
+void PaintArrow(plat::Image& img, int x0, int y0, int turn) {
     for (int y = 0; y < kArrowSize; ++y) {
         for (int x = 0; x < kArrowSize; ++x) {
-            const float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+            float fx = static_cast<float>(x) + 0.5f, fy = static_cast<float>(y) + 0.5f;
+            for (int t = 0; t < turn; ++t) {
+                const float turned = fy;
+                fy = kArrowSize - fx;
+                fx = turned;
+            }
             // Inside the triangle (3, 2) - (13, 8) - (3, 14), with a soft edge.
             const float d = std::min({fx - 3.0f, (14.0f - fy) - (fx - 3.0f) * 0.6f,
                                       (fy - 2.0f) - (fx - 3.0f) * 0.6f});
@@ -61,10 +66,11 @@ std::vector<int> DemoTitlePanelChildren(int header) {
 void DemoTitlePanelScripts(AnmFile& file) {
     plat::Image img = SolidImage(kPanelSize, kPanelSize + kArrowSize, 0);
     PaintFramedPanel(img, 0, 0, kPanelSize, kPanelSize);
-    PaintArrow(img, 0, kPanelSize);
+    for (int turn = 0; turn < 4; ++turn) PaintArrow(img, turn * kArrowSize, kPanelSize, turn);
     AnmEntry entry = AnmEntry::Embedded(img);
     entry.AddSprite(0, 0, kPanelSize, kPanelSize);
-    entry.AddSprite(0, kPanelSize, kArrowSize, kArrowSize);
+    for (int turn = 0; turn < 4; ++turn)
+        entry.AddSprite(static_cast<float>(turn * kArrowSize), kPanelSize, kArrowSize, kArrowSize);
     file.Add(std::move(entry));
     const int art = static_cast<int>(file.entries.size()) - 1;
     const int sprite = file.SpriteNumber(art, 0);
@@ -75,15 +81,16 @@ void DemoTitlePanelScripts(AnmFile& file) {
     // its key turns the table (interrupt 2).
     const struct {
         int script;
-        float x, y, angle;
-    } arrows[] = {{kArrowLeft, 244.0f, 92.0f, kPi},
-                  {kArrowRight, 396.0f, 92.0f, 0.0f},
-                  {kArrowUp, 486.0f, 17.0f, -kPi / 2},
-                  {kArrowDown, 486.0f, 31.0f, kPi / 2}};
+        float x, y;
+        int turn;
+    } arrows[] = {{kArrowLeft, 244.0f, 92.0f, 2},
+                  {kArrowRight, 396.0f, 92.0f, 0},
+                  {kArrowUp, 486.0f, 17.0f, 3},
+                  {kArrowDown, 486.0f, 31.0f, 1}};
     for (const auto& a : arrows) {
         AnmScript s;
-        s.Op(kOpIgnoreParent, 0, {1}).Layer(0, kLayer + 1).Sprite(0, arrow).Pos(0, a.x, a.y);
-        s.Rotate(0, 0.0f, 0.0f, a.angle).Color(0, 240, 210, 120).Alpha(0, 0).FadeTo(0, kFade, 0, 255);
+        s.Op(kOpIgnoreParent, 0, {1}).Layer(0, kLayer + 1).Sprite(0, arrow + a.turn).Pos(0, a.x, a.y);
+        s.Color(0, 240, 210, 120).Alpha(0, 0).FadeTo(0, kFade, 0, 255);
         s.Wait(0).InterruptLabel(0, 2).Color(0, 255, 255, 255).Scale(0, 1.5f, 1.5f);
         s.ScaleTo(0, 10, 0, 1.0f, 1.0f).Wait(0);
         s.InterruptLabel(0, 1).FadeTo(0, kFade, 0, 0).Delete(kFade);
