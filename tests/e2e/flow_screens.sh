@@ -36,7 +36,7 @@ tries=20 snapshot_until e2e-screens-title2.png || { cat "$work/check"; fail "no 
 tap Up Up z
 sleep 3
 screen e2e-music-room.png music list
-panel e2e-music-room.png 50 90 352 250
+panel e2e-music-room.png 50 90 352 262
 press Down z
 sleep 1
 screen e2e-music-warning.png music warning

@@ -48,7 +48,7 @@ const std::vector<DemoTitlePanel>& DemoTitlePanels() {
         {42, 30.0f, 68.0f, 604.0f, 462.0f},   // replay saving
         {39, 30.0f, 66.0f, 610.0f, 442.0f},   // records
         {41, 30.0f, 66.0f, 610.0f, 442.0f},   // ranking
-        {40, 50.0f, 90.0f, 352.0f, 250.0f},   // music list
+        {40, 50.0f, 90.0f, 352.0f, 262.0f},   // music list
         {40, 90.0f, 312.0f, 294.0f, 472.0f},  // music comment
         {47, 114.0f, 106.0f, 526.0f, 232.0f}, // achievements grid
     };
