@@ -58,7 +58,7 @@ stage="rank"
 save_replay_slot1 e2e-menus
 python3 "$pngcheck" "$shots/e2e-menus-pause.png" darkened > "$work/check" 2>&1 || { cat "$work/check"; fail "the paused playfield is not darkened"; }
 cat "$work/check"
-python3 "$pngcheck" "$shots/e2e-menus-pause.png" paused > "$work/check" 2>&1 || { cat "$work/check"; fail "no pause menu panel over a dimmed playfield"; }
+python3 "$pngcheck" "$shots/e2e-menus-pause.png" paused > "$work/check" 2>&1 || { cat "$work/check"; fail "no pause menu panel"; }
 cat "$work/check"
 grep -aq 'Rank Hard' "$replays/qelo_01.rpy" || fail "the game was not played on Hard"
 grep -aq 'Chara ' "$replays/qelo_01.rpy" || fail "no character in the replay"

@@ -81,9 +81,9 @@ if len(sys.argv) > 2 and sys.argv[2] == "darkened":
     # The in-game menus' backdrop: the frozen playfield darkened with a
     # random amount per pixel, so neighbours differ everywhere in the frame,
     # where the live frame's fog and ground are smooth. Every block of 32 x
-    # 32 logical units of the field shows that grain (dimmed with the field
-    # by the backdrop's tint), but for the stone gauge panel's, drawn over
-    # it at the lower left, and the pause menu's panel's.
+    # 32 logical units of the field shows that grain, but for the stone
+    # gauge panel's, drawn over it at the lower left, and the pause menu's
+    # panel's.
     flat = []
     for by in range(16, 464 - 31, 32):
         for bx in range(32, 416 - 31, 32):
@@ -94,27 +94,21 @@ if len(sys.argv) > 2 and sys.argv[2] == "darkened":
                 continue
             diffs = [sum(abs(a - b) for a, b in zip(pixel(x, y), pixel(x + 1, y)))
                      for y in range(at(by), at(by + 32), 2) for x in range(at(bx), at(bx + 32) - 1, 2)]
-            if sum(diffs) / len(diffs) < 7:
+            if sum(diffs) / len(diffs) < 12:
                 flat.append((bx, by))
     print(f"darkened playfield: {len(flat)} of 165 blocks without the grain")
     assert not flat, f"the playfield is not darkened at {flat[:6]}"
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "paused":
     # The pause menu on its framed panel ((74, 82) - (374, 342)): the navy
-    # ground down its left side inside the rim, the rim along its top; the playfield
-    # beside it dimmed well below the live frame's fog and ground.
+    # ground down its left side inside the rim, the rim along its top.
     navy = lambda p: p[2] >= p[0] + 10 and max(p) <= 90
     gold = lambda p: p[0] >= 150 and p[1] >= 110 and p[0] >= p[2] + 80
     ground = sum(navy(pixel(x, y)) for y in range(at(100), at(320)) for x in range(at(90), at(102)))
     rim = sum(gold(pixel(x, y)) for y in range(at(79), at(88)) for x in range(at(90), at(358)))
-    side = [max(pixel(x, y)) for y in range(at(20), at(420), 2) for x in range(at(36), at(70), 2)]
-    side += [max(pixel(x, y)) for y in range(at(20), at(420), 2) for x in range(at(380), at(412), 2)]
-    mean = sum(side) / len(side)
-    print(f"pause menu: {ground} panel ground, {rim} rim pixels; the field beside it at {mean:.1f} on average")
+    print(f"pause menu: {ground} panel ground, {rim} rim pixels")
     assert ground >= 220 * 12 * scale * scale * 6 // 10, "no panel behind the pause menu"
     assert rim >= 130 * scale, "no rim on the pause menu's panel"
-    # Undimmed (the capture's grain alone) the demo's field shows about 105.
-    assert mean <= 85, f"the paused playfield is not dimmed ({mean:.1f})"
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "dump":
     sys.stdout.buffer.write(b"".join(bytes(rows[y][x * bpp:x * bpp + 3]) for y in range(height) for x in range(width)))

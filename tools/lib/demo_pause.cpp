@@ -19,7 +19,6 @@ constexpr int kBackdropLayer = 29;
 constexpr int kFadeLayer = 36;
 constexpr int kDimLayer = 28;  // drawn after the title's wave, before its sprites
 constexpr int kDimAlpha = 160;
-constexpr int kBackdropShade = 150;
 constexpr int kLabelWidth = 256;
 constexpr int kLabelHeight = 24;
 constexpr float kRowStep = 26.0f;
@@ -292,8 +291,7 @@ void DemoPauseTextScripts(AnmFile& text) {
     backdrop.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kBackdropLayer).Sprite(0, field);
     backdrop.Pos(0, (kDemoFrameLeft + kDemoFieldWidth / 2.0f) * kHalfPixels,
                  (kDemoFieldTop + kDemoFieldHeight / 2.0f) * kHalfPixels);
-    // Dimmed further than the capture's grain does, so the menu stands out.
-    backdrop.Color(0, kBackdropShade, kBackdropShade, kBackdropShade).Wait(0);
+    backdrop.Wait(0);
     backdrop.InterruptLabel(0, 1).FadeTo(0, 12, 0, 0).Delete(12);
     scripts.push_back(std::move(backdrop));
 }
