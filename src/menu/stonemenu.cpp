@@ -6,6 +6,7 @@
 #include "core/filectrl.h"
 #include "core/loading.h"
 #include "core/locktable.h"
+#include "core/main.h"
 #include "core/log.h"
 #include "core/memctrl.h"
 #include "core/pad.h"
@@ -14,11 +15,13 @@
 #include "game/gamestate.h"
 #include "game/score.h"
 #include "menu/menuinput.h"
+#include "platform/cp932.h"
 #include "player/player.h"
 #include "player/stoneweapon.h"
 #include "sprite/ascii.h"
 #include "sprite/effect.h"
 #include "sprite/effects/effects.h"
+#include "sprite/grpfont.h"
 
 namespace {
 
@@ -30,6 +33,8 @@ constexpr int kConfirmFrames = 8;
 constexpr int kLeaveFrames = 40;
 constexpr int kStoneCount = 9;
 constexpr int kSameAsMain = 8;
+constexpr int kNameFont = 12;
+constexpr float kScreenWidth = 640.0f;
 
 std::unique_lock<std::recursive_mutex> ScoreLock() {
     return std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
@@ -256,6 +261,7 @@ void StoneMenuInf::Close() {
     pyramid.Interrupt(1);
     highlights[0].Interrupt(1);
     highlights[1].Interrupt(1);
+    highlights[2].Interrupt(1);
     listWindow.Delete();
     listMarker.Delete();
     gaugePanel.Delete();
@@ -268,6 +274,7 @@ void StoneMenuInf::ReleaseSprites() {
     pyramid.Delete();
     highlights[0].Delete();
     highlights[1].Delete();
+    highlights[2].Delete();
     listWindow.Delete();
     listMarker.Delete();
     gaugePanel.Delete();
@@ -525,21 +532,34 @@ int StoneMenuInf::Calc() {
 // ---------------------------------------------------------------------------
 // Text
 
+// The names sit by the pyramid's corners, placed in render pixels as the
+// pyramid is.
+// A name that would run past the screen's right edge is moved left to end on it.
 void StoneMenuInf::DrawNames() {
     const int chara = Chara();
-    const FVector at[4] = {
-        {420.0f, 100.0f, 0.0f}, {320.0f, 270.0f, 0.0f}, {620.0f, 270.0f, 0.0f}, {470.0f, 400.0f, 0.0f}};
-    g_ascii->SetJFont(12);
+    g_ascii->SetJFont(kNameFont);
     g_ascii->SetShadowColor(0xFF000000);
     for (int p = 0; p < 4; ++p) {
         const int id = Chosen(chara, p);
         if (!ValidId(id)) continue;
+        const std::string& name = text.names[StoneTextInf::Index(chara, id, p)];
         g_ascii->SetColor(kTextColors[id]);
-        g_ascii->JPrintf({at[p].x / 2, at[p].y / 2, 0.0f}, "%s",
-                         text.names[StoneTextInf::Index(chara, id, p)].c_str());
+        const int width = grpGetTextSize(name.c_str(), kNameFont).cx;
+        g_ascii->JPrintf(NameAt(p, width, g_app.GetRenderScale()), "%s", name.c_str());
     }
 }
 
+FVector StoneMenuInf::NameAt(int position, int width, float renderScale) {
+    static constexpr FVector kAt[4] = {
+        {420.0f, 100.0f, 0.0f}, {320.0f, 270.0f, 0.0f}, {620.0f, 270.0f, 0.0f}, {470.0f, 400.0f, 0.0f}};
+    const float scale = renderScale > 0.0f ? renderScale : 1.0f;
+    FVector at{kAt[position & 3].x / scale, kAt[position & 3].y / scale, 0.0f};
+    at.x = std::min(at.x, kScreenWidth - static_cast<float>(width));
+    return at;
+}
+
+// The box stands at the second highlight's place (render pixels, so in
+// screen pixels once divided by the render scale), the lines below it.
 void StoneMenuInf::DrawDescription() {
     const int chara = Chara();
     const int position = Position();
@@ -547,18 +567,27 @@ void StoneMenuInf::DrawDescription() {
     if (!ValidId(id)) return;
     FVector at{};
     if (SprtInf* h = highlights[1].GetSprt()) h->GetWorldPos(at);
+    const float scale = g_app.GetRenderScale() > 0.0f ? g_app.GetRenderScale() : 1.0f;
+    at.x /= scale;
+    at.y /= scale;
     const int index = StoneTextInf::Index(chara, id, position);
     int lines = 0;
     for (const std::string& l : text.lines[index]) lines += l.empty() ? 0 : 1;
+    if (SprtInf* box = highlights[2].GetSprt()) {
+        // The box's sprite is placed in half pixels.
+        const int shown = id == kSameAsMain ? (position == kStoneSub ? 5 : 4) : lines;
+        box->pos = {at.x * 2.0f, at.y * 2.0f, 0.0f};
+        box->SetScale(96.0f, static_cast<float>(shown * 40 + 80) / 2.0f);
+    }
     FVector pen{at.x, at.y + (position == kStoneMain ? 100.0f - 20.0f * lines : 0.0f), 0.0f};
     g_ascii->SetJFont(16);
     g_ascii->SetColor(kTextColors[id]);
-    g_ascii->JPrintf({pen.x / 2, pen.y / 2, 0.0f}, "%s", text.names[index].c_str());
+    g_ascii->JPrintf(pen, "%s", text.names[index].c_str());
     pen.y += 40.0f;
     g_ascii->SetJFont(3);
     g_ascii->SetColor(0xFF000000);
     const auto show = [&](const std::string& line, int k) {
-        if (stateTimer.IsAfter(k)) g_ascii->JPrintf({pen.x / 2, pen.y / 2, 0.0f}, "%s", line.c_str());
+        if (stateTimer.IsAfter(k)) g_ascii->JPrintf(pen, "%s", line.c_str());
         pen.y += 20.0f;
     };
     if (id != kSameAsMain) {
@@ -577,31 +606,40 @@ void StoneMenuInf::DrawDescription() {
     if (position == kStoneSub) show(text.lines[index][1], 3);
 }
 
+// The list's origin is its window's place, in half pixels as the window is
+// placed; the rows' offsets from it are screen pixels, as the window's size
+// is (500 x 400 or 480 pixels: the rows fill it, where halved offsets would
+// crowd them into its top left).
 void StoneMenuInf::DrawList() {
     if (stateTimer.IsBefore(kFadeFrames)) return;
     const int chara = Chara();
     const int position = Position();
+    // The printer takes code page 932, as the text file gives the names.
+    static const std::string header = plat::Utf8ToCp932("所持数");
+    static const std::string counts[4] = {plat::Utf8ToCp932("ー"), plat::Utf8ToCp932("∞"),
+                                          plat::Utf8ToCp932("１"), plat::Utf8ToCp932("０")};
+    const FVector origin{listOrigin.x / 2, listOrigin.y / 2, 0.0f};
     if (position != kStoneMain) {
         g_ascii->SetColor(0xFFA0A0A0);
         g_ascii->SetStateA(0xC0000000);
-        g_ascii->JPrintf({(listOrigin.x + 240.0f) / 2, (listOrigin.y - 226.0f) / 2, 0.0f}, "所持数");
+        g_ascii->JPrintf({origin.x + 240.0f, origin.y - 226.0f, 0.0f}, "%s", header.c_str());
     }
     g_ascii->SetJFont(5);
-    float y = listOrigin.y + (position == kStoneMain ? -190.0f : -210.0f);
+    float y = origin.y + (position == kStoneMain ? -190.0f : -210.0f);
     for (int id = 0; id < StoneChoices(position); ++id, y += 24.0f) {
         const int left = std::min(Owned(id) - Used(id), 9);
         uint32_t colour = 0xFFFFFFFF;
         if (id == savedStone) colour = 0xFFFFFFA0;
         else if (position != kStoneMain && id != kSameAsMain && left <= 0) colour = 0xFF606060;
         g_ascii->SetColor(colour);
-        const float x = listOrigin.x - 240.0f;
-        g_ascii->JPrintf({x / 2, y / 2, 0.0f}, "%s",
+        const float x = origin.x - 240.0f;
+        g_ascii->JPrintf({x, y, 0.0f}, "%s",
                          text.names[StoneTextInf::Index(chara, id, position)].c_str());
-        const char* count = position == kStoneMain ? "ー"
-                            : id == kSameAsMain    ? "∞"
-                            : left > 0             ? "１"
-                                                   : "０";
-        g_ascii->JPrintf({(x + 224.0f) / 2, y / 2, 0.0f}, "%s", count);
+        const std::string& count = position == kStoneMain ? counts[0]
+                                   : id == kSameAsMain    ? counts[1]
+                                   : left > 0             ? counts[2]
+                                                          : counts[3];
+        g_ascii->JPrintf({x + 224.0f, y, 0.0f}, "%s", count.c_str());
     }
 }
 

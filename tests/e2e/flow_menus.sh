@@ -44,10 +44,11 @@ press z
 sleep 3
 press Up z
 sleep 2
+screen e2e-stones-list.png stonelist
 press Down z
 sleep 2
 press Down
-screen e2e-stones.png stones blue
+screen e2e-stones.png stones blue gem
 stage="play"
 press z
 wait_trace 'lives' 60
@@ -56,6 +57,8 @@ screen e2e-play-second.png second
 stage="rank"
 save_replay_slot1 e2e-menus
 python3 "$pngcheck" "$shots/e2e-menus-pause.png" darkened > "$work/check" 2>&1 || { cat "$work/check"; fail "the paused playfield is not darkened"; }
+cat "$work/check"
+python3 "$pngcheck" "$shots/e2e-menus-pause.png" paused > "$work/check" 2>&1 || { cat "$work/check"; fail "no pause menu panel"; }
 cat "$work/check"
 grep -aq 'Rank Hard' "$replays/qelo_01.rpy" || fail "the game was not played on Hard"
 grep -aq 'Chara ' "$replays/qelo_01.rpy" || fail "no character in the replay"

@@ -6,6 +6,11 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
 checker="$(dirname "$0")/screens.py"
+# The framed panel a screen's rows stand on.
+panel() {
+    python3 "$checker" "$shots/$1" panel "${@:2}" > "$work/check" 2>&1 || { cat "$work/check"; fail "no panel on $1"; }
+    cat "$work/check"
+}
 
 stage="settings"
 prepare_config 3
@@ -31,6 +36,7 @@ tries=20 snapshot_until e2e-screens-title2.png || { cat "$work/check"; fail "no 
 tap Up Up z
 sleep 3
 screen e2e-music-room.png music list
+panel e2e-music-room.png 50 90 352 262
 press Down z
 sleep 1
 screen e2e-music-warning.png music warning
@@ -45,12 +51,14 @@ sleep 3
 press z
 sleep 3
 screen e2e-records.png records
+panel e2e-records.png 30 66 610 442
 press x
 sleep 3
 stage="achievements"
 tap Down Down z
 sleep 3
 screen e2e-achievements.png achievements
+panel e2e-achievements.png 114 106 526 232
 press x
 sleep 2
 press x

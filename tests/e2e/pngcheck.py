@@ -82,11 +82,15 @@ if len(sys.argv) > 2 and sys.argv[2] == "darkened":
     # random amount per pixel, so neighbours differ everywhere in the frame,
     # where the live frame's fog and ground are smooth. Every block of 32 x
     # 32 logical units of the field shows that grain, but for the stone
-    # gauge panel's, drawn over it at the lower left.
+    # gauge panel's, drawn over it at the lower left, and the pause menu's
+    # panel's.
     flat = []
     for by in range(16, 464 - 31, 32):
         for bx in range(32, 416 - 31, 32):
             if by >= 430 and bx < 110:
+                continue
+            # Nor under the pause menu's panel, (74, 82) - (374, 342).
+            if 64 <= bx < 374 and 64 <= by < 342:
                 continue
             diffs = [sum(abs(a - b) for a, b in zip(pixel(x, y), pixel(x + 1, y)))
                      for y in range(at(by), at(by + 32), 2) for x in range(at(bx), at(bx + 32) - 1, 2)]
@@ -94,6 +98,17 @@ if len(sys.argv) > 2 and sys.argv[2] == "darkened":
                 flat.append((bx, by))
     print(f"darkened playfield: {len(flat)} of 165 blocks without the grain")
     assert not flat, f"the playfield is not darkened at {flat[:6]}"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "paused":
+    # The pause menu on its framed panel ((74, 82) - (374, 342)): the navy
+    # ground down its left side inside the rim, the rim along its top.
+    navy = lambda p: p[2] >= p[0] + 10 and max(p) <= 90
+    gold = lambda p: p[0] >= 150 and p[1] >= 110 and p[0] >= p[2] + 80
+    ground = sum(navy(pixel(x, y)) for y in range(at(100), at(320)) for x in range(at(90), at(102)))
+    rim = sum(gold(pixel(x, y)) for y in range(at(79), at(88)) for x in range(at(90), at(358)))
+    print(f"pause menu: {ground} panel ground, {rim} rim pixels")
+    assert ground >= 220 * 12 * scale * scale * 6 // 10, "no panel behind the pause menu"
+    assert rim >= 130 * scale, "no rim on the pause menu's panel"
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "dump":
     sys.stdout.buffer.write(b"".join(bytes(rows[y][x * bpp:x * bpp + 3]) for y in range(height) for x in range(width)))
@@ -169,14 +184,36 @@ if len(sys.argv) > 2 and sys.argv[2] in ("difficulty", "character", "stones"):
         print(f"stone pyramid: {faces} coloured pixels")
         assert faces >= 3000, "no stone pyramid"
     if sys.argv[2] == "stones" and len(sys.argv) > 3:
-        # The main stone's name above the pyramid, in the stone's text
-        # colour: "red" (0xFF4040) or "blue" (0xC0C0FF).
-        area = [pixel(x, y) for y in range(at(44), at(70)) for x in range(at(190), at(280))]
+        # The main stone's name above the pyramid's top corner, in the
+        # stone's text colour: "red" (0xFF4040) or "blue" (0xC0C0FF); with
+        # "gem" after it, the gem on that corner in the stone's colour too
+        # (a corner's gem takes the stone it is given in the menu; on
+        # opening, the pyramid colours them by the stones' levels).
+        area = [pixel(x, y) for y in range(at(94), at(124)) for x in range(at(410), at(500))]
         red = sum(p[0] >= 2 * p[1] + 20 and abs(p[1] - p[2]) <= 4 for p in area)
         blue = sum(p[2] >= p[0] + 15 and abs(p[0] - p[1]) <= 4 for p in area)
         print(f"main stone name: {red} red, {blue} blue pixels")
         want, other = (red, blue) if sys.argv[3] == "red" else (blue, red)
         assert want >= 20 and other == 0, f"the main stone's name is not {sys.argv[3]}"
+        if len(sys.argv) < 5 or sys.argv[4] != "gem":
+            sys.exit(0)
+        gem = [pixel(x, y) for y in range(at(132), at(156)) for x in range(at(438), at(462))]
+        tint = (lambda p: p[0] >= p[2] + 40) if sys.argv[3] == "red" else (lambda p: p[2] >= p[0] + 40)
+        print(f"main stone gem: {sum(map(tint, gem))} {sys.argv[3]} pixels")
+        assert sum(map(tint, gem)) >= 60, f"no {sys.argv[3]} gem on the pyramid's top corner"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "stonelist":
+    # The main stone's list open over the screen: its window centred on
+    # (272, 256), its eight rows 24 pixels apart from y 66 with their names
+    # lit from x 32, the gold bar on the second row (the stone the flow's
+    # settings choose).
+    bar = lambda p: p[0] >= 130 and p[1] >= 100 and p[0] - p[2] >= 60
+    gold = sum(bar(pixel(x, y)) for y in range(at(84), at(102)) for x in range(at(60), at(400)))
+    rows = [sum(max(pixel(x, y)) >= 150 for y in range(at(66 + 24 * k), at(82 + 24 * k))
+                for x in range(at(32), at(150))) for k in range(8)]
+    print(f"stone list: {gold} bar pixels on the second row; lit name pixels by row {rows}")
+    assert gold >= 1500, "no cursor bar on the stone list's second row"
+    assert all(n >= 20 for n in rows), "stone names missing from the list"
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "replays":
     # The replay list, empty: 25 rows of dashes, 15 pixels apart from y 79,

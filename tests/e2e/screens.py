@@ -46,6 +46,21 @@ if check == "size":
     assert f"{width}x{height}" == args[0], f"the screenshot is {width}x{height}, not {args[0]}"
     sys.exit(0)
 
+if check == "panel":
+    # "panel LEFT TOP RIGHT BOTTOM": a framed panel there, its navy ground
+    # (blue above red, no channel past 90) over half its inside at least
+    # (the rows printed over it take the rest), and its gold rim (0xC8A050
+    # shaded) along its top edge.
+    x0, y0, x1, y1 = map(int, args[:4])
+    navy = lambda p: p[2] >= p[0] + 10 and max(p) <= 90
+    gold = lambda p: p[0] >= 150 and p[1] >= 110 and p[0] >= p[2] + 80
+    ground = count(navy, x0 + 16, y0 + 16, x1 - 16, y1 - 16)
+    rim = count(gold, x0 + 12, y0 - 2, x1 - 12, y0 + 6)
+    print(f"panel {x0},{y0}-{x1},{y1}: {ground} ground points inside, {rim} rim points")
+    assert ground >= (x1 - x0 - 32) * (y1 - y0 - 32) // 2, "no panel ground"
+    assert rim >= (x1 - x0 - 24) // 2, "no panel rim"
+    sys.exit(0)
+
 if check == "manual" and args[0] == "index":
     # Nine index bars at (256, 42 + 44k) - (512, 78 + 44k), each in its
     # page's dark colour with its label; the first label lit pale yellow

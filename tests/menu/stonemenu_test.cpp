@@ -1,9 +1,17 @@
 #include "menu/stonemenu.h"
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "menu_fixture.h"
+#include "platform/cp932.h"
+#include "platform/null/null_font.h"
+#include "sprite/ascii.h"
 #include "sprite/effects/effects.h"
+#include "sprite/grpfont.h"
+#include "tools/lib/demo_stone_menu_art.h"
+#include "tools/lib/demo_text.h"
 
 namespace {
 
@@ -136,6 +144,124 @@ TEST_F(StoneMenuTest, GaugePanelWithoutAThresholdStaysEmpty) {
     EXPECT_EQ(enemy->GetScaleX(), 0.0f);
     stones->ReleaseSprites();
     EXPECT_FALSE(stones->IsShown());
+}
+
+// The menu's texts through the on-screen printer, as the loading scene makes
+// it, with the null platform's fonts.
+class StoneMenuTextTest : public StoneMenuTest {
+  protected:
+    void SetUp() override {
+        StoneMenuTest::SetUp();
+        fonts = plat::MakeNullFontRasterizer();
+        ASSERT_TRUE(grpInitFonts(*fonts));
+        ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
+        manager->ReleaseAnim(AsciiInf::kTextAnmSlot);
+        ASSERT_NE(LoadAnm(AsciiInf::kTextAnmSlot, "text.anm", DemoTextAnm()), nullptr);
+        printer = AsciiInf::Create();
+        ASSERT_NE(printer, nullptr);
+    }
+    void TearDown() override {
+        if (printer != nullptr) taskDelete(printer);
+        grpDeleteFonts();
+        StoneMenuTest::TearDown();
+    }
+    // What one drawing of the menu prints, in UTF-8, by position: records
+    // it adds, and records it shows again (their lifetime set anew).
+    std::vector<std::pair<std::string, FVector>> Printed() {
+        std::map<const JapaneseStrInf*, int> before;
+        for (const JapaneseStrInf& r : printer->JapaneseStrs()) before[&r] = r.lifetime;
+        stones->Draw();
+        std::vector<std::pair<std::string, FVector>> out;
+        for (const JapaneseStrInf& r : printer->JapaneseStrs()) {
+            const auto old = before.find(&r);
+            if (old == before.end() || (old->second == 0 && r.lifetime != 0))
+                out.emplace_back(plat::Cp932ToUtf8(r.text), FVector{r.x, r.y, 0.0f});
+        }
+        return out;
+    }
+    static bool Has(const std::vector<std::pair<std::string, FVector>>& texts, const std::string& t) {
+        for (const auto& [text, at] : texts)
+            if (text == t) return true;
+        return false;
+    }
+
+    std::unique_ptr<plat::FontRasterizer> fonts;
+    AsciiInf* printer = nullptr;
+};
+
+// The list's header and counts are the program's own texts: they reach the
+// printer in code page 932 like the names from the text file.
+TEST_F(StoneMenuTextTest, TheListsHeaderAndCountsArePrintedReadably) {
+    Status().allClear[2] = 1;
+    Open(0);
+    OpenList(2);  // normal: blue owned once, the rest not at all
+    Idle(21);
+    std::string all;
+    const auto texts = Printed();
+    for (const auto& t : texts) all += t.first + "|";
+    EXPECT_TRUE(Has(texts, "所持数")) << all;
+    EXPECT_TRUE(Has(texts, "∞")) << all;
+    EXPECT_TRUE(Has(texts, "０")) << all;
+    EXPECT_TRUE(Has(texts, "１")) << all;
+    Press(kButtonBomb);
+    Idle(21);
+    Press(kButtonRight);  // normal -> centre
+    OpenList(1);          // main: no counts, a dash on every row
+    Idle(21);
+    const auto main = Printed();
+    EXPECT_FALSE(Has(main, "所持数"));
+    EXPECT_TRUE(Has(main, "ー"));
+}
+
+// The names stand by the pyramid's corners, placed in render pixels as the
+// pyramid is; one that would run past the right edge ends on it.
+TEST_F(StoneMenuTextTest, TheNamesStandByThePyramidsCorners) {
+    struct Case {
+        int position, width;
+        float scale, x, y;
+    };
+    const Case cases[] = {
+        {0, 24, 1.0f, 420.0f, 100.0f}, {1, 24, 1.0f, 320.0f, 270.0f}, {2, 12, 1.0f, 620.0f, 270.0f},
+        {3, 24, 1.0f, 470.0f, 400.0f}, {2, 48, 1.0f, 592.0f, 270.0f}, {0, 24, 2.0f, 210.0f, 50.0f},
+        {2, 24, 2.0f, 310.0f, 135.0f},
+    };
+    for (const Case& c : cases) {
+        const FVector at = StoneMenuInf::NameAt(c.position, c.width, c.scale);
+        EXPECT_EQ(at.x, c.x) << c.position << " " << c.width << " " << c.scale;
+        EXPECT_EQ(at.y, c.y) << c.position << " " << c.width << " " << c.scale;
+    }
+    // Through the menu: the main stone's name at the top corner.
+    Open(0);
+    const auto texts = Printed();
+    const std::string main = plat::Cp932ToUtf8(stones->text.names[StoneTextInf::Index(0, StoneMenuInf::Chosen(0, 0), 0)]);
+    bool found = false;
+    for (const auto& [text, at] : texts) found |= text == main && at.x == 420.0f && at.y == 100.0f;
+    EXPECT_TRUE(found) << main;
+}
+
+// A position's description: its card at the place the stone file gives,
+// sized to its lines, the name at the card's top left and the lines below.
+TEST_F(StoneMenuTextTest, TheDescriptionStandsOnItsCard) {
+    Status().equipment[0][kStoneNormal] = 2;
+    Open(0);
+    Press(kButtonLeft);  // normal
+    Idle(3);
+    const auto texts = Printed();
+    SprtInf* card = stones->highlights[2].GetSprt();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->pos.x, kDemoStoneCardX * 2.0f);
+    EXPECT_EQ(card->pos.y, kDemoStoneCardY * 2.0f);
+    EXPECT_EQ(card->GetScale()->y, (2 * 40 + 80) / 2.0f);
+    const int index = StoneTextInf::Index(0, 2, kStoneNormal);
+    const std::string name = plat::Cp932ToUtf8(stones->text.names[index]);
+    const std::string first = plat::Cp932ToUtf8(stones->text.lines[index][0]);
+    bool nameAt = false, lineBelow = false;
+    for (const auto& [text, at] : texts) {
+        nameAt |= text == name && at.x == kDemoStoneCardX && at.y == kDemoStoneCardY;
+        lineBelow |= text == first && at.x == kDemoStoneCardX && at.y == kDemoStoneCardY + 40.0f;
+    }
+    EXPECT_TRUE(nameAt) << name;
+    EXPECT_TRUE(lineBelow) << first;
 }
 
 TEST_F(StoneMenuTest, TextsComeFromTheArchive) {

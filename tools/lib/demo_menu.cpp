@@ -2,6 +2,7 @@
 
 #include "platform/cp932.h"
 #include "tools/lib/demo_art.h"
+#include "tools/lib/demo_stone_menu_art.h"
 #include "tools/lib/demo_title_art.h"
 #include "tools/lib/image_builder.h"
 
@@ -115,6 +116,7 @@ AnmFile DemoStoneMenuAnm() {
         piece.Wait(0).InterruptLabel(0, 1).Delete(0);
         scripts[0x20 + n] = std::move(piece);
     }
+    DemoStoneMenuArt(file);
     return file;
 }
 
@@ -131,14 +133,20 @@ std::vector<uint8_t> DemoStoneText() {
                                     "YELLOW2", "GREEN",  "GREEN2", "COMMON"};
     static const char* kNames[] = {"紅石",   "紅石・改", "蒼石",   "蒼石・改", "黄石",
                                    "黄石・改", "翠石",   "翠石・改", "同じ石"};
+    // What each colour's shots do, and what each position makes of them.
+    static const char* kKinds[] = {"Spreads burning shots wide.", "Pierces with needle shots.",
+                                   "Homes in with sparks.", "Rends with a cutting beam.",
+                                   "Takes after the main stone."};
+    static const char* kUses[] = {"Sets the attack and the gauge.", "Fires while moving.",
+                                  "Fires while focused.", "Backs the main stone up."};
     std::vector<std::string> lines = {"# demo stone texts"};
     for (int c = 0; c < 2; ++c) {
         for (int s = 0; s < 9; ++s) {
             for (int p = 0; p < 4; ++p) {
                 lines.push_back(std::string("@") + kCharas[c] + "_" + kPositions[p] + "_" + kStones[s]);
                 if (p == 0) lines.push_back(kNames[s]);
-                lines.push_back(std::string(kNames[s]) + " " + kPositions[p]);
-                lines.push_back("demo line");
+                lines.push_back(kKinds[s / 2]);
+                lines.push_back(kUses[p]);
             }
         }
     }

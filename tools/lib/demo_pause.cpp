@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tools/lib/demo_menu_art.h"
 #include "tools/lib/demo_pages.h"
 #include "tools/lib/demo_text.h"
 #include "tools/lib/image_builder.h"
@@ -62,6 +63,17 @@ constexpr Item kItems[] = {
     {136, 0, kContinue}, {137, 1, kToTitle}, {138, 2, kSave},
 };
 constexpr int kQuestion = 140;
+// The menus' framed panel and cursor bar (sprites after the labels).
+constexpr int kPanelScript = 149;
+constexpr int kCursorScript = 139;
+constexpr int kPanelSprite = kLabels, kCursorSprite = kLabels + 1;
+constexpr int kPanelW = 64, kPanelH = 56, kBarW = 64, kBarH = 16;
+// The panel round the title and the items, and grown over the question.
+constexpr float kPanelWidth = 300.0f;
+// The menus' titles are drawn half as large again; their children's sizes
+// follow that scale, their places do not.
+constexpr float kTitleScale = 1.5f;
+constexpr float kPanelTop = -38.0f, kPanelBottom = 222.0f, kAskBottom = 290.0f;
 constexpr int kYesScript = 142;
 constexpr int kNoScript = 143;
 
@@ -125,12 +137,67 @@ AnmScript AskScript(int script, int firstLabel) {
     return s;
 }
 
-// A menu: its title over the playfield's upper half, the items below it.
+// The framed panel behind a menu, reaching down over the question while it
+// is asked (14) and back with the items (7 to 12).
+AnmScript PanelScript(int firstLabel) {
+    const auto place = [](AnmScript& s, float bottom, int frames) {
+        const float h = bottom - kPanelTop;
+        if (frames == 0) {
+            s.Pos(0, 0.0f, kPanelTop + h / 2);
+            s.Scale(0, kPanelWidth / kPanelW / kTitleScale, h / kPanelH / kTitleScale);
+        } else {
+            s.MoveTo(0, frames, 1, 0.0f, kPanelTop + h / 2);
+            s.ScaleTo(0, frames, 1, kPanelWidth / kPanelW / kTitleScale, h / kPanelH / kTitleScale);
+        }
+    };
+    AnmScript s;
+    // On the menus' layer, created before the items: the backdrop, captured
+    // after the menu opens, would cover anything under it.
+    s.Layer(0, kMenuLayer).Sprite(0, firstLabel + kPanelSprite);
+    place(s, kPanelBottom, 0);
+    s.Alpha(0, 0).FadeTo(0, 10, 0, 235).Wait(0);
+    s.InterruptLabel(0, 14);
+    place(s, kAskBottom, 6);
+    s.Wait(0);
+    for (int n = 7; n <= 12; ++n) {
+        s.InterruptLabel(0, n);
+        place(s, kPanelBottom, 6);
+        s.Wait(0);
+    }
+    Closing(s);
+    return s;
+}
+
+// The cursor bar under the current item (7 to 12), under yes (15) or no
+// (16) while the question is asked; it flashes when chosen (6).
+AnmScript CursorScript(int firstLabel) {
+    AnmScript s;
+    s.Layer(0, kMenuLayer).Sprite(0, firstLabel + kCursorSprite).Pos(0, 0.0f, kRowStep * 2);
+    s.Scale(0, 260.0f / kBarW / kTitleScale, 26.0f / kBarH / kTitleScale);
+    s.Alpha(0, 0).FadeTo(0, 10, 0, 150).Wait(0);
+    for (int n = 7; n <= 12; ++n) {
+        s.InterruptLabel(0, n).MoveTo(0, 4, 1, 0.0f, kRowStep * static_cast<float>(n - 7 + 2));
+        s.Wait(0);
+    }
+    s.InterruptLabel(0, 14).Alpha(0, 0).Wait(0);
+    for (int n : {15, 16}) {
+        s.InterruptLabel(0, n).Alpha(0, 150);
+        s.MoveTo(0, 4, 1, 0.0f, kRowStep * (n == 15 ? 9.5f : 10.5f)).Wait(0);
+    }
+    s.InterruptLabel(0, 6).Alpha(0, 255).FadeTo(0, 14, 0, 150).Wait(0);
+    Closing(s);
+    return s;
+}
+
+// A menu: its title over the playfield's upper half, the items below it, on
+// a framed panel with a cursor bar.
 AnmScript MenuScript(const Menu& menu, int firstLabel) {
     AnmScript s;
     s.Layer(0, kMenuLayer).Sprite(0, firstLabel + menu.title).Pos(0, 224.0f, 120.0f);
-    s.Scale(0, 1.5f, 1.5f).Color(0, menu.r, menu.g, menu.b).Alpha(0, 0).FadeTo(0, 10, 0, 255);
+    s.Scale(0, kTitleScale, kTitleScale).Color(0, menu.r, menu.g, menu.b);
+    s.Alpha(0, 0).FadeTo(0, 10, 0, 255);
     // Children on the overlay list as well, so they answer while play is paused.
+    for (int child : {kPanelScript, kCursorScript}) s.Op(kOpOverlayChild, 0, {child});
     for (int child : menu.children) s.Op(kOpOverlayChild, 0, {child});
     if (menu.asks) {
         for (int child : {kQuestion, kYesScript, kNoScript}) s.Op(kOpOverlayChild, 0, {child});
@@ -143,15 +210,19 @@ AnmScript MenuScript(const Menu& menu, int firstLabel) {
 }  // namespace
 
 AnmEntry DemoPauseLabels() {
-    plat::Image image = SolidImage(kLabelWidth, kLabelHeight * 16, 0);
+    plat::Image image = SolidImage(kLabelWidth, kLabelHeight * 16 + kPanelH, 0);
     for (int n = 0; n < kLabels; ++n) {
         const std::string text = kLabelTexts[n];
         const int width = static_cast<int>(text.size()) * (kFontWidth + 1) * 2;
         DrawFontText(image, (kLabelWidth - width) / 2, n * kLabelHeight + 5, 2, text, 0xFFFFFFFFu);
     }
+    PaintFramedPanel(image, 0, kLabelHeight * 16, kPanelW, kPanelH);
+    PaintCursorBar(image, kPanelW, kLabelHeight * 16, kBarW, kBarH);
     AnmEntry entry = AnmEntry::Embedded(image);
     for (int n = 0; n < kLabels; ++n)
         entry.AddSprite(0, static_cast<float>(n * kLabelHeight), kLabelWidth, kLabelHeight);
+    entry.AddSprite(0, kLabelHeight * 16, kPanelW, kPanelH);
+    entry.AddSprite(kPanelW, kLabelHeight * 16, kBarW, kBarH);
     return entry;
 }
 
@@ -170,6 +241,10 @@ bool DemoPauseScript(int n, int firstLabel, AnmScript& s) {
     }
     if (n == kQuestion || n == kYesScript || n == kNoScript) {
         s = AskScript(n, firstLabel);
+        return true;
+    }
+    if (n == kPanelScript || n == kCursorScript) {
+        s = n == kPanelScript ? PanelScript(firstLabel) : CursorScript(firstLabel);
         return true;
     }
     return false;

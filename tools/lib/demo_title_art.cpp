@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tools/lib/demo_art.h"
+#include "tools/lib/demo_title_panels.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -242,6 +243,7 @@ AnmFile DemoTitleArtAnm() {
         if (kHeaders[k].script == kPilotHeader) rows = headerRows[1];
         if (kHeaders[k].script == kPlayerDataHeader)
             for (int i = 0; i < kDataItems; ++i) rows.push_back(kDataRowChild + i);
+        for (int panel : DemoTitlePanelChildren(kHeaders[k].script)) rows.push_back(panel);
         s[static_cast<size_t>(kHeaders[k].script)] = HeaderScript(sp, static_cast<int>(k), rows);
     }
 
@@ -303,6 +305,7 @@ AnmFile DemoTitleArtAnm() {
     for (AnmScript& script : s) entry.AddScript(std::move(script));
     AnmFile file;
     file.Add(std::move(entry));
+    DemoTitlePanelScripts(file);
     return file;
 }
 

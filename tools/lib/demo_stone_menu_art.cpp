@@ -1,0 +1,163 @@
+#include "tools/lib/demo_stone_menu_art.h"
+
+#include <utility>
+
+#include "tools/lib/demo_art.h"
+#include "tools/lib/image_builder.h"
+
+namespace {
+
+constexpr int16_t kOpResolution = 313;
+constexpr int16_t kOpScriptOffset = 441;
+constexpr int16_t kOpAnchor = 421;
+constexpr int kRenderPixels = 0, kHalfPixels = 2;
+constexpr int kAnchorLeftTop = 1 | (1 << 16);
+constexpr int kBlendAdd = 1;
+constexpr int kCardLayer = 29;
+constexpr int kGemLayer = 31;
+constexpr int kFade = 10;
+
+// Scripts the stone menu and the pyramid create.
+constexpr int kGem = 1;
+constexpr int kRingFirst = 16;   // + position, positions 0..3
+constexpr int kPlaceFirst = 20;  // + position: where the description goes
+constexpr int kMarker = 26;
+constexpr int kAnchor = 27;
+constexpr int kCard = 30;
+
+// The sheet: a white square (the card and the row bar), a gem and a ring,
+// white for the scripts to tint.
+constexpr int kSquare = 16, kGemSize = 32;
+constexpr int kGemAt = 16, kRingAt = 48;
+// The card's sprite, in half pixels: the menu scales it by 96 across.
+constexpr int kCardW = 6, kCardH = 4;
+
+// The stones' colours by id (red, red 2, blue, blue 2, yellow, yellow 2,
+// green, green 2, the same as the main one).
+constexpr uint32_t kStoneRgb[9] = {0xFF5050, 0xFF2828, 0x6080FF, 0x3050FF, 0xF0E040,
+                                   0xE0C000, 0x50E060, 0x20C040, 0xB0B0B0};
+
+int R(uint32_t rgb) { return static_cast<int>((rgb >> 16) & 0xFF); }
+int G(uint32_t rgb) { return static_cast<int>((rgb >> 8) & 0xFF); }
+int B(uint32_t rgb) { return static_cast<int>(rgb & 0xFF); }
+
+plat::Image Sheet() {
+    plat::Image img = SolidImage(128, 32, 0);
+    for (int y = 0; y < kSquare; ++y)
+        for (int x = 0; x < kSquare; ++x) img.Row(y)[x] = 0xFFFFFFFFu;
+    PaintCrystal(img, kGemAt, 0, kGemSize, 0xF0F0F0);
+    PaintBullet(img, kRingAt, 0, kGemSize, 0xFFFFFF, BulletShape::Ring);
+    return img;
+}
+
+// The corners of the pyramid by position: main up, normal left, slow right,
+// sub down.
+void Corner(int position, float& x, float& y) {
+    const float dx[4] = {0.0f, -1.0f, 1.0f, 0.0f};
+    const float dy[4] = {-1.0f, 0.0f, 0.0f, 1.0f};
+    x = kDemoPyramidX + dx[position] * kDemoPyramidReach;
+    y = kDemoPyramidY + dy[position] * kDemoPyramidReach;
+}
+
+// A pyramid corner's stone: coloured by the stone it holds (interrupt 7 +
+// id), larger while its position is chosen (2), back again (3).
+AnmScript Gem(int sprite) {
+    AnmScript s;
+    s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kGemLayer).Sprite(0, sprite);
+    s.Scale(0, 1.4f, 1.4f).Color(0, R(kStoneRgb[8]), G(kStoneRgb[8]), B(kStoneRgb[8])).Wait(0);
+    for (int id = 0; id < 9; ++id) {
+        s.InterruptLabel(0, 7 + id).Color(0, R(kStoneRgb[id]), G(kStoneRgb[id]), B(kStoneRgb[id]));
+        s.Wait(0);
+    }
+    s.InterruptLabel(0, 2).ScaleTo(0, 8, 0, 1.9f, 1.9f).Wait(0);
+    s.InterruptLabel(0, 3).ScaleTo(0, 8, 0, 1.4f, 1.4f).Wait(0);
+    s.InterruptLabel(0, 1).FadeTo(0, kFade, 0, 0).Delete(kFade);
+    return s;
+}
+
+// The gold ring round the chosen corner, turning slowly.
+AnmScript Ring(int sprite, int position) {
+    float x = 0, y = 0;
+    Corner(position, x, y);
+    AnmScript s;
+    s.Op(kOpResolution, 0, {kRenderPixels}).Layer(0, kGemLayer).Sprite(0, sprite);
+    s.BlendMode(0, kBlendAdd).Pos(0, x, y).Scale(0, 1.8f, 1.8f).Color(0, 255, 200, 80);
+    s.RotateSpeed(0, 0.0f, 0.0f, 0.03f).Alpha(0, 0).FadeTo(0, kFade, 0, 230).Wait(0);
+    s.InterruptLabel(0, 1).FadeTo(0, kFade, 0, 0).Delete(kFade);
+    return s;
+}
+
+// Where the description goes: nothing shows.
+AnmScript Place() {
+    AnmScript s;
+    s.Op(kOpResolution, 0, {kRenderPixels}).Layer(0, kCardLayer);
+    s.Pos(0, kDemoStoneCardX, kDemoStoneCardY).Wait(0).InterruptLabel(0, 1).Delete(0);
+    return s;
+}
+
+// The description's card, which the menu places and sizes (96 wide, 40 a
+// line and 80 more, halved, tall, in sprite sizes): a margin round the
+// text, a pale ground the dark lines read on.
+AnmScript Card(int sprite) {
+    AnmScript s;
+    s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kCardLayer).Op(kOpAnchor, 0, {kAnchorLeftTop});
+    s.Op(kOpScriptOffset, 0, {-16.0f, -12.0f, 0.0f}).Sprite(0, sprite);
+    s.Color(0, R(kDemoStoneCardRgb), G(kDemoStoneCardRgb), B(kDemoStoneCardRgb));
+    s.Alpha(0, 0).FadeTo(0, kFade, 0, 235).Wait(0);
+    s.InterruptLabel(0, 1).FadeTo(0, kFade, 0, 0).Delete(kFade);
+    return s;
+}
+
+// The list's bar on the current row (interrupt 7 + id): the rows are 24
+// pixels apart from 210 above the list's centre (190 for the main position,
+// where the menu puts the bar 10 pixels lower); the bar is placed in half
+// pixels, between the two.
+AnmScript Marker(int sprite) {
+    AnmScript s;
+    s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kCardLayer).Sprite(0, sprite);
+    s.Scale(0, 960.0f / kSquare, 48.0f / kSquare).Color(0, 255, 200, 80).Alpha(0, 0);
+    s.FadeTo(0, kFade, 0, 110).Wait(0);
+    for (int id = 0; id < 9; ++id) {
+        const float y = 2.0f * (-197.0f + 24.0f * static_cast<float>(id));
+        s.InterruptLabel(0, 7 + id).Op(kOpScriptOffset, 0, {0.0f, y, 0.0f}).Wait(0);
+    }
+    s.InterruptLabel(0, 1).FadeTo(0, kFade, 0, 0).Delete(kFade);
+    return s;
+}
+
+// The list's place (its offset, in half pixels, for items 1 to 4 by
+// interrupt 6 + item); its window grows from the pyramid's centre.
+AnmScript Anchor() {
+    AnmScript s;
+    s.Layer(0, kCardLayer).Pos(0, kDemoPyramidX * 2.0f, kDemoPyramidY * 2.0f).Wait(0);
+    for (int item = 1; item <= 4; ++item) {
+        s.InterruptLabel(0, 6 + item);
+        s.Op(kOpScriptOffset, 0, {kDemoStoneListX * 2.0f, kDemoStoneListY * 2.0f, 0.0f}).Wait(0);
+    }
+    s.InterruptLabel(0, 1).Delete(0);
+    return s;
+}
+
+}  // namespace
+
+void DemoStoneMenuArt(AnmFile& file) {
+    AnmEntry entry = AnmEntry::Embedded(Sheet());
+    entry.AddSprite(0, 0, kSquare, kSquare);
+    entry.AddSprite(kGemAt, 0, kGemSize, kGemSize);
+    entry.AddSprite(kRingAt, 0, kGemSize, kGemSize);
+    entry.AddSprite(0, 0, kCardW, kCardH);
+    file.Add(std::move(entry));
+    const int art = static_cast<int>(file.entries.size()) - 1;
+    const int square = file.SpriteNumber(art, 0);
+    const int gem = file.SpriteNumber(art, 1);
+    const int ring = file.SpriteNumber(art, 2);
+    std::vector<AnmScript>& s = file.entries.front().scripts;
+    s[kGem] = Gem(gem);
+    for (int p = 0; p < 4; ++p) {
+        s[static_cast<size_t>(kRingFirst + p)] = Ring(ring, p);
+        s[static_cast<size_t>(kPlaceFirst + p)] = Place();
+    }
+    s[kCard] = Card(file.SpriteNumber(art, 3));
+    s[kMarker] = Marker(square);
+    s[kAnchor] = Anchor();
+}

@@ -1,0 +1,23 @@
+// The framed panels behind the title's list screens (the replay list, the
+// records, the music room, the achievements, the replay saving and ranking
+// tables), carried by the screens' headers so they go with them; and the
+// records' arrows for the character and difficulty shown.
+#pragma once
+
+#include <vector>
+
+#include "tools/lib/anm_builder.h"
+
+// A panel's place on the screen, in screen pixels.
+struct DemoTitlePanel {
+    int header;  // the header script that carries it
+    float left, top, right, bottom;
+};
+const std::vector<DemoTitlePanel>& DemoTitlePanels();
+
+inline constexpr int kDemoTitlePanelFirst = 110;
+
+// The panel scripts a header carries (from kDemoTitlePanelFirst on).
+std::vector<int> DemoTitlePanelChildren(int header);
+// Adds the panels' picture to the title file and sets their scripts.
+void DemoTitlePanelScripts(AnmFile& file);
