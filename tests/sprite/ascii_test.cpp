@@ -16,6 +16,8 @@
 #include "core/main.h"
 #include "core/mother.h"
 #include "support/sprite_fixture.h"
+#include "tools/lib/demo_art.h"
+#include "tools/lib/demo_panel_art.h"
 #include "tools/lib/demo_text.h"
 #include "tools/lib/image_builder.h"
 
@@ -273,6 +275,27 @@ void ExpectCellShows(const Cell& cell, char c) {
     EXPECT_LE(inked, std::max(1, empty / 4)) << c;
 }
 
+// The digit styles' three runs (rectangles 239 to 283) hold the side panel's
+// round digits where it paints one: such a cell is that digit's picture in
+// its run's look, not the font's glyph. Answers whether `rect` is one.
+bool ExpectRoundDigit(const Cell& cell, int rect, char c) {
+    constexpr int kRunsFirst = 239, kRunsEnd = 239 + 3 * 15;
+    if (rect < kRunsFirst || rect >= kRunsEnd) return false;
+    const std::string one(1, c);
+    const plat::Image digit = DemoDigitSheet(1, cell.w, cell.h, one, rect);
+    const plat::Image font = SmoothCharSheetImage(1, cell.w, cell.h, one);
+    bool painted = false;
+    for (int y = 0; y < cell.h && !painted; ++y)
+        for (int x = 0; x < cell.w; ++x) painted |= digit.At(x, y) != font.At(x, y);
+    if (!painted) return false;
+    int differing = 0;
+    for (int y = 0; y < cell.h; ++y)
+        for (int x = 0; x < cell.w; ++x)
+            differing += cell.sheet.At(cell.x + x, cell.y + y) != digit.At(x, y);
+    EXPECT_EQ(differing, 0) << "'" << c << "' in rectangle " << rect;
+    return true;
+}
+
 TEST_P(AsciiLayoutTest, EachGlyphCellShowsItsCharacter) {
     const float S = GetParam();
     Start(S);
@@ -304,7 +327,9 @@ TEST_P(AsciiLayoutTest, EachGlyphCellShowsItsCharacter) {
         for (size_t i = 0; i < glyphs.size(); ++i) {
             const char shown = c.shown[i % length];
             EXPECT_EQ(DemoGlyphChar(glyphs[i].rect), shown) << i;
-            ASSERT_NO_FATAL_FAILURE(ExpectCellShows(CellOf(file, glyphs[i].rect), shown)) << i;
+            const Cell cell = CellOf(file, glyphs[i].rect);
+            if (ExpectRoundDigit(cell, glyphs[i].rect, shown)) continue;
+            ASSERT_NO_FATAL_FAILURE(ExpectCellShows(cell, shown)) << i;
         }
         RunFrame();
     }
