@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kSub = 4;  // subsamples per pixel side for the soft edges
+constexpr int kSub = kArtSubsamples;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kInk = 0x141018;  // outlines
 
@@ -23,34 +23,6 @@ uint32_t Channel(uint32_t rgb, int shift) {
     return (rgb >> shift) & 0xFFu;
 }
 
-// The fraction of a pixel's subsamples inside a shape (cell-local coordinates).
-template <class Inside>
-float Coverage(int px, int py, Inside inside) {
-    int n = 0;
-    for (int sy = 0; sy < kSub; ++sy) {
-        for (int sx = 0; sx < kSub; ++sx) {
-            const float fx = static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / kSub;
-            const float fy = static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / kSub;
-            n += inside(fx, fy) ? 1 : 0;
-        }
-    }
-    return static_cast<float>(n) / (kSub * kSub);
-}
-
-// Lays a shape over a w x h cell at (x0, y0): `inside` decides the edge, the
-// shader colours each pixel by its centre.
-template <class Inside, class Shader>
-void Fill(plat::Image& img, int x0, int y0, int w, int h, Inside inside, Shader shader,
-          float alpha = 1.0f) {
-    for (int py = 0; py < h; ++py) {
-        for (int px = 0; px < w; ++px) {
-            const float cover = Coverage(px, py, inside);
-            if (cover <= 0.0f) continue;
-            const uint32_t rgb = shader(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f);
-            ArtBlend(img, x0 + px, y0 + py, ArtArgb(cover * alpha, rgb));
-        }
-    }
-}
 
 bool InPolygon(const std::vector<Pt>& poly, float x, float y) {
     bool in = false;
@@ -361,7 +333,7 @@ void PaintBullet(plat::Image& img, int x0, int y0, int size, uint32_t rgb, Bulle
     };
     for (int py = 0; py < size; ++py) {
         for (int px = 0; px < size; ++px) {
-            const float cover = Coverage(px, py, [&](float x, float y) { return measure(x, y) < 1.0f; });
+            const float cover = ArtCoverage(px, py, [&](float x, float y) { return measure(x, y) < 1.0f; });
             const float m = measure(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f);
             if (body < 1.0f && m < 1.3f) {
                 const float glow = (1.3f - std::max(m, 1.0f)) / 0.3f;
@@ -386,17 +358,17 @@ void PaintShip(plat::Image& img, int x0, int y0, int lean, uint32_t body, uint32
         // The wing on the side it turns away from folds in.
         const float span = (lean < 0 && side > 0) || (lean > 0 && side < 0) ? 0.7f : 1.0f;
         const auto w = [&](float dx, float y) { return at(16.0f + side * dx * span, y); };
-        Fill(img, x0, y0, kW, kH, PolygonShape({w(2, 15), w(15, 31), w(15, 36), w(2, 33)}),
+        ArtFill(img, x0, y0, kW, kH, PolygonShape({w(2, 15), w(15, 31), w(15, 36), w(2, 33)}),
              SideShader(16.0f, 14.0f, body, light, dark));
         // Wing-tip stripe in the trim colour.
-        Fill(img, x0, y0, kW, kH, PolygonShape({w(11, 27), w(15, 31), w(15, 34), w(11, 31)}),
+        ArtFill(img, x0, y0, kW, kH, PolygonShape({w(11, 27), w(15, 31), w(15, 34), w(11, 31)}),
              Flat(trim));
         // Tail fins.
-        Fill(img, x0, y0, kW, kH, PolygonShape({w(3, 34), w(8, 43), w(8, 45), w(3, 42)}),
+        ArtFill(img, x0, y0, kW, kH, PolygonShape({w(3, 34), w(8, 43), w(8, 45), w(3, 42)}),
              Flat(side < 0 ? body : dark));
     }
     // The fuselage, rounded across.
-    Fill(img, x0, y0, kW, kH,
+    ArtFill(img, x0, y0, kW, kH,
          PolygonShape({at(16, 2), at(19, 10), at(20, 28), at(19, 42), at(13, 42), at(12, 28),
                        at(13, 10)}),
          [&](float x, float y) {
@@ -405,11 +377,11 @@ void PaintShip(plat::Image& img, int x0, int y0, int lean, uint32_t body, uint32
          });
     // Canopy.
     const Pt canopy = at(16.0f, 17.0f);
-    Fill(img, x0, y0, kW, kH, EllipseShape(canopy.x, canopy.y, 2.3f, 5.0f),
+    ArtFill(img, x0, y0, kW, kH, EllipseShape(canopy.x, canopy.y, 2.3f, 5.0f),
          SphereShader(canopy.x, canopy.y, 2.3f, 5.0f, trim, ArtMix(trim, 0x000000, 0.5f), 1.0f));
     Outline(img, x0, y0, kW, kH);
     // Engine glow below the tail.
-    Fill(img, x0, y0, kW, kH, EllipseShape(16.0f, 44.5f, 3.0f, 3.2f),
+    ArtFill(img, x0, y0, kW, kH, EllipseShape(16.0f, 44.5f, 3.0f, 3.2f),
          [&](float x, float y) { return ArtMix(kWhite, trim, std::hypot(x - 16.0f, y - 44.5f) / 3.0f); },
          0.9f);
 }
@@ -421,27 +393,27 @@ void PaintPortrait(plat::Image& img, int x0, int y0, uint32_t body, uint32_t tri
     const uint32_t hair = ArtMix(body, 0x000000, 0.45f);
     const uint32_t hairDark = ArtMix(body, 0x000000, 0.75f);
     // Suit and collar.
-    Fill(img, x0, y0, kW, kH,
+    ArtFill(img, x0, y0, kW, kH,
          PolygonShape({{3, 96}, {7, 72}, {20, 63}, {44, 63}, {57, 72}, {61, 96}}),
          SideShader(32.0f, 28.0f, body, ArtMix(body, kWhite, 0.25f), ArtMix(body, 0x000000, 0.3f)));
-    Fill(img, x0, y0, kW, kH, PolygonShape({{22, 63}, {32, 80}, {42, 63}, {38, 62}, {32, 71}, {26, 62}}),
+    ArtFill(img, x0, y0, kW, kH, PolygonShape({{22, 63}, {32, 80}, {42, 63}, {38, 62}, {32, 71}, {26, 62}}),
          Flat(trim));
     // Neck, the hair behind the face, the face.
-    Fill(img, x0, y0, kW, kH, PolygonShape({{26, 50}, {38, 50}, {37, 66}, {27, 66}}),
+    ArtFill(img, x0, y0, kW, kH, PolygonShape({{26, 50}, {38, 50}, {37, 66}, {27, 66}}),
          Flat(skinDark));
-    Fill(img, x0, y0, kW, kH, EllipseShape(32, 34, 20, 22),
+    ArtFill(img, x0, y0, kW, kH, EllipseShape(32, 34, 20, 22),
          SphereShader(32, 28, 20, 22, hair, hairDark, 0.5f));
-    Fill(img, x0, y0, kW, kH, EllipseShape(32, 40, 14, 17),
+    ArtFill(img, x0, y0, kW, kH, EllipseShape(32, 40, 14, 17),
          SphereShader(30, 38, 15, 18, kSkin, skinDark, 0.3f));
     // Fringe: the hair over the forehead, cut in points.
-    Fill(img, x0, y0, kW, kH,
+    ArtFill(img, x0, y0, kW, kH,
          [](float x, float y) {
              return std::hypot((x - 32.0f) / 18.0f, (y - 27.0f) / 13.0f) <= 1.0f &&
                     y < 29.0f + 4.0f * std::abs(std::sin((x - 32.0f) * 0.45f));
          },
          SphereShader(32, 22, 18, 13, hair, hairDark, 0.7f));
     // A band in the trim colour across the hair.
-    Fill(img, x0, y0, kW, kH,
+    ArtFill(img, x0, y0, kW, kH,
          [](float x, float y) {
              return std::hypot((x - 32.0f) / 19.0f, (y - 27.0f) / 14.0f) <= 1.0f &&
                     std::abs(y - (19.0f - 0.004f * (x - 32.0f) * (x - 32.0f))) < 1.6f;
@@ -449,11 +421,11 @@ void PaintPortrait(plat::Image& img, int x0, int y0, uint32_t body, uint32_t tri
          Flat(trim));
     // Eyes with a light in each, a mouth.
     for (float ex : {26.0f, 38.0f}) {
-        Fill(img, x0, y0, kW, kH, EllipseShape(ex, 41.0f, 2.6f, 3.4f),
+        ArtFill(img, x0, y0, kW, kH, EllipseShape(ex, 41.0f, 2.6f, 3.4f),
              [&](float, float y) { return ArtMix(hairDark, trim, (y - 38.0f) / 7.0f); });
-        Fill(img, x0, y0, kW, kH, EllipseShape(ex - 0.8f, 39.8f, 0.9f, 0.9f), Flat(kWhite));
+        ArtFill(img, x0, y0, kW, kH, EllipseShape(ex - 0.8f, 39.8f, 0.9f, 0.9f), Flat(kWhite));
     }
-    Fill(img, x0, y0, kW, kH, EllipseShape(32.0f, 49.5f, 2.5f, 0.8f), Flat(skinDark));
+    ArtFill(img, x0, y0, kW, kH, EllipseShape(32.0f, 49.5f, 2.5f, 0.8f), Flat(skinDark));
     Outline(img, x0, y0, kW, kH, 0.6f);
 }
 
@@ -465,20 +437,20 @@ void PaintEnemy(plat::Image& img, int x0, int y0, int size, int lean, uint32_t b
     for (float side : {-1.0f, 1.0f}) {
         const float span = lean * side < 0 ? 0.65f : 1.0f;
         const auto w = [&](float dx, float y) { return Pt{cx + side * dx * span * s, y * s}; };
-        Fill(img, x0, y0, size, size,
+        ArtFill(img, x0, y0, size, size,
              PolygonShape({w(4, 13), w(13, 4), w(16, 7), w(15, 13), w(11, 20), w(4, 19)}),
              [&](float, float y) { return ArtMix(kWhite, kWing, y / (20.0f * s)); }, 0.7f);
-        Fill(img, x0, y0, size, size,
+        ArtFill(img, x0, y0, size, size,
              PolygonShape({w(4, 18), w(12, 21), w(13, 25), w(9, 25), w(4, 21)}), Flat(kWing), 0.6f);
     }
     const float r = 8.5f * s;
-    Fill(img, x0, y0, size, size, EllipseShape(cx, cy, r, r),
+    ArtFill(img, x0, y0, size, size, EllipseShape(cx, cy, r, r),
          SphereShader(cx, cy, r, r, body, ArtMix(body, 0x400010, 0.25f), 0.45f));
     // The eye: bright, with a dark pupil looking the way it turns.
     const float ex = cx + 1.2f * static_cast<float>(lean) * s;
-    Fill(img, x0, y0, size, size, EllipseShape(ex, cy - 0.5f * s, 3.2f * s, 3.6f * s),
+    ArtFill(img, x0, y0, size, size, EllipseShape(ex, cy - 0.5f * s, 3.2f * s, 3.6f * s),
          [&](float x, float y) { return ArtMix(kWhite, 0xFFE080, std::hypot(x - ex, y - cy) / (3.6f * s)); });
-    Fill(img, x0, y0, size, size, EllipseShape(ex, cy, 1.4f * s, 1.8f * s), Flat(0x301020));
+    ArtFill(img, x0, y0, size, size, EllipseShape(ex, cy, 1.4f * s, 1.8f * s), Flat(0x301020));
     Outline(img, x0, y0, size, size, 0.7f);
 }
 
@@ -493,9 +465,9 @@ void PaintCrystal(plat::Image& img, int x0, int y0, int size, uint32_t body) {
     } facets[] = {{left, top, -0.35f}, {top, right, 0.0f}, {left, bottom, 0.2f}, {bottom, right, 0.45f}};
     for (const auto& f : facets) {
         const uint32_t rgb = f.shade < 0 ? ArtMix(body, kWhite, -f.shade) : ArtMix(body, 0x200010, f.shade);
-        Fill(img, x0, y0, size, size, PolygonShape({f.a, f.b, c}), Flat(rgb));
+        ArtFill(img, x0, y0, size, size, PolygonShape({f.a, f.b, c}), Flat(rgb));
     }
-    Fill(img, x0, y0, size, size, EllipseShape(c.x, c.y, 2.5f * s, 2.5f * s), Flat(kWhite), 0.9f);
+    ArtFill(img, x0, y0, size, size, EllipseShape(c.x, c.y, 2.5f * s, 2.5f * s), Flat(kWhite), 0.9f);
     Outline(img, x0, y0, size, size, 0.7f);
 }
 
@@ -511,22 +483,22 @@ void PaintBoss(plat::Image& img, int x0, int y0, int size, uint32_t body, uint32
             return PolygonShape({w(6, 24, in), w(30, 6, in), w(29, 18, in), w(32, 30, in),
                                  w(25, 36, in), w(29, 48, in), w(10, 40, in)});
         };
-        Fill(img, x0, y0, size, size, wingShape(1.0f), Flat(trim));
-        Fill(img, x0, y0, size, size, wingShape(0.85f),
+        ArtFill(img, x0, y0, size, size, wingShape(1.0f), Flat(trim));
+        ArtFill(img, x0, y0, size, size, wingShape(0.85f),
              SideShader(32.0f * s, 26.0f * s, wing, ArtMix(wing, kWhite, 0.2f), ArtMix(wing, 0x000000, 0.3f)));
     }
     // Crest above the orb.
-    Fill(img, x0, y0, size, size, PolygonShape({{32 * s, 1 * s}, {40 * s, 20 * s}, {24 * s, 20 * s}}),
+    ArtFill(img, x0, y0, size, size, PolygonShape({{32 * s, 1 * s}, {40 * s, 20 * s}, {24 * s, 20 * s}}),
          SideShader(32.0f * s, 8.0f * s, trim, ArtMix(trim, kWhite, 0.4f), ArtMix(trim, 0x000000, 0.35f)));
     const float r = 15.0f * s;
     const float cx = 32.0f * s, cy = 32.0f * s;
-    Fill(img, x0, y0, size, size, EllipseShape(cx, cy, r, r),
+    ArtFill(img, x0, y0, size, size, EllipseShape(cx, cy, r, r),
          SphereShader(cx, cy, r, r, body, ArtMix(body, 0x400010, 0.3f), 0.5f));
     // A band of the trim round the orb's lower half, and the glowing core.
-    Fill(img, x0, y0, size, size,
+    ArtFill(img, x0, y0, size, size,
          [&](float x, float y) { return std::abs(std::hypot(x - cx, y - cy) - 11.0f * s) < 1.2f * s && y > cy + 2.0f * s; },
          Flat(trim));
-    Fill(img, x0, y0, size, size, EllipseShape(cx, cy, 5.0f * s, 5.0f * s),
+    ArtFill(img, x0, y0, size, size, EllipseShape(cx, cy, 5.0f * s, 5.0f * s),
          [&](float x, float y) { return ArtMix(kWhite, 0xFFD060, std::hypot(x - cx, y - cy) / (5.0f * s)); });
     Outline(img, x0, y0, size, size, 0.75f);
 }
@@ -542,7 +514,7 @@ plat::Image PanelImage(int width, int height) {
         const float cy = std::clamp(y, kRound, h - kRound);
         return std::hypot(x - cx, y - cy) <= kRound - inset;
     };
-    Fill(img, 0, 0, width, height, [&](float x, float y) { return inside(x, y, 0.0f); },
+    ArtFill(img, 0, 0, width, height, [&](float x, float y) { return inside(x, y, 0.0f); },
          [&](float x, float y) {
              if (!inside(x, y, 1.0f)) return 0xA8A8B0u;  // border
              if (y < 2.0f) return kWhite;

@@ -15,6 +15,39 @@ uint32_t ArtArgb(float a, uint32_t rgb);
 // Lays argb over the pixel (source-over); outside the image nothing.
 void ArtBlend(plat::Image& img, int x, int y, uint32_t argb);
 
+// Subsamples per pixel side for the soft edges.
+constexpr int kArtSubsamples = 4;
+
+// The fraction of a pixel's subsamples inside a shape (cell-local coordinates).
+template <class Inside>
+float ArtCoverage(int px, int py, Inside inside) {
+    constexpr int kSub = kArtSubsamples;
+    int n = 0;
+    for (int sy = 0; sy < kSub; ++sy) {
+        for (int sx = 0; sx < kSub; ++sx) {
+            const float fx = static_cast<float>(px) + (static_cast<float>(sx) + 0.5f) / kSub;
+            const float fy = static_cast<float>(py) + (static_cast<float>(sy) + 0.5f) / kSub;
+            n += inside(fx, fy) ? 1 : 0;
+        }
+    }
+    return static_cast<float>(n) / (kSub * kSub);
+}
+
+// Lays a shape over a w x h cell at (x0, y0): `inside` decides the edge, the
+// shader colours each pixel by its centre.
+template <class Inside, class Shader>
+void ArtFill(plat::Image& img, int x0, int y0, int w, int h, Inside inside, Shader shader,
+             float alpha = 1.0f) {
+    for (int py = 0; py < h; ++py) {
+        for (int px = 0; px < w; ++px) {
+            const float cover = ArtCoverage(px, py, inside);
+            if (cover <= 0.0f) continue;
+            const uint32_t rgb = shader(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f);
+            ArtBlend(img, x0 + px, y0 + py, ArtArgb(cover * alpha, rgb));
+        }
+    }
+}
+
 // Bullet shapes, each pointing up (the bullet turns its picture to its flight).
 enum class BulletShape { Ball, Ring, Rice, Kunai, Star, Drop, Bean, Shard };
 

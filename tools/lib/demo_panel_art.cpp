@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kSheetWidth = 256;
 constexpr int kSheetHeight = 288;
-constexpr int kSub = 4;
 constexpr int kTextScale = 2;
 constexpr int kTextAdvance = 6 * kTextScale;
 constexpr int kTextHeight = 16;
@@ -48,31 +47,6 @@ constexpr uint32_t kBannerRgb[kPanelBanners] = {0xC89820, 0x806070, 0xC04040, 0x
 using Shape = std::function<bool(float, float)>;
 using Shader = std::function<uint32_t(float, float)>;
 
-float Coverage(int px, int py, const Shape& inside) {
-    int n = 0;
-    for (int sy = 0; sy < kSub; ++sy) {
-        for (int sx = 0; sx < kSub; ++sx) {
-            n += inside(static_cast<float>(px) + (sx + 0.5f) / kSub,
-                        static_cast<float>(py) + (sy + 0.5f) / kSub)
-                     ? 1
-                     : 0;
-        }
-    }
-    return static_cast<float>(n) / (kSub * kSub);
-}
-
-// Lays a shape with soft edges over a w x h cell at (x0, y0).
-void Fill(plat::Image& img, int x0, int y0, int w, int h, const Shape& inside, const Shader& shade,
-          float alpha = 1.0f) {
-    for (int py = 0; py < h; ++py) {
-        for (int px = 0; px < w; ++px) {
-            const float cover = Coverage(px, py, inside);
-            if (cover <= 0.0f) continue;
-            const uint32_t rgb = shade(static_cast<float>(px) + 0.5f, static_cast<float>(py) + 0.5f);
-            ArtBlend(img, x0 + px, y0 + py, ArtArgb(cover * alpha, rgb));
-        }
-    }
-}
 
 // Five points, one straight up: the ten corners alternate between the
 // outer and inner radius.
@@ -99,9 +73,9 @@ void PaintLife(plat::Image& img, int x0, int y0, float level) {
     const float c = kPanelIconSize / 2.0f;
     const Shape outline = [=](float x, float y) { return InStar(x, y, c, c + 1.0f, 11.0f, 5.0f); };
     const Shape body = [=](float x, float y) { return InStar(x, y, c, c + 1.0f, 9.4f, 4.1f); };
-    Fill(img, x0, y0, kPanelIconSize, kPanelIconSize, outline, [](float, float) { return kInk; });
+    ArtFill(img, x0, y0, kPanelIconSize, kPanelIconSize, outline, [](float, float) { return kInk; });
     const float fillTop = kPanelIconSize - 3.0f - level * (kPanelIconSize - 5.0f);
-    Fill(img, x0, y0, kPanelIconSize, kPanelIconSize, body, [=](float x, float y) {
+    ArtFill(img, x0, y0, kPanelIconSize, kPanelIconSize, body, [=](float x, float y) {
         if (y < fillTop) return ArtMix(0x3A3440, 0x6A6070, (y - 2.0f) / 20.0f);
         const float lit = std::clamp((c - x) / 12.0f + (c - y) / 14.0f, -1.0f, 1.0f);
         return lit > 0.0f ? ArtMix(kLifeRgb, 0xFFFFFF, lit * 0.7f) : ArtMix(kLifeRgb, 0x702040, -lit);
@@ -112,11 +86,11 @@ void PaintLife(plat::Image& img, int x0, int y0, float level) {
 void PaintBomb(plat::Image& img, int x0, int y0, float level) {
     const float c = kPanelIconSize / 2.0f;
     const float cy = c + 1.5f;
-    Fill(img, x0, y0, kPanelIconSize, kPanelIconSize,
+    ArtFill(img, x0, y0, kPanelIconSize, kPanelIconSize,
          [=](float x, float y) { return std::hypot(x - c, y - cy) <= 10.0f; },
          [](float, float) { return kInk; });
     const float fillTop = cy + 8.5f - level * 17.0f;
-    Fill(img, x0, y0, kPanelIconSize, kPanelIconSize,
+    ArtFill(img, x0, y0, kPanelIconSize, kPanelIconSize,
          [=](float x, float y) { return std::hypot(x - c, y - cy) <= 8.5f; },
          [=](float x, float y) {
              const float dx = (x - c) / 8.5f, dy = (y - cy) / 8.5f;
@@ -127,7 +101,7 @@ void PaintBomb(plat::Image& img, int x0, int y0, float level) {
          });
     // The fuse's spark, gold when full, grey otherwise.
     const uint32_t spark = level >= 1.0f ? 0xFFD060 : 0x8A8290;
-    Fill(img, x0, y0, kPanelIconSize, kPanelIconSize,
+    ArtFill(img, x0, y0, kPanelIconSize, kPanelIconSize,
          [=](float x, float y) {
              const float dx = std::abs(x - (c + 5.0f)), dy = std::abs(y - 3.5f);
              return dx + dy <= 3.2f || (dx <= 0.7f && dy <= 3.6f) || (dy <= 0.7f && dx <= 3.6f);
@@ -138,9 +112,9 @@ void PaintBomb(plat::Image& img, int x0, int y0, float level) {
 // The mark: a cut gem, gold.
 void PaintMark(plat::Image& img, int x0, int y0) {
     const float c = 6.0f;
-    Fill(img, x0, y0, 12, 12, [=](float x, float y) { return std::abs(x - c) + std::abs(y - c) <= 5.8f; },
+    ArtFill(img, x0, y0, 12, 12, [=](float x, float y) { return std::abs(x - c) + std::abs(y - c) <= 5.8f; },
          [](float, float) { return kInk; });
-    Fill(img, x0, y0, 12, 12, [=](float x, float y) { return std::abs(x - c) + std::abs(y - c) <= 4.6f; },
+    ArtFill(img, x0, y0, 12, 12, [=](float x, float y) { return std::abs(x - c) + std::abs(y - c) <= 4.6f; },
          [=](float x, float y) {
              if (x < c && y < c) return 0xFFF4B0u;
              if (x >= c && y < c) return 0xF0C040u;
@@ -160,9 +134,9 @@ void PaintBox(plat::Image& img, int x0, int y0, int w, int h, uint32_t fill, flo
             return std::hypot(x - cx, y - cy) <= round;
         };
     };
-    Fill(img, x0, y0, w, h, rounded(0.0f, 5.0f), [](float, float) { return kInk; }, 0.85f);
-    Fill(img, x0, y0, w, h, rounded(1.0f, 4.0f), [=](float, float) { return rim; });
-    Fill(img, x0, y0, w, h, rounded(2.0f, 3.0f),
+    ArtFill(img, x0, y0, w, h, rounded(0.0f, 5.0f), [](float, float) { return kInk; }, 0.85f);
+    ArtFill(img, x0, y0, w, h, rounded(1.0f, 4.0f), [=](float, float) { return rim; });
+    ArtFill(img, x0, y0, w, h, rounded(2.0f, 3.0f),
          [=](float, float y) { return ArtMix(ArtMix(fill, 0xFFFFFF, 0.25f), fill, y / fh); },
          fillAlpha);
 }
@@ -263,7 +237,7 @@ plat::Image DemoPanelSheet() {
     PaintBox(img, gauge.x, gauge.y, gauge.width, gauge.height, 0x302838, 0.7f, 0xC8A860);
     for (int slot = 0; slot < kPanelMarkSlots; ++slot) {
         const int cx = gauge.x + kPanelGaugeMargin + slot * kPanelMarkPitch + kPanelMarkPitch / 2;
-        Fill(img, cx - 4, gauge.y + 6, 8, 8,
+        ArtFill(img, cx - 4, gauge.y + 6, 8, 8,
              [](float x, float y) { return std::abs(x - 4.0f) + std::abs(y - 4.0f) <= 3.0f; },
              [](float, float) { return 0x6A5878u; });
     }
@@ -397,11 +371,11 @@ void PaintDigit(plat::Image& img, const std::vector<Seg>& strokes, int left, int
         return ArtMix(0xFFFFFF, 0xC8C8D0, std::clamp((y - margin) / (10.0f * unit), 0.0f, 1.0f));
     };
     if (look == DigitLook::Halo) {
-        Fill(img, left, top, w, h, wide, [](float, float) { return 0xFFFFFFu; });
+        ArtFill(img, left, top, w, h, wide, [](float, float) { return 0xFFFFFFu; });
         return;
     }
-    if (look == DigitLook::Outlined) Fill(img, left, top, w, h, wide, [](float, float) { return kInk; }, 0.8f);
-    Fill(img, left, top, w, h, ink, white);
+    if (look == DigitLook::Outlined) ArtFill(img, left, top, w, h, wide, [](float, float) { return kInk; }, 0.8f);
+    ArtFill(img, left, top, w, h, ink, white);
 }
 
 }  // namespace
