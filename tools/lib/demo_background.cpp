@@ -145,18 +145,22 @@ StdFileDef DemoStage1Std() {
     f.objects.push_back(GroundTile());
     StdObjectDef tree;
     tree.layer = 1;
-    tree.centre = {0.0f, 0.0f, -32.0f};
-    tree.size = {32.0f, 32.0f, 64.0f};
+    tree.centre = {0.0f, 0.0f, -24.0f};
+    tree.size = {24.0f, 24.0f, 48.0f};
     StdQuadDef billboard;
     billboard.script = kScriptTree;
     // Twice the picture: a billboard shows half its size in world units.
-    billboard.width = 64.0f;
-    billboard.height = 128.0f;
+    billboard.width = 48.0f;
+    billboard.height = 96.0f;
     tree.quads.push_back(billboard);
     f.objects.push_back(tree);
     AddGround(f, 0, 1400.0f);
+    // Two staggered rows the camera passes between: a tree comes out of the
+    // fog near the middle and leaves past the side half-way down the field
+    // (the view is about 180 units wide there, 380 at the fog's edge).
     for (float y = 0.0f; y <= static_cast<float>(kDemoCameraRun) + 1536.0f; y += 256.0f) {
-        for (float x : {-176.0f, 176.0f}) f.instances.push_back({1, {x, y, 0.0f}});
+        f.instances.push_back({1, {-120.0f, y, 0.0f}});
+        f.instances.push_back({1, {120.0f, y + 128.0f, 0.0f}});
     }
     StdScript& s = f.script;
     s.Fog(0, kDemoFogColour, kDemoFogNear, kDemoFogFar);
