@@ -230,9 +230,10 @@ if len(sys.argv) > 2 and sys.argv[2] == "replays":
 if len(sys.argv) > 2 and sys.argv[2] == "second":
     # Play with the second character: its amber body (0xE8A020) low on the
     # playfield, and the stone gauge panel's bars at the playfield's lower
-    # left in the main stone's text colour (blue, 0xC0C0FF).
+    # left in the main stone's text colour (blue, 0xC0C0FF), lit or shaded.
     amber = sum(near(pixel(x, y), (0xE8, 0xA0, 0x20), 12) for y in range(at(300), at(464)) for x in range(at(32), at(416)))
-    gauge = sum(near(pixel(x, y), (0xC0, 0xC0, 0xFF), 8) for y in range(at(430), at(464)) for x in range(at(32), at(110)))
+    bar = lambda p: p[2] >= 0x70 and abs(p[0] - p[1]) <= 8 and abs(p[0] * 0xFF - p[2] * 0xC0) <= 8 * p[2]
+    gauge = sum(bar(pixel(x, y)) for y in range(at(430), at(464)) for x in range(at(32), at(110)))
     print(f"second character: {amber} amber pixels; gauge panel: {gauge} bar pixels")
     assert amber >= 40, "no second character on the playfield"
     assert gauge >= 300, "no gauge panel"

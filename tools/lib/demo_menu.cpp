@@ -10,11 +10,20 @@ namespace {
 
 constexpr int kMenuLayer = 29;
 
-// A white strip as wide as the gauge bars' texture spans reach, over a
-// rounded panel and a gem (all white for the scripts to tint).
+// The gauge bars' strip, as wide as their texture spans reach: white in a
+// lit band, shaded below it and rimmed, for the scripts to tint. Under it a
+// rounded panel and a gem, and plain white rows for what is scaled flat.
+constexpr int kFlatRow = 48;
+
 plat::Image DemoMenuSheet() {
-    plat::Image sheet = SolidImage(512, 48, 0);
-    for (int y = 0; y < 16; ++y)
+    plat::Image sheet = SolidImage(512, 64, 0);
+    static constexpr int kBarShade[16] = {55, 100, 100, 100, 100, 100, 95, 90,
+                                          86, 82,  78,  75,  72,  70,  68, 50};
+    for (int y = 0; y < 16; ++y) {
+        const uint32_t v = 255u * static_cast<uint32_t>(kBarShade[y]) / 100u;
+        for (int x = 0; x < 512; ++x) sheet.Row(y)[x] = 0xFF000000u | v << 16 | v << 8 | v;
+    }
+    for (int y = kFlatRow; y < 64; ++y)
         for (int x = 0; x < 512; ++x) sheet.Row(y)[x] = 0xFFFFFFFFu;
     const plat::Image panel = PanelImage(32, 32);
     for (int y = 0; y < 32; ++y)
@@ -38,8 +47,8 @@ AnmFile StoneFile(int scripts) {
     entry.AddSprite(0, 0, 16, 16);    // the gauge bars
     entry.AddSprite(0, 16, 32, 32);   // a panel
     entry.AddSprite(32, 16, 16, 16);  // a gem
-    entry.AddSprite(0, 0, 4, 4);      // the description box, which the menu scales
-    entry.AddSprite(0, 0, 128, 4);    // the kill chain's bar, which the player scales
+    entry.AddSprite(0, kFlatRow, 4, 4);    // the description box, which the menu scales
+    entry.AddSprite(0, kFlatRow, 128, 4);  // the kill chain's bar, which the player scales
     for (int n = 0; n < scripts; ++n) entry.AddScript(Placed(0.0f, 0.0f));
     AnmFile file;
     file.Add(std::move(entry));
@@ -63,7 +72,8 @@ AnmFile DemoStoneMenuAnm() {
     // The gauge panel (31) at the playfield's lower left during play, in
     // half-pixel units: the charge bar and the stone-enemy bar (the menu
     // sets their texture spans, colours and fill), each over a faint back,
-    // and the frame mark at their left.
+    // and a gem marking them at their left. Interrupts 5 and 4 dim and
+    // restore the panel while the player passes over it.
     constexpr int kGaugeLayer = 30;
     constexpr int kHalfPixels = 2;
     constexpr int kAnchorLeftTop = 1 | (1 << 16);
@@ -112,8 +122,11 @@ AnmFile DemoStoneMenuAnm() {
     for (int n = 0; n < 5; ++n) {
         AnmScript piece;
         piece.Op(313, 0, {kHalfPixels}).Layer(0, kGaugeLayer).Op(421, 0, {kAnchorLeftTop});
-        piece.Sprite(0, kWhiteBar).Pos(0, pieces[n].x, pieces[n].y).Alpha(0, pieces[n].alpha);
-        piece.Wait(0).InterruptLabel(0, 1).Delete(0);
+        piece.Sprite(0, n == 0 ? kGemSprite : kWhiteBar).Pos(0, pieces[n].x, pieces[n].y);
+        piece.Alpha(0, pieces[n].alpha).Wait(0);
+        piece.InterruptLabel(0, 5).FadeTo(0, 8, 0, pieces[n].alpha / 4).Wait(0);
+        piece.InterruptLabel(0, 4).FadeTo(0, 8, 0, pieces[n].alpha).Wait(0);
+        piece.InterruptLabel(0, 1).Delete(0);
         scripts[0x20 + n] = std::move(piece);
     }
     DemoStoneMenuArt(file);
