@@ -347,7 +347,7 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
 # The title's background: a dark gradient (red 0x48 at the top to 0x30 at
 # the bottom) under the wave backdrop, which tints it to 0xD0 / 0xFF of
 # itself where the wave is not. A band at the left edge shows nothing else.
-band = lambda y: sum(pixel(x, y)[0] for x in range(0, 28)) / 28
+band = lambda y: sum(pixel(x, y)[0] for x in range(0, 12)) / 12
 tinted = lambda y: (0x48 + (0x30 - 0x48) * (y / 479)) * 0xD0 / 0xFF
 if len(sys.argv) > 2 and sys.argv[2] == "wave":
     # The wave crosses the band: rows lit or shaded away from the tint.

@@ -41,11 +41,11 @@ void PaintArrow(plat::Image& img, int x0, int y0, int turn) {
 
 const std::vector<DemoTitlePanel>& DemoTitlePanels() {
     // Around the rows the screens print; clear of the left band the dimming
-    // checks look at (x < 28) and of the music room's comment column's right
+    // checks look at (x < 12) and of the music room's comment column's right
     // (x >= 300, where its warning goes).
     static const std::vector<DemoTitlePanel> panels = {
-        {38, 30.0f, 68.0f, 604.0f, 462.0f},   // replay list
-        {42, 30.0f, 68.0f, 604.0f, 462.0f},   // replay saving
+        {38, 14.0f, 64.0f, 598.0f, 470.0f},   // replay list
+        {42, 40.0f, 64.0f, 624.0f, 470.0f},   // replay saving
         {39, 30.0f, 66.0f, 610.0f, 442.0f},   // records
         {41, 30.0f, 66.0f, 610.0f, 442.0f},   // ranking
         {40, 50.0f, 90.0f, 352.0f, 262.0f},   // music list
