@@ -53,9 +53,11 @@ if check == "field":
 if check == "banner":
     # An achievement's banner on the playfield's lower part: a dark blue bar
     # (0x203050 to 0x506090) over (48, 368) - (400, 432) with its title and
-    # caption in white on it. The ending's fade may darken it all.
+    # caption in pale yellow (0xC0C080) on it, over whatever a screen prints
+    # there.
     bar = count(lambda p: p[2] >= 24 and p[2] * 10 >= p[0] * 14 + 50, 60, 372, 390, 428, 2)
-    text = count(lambda p: min(p) >= 110 and max(p) - min(p) <= 40, 48, 368, 400, 432)
+    text = count(lambda p: p[0] >= 120 and abs(p[0] - p[1]) <= 12 and p[2] <= p[0] - 30,
+                 48, 368, 400, 432)
     print(f"banner: {bar} of {165 * 28} bar samples, {text} text points")
     assert bar >= 165 * 28 // 2, "no achievement banner"
     assert text >= 100, "no text on the banner"
@@ -109,16 +111,18 @@ if check == "replays":
     sys.exit(0)
 
 if check == "notice":
-    # A notice page: a dark blue panel (0x102040) over (120, 170) - (520,
-    # 290) under a gold line (0xFFD080) along its top, its title and text in
-    # light gold.
-    line = count(lambda p: near(p, (0xFF, 0xD0, 0x80), 40), 120, 166, 520, 170)
-    panel = count(lambda p: p[2] >= p[0] + 20 and max(p) < 110, 124, 174, 516, 286, 2)
-    text = count(lambda p: p[0] >= 200 and p[1] >= 150 and p[2] <= p[0] - 40, 120, 174, 520, 290)
-    print(f"notice: {line} line points, {panel} of {196 * 56} panel samples, {text} text points")
+    # A notice page: a dark blue panel (0x102040) over (120, 40) - (520,
+    # 160), over the logo and above the menu, under a gold line (0xFFD080)
+    # along its top, its title and text in light gold on lines of their own.
+    line = count(lambda p: near(p, (0xFF, 0xD0, 0x80), 40), 120, 36, 520, 40)
+    panel = count(lambda p: p[2] >= p[0] + 20 and max(p) < 110, 124, 44, 516, 156, 2)
+    gold = lambda p: p[0] >= 200 and p[1] >= 150 and p[2] <= p[0] - 40
+    title, text = count(gold, 120, 56, 520, 96), count(gold, 120, 106, 520, 146)
+    print(f"notice: {line} line points, {panel} of {196 * 56} panel samples,"
+          f" {title} title and {text} text points")
     assert line >= 400 * 4 * 8 // 10, "no notice frame"
     assert panel >= 196 * 56 // 2, "no notice panel"
-    assert text >= 200, "no notice text"
+    assert title >= 200 and text >= 200, "no notice title or text"
     sys.exit(0)
 
 # The second character: its amber body (0xE8A020) where it starts, low in

@@ -82,7 +82,8 @@ AnmEntry HelpPageEntry() {
     return entry;
 }
 
-// Over the title's menu, which a notice interrupts.
+// Over the title's logo, clear of the menu's items (printed after every
+// sprite), which a notice interrupts.
 constexpr int kNoticeLayer = 30;
 
 AnmScript NoticePiece(float x, float y, float w, float h, uint32_t colour, int alpha, int sprite) {
@@ -135,16 +136,16 @@ plat::Image DemoHelpPage(int page) {
 AnmFile DemoNoticeAnm() {
     AnmEntry frame = AnmEntry::Embedded(SolidImage(16, 16, 0xFFFFFFFFu));
     frame.AddSprite(0, 0, 16, 16);
-    frame.AddScript(NoticePiece(56.0f, 170.0f, 528.0f, 120.0f, 0x102040, 240, 0));
+    frame.AddScript(NoticePiece(56.0f, 40.0f, 528.0f, 120.0f, 0x102040, 240, 0));
     for (int n = 1; n < 4; ++n) frame.AddScript(Filler());
-    frame.AddScript(NoticePiece(52.0f, 166.0f, 536.0f, 4.0f, 0xFFD080, 255, 0));
+    frame.AddScript(NoticePiece(52.0f, 36.0f, 536.0f, 4.0f, 0xFFD080, 255, 0));
     // Two lines of 1024 x 64 texels, shown at half size across the panel.
     AnmEntry lines = AnmEntry::Dynamic("@notice", 1024, 128);
     lines.AddSprite(0, 0, 1024, 64);
     lines.AddSprite(0, 64, 1024, 64);
     // Sprites are numbered across the file: the lines follow the frame's one.
-    lines.AddScript(NoticePiece(64.0f, 190.0f, 0, 0, 0xFFFFFF, 255, 1));
-    lines.AddScript(NoticePiece(64.0f, 240.0f, 0, 0, 0xFFFFFF, 255, 2));
+    lines.AddScript(NoticePiece(64.0f, 60.0f, 0, 0, 0xFFFFFF, 255, 1));
+    lines.AddScript(NoticePiece(64.0f, 110.0f, 0, 0, 0xFFFFFF, 255, 2));
     AnmFile file;
     file.Add(std::move(frame));
     file.Add(std::move(lines));

@@ -7,7 +7,9 @@
 
 namespace {
 
-constexpr int kScreenLayer = 29;
+// The screen layer drawn last, after the menus' printed text: a banner that
+// comes during the ranking entry covers the letters under it.
+constexpr int kScreenLayer = 36;
 // The banner's place: the playfield's lower part, clear of the player's
 // start and the side panel.
 constexpr float kBannerX = 224.0f;
