@@ -77,17 +77,18 @@ if check == "manual" and args[0] == "index":
     sys.exit(0)
 
 if check == "manual":
-    # Page N (1-9) over (192, 16) - (576, 464): the page's own colour, its
-    # heading in pale yellow (0xFFFF80) and, along its bottom, one white
-    # square at the N-th of nine places, 38 points apart.
+    # Page N (1-9) over (192, 16) - (576, 464): the page's own colour (seen
+    # between its text and the row of page marks), its heading in pale
+    # yellow (0xFFFF80) and, along its bottom, one white square at the N-th
+    # of nine places, 38 points apart.
     page = int(args[0])
     colour = [0x203060, 0x602020, 0x205020, 0x605010, 0x402060, 0x105050, 0x603010, 0x303030, 0x501040][page - 1]
     rgb = (colour >> 16, (colour >> 8) & 255, colour & 255)
-    ground = count(lambda p: near(p, rgb, 12), 196, 240, 572, 376)
+    ground = count(lambda p: near(p, rgb, 12), 196, 350, 572, 392)
     heading = count(lambda p: p[0] >= 200 and p[1] >= 200 and 80 <= p[2] <= 180, 200, 28, 480, 72)
     squares = [count(white, 208 + 38 * n + 4, 400, 208 + 38 * n + 26, 422) for n in range(9)]
     print(f"page {page}: {ground} page-colour points, {heading} heading points, marks {squares}")
-    assert ground >= 376 * 136 * 9 // 10, f"not page {page}'s colour"
+    assert ground >= 376 * 42 * 9 // 10, f"not page {page}'s colour"
     assert heading >= 300, "no heading"
     assert [n for n, c in enumerate(squares) if c >= 22 * 22 * 9 // 10] == [page - 1], "not the page's mark"
     sys.exit(0)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "tools/lib/demo_art.h"
 #include "tools/lib/image_builder.h"
@@ -101,6 +102,28 @@ AnmScript NoticePiece(float x, float y, float w, float h, uint32_t colour, int a
     return s;
 }
 
+// What each page says, a line of at most 29 characters each.
+const std::vector<std::vector<const char*>> kPageLines = {
+    {"Arrows: move.", "Shift: move slowly, focused.", "Z: shoot, held down.", "X: bomb.",
+     "Escape: the pause menu.", "In menus Z or Enter confirms", "and X goes back."},
+    {"Left: the playfield.", "Right: the scores, the lives", "and bombs left, power and",
+     "points, the rank and pilot.", "Lower left: the stone gauge."},
+    {"Hold Z to fire. Power items", "raise the shot up to 4.00.", "X sets off a bomb: it clears",
+     "the bullets around you and", "keeps you safe as it lasts."},
+    {"Four stones ride with you:", "main, wide, narrow and sub.", "The main stone sets the",
+     "attack and the gauge; pick", "them before a game starts."},
+    {"Stone items fill the upper", "bar. Full, the main stone's", "attack runs for a while.",
+     "The lower bar fills as you", "play and calls a stone enemy."},
+    {"Power items raise the shot.", "Point items add to the score.", "Stone items feed the gauge.",
+     "Bullets a bomb or a defeated", "boss clears turn into items."},
+    {"Enemies shot down and bullets", "grazed add to the score.", "A spell card taken without",
+     "a bomb or a hit pays its", "bonus; each stage clear too."},
+    {"Losing the last life opens", "the menu: go on while", "credits remain, or return",
+     "to the title."},
+    {"After a game, or from the", "pause menu, save a replay", "into one of 25 slots and",
+     "watch it from the title's", "Replay menu."},
+};
+
 }  // namespace
 
 void DrawFontText(plat::Image& image, int x, int y, int scale, const std::string& text,
@@ -125,11 +148,21 @@ plat::Image DemoHelpPage(int page) {
     std::snprintf(heading, sizeof heading, "MANUAL %d/9", page + 1);
     DrawFontText(image, 16, 20, 4, heading, 0xFFFFFF80u);
     DrawFontText(image, 16, 70, 3, kTopics[page % kPages], 0xFFFFFFFFu);
-    const char* const lines[] = {"THIS IS A DEMO PAGE.", "UP AND DOWN TURN PAGES.",
-                                 "Z OR X: BACK TO INDEX."};
-    for (int n = 0; n < 3; ++n) DrawFontText(image, 16, 130 + n * 30, 2, lines[n], 0xFFE0E0E0u);
-    // A mark in its own place per page, so no two pages look alike.
-    FillRect(image, 16 + page * 38, 380, 30, 30, 0xFFFFFFFFu);
+    const std::vector<const char*>& lines = kPageLines[static_cast<size_t>(page % kPages)];
+    for (size_t n = 0; n < lines.size(); ++n)
+        DrawFontText(image, 16, 130 + static_cast<int>(n) * 30, 2, lines[n], 0xFFE0E0E0u);
+    // The pages in a row along the bottom, this one filled, the others framed.
+    for (int n = 0; n < kPages; ++n) {
+        const int x = 16 + n * 38;
+        if (n == page % kPages) {
+            FillRect(image, x, 380, 30, 30, 0xFFFFFFFFu);
+        } else {
+            FillRect(image, x, 380, 30, 2, 0xFF909090u);
+            FillRect(image, x, 408, 30, 2, 0xFF909090u);
+            FillRect(image, x, 380, 2, 30, 0xFF909090u);
+            FillRect(image, x + 28, 380, 2, 30, 0xFF909090u);
+        }
+    }
     return image;
 }
 
