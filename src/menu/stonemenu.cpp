@@ -533,8 +533,8 @@ int StoneMenuInf::Calc() {
 // Text
 
 // The names sit by the pyramid's corners, placed in render pixels as the
-// pyramid is.
-// A name that would run past the screen's right edge is moved left to end on it.
+// pyramid is; a name that would run past the screen's right edge is moved
+// left to end on it.
 void StoneMenuInf::DrawNames() {
     const int chara = Chara();
     g_ascii->SetJFont(kNameFont);

@@ -193,6 +193,11 @@ AnmScript& AnmScript::Color(int16_t time, AnmOperand r, AnmOperand g, AnmOperand
     return Op(404, time, AsInts({r, g, b}));
 }
 
+AnmScript& AnmScript::Tint(int16_t time, uint32_t rgb) {
+    return Color(time, static_cast<int>((rgb >> 16) & 0xFFu), static_cast<int>((rgb >> 8) & 0xFFu),
+                 static_cast<int>(rgb & 0xFFu));
+}
+
 AnmScript& AnmScript::MoveTo(int16_t time, AnmOperand frames, int mode, AnmOperand x, AnmOperand y,
                              AnmOperand z) {
     return Op(407, time, {frames.AsInt(), mode, x.AsFloat(), y.AsFloat(), z.AsFloat()});

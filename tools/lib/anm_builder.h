@@ -120,6 +120,7 @@ class AnmScript {
     AnmScript& Scale(int16_t time, AnmOperand x, AnmOperand y);                  // 402
     AnmScript& Alpha(int16_t time, AnmOperand a);                                // 403
     AnmScript& Color(int16_t time, AnmOperand r, AnmOperand g, AnmOperand b);    // 404
+    AnmScript& Tint(int16_t time, uint32_t rgb);  // 404 from an 0xRRGGBB word
     AnmScript& MoveTo(int16_t time, AnmOperand frames, int mode, AnmOperand x, AnmOperand y,
                       AnmOperand z = 0);                                         // 407
     AnmScript& FadeTo(int16_t time, AnmOperand frames, int mode, AnmOperand a);  // 409

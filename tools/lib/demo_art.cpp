@@ -307,6 +307,12 @@ uint32_t ArtArgb(float a, uint32_t rgb) {
     return alpha << 24 | (rgb & 0xFFFFFFu);
 }
 
+float ArtRoundedInside(float x, float y, float w, float h, float round) {
+    const float cx = std::clamp(x, round, w - round);
+    const float cy = std::clamp(y, round, h - round);
+    return round - std::hypot(x - cx, y - cy);
+}
+
 void ArtBlend(plat::Image& img, int x, int y, uint32_t argb) {
     if (x < 0 || y < 0 || x >= img.width || y >= img.height) return;
     uint32_t& dst = img.Row(y)[x];
@@ -510,9 +516,7 @@ plat::Image PanelImage(int width, int height) {
     constexpr float kRound = 3.0f;
     // Inside the rectangle less its rounded corners.
     const auto inside = [&](float x, float y, float inset) {
-        const float cx = std::clamp(x, kRound, w - kRound);
-        const float cy = std::clamp(y, kRound, h - kRound);
-        return std::hypot(x - cx, y - cy) <= kRound - inset;
+        return ArtRoundedInside(x, y, w, h, kRound) >= inset;
     };
     ArtFill(img, 0, 0, width, height, [&](float x, float y) { return inside(x, y, 0.0f); },
          [&](float x, float y) {

@@ -14,6 +14,9 @@ uint32_t ArtMix(uint32_t a, uint32_t b, float t);
 uint32_t ArtArgb(float a, uint32_t rgb);
 // Lays argb over the pixel (source-over); outside the image nothing.
 void ArtBlend(plat::Image& img, int x, int y, uint32_t argb);
+// How far (x, y) lies inside a w x h rectangle whose corners are rounded to
+// `round`, counted up to `round`; negative outside.
+float ArtRoundedInside(float x, float y, float w, float h, float round);
 
 // Subsamples per pixel side for the soft edges.
 constexpr int kArtSubsamples = 4;

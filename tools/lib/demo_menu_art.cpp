@@ -10,21 +10,14 @@ namespace {
 constexpr float kRound = 6.0f;
 constexpr float kRim = 1.0f;
 
-// Distance inside the rounded rectangle's edge (negative outside).
-float Inside(float x, float y, float w, float h) {
-    const float cx = std::clamp(x, kRound, w - kRound);
-    const float cy = std::clamp(y, kRound, h - kRound);
-    if (cx == x && cy == y) return std::min(std::min(x, w - x), std::min(y, h - y));
-    return kRound - std::hypot(x - cx, y - cy);
-}
-
 }  // namespace
 
 void PaintFramedPanel(plat::Image& img, int x0, int y0, int w, int h) {
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const float d = Inside(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f, fw, fh);
+            const float d = ArtRoundedInside(static_cast<float>(x) + 0.5f,
+                                             static_cast<float>(y) + 0.5f, fw, fh, kRound);
             if (d <= 0.0f) continue;
             const float edge = std::min(1.0f, d);
             // The rim, then the ground a little lighter towards the top.

@@ -95,8 +95,7 @@ AnmScript NoticePiece(float x, float y, float w, float h, uint32_t colour, int a
         s.Scale(0, w / 16.0f, h / 16.0f);
     else
         s.Scale(0, 0.5f, 0.5f);
-    s.Color(0, static_cast<int>((colour >> 16) & 0xFF), static_cast<int>((colour >> 8) & 0xFF),
-            static_cast<int>(colour & 0xFF));
+    s.Tint(0, colour);
     s.Alpha(0, alpha).Wait(0);
     Closing(s);
     return s;

@@ -129,9 +129,8 @@ void PaintBox(plat::Image& img, int x0, int y0, int w, int h, uint32_t fill, flo
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     const auto rounded = [=](float inset, float round) {
         return [=](float x, float y) {
-            const float cx = std::clamp(x, round + inset, fw - round - inset);
-            const float cy = std::clamp(y, round + inset, fh - round - inset);
-            return std::hypot(x - cx, y - cy) <= round;
+            return ArtRoundedInside(x - inset, y - inset, fw - 2.0f * inset, fh - 2.0f * inset,
+                                    round) >= 0.0f;
         };
     };
     ArtFill(img, x0, y0, w, h, rounded(0.0f, 5.0f), [](float, float) { return kInk; }, 0.85f);

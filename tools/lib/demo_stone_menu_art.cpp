@@ -37,10 +37,6 @@ constexpr int kCardW = 6, kCardH = 4;
 constexpr uint32_t kStoneRgb[9] = {0xFF5050, 0xFF2828, 0x6080FF, 0x3050FF, 0xF0E040,
                                    0xE0C000, 0x50E060, 0x20C040, 0xB0B0B0};
 
-int R(uint32_t rgb) { return static_cast<int>((rgb >> 16) & 0xFF); }
-int G(uint32_t rgb) { return static_cast<int>((rgb >> 8) & 0xFF); }
-int B(uint32_t rgb) { return static_cast<int>(rgb & 0xFF); }
-
 plat::Image Sheet() {
     plat::Image img = SolidImage(128, 32, 0);
     for (int y = 0; y < kSquare; ++y)
@@ -64,9 +60,9 @@ void Corner(int position, float& x, float& y) {
 AnmScript Gem(int sprite) {
     AnmScript s;
     s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kGemLayer).Sprite(0, sprite);
-    s.Scale(0, 1.4f, 1.4f).Color(0, R(kStoneRgb[8]), G(kStoneRgb[8]), B(kStoneRgb[8])).Wait(0);
+    s.Scale(0, 1.4f, 1.4f).Tint(0, kStoneRgb[8]).Wait(0);
     for (int id = 0; id < 9; ++id) {
-        s.InterruptLabel(0, 7 + id).Color(0, R(kStoneRgb[id]), G(kStoneRgb[id]), B(kStoneRgb[id]));
+        s.InterruptLabel(0, 7 + id).Tint(0, kStoneRgb[id]);
         s.Wait(0);
     }
     s.InterruptLabel(0, 2).ScaleTo(0, 8, 0, 1.9f, 1.9f).Wait(0);
@@ -102,7 +98,7 @@ AnmScript Card(int sprite) {
     AnmScript s;
     s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kCardLayer).Op(kOpAnchor, 0, {kAnchorLeftTop});
     s.Op(kOpScriptOffset, 0, {-16.0f, -12.0f, 0.0f}).Sprite(0, sprite);
-    s.Color(0, R(kDemoStoneCardRgb), G(kDemoStoneCardRgb), B(kDemoStoneCardRgb));
+    s.Tint(0, kDemoStoneCardRgb);
     s.Alpha(0, 0).FadeTo(0, kFade, 0, 235).Wait(0);
     s.InterruptLabel(0, 1).FadeTo(0, kFade, 0, 0).Delete(kFade);
     return s;

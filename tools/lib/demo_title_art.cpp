@@ -114,13 +114,6 @@ Sprites AddSprites(AnmEntry& entry) {
     return s;
 }
 
-int R(uint32_t rgb) { return static_cast<int>((rgb >> 16) & 0xFF); }
-int G(uint32_t rgb) { return static_cast<int>((rgb >> 8) & 0xFF); }
-int B(uint32_t rgb) { return static_cast<int>(rgb & 0xFF); }
-
-AnmScript& Tint(AnmScript& s, int16_t time, uint32_t rgb) {
-    return s.Color(time, R(rgb), G(rgb), B(rgb));
-}
 
 // Ends a script: waits, and interrupt 1 fades it out and deletes it.
 void Closing(AnmScript& s) {
@@ -148,7 +141,7 @@ AnmScript MenuPanel(const Sprites& sp) {
     AnmScript s;
     s.Layer(0, kLayer).Sprite(0, sp.panel).Pos(0, 186.0f, 344.0f);
     s.Scale(0, 300.0f / kPanelSize, 250.0f / kPanelSize);
-    Tint(s, 0, 0x182038).Alpha(0, 0).FadeTo(0, 20, 0, 200);
+    s.Tint(0, 0x182038).Alpha(0, 0).FadeTo(0, 20, 0, 200);
     s.Wait(0).InterruptLabel(0, 2).FadeTo(0, kFade, 0, 200).Wait(0);
     s.InterruptLabel(0, 1).FadeTo(0, kFade, 0, 0).Delete(kFade);
     return s;
@@ -190,7 +183,7 @@ AnmScript CursorBar(const Sprites& sp, const std::vector<int>& children, int ite
         for (int n : {first + i, again + i}) {
             if (n < 0) continue;
             s.InterruptLabel(0, n).MoveTo(0, 6, 1, xs[i], ys[i]);
-            Tint(s, 0, rgbs[i]).FadeTo(0, 6, 0, 176).Wait(0);
+            s.Tint(0, rgbs[i]).FadeTo(0, 6, 0, 176).Wait(0);
         }
     }
     // Chosen: a flash, then the bar gives way to the next screen.
@@ -203,7 +196,7 @@ AnmScript Row(int sprite, float x, float y, uint32_t rgb, float scale = 1.0f) {
     AnmScript s;
     Placed(s, sprite, x, y);
     if (scale != 1.0f) s.Scale(0, scale, scale);
-    Tint(s, 0, rgb);
+    s.Tint(0, rgb);
     Closing(s);
     return s;
 }
