@@ -188,6 +188,11 @@ void PlayHooks::LoseCardBonus(int /*side*/) {
     if (CardInf* card = gameGetCard(0)) card->LoseBonus();
 }
 
+bool PlayHooks::IsMsgActive() {
+    const FrontInf* front = FrontInf::GetInstance();
+    return front != nullptr && front->IsMsgActive();
+}
+
 bool PlayHooks::IsReplayPlaying() {
     return g_replay != nullptr && g_replay->IsPlaying();
 }

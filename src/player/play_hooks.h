@@ -1,7 +1,7 @@
-// The player's hooks as the game installs them: the calls into the modules
-// that exist so far (the side's hit objects, bullets, lasers, items and
-// bombs), and the stone weapons' plain firing until they exist. Everything
-// else keeps the player's do-nothing defaults until its module joins.
+// The player's hooks as the game installs them: the calls into the side's hit
+// objects, bullets, lasers, items, bombs, stone weapons, spell card, side
+// panel (a running dialogue) and replay, and the stone weapons' plain firing
+// while there is no stone weapon manager.
 #pragma once
 
 #include "bullet/hit.h"
@@ -45,6 +45,8 @@ class PlayHooks : public PlayerHooks {
     void StartBomb(int side) override;
     // Side 0's spell card.
     void LoseCardBonus(int side) override;
+    // A dialogue runs on the side panel.
+    bool IsMsgActive() override;
     // The game's replay plays back; the pause task's game-over menu.
     bool IsReplayPlaying() override;
     void OpenGameOverMenu() override;
