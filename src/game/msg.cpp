@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bullet/bullet.h"
+#include "bullet/laser.h"
 #include "core/main.h"
 #include "core/mother.h"
 #include "core/pad.h"
@@ -84,6 +85,7 @@ MsgHooks MsgProgramHooks() {
     h.stageClear = [] { StageClearInf::Create(); };
     h.clearPlay = [] {
         if (BulletInf* b = gameGetBullets(0)) b->CancelAll(0);
+        if (LaserInf* l = gameGetLaser(0)) l->CancelAll(0, false);
         if (EnemyCtrlInf* e = gameGetEnemyCtrl(0)) e->KillAll();
     };
     return h;

@@ -1,6 +1,7 @@
 // Dialogue: the file check at stage load, the runner's clock, key waits and
 // skip rules, the opcode groups, speech balloons and their print jobs, and
-// the side panel's dialogue entry (replacement, music and stage-end requests).
+// the side panel's dialogue entry (replacement, music and stage-end requests);
+// in a game on the demo data a dialogue's start clears the field.
 #include "game/msg.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bullet/laser.h"
 #include "core/log.h"
 #include "core/pad.h"
 #include "game/front.h"
@@ -15,6 +17,8 @@
 #include "game/gamestate.h"
 #include "game/msg_format.h"
 #include "game/stage.h"
+#include "support/bullet_probe.h"
+#include "tools/demo_run_fixture.h"
 #include "tools/lib/demo_text.h"
 #include "tools/lib/msg_builder.h"
 
@@ -507,6 +511,35 @@ TEST_F(MsgTest, JobsOfAGoneDialogueAreDroppedAndLinesUseTheFontOfTheirRun) {
     FrontInf::Destroy();
     front = nullptr;
     RunJobs();
+}
+
+// --- In a game --------------------------------------------------------------
+
+class MsgGameTest : public DemoRunTest {};
+
+// Opened by anything, not only by the enemies' dialogue instruction (which
+// clears the field itself as well), a dialogue starts on a field without
+// bullets or lasers.
+TEST_F(MsgGameTest, ADialoguesStartCancelsEveryBulletAndLaser) {
+    ASSERT_TRUE(StartPlay());
+    LaserInf* lasers = gameGetLaser(0);
+    ASSERT_NE(lasers, nullptr);
+    auto liveLasers = [lasers] {
+        int n = 0;
+        for (auto* l = lasers->List().next; l != &lasers->List(); l = l->next) {
+            const LaserDataInf& laser = *l->item;
+            n += laser.state != LaserDataInf::kCancelled && laser.DeleteCounter() == 0 ? 1 : 0;
+        }
+        return n;
+    };
+    // Stage 1's first wave fires every laser kind.
+    ASSERT_TRUE(FramesUntil([&] { return liveLasers() >= 2 && UncancelledBullets() > 0; },
+                            60 * 60))
+        << "no lasers";
+    FrontInf::GetInstance()->StartMsg(0);
+    ASSERT_TRUE(FrontInf::GetInstance()->IsMsgActive());
+    EXPECT_EQ(liveLasers(), 0);
+    EXPECT_EQ(UncancelledBullets(), 0);
 }
 
 }  // namespace
