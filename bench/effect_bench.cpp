@@ -50,10 +50,7 @@ class SparkWorld {
         }
     }
     ~SparkWorld() {
-        for (int i = 0; i < kSparks; ++i) {
-            MemCtrlInf::DeleteTask(carriers_[i].effect);
-            carriers_[i].effect = nullptr;
-        }
+        for (int i = 0; i < kSparks; ++i) carriers_[i].DropEffect();
         delete manager_;
         g_sprtCtrl = nullptr;
         g_mother.device.reset();

@@ -192,9 +192,12 @@ void ItemInf::Free(ItemDataInf& it) {
     it.node.Unlink();
     it.home->PushFront(&it.node);
     it.state = ItemDataInf::kFree;
-    // A reused record shows nothing until it is set up again.
+    // A reused record shows nothing until it is set up again, and nothing its
+    // scripts attached runs on.
     it.main.StopScript();
     it.indicator.StopScript();
+    it.main.DropEffect();
+    it.indicator.DropEffect();
     --liveCount_;
 }
 

@@ -274,8 +274,7 @@ void FreeGroupContents(SprtGroupInf& g) {
         // Templates run once; whatever their scripts attached goes with them.
         for (int j = 0; j < g.scriptCount; ++j) {
             SprtInf& s = g.templates[j];
-            if (s.effect != nullptr) MemCtrlInf::DeleteTask(s.effect);
-            s.effect = nullptr;
+            s.DropEffect();
             s.FreeUserData();
         }
     }

@@ -67,6 +67,7 @@ float Ratio(float a, float b) {
 // A script that cannot be started: nothing of the template part is left, and
 // the script reads as ended so a later run does nothing.
 void ClearScriptState(SprtInf* sprite) {
+    sprite->DropEffect();
     static_cast<SprtTemplatePart&>(*sprite) = SprtTemplatePart{};
     sprite->offset = -1;
     sprite->scriptTimer = Timer{};
@@ -82,14 +83,20 @@ SprtFuncBaseInf::SprtFuncBaseInf(SprtInf* owner_) : owner(owner_) {
     if (owner != nullptr) owner->AttachEffect(this);
 }
 
+void SprtEffectHold::Drop() {
+    SprtFuncBaseInf* object = object_;
+    if (object == nullptr) return;
+    // Its OnDelete may end sprites of its own.
+    auto guard = LockSlotGuard(kLockSprite);
+    object_ = nullptr;
+    object->OnDelete();
+    MemCtrlInf::DeleteTask(object);
+}
+
 void SprtInf::AttachEffect(SprtFuncBaseInf* object) {
     if (effect == object) return;
     // One object per sprite: an earlier one would otherwise leak without its OnDelete.
-    if (SprtFuncBaseInf* old = effect) {
-        effect = nullptr;
-        old->OnDelete();
-        MemCtrlInf::DeleteTask(old);
-    }
+    effect.Drop();
     effect = object;
 }
 
@@ -466,8 +473,9 @@ SprtInf* SprtInf::FindChild(int script, int n) {
 namespace {
 
 // Points a sprite, stopped and with its clocks at 0, at the start of script n
-// of the group in `slot`.
+// of the group in `slot`. What its last script attached goes.
 void AimAtScript(SprtInf* sprite, int slot, int n) {
+    sprite->DropEffect();
     sprite->scriptId = static_cast<int16_t>(n);
     sprite->scriptSlot = slot;
     sprite->spriteSlot = slot;
@@ -494,6 +502,8 @@ int SprtGroupInf::InitTemplate(SprtInf* sprite, int n) {
 }
 
 void SprtGroupInf::CopyTemplate(SprtInf* sprite, int n) {
+    // A record set up again starts without what its last script attached.
+    sprite->DropEffect();
     sprite->ClearDeleteMark();
     sprite->ClearCallbacks();
     if (templates != nullptr && n >= 0 && n < scriptCount) {

@@ -244,11 +244,7 @@ bool SprtCtrlInf::IsPoolSprt(const SprtInf* sprite) const {
 }
 
 void SprtCtrlInf::FreeSprt(SprtInf* sprite) {
-    if (SprtFuncBaseInf* effect = sprite->effect) {
-        effect->OnDelete();
-        sprite->effect = nullptr;
-        MemCtrlInf::DeleteTask(effect);
-    }
+    sprite->DropEffect();
     sprite->FreeUserData();
     sprite->listNode.Unlink();
     sprite->batchNode.Unlink();

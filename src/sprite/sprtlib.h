@@ -113,6 +113,34 @@ class SprtFuncBaseInf {
     SprtInf* owner;
 };
 
+// The effect object a sprite owns. It reads like the pointer, and setting it
+// only stores the pointer. A copy of the sprite holds none; a sprite record
+// that is overwritten or destroyed deletes its object (after its OnDelete),
+// so no effect outlives the record it was attached to, records embedded in
+// other objects included.
+class SprtEffectHold {
+  public:
+    SprtEffectHold() = default;
+    SprtEffectHold(const SprtEffectHold&) noexcept {}
+    SprtEffectHold& operator=(const SprtEffectHold& other) {
+        if (this != &other) Drop();
+        return *this;
+    }
+    ~SprtEffectHold() { Drop(); }
+    SprtEffectHold& operator=(SprtFuncBaseInf* object) noexcept {
+        object_ = object;
+        return *this;
+    }
+    operator SprtFuncBaseInf*() const noexcept { return object_; }
+    SprtFuncBaseInf* operator->() const noexcept { return object_; }
+    SprtFuncBaseInf* get() const noexcept { return object_; }
+    // The object told it is deleted, then deleted; nothing without one.
+    void Drop();
+
+  private:
+    SprtFuncBaseInf* object_ = nullptr;
+};
+
 // ---------------------------------------------------------------------------
 // Sprite record
 
@@ -226,7 +254,7 @@ struct SprtInf : SprtTemplatePart {
     int childCount = 0;
     float slowDown = 0.0f;              // 0..1
     void* userVerts = nullptr;          // owned, from the shape instructions
-    SprtFuncBaseInf* effect = nullptr;  // owned
+    SprtEffectHold effect;
     int userVertsSize = 0;
     int deleteMark = 0;  // 0 live, 1 marked, 2 collected
     int createFlags = 0;
@@ -308,6 +336,8 @@ struct SprtInf : SprtTemplatePart {
     // Attaches an effect object (the object's constructor calls it); one already
     // attached is told it is deleted and deleted first.
     void AttachEffect(SprtFuncBaseInf* object);
+    // The attached effect object told it is deleted and deleted.
+    void DropEffect() { effect.Drop(); }
 
     // Transforms.
     void GetWorldPos(FVector& out);

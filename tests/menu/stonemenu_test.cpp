@@ -298,7 +298,7 @@ TEST_F(StoneMenuTest, ThePyramidShowsTheMenusStonesAndTheChosenEquipment) {
     EffectArgInf args;
     args.param = 96.0f;
     ASSERT_EQ(effectAttachPyramid(host.GetSprt(), &args, 0), 0);
-    auto* pyramid = dynamic_cast<EffectPyramidInf*>(host.GetSprt()->effect);
+    auto* pyramid = dynamic_cast<EffectPyramidInf*>(host.GetSprt()->effect.get());
     ASSERT_NE(pyramid, nullptr);
     for (SprtID& stone : pyramid->stones) {
         SprtInf* s = stone.GetSprt();

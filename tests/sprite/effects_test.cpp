@@ -101,7 +101,7 @@ class EffectsTest : public SpriteTest {
     }
     template <class T>
     static T* EffectOf(SprtInf* s) {
-        return s != nullptr ? dynamic_cast<T*>(s->effect) : nullptr;
+        return s != nullptr ? dynamic_cast<T*>(s->effect.get()) : nullptr;
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) RunFrame();

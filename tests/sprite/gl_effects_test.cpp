@@ -254,7 +254,7 @@ TEST_F(GlEffectsTest, ScreenSwitchCoverShowsThroughItsMask) {
     const EffectArgInf args;
     SprtInf* carrier = Spawn(0, args);
     ASSERT_NE(carrier, nullptr);
-    auto* e = dynamic_cast<EffectScreenSwitchInf*>(carrier->effect);
+    auto* e = dynamic_cast<EffectScreenSwitchInf*>(carrier->effect.get());
     ASSERT_NE(e, nullptr);
     RunFrame();
     const FVector mask = Where(&e->masks[0]);

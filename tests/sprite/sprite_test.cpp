@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -366,14 +368,18 @@ TEST(SprtInfTest, DestinationsAreVariablesOnlyWhenTheMaskSaysSoAndTheTypeFits) {
 
 TEST(SprtInfTest, ASecondEffectReplacesTheFirstAfterItsOnDelete) {
     g_events.clear();
-    SprtInf s;
-    s.Reset();
-    Recorder* first = Attach(&s, "first");
-    EXPECT_EQ(s.effect, first);
-    Recorder* second = Attach(&s, "second");
-    EXPECT_EQ(s.effect, second);
-    EXPECT_EQ(g_events, (std::vector<std::string>{"first OnDelete", "first deleted"}));
-    MemCtrlInf::DeleteTask(s.effect);
+    {
+        SprtInf s;
+        s.Reset();
+        Recorder* first = Attach(&s, "first");
+        EXPECT_EQ(s.effect, first);
+        Recorder* second = Attach(&s, "second");
+        EXPECT_EQ(s.effect, second);
+        EXPECT_EQ(g_events, (std::vector<std::string>{"first OnDelete", "first deleted"}));
+    }
+    // The record's end takes the second with it.
+    EXPECT_EQ(g_events, (std::vector<std::string>{"first OnDelete", "first deleted",
+                                                  "second OnDelete", "second deleted"}));
 }
 
 TEST(SprtInfTest, SetInterruptTellsTheEffectBeforeStoringTheNumber) {
@@ -387,7 +393,6 @@ TEST(SprtInfTest, SetInterruptTellsTheEffectBeforeStoringTheNumber) {
     s.SetInterrupt(4);
     EXPECT_EQ(s.pendingInterrupt, 4);
     EXPECT_EQ(g_events, (std::vector<std::string>{"fx OnInterrupt 4 pending 0"}));
-    MemCtrlInf::DeleteTask(s.effect);
 }
 
 // ---------------------------------------------------------------------------
@@ -531,4 +536,49 @@ TEST_F(SprtInfFileTest, TemplatesAndSetUpFollowTheScript) {
     group->StartSprtScript(&embedded, 7);
     EXPECT_EQ(embedded.offset, -1);
     EXPECT_EQ(embedded.RunScript(), 0);
+}
+
+// A sprite embedded in an object (an item of a pool, a laser) owns what its
+// script attached: starting it over, overwriting or ending the record deletes
+// the object after its OnDelete, so the object never passes on to the next
+// user of the record; a copy of the record holds none.
+TEST_F(SprtInfFileTest, AnEffectGoesWithTheRecordItWasAttachedTo) {
+    struct Owner {
+        SprtInf sprite;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(SprtGroupInf&, std::optional<Owner>&)> act;
+    };
+    const Case cases[] = {
+        {"set up again", [](SprtGroupInf& g, std::optional<Owner>& o) {
+             g.SetupSprtNoParent(&o->sprite, 0);
+         }},
+        {"template copied", [](SprtGroupInf& g, std::optional<Owner>& o) {
+             g.CopyTemplate(&o->sprite, 1);
+         }},
+        {"script started", [](SprtGroupInf& g, std::optional<Owner>& o) {
+             g.StartSprtScript(&o->sprite, 1);
+         }},
+        {"missing script", [](SprtGroupInf& g, std::optional<Owner>& o) {
+             g.SetupSprtNoParent(&o->sprite, 7);
+         }},
+        {"overwritten", [](SprtGroupInf&, std::optional<Owner>& o) { o->sprite = SprtInf{}; }},
+        {"owner gone", [](SprtGroupInf&, std::optional<Owner>& o) { o.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_events.clear();
+        std::optional<Owner> owner(std::in_place);
+        group->SetupSprtNoParent(&owner->sprite, 0);
+        Recorder* fx = Attach(&owner->sprite, "fx");
+        const SprtInf copy = owner->sprite;
+        EXPECT_EQ(copy.effect, nullptr);
+        EXPECT_EQ(owner->sprite.effect, fx);
+        c.act(*group, owner);
+        EXPECT_EQ(g_events, (std::vector<std::string>{"fx OnDelete", "fx deleted"}));
+        if (owner) {
+            EXPECT_EQ(owner->sprite.effect, nullptr);
+        }
+    }
 }

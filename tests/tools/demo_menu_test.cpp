@@ -50,7 +50,7 @@ TEST_F(DemoMenuTest, ThePyramidsMainStoneStaysUnseenAtTheOrigin) {
         Idle(c.frames);
         SprtInf* host = stones->pyramid.GetSprt();
         ASSERT_NE(host, nullptr);
-        auto* pyramid = dynamic_cast<EffectPyramidInf*>(host->effect);
+        auto* pyramid = dynamic_cast<EffectPyramidInf*>(host->effect.get());
         ASSERT_NE(pyramid, nullptr);
         SprtInf* main = pyramid->mainStone.GetSprt();
         ASSERT_NE(main, nullptr);

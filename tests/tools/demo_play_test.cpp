@@ -478,8 +478,8 @@ TEST_F(DemoPlayGameTest, StageEnemiesStartTheirEffects) {
     LinkInf<SprtInf*>& main = manager->ListSet()->main;
     for (LinkInf<SprtInf*>* n = main.next; n != &main; n = n->next) {
         SprtInf* s = n->item;
-        if (dynamic_cast<EffectLineEffectInf*>(s->effect) != nullptr) ++streaks;
-        if (dynamic_cast<EffectLineSparkInf*>(s->effect) != nullptr) {
+        if (dynamic_cast<EffectLineEffectInf*>(s->effect.get()) != nullptr) ++streaks;
+        if (dynamic_cast<EffectLineSparkInf*>(s->effect.get()) != nullptr) {
             ++rings;
             EXPECT_EQ(s->scale.x, static_cast<float>(kDemoRingSparkRadius));
         }
@@ -854,7 +854,7 @@ TEST_F(DemoPlayGameTest, AGrazeInStageOneSpawnsTheZigzagSpark) {
         RunFrame();
         LinkInf<SprtInf*>& main = manager->ListSet()->main;
         for (LinkInf<SprtInf*>* l = main.next; l != &main; l = l->next) {
-            if (dynamic_cast<EffectShortLineEffectInf*>(l->item->effect) != nullptr) ++sparks;
+            if (dynamic_cast<EffectShortLineEffectInf*>(l->item->effect.get()) != nullptr) ++sparks;
         }
     }
     EXPECT_GT(status.GetGrazeTotal(), grazes);
