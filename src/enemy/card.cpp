@@ -21,6 +21,7 @@
 #include "game/gamestate.h"
 #include "game/replay.h"
 #include "game/stage.h"
+#include "menu/stonemenu.h"
 #include "player/bomb.h"
 #include "player/player.h"
 #include "script/ecl_format.h"
@@ -448,7 +449,8 @@ class PlayEnemyHooks : public EnemyHooks {
     }
 };
 
-// Items auto-collect during a bomb's first 60 frames and during dialogue.
+// Items auto-collect during a bomb's first 60 frames and during dialogue;
+// stone items are pictured from the stone menu's file.
 class PlayItemHooks : public ItemHooks {
   public:
     bool IsBombFresh(int side) override {
@@ -461,6 +463,10 @@ class PlayItemHooks : public ItemHooks {
     }
     void AddPopup(int side, const FVector& at, int value, uint32_t colour) override {
         if (SmallScoreInf* popups = gameGetSmallScore(side)) popups->Add(at, value, colour);
+    }
+    SprtGroupInf* StoneGroup() override {
+        const StoneMenuInf* menu = StoneMenuInf::GetInstance();
+        return menu != nullptr ? menu->stoneGroup : nullptr;
     }
 
   private:

@@ -26,9 +26,10 @@ constexpr int kAnchor = 27;
 constexpr int kCard = 30;
 
 // The sheet: a white square (the card and the row bar), a gem and a ring,
-// white for the scripts to tint.
+// white for the scripts to tint; beside them the stone items' gems, one per
+// colour in a 2 x 2 block.
 constexpr int kSquare = 16, kGemSize = 32;
-constexpr int kGemAt = 16, kRingAt = 48;
+constexpr int kGemAt = 16, kRingAt = 48, kItemsAt = 80;
 // The card's sprite, in half pixels: the menu scales it by 96 across.
 constexpr int kCardW = 6, kCardH = 4;
 
@@ -37,12 +38,22 @@ constexpr int kCardW = 6, kCardH = 4;
 constexpr uint32_t kStoneRgb[9] = {0xFF5050, 0xFF2828, 0x6080FF, 0x3050FF, 0xF0E040,
                                    0xE0C000, 0x50E060, 0x20C040, 0xB0B0B0};
 
+// Where colour c's item gem sits on the sheet.
+int ItemX(int colour) {
+    return kItemsAt + (colour % 2) * kDemoStoneItemSize;
+}
+int ItemY(int colour) {
+    return (colour / 2) * kDemoStoneItemSize;
+}
+
 plat::Image Sheet() {
     plat::Image img = SolidImage(128, 32, 0);
     for (int y = 0; y < kSquare; ++y)
         for (int x = 0; x < kSquare; ++x) img.Row(y)[x] = 0xFFFFFFFFu;
     PaintCrystal(img, kGemAt, 0, kGemSize, 0xF0F0F0);
     PaintBullet(img, kRingAt, 0, kGemSize, 0xFFFFFF, BulletShape::Ring);
+    for (int c = 0; c < 4; ++c)
+        PaintCrystal(img, ItemX(c), ItemY(c), kDemoStoneItemSize, kDemoStoneItemRgb[c]);
     return img;
 }
 
@@ -134,6 +145,13 @@ AnmScript Anchor() {
     return s;
 }
 
+// A stone item in play: its colour's gem, kept as long as the item lives.
+AnmScript StoneItem(int sprite) {
+    AnmScript s;
+    s.Sprite(0, sprite).Stay(0);
+    return s;
+}
+
 }  // namespace
 
 void DemoStoneMenuArt(AnmFile& file) {
@@ -142,6 +160,9 @@ void DemoStoneMenuArt(AnmFile& file) {
     entry.AddSprite(kGemAt, 0, kGemSize, kGemSize);
     entry.AddSprite(kRingAt, 0, kGemSize, kGemSize);
     entry.AddSprite(0, 0, kCardW, kCardH);
+    for (int c = 0; c < 4; ++c)
+        entry.AddSprite(static_cast<float>(ItemX(c)), static_cast<float>(ItemY(c)),
+                        kDemoStoneItemSize, kDemoStoneItemSize);
     file.Add(std::move(entry));
     const int art = static_cast<int>(file.entries.size()) - 1;
     const int square = file.SpriteNumber(art, 0);
@@ -156,4 +177,8 @@ void DemoStoneMenuArt(AnmFile& file) {
     s[kCard] = Card(file.SpriteNumber(art, 3));
     s[kMarker] = Marker(square);
     s[kAnchor] = Anchor();
+    if (s.size() < static_cast<size_t>(kDemoStoneItemScript + 4))
+        s.resize(static_cast<size_t>(kDemoStoneItemScript + 4));
+    for (int c = 0; c < 4; ++c)
+        s[static_cast<size_t>(kDemoStoneItemScript + c)] = StoneItem(file.SpriteNumber(art, 4 + c));
 }

@@ -1,7 +1,8 @@
 // The stone screen's pictures, painted in code: a coloured gem at each corner
 // of the pyramid (the chosen stone's colour), a gold ring round the corner
 // the cursor is on, the description box as a pale card left of the pyramid,
-// the stone list's window beside it with a bar on the current row.
+// the stone list's window beside it with a bar on the current row; and the
+// stone items' gems in play, one per colour.
 #pragma once
 
 #include "tools/lib/anm_builder.h"
@@ -18,6 +19,11 @@ inline constexpr float kDemoStoneListX = 272.0f;
 inline constexpr float kDemoStoneListY = 256.0f;
 // The card's colour (0xRRGGBB).
 inline constexpr uint32_t kDemoStoneCardRgb = 0xE8E2CC;
+// The stone items' scripts: red, blue, yellow and green from 37 on, each a
+// gem of its colour (0xRRGGBB) as large as the other items.
+inline constexpr int kDemoStoneItemScript = 37;
+inline constexpr int kDemoStoneItemSize = 16;
+inline constexpr uint32_t kDemoStoneItemRgb[4] = {0xFF5050, 0x6080FF, 0xF0E040, 0x50E060};
 
 // Adds its sheet to "stone.anm" and sets the scripts it draws.
 void DemoStoneMenuArt(AnmFile& file);
