@@ -3,7 +3,9 @@
 // and homing items and the edges of their area; collection of every kind
 // with the point values on, below and far below the line and at the top of
 // their ranges; stone items waiting and resolving; the extra power item; the
-// drawing of items and their markers; held frames and the chain entries.
+// drawing of items and their markers; held frames and the chain entries. In a
+// game on the demo data: the stone items' pictures, and what an item's script
+// attached going with the item.
 #include "bullet/item.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +27,16 @@
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
+#include "menu/stonemenu.h"
 #include "player/player.h"
 #include "sprite/effect.h"
+#include "sprite/effects/effects.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
+#include "tools/demo_run_fixture.h"
 #include "tools/lib/bullet_anm.h"
+#include "tools/lib/demo_play.h"
+#include "tools/lib/demo_stone_menu_art.h"
 
 namespace {
 
@@ -768,6 +775,123 @@ TEST_F(ItemTest, TheModuleRowBuildsSwitchesAndDeletesTheSidesManager) {
     for (const funcChainInf* e : entries) EXPECT_FALSE(e->Runs());
     row.destroy(0);
     EXPECT_EQ(gameGetItems(0), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// In a game
+
+class ItemGameTest : public DemoRunTest {
+  protected:
+    // Frames until none of the items waits any more.
+    bool UntilLaunched(const std::vector<ItemDataInf*>& items) {
+        return FramesUntil(
+            [&] {
+                return std::none_of(items.begin(), items.end(), [](const ItemDataInf* it) {
+                    return it->state == ItemDataInf::kWaiting;
+                });
+            },
+            8);
+    }
+};
+
+// Stone items take their colour's gem from the stone menu's file as they
+// enter play, and the items' drawing shows it; a random stone shows the
+// colour it resolves to.
+TEST_F(ItemGameTest, StoneItemsShowTheirColoursGemFromTheStoneMenusFile) {
+    ASSERT_TRUE(StartPlay());
+    ItemInf* items = gameGetItems(0);
+    ASSERT_NE(items, nullptr);
+    const StoneMenuInf* menu = StoneMenuInf::GetInstance();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->stoneGroup, nullptr);
+    std::vector<ItemDataInf*> stones;
+    for (int kind = ItemInf::kRedStone; kind <= ItemInf::kRandomStone; ++kind) {
+        const FVector at{-120.0f + 60.0f * static_cast<float>(kind - ItemInf::kRedStone), 160.0f,
+                         0.0f};
+        ItemDataInf* it = items->Spawn(kind, at, kWhite, 0.0f, 0.0f, 0, 0, -1);
+        ASSERT_NE(it, nullptr) << kind;
+        stones.push_back(it);
+    }
+    ASSERT_TRUE(UntilLaunched(stones));
+
+    device->draws.clear();
+    items->Draw();
+    g_sprtCtrl->Flush();
+    for (const ItemDataInf* it : stones) {
+        SCOPED_TRACE(it->kind);
+        ASSERT_GE(it->kind, ItemInf::kRedStone);
+        ASSERT_LE(it->kind, ItemInf::kGreenStone);
+        const int colour = it->kind - ItemInf::kRedStone;
+        ASSERT_TRUE(it->main.IsActive());
+        EXPECT_EQ(it->main.scriptSlot, StoneMenuInf::kAnmSlot);
+        EXPECT_EQ(it->main.scriptNo, kDemoStoneItemScript + colour);
+        const SprtDataInf* r = it->main.GetSprtData();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->x1 - r->x0, kDemoStoneItemSize);
+        // Drawn with the stone file's picture, which holds the colour's gem.
+        const plat::TextureId texture = menu->stoneGroup->GetTexture(r->entry);
+        EXPECT_TRUE(std::any_of(device->draws.begin(), device->draws.end(),
+                                [&](const auto& d) { return d.state.texture == texture; }));
+        const plat::NullDevice::Texture* t = device->Find(texture);
+        ASSERT_NE(t, nullptr);
+        const uint32_t facet = t->pixels.At(static_cast<int>(r->x0) + 10, static_cast<int>(r->y0) + 5);
+        EXPECT_EQ(facet, 0xFF000000u | kDemoStoneItemRgb[colour]);
+    }
+}
+
+// The power item's script attaches a charge point to the item's own sprite:
+// freed, the item takes it with it (its particles end), and the next item of
+// the record starts without it.
+class ItemEffectGameTest : public ItemGameTest {
+  protected:
+    std::vector<ArcSource> Files() override {
+        std::vector<ArcSource> files = DemoDataFiles();
+        AnmFile bullets = DemoBulletAnm();
+        // Its particles fly legs of I0 frames: long enough to outlive a
+        // short-lived item.
+        AnmScript power;
+        power.Sprite(0, DemoItemImage(ItemInf::kPower)).SetInt(0, AnmScript::Var(kI0), 600);
+        power.Op(kOpEffect, 0, {kChargePoint}).Stay(0);
+        bullets.entries[0].scripts[kDemoItemScript] = std::move(power);
+        for (ArcSource& f : files) {
+            if (f.name == "bullet.anm") f.data = bullets.Build();
+        }
+        return files;
+    }
+    static constexpr int16_t kOpEffect = 508;
+    static constexpr int kChargePoint = 1;
+    static constexpr int kI0 = 10000;
+};
+
+TEST_F(ItemEffectGameTest, WhatAnItemsScriptAttachedGoesWithTheItem) {
+    ASSERT_TRUE(StartPlay());
+    ItemInf* items = gameGetItems(0);
+    ASSERT_NE(items, nullptr);
+    // Away from the player, falling out of the field within a few frames.
+    const FVector at{150.0f, 420.0f, 0.0f};
+    ItemDataInf* it = items->Spawn(ItemInf::kPower, at, kWhite, kHalfPi, 2.0f, 0, 0, -1);
+    ASSERT_NE(it, nullptr);
+    auto* charge = dynamic_cast<EffectChargePointInf*>(it->main.effect.get());
+    ASSERT_NE(charge, nullptr) << "the script attached nothing";
+    ASSERT_TRUE(FramesUntil([&] { return charge->Launched() > 0; }, 10));
+    std::vector<SprtID> particles;
+    for (const SprtID& id : charge->particles)
+        if (id.id != 0) particles.push_back(id);
+
+    ASSERT_TRUE(FramesUntil([&] { return it->state == ItemDataInf::kFree; }, 60));
+    EXPECT_EQ(it->main.effect, nullptr);
+    EXPECT_TRUE(FramesUntil(
+        [&] {
+            return std::none_of(particles.begin(), particles.end(),
+                                [](SprtID id) { return id.IsAlive(); });
+        },
+        2))
+        << "the particles outlived their item";
+
+    // The most recently freed record comes first.
+    ItemDataInf* next = items->Spawn(ItemInf::kPoint, at, kWhite, kHalfPi, 2.0f, 0, 0, -1);
+    ASSERT_EQ(next, it);
+    EXPECT_EQ(next->main.effect, nullptr);
 }
 
 }  // namespace
