@@ -31,10 +31,15 @@ class DemoRunTest : public SpriteTest {
     // The archive's files; a test may change some of them.
     virtual std::vector<ArcSource> Files() { return DemoDataFiles(); }
 
-    // A new game on Easy with the character, played until its stage runs.
+    // A new game on Easy with the character, played until its first stage
+    // has started and run a frame.
     bool StartPlay(int chara = 0) {
         if (!run.StartGame(kEasy, chara)) return false;
-        return FramesUntil([] { return gameGetPlayer(0) != nullptr; }, 600) && run.InGame();
+        return FramesUntil(
+            [this] {
+                return run.InGame() && g_gameTask->GetStageClock() > 0 && gameGetPlayer(0) != nullptr;
+            },
+            600);
     }
     // Frames with `keys` held until `done` holds (checked before each frame),
     // at most `limit` of them; whether it held.
