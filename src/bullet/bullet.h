@@ -127,6 +127,10 @@ struct BulletDataInf {
     // Used up on the player: state 3 and a vanishing sprite drifting on the
     // way the bullet flew (its handle; 0 without one).
     SprtID Consume();
+    // A counted graze with the side's yellow sub stone equipped adds to its
+    // charge (the status record's roll value); past 22 it lights the sub
+    // stone, starts over low and answers true: the bullet is to be used up.
+    bool YellowGrazeCharge();
 
     // Starts steps from the step index until one waits. Answers true when a
     // step asked to fire a volley (`fire` filled, the index already past it):

@@ -5,6 +5,8 @@
 #include "core/rand.h"
 #include "game/gamestate.h"
 #include "player/player.h"
+#include "player/stone.h"
+#include "player/stoneweapon.h"
 #include "sprite/effect.h"
 
 namespace {
@@ -13,6 +15,10 @@ constexpr int kConsumeDriftFrames = 30;
 constexpr int kConsumeDriftEasing = 6;
 constexpr float kConsumeDriftScale = 10.0f;
 constexpr int kCancelEffect = 4;
+// The yellow sub stone's graze charge: past this the grazed bullet is used up.
+constexpr int kYellowChargeFull = 22;
+constexpr uint32_t kYellowChargeRoll = 10;  // the charge starts over below this
+constexpr int kYellowGreenStart = 7;        // added while the green sub bonus holds
 
 // Colour mode 1 draws the second colour.
 void SetColourMode(SprtInf& s, int mode) {
@@ -49,6 +55,7 @@ int BulletDataInf::TestPlayer() {
             player->Graze(pos, effectColour);
             grazeTimer.Set(0);
             --grazeAllowance;
+            if (YellowGrazeCharge()) Consume();
             return PlayerInf::kGrazed;
         }
         grazeTimer.Tick();
@@ -73,6 +80,18 @@ int BulletDataInf::TestPlayer() {
         nearTimer.Set(0);
     }
     return r;
+}
+
+bool BulletDataInf::YellowGrazeCharge() {
+    PlayerStatusInf* status = sideRecord != nullptr ? sideRecord->status : nullptr;
+    if (status == nullptr || status->GetYellowFlag() == 0) return false;
+    status->SetRollValue(status->GetRollValue() + 1);
+    if (status->GetRollValue() <= kYellowChargeFull || cancelProof != 0) return false;
+    const WeaponStoneInf* weapons = sideRecord->GetWeaponStone();
+    if (StoneBaseInf* sub = weapons != nullptr ? weapons->GetStone3() : nullptr) sub->SetSubFlag(1);
+    const int start = status->GetGreenBonus() != 0 ? kYellowGreenStart : 0;
+    status->SetRollValue(static_cast<int>(randGameplay().Next() % kYellowChargeRoll) + start);
+    return true;
 }
 
 SprtID BulletDataInf::Consume() {

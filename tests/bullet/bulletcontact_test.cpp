@@ -2,12 +2,20 @@
 // vanishing sprite), a graze counts on at most three frames of one contact
 // and comes back after 60 frames without contact, an uncounted graze tints
 // and jitters the bullet, and cancel-proof, hidden or harmless bullets pass.
+// In a game on the demo data, an equipped yellow sub stone charges on grazes
+// and uses a bullet up each time the charge passes 22.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "bullet/bullet_fixture.h"
+#include "game/game_modules.h"
+#include "player/stone.h"
+#include "player/stoneweapon.h"
+#include "support/bullet_probe.h"
 #include "support/play_status.h"
+#include "tools/demo_run_fixture.h"
 
 namespace {
 
@@ -202,6 +210,75 @@ TEST_F(BulletContactTest, AppearingBulletsAreTestedOncePerFrame) {
     for (int frame = 1; frame <= 3; ++frame) {
         Frames(1);
         EXPECT_EQ(Grazes(), frame);
+    }
+}
+
+// A game whose score data equips the chosen stones.
+class YellowGrazeGameTest : public DemoRunTest {
+  protected:
+    bool StartWith(std::array<int, 4> stones) {
+        g_gameModules.calls.loadEquipment = [stones](int, int out[4]) {
+            for (int p = 0; p < 4; ++p) out[p] = stones[static_cast<size_t>(p)];
+            return true;
+        };
+        return StartPlay();
+    }
+};
+
+// Twenty-eight bullets grazed in one frame: with the yellow sub stone the
+// charge counts them; the 23rd is used up, lights the sub stone and starts
+// the charge over at a roll below 10 (7 more while the green sub bonus
+// holds), which the last five add to. Other sub stones leave it all alone.
+TEST_F(YellowGrazeGameTest, TheYellowSubStoneChargesOnGrazesAndUsesTheTwentyThirdBulletUp) {
+    constexpr int kBullets = 28;
+    constexpr int kFull = 22;
+    struct Case {
+        const char* name;
+        std::array<int, 4> stones;  // main, normal, slow, sub
+        int greenBonus;             // the status record's green sub bonus
+        bool charges;
+    };
+    const Case cases[] = {
+        {"yellow sub", {0, 8, 8, 4}, 0, true},
+        {"yellow main, sub the same", {4, 8, 8, 8}, 0, true},
+        {"yellow sub, green bonus", {0, 8, 8, 4}, 30, true},
+        {"second yellow sub", {0, 8, 8, 5}, 0, false},
+        {"red sub", {4, 8, 8, 0}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(StartWith(c.stones));
+        EXPECT_EQ(Status().GetYellowFlag(), c.charges ? 1 : 0);
+        ASSERT_EQ(Status().GetRollValue(), 0);
+        Status().SetGreenBonus(c.greenBonus);
+        const FVector at = *Player()->GetPos();
+        BulletInf* bullets = gameGetBullets(0);
+        std::vector<BulletDataInf*> ours;
+        for (int i = 0; i < kBullets; ++i) {
+            const float a = kTwoPi * static_cast<float>(i) / kBullets;
+            StandBullet({at.x + 20.0f * std::cos(a), at.y + 20.0f * std::sin(a), 0.0f});
+            ours.push_back(bullets->LiveList().next->item);
+        }
+        const int grazes = Status().GetGrazeTotal();
+        run.Frame(0);
+        EXPECT_GE(Status().GetGrazeTotal() - grazes, kBullets);
+        int usedUp = 0;
+        for (const BulletDataInf* b : ours) usedUp += b->state == BulletDataInf::kHit ? 1 : 0;
+        const int roll = Status().GetRollValue();
+        const StoneBaseInf* sub = gameGetWeaponStone(0)->GetStone3();
+        if (c.charges) {
+            const int start = c.greenBonus != 0 ? 7 : 0;
+            const int after = kBullets - (kFull + 1);
+            EXPECT_EQ(usedUp, 1);
+            EXPECT_GE(roll, start + after);
+            EXPECT_LE(roll, start + 9 + after);
+            EXPECT_EQ(sub->subLit, 1);
+        } else {
+            EXPECT_EQ(usedUp, 0);
+            EXPECT_EQ(roll, 0);
+            EXPECT_EQ(sub->subLit, 0);
+        }
+        run.EndGame();
     }
 }
 
