@@ -7,6 +7,7 @@
 #include "game/background.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "player/player.h"
 #include "sprite/effect.h"
 #include "sprite/sprtlib.h"
 
@@ -135,6 +136,17 @@ int EnemyCtrlInf::Calc() {
     walkNext_ = saved;
     if (side_ == 0) {
         if (StoneEnemyCtrlInf* stones = StoneEnemyCtrlInf::GetInstance()) stones->CalcSpawn();
+    }
+    // The multiplier counted for this frame's damage only; the player flashes
+    // red while it was raised.
+    if (PlayerInf* player = gameGetPlayer(side_)) {
+        constexpr float kHighlightAbove = 1.01f;
+        if (player->damageMultiplier > kHighlightAbove) {
+            player->playerFlags |= PlayerInf::kFlagHighlight;
+        } else {
+            player->playerFlags &= ~PlayerInf::kFlagHighlight;
+        }
+        player->damageMultiplier = 1.0f;
     }
     return 1;
 }

@@ -1,5 +1,7 @@
 // The enemy controller: creation with the stage script, spawning by function
-// name, the frame walk, the kill-all family, the lookups and the boss slots.
+// name, the frame walk, the kill-all family, the lookups and the boss slots;
+// in a game on the demo data, the player's damage multiplier at the end of
+// its frame.
 #include "enemy/enemyctl.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,9 @@
 #include "game/stage.h"
 #include "pack/arc_mngr.h"
 #include "support/archive_builder.h"
+#include "player/player.h"
 #include "support/null_platform_test.h"
+#include "tools/demo_run_fixture.h"
 #include "tools/lib/ecl_builder.h"
 
 namespace {
@@ -317,6 +321,40 @@ TEST_F(EnemyCtrlTest, TheModuleRowBuildsResetsAndDeletesTheController) {
     table.calls.spawnMain();
     EXPECT_EQ(ctrl->GetEnemyCount(), 1);
     EXPECT_TRUE(table.calls.enemyActionFlag());
+}
+
+class EnemyCtrlGameTest : public DemoRunTest {};
+
+// The multiplier counts for one frame's damage: the controller's frame turns
+// it into the player's highlight flag (above 1.01) and sets it back to 1.
+// While the flag holds, the player flashes red four frames in eight.
+TEST_F(EnemyCtrlGameTest, TheDamageMultiplierLastsAFrameAndAboveOnePointZeroOneHighlightsThePlayer) {
+    constexpr uint32_t kRed = 0xffff0000u;
+    ASSERT_TRUE(StartPlay());
+    PlayerInf* player = Player();
+    ASSERT_FALSE(player->IsInvincible());
+    auto showsRed = [player] {
+        const bool secondColour = ((player->sprite.renderFlags[1] >> 2) & 7u) == 1u;
+        return secondColour && player->sprite.color2 == kRed;
+    };
+    struct Case {
+        float multiplier;
+        bool highlight;
+    };
+    for (const Case c : {Case{1.0f, false}, Case{1.01f, false}, Case{1.02f, true},
+                         Case{2.0f, true}, Case{1.0f, false}}) {
+        SCOPED_TRACE(c.multiplier);
+        int red = 0;
+        // The player reads the flag the controller left in the frame before.
+        for (int f = 0; f <= 8; ++f) {
+            player->damageMultiplier = c.multiplier;
+            run.Frame(0);
+            EXPECT_EQ(player->damageMultiplier, 1.0f) << f;
+            EXPECT_EQ((player->playerFlags & PlayerInf::kFlagHighlight) != 0, c.highlight) << f;
+            if (f > 0) red += showsRed() ? 1 : 0;
+        }
+        EXPECT_EQ(red, c.highlight ? 4 : 0);
+    }
 }
 
 }  // namespace
