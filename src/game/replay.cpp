@@ -381,6 +381,7 @@ void ReplayInf::Enable() {
                 player->fixedPos = {h.playerX, h.playerY};
                 player->pos = player->fixedPos.ToFVector();
                 std::fill(std::begin(player->history), std::end(player->history), player->fixedPos);
+                player->SetShotsFlag(ShotInf::kFlagHitFollows);
                 player->focused = h.focused != 0;
             }
             entries_[currentStage_] = Entry{};

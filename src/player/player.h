@@ -210,6 +210,8 @@ class PlayerInf : public TaskInf {
     FVector* GetPos() { return &pos; }
     IVector2* RefFixedPos() { return &fixedPos; }
     bool IsFocused() const { return focused; }
+    // The flag word of every shot, live or free, := value.
+    void SetShotsFlag(uint32_t value) { shots.SetFlags(value); }
     // Buttons held this frame on the side's input device.
     uint32_t HeldButtons() const { return held_; }
     PlayerOptionInf* OptionAt(int i) { return i >= 0 && i < kOptionSlots ? &options[i] : nullptr; }

@@ -143,6 +143,13 @@ int ShotCtrlInf::CountActive() const {
     return n;
 }
 
+void ShotCtrlInf::SetFlags(uint32_t value) {
+    for (LinkInf<ShotInf*>* list : {&active, &free}) {
+        for (LinkInf<ShotInf*>* node = list->next; node != list; node = node->next)
+            node->item->flags = value;
+    }
+}
+
 ShotInf* ShotCtrlInf::LinkedBeam(int slot) const {
     if (slot < 0 || slot >= kLinkSlots || linkInUse[slot] == 0) return nullptr;
     return linkShot[slot];

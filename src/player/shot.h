@@ -156,6 +156,8 @@ class ShotCtrlInf {
     // Shots stepped in the last frame; shots on the active list now.
     int GetLiveCount() const { return liveCount; }
     int CountActive() const;
+    // The flag word of every shot on both lists := value.
+    void SetFlags(uint32_t value);
     bool IsCycleRunning() const { return shotTimer.current != kIdle; }
 
     PlayerInf* GetPlayer() const { return player; }

@@ -1,6 +1,7 @@
 // The player task: loading and its failures, movement at both speeds with the
 // playfield clamp, focus, the position history, and the life cycle (hit window,
-// deathbomb, death, game over, respawn and entrance).
+// deathbomb, death, game over, respawn and entrance); in a replay played back
+// on the demo data, the stage start's position and shot flags.
 #include "player/player.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "core/pad.h"
 #include "core/timer.h"
 #include "game/game_modules.h"
+#include "game/replay.h"
 #include "player/player_fixture.h"
+#include "tools/demo_run_fixture.h"
 
 namespace {
 
@@ -464,6 +468,32 @@ TEST_F(PlayerTest, TheModuleRowBuildsResetsAndDestroysThePlayer) {
     ReloadAnm();
     AddFile("pl00.sht", std::vector<uint8_t>(10, 0));
     EXPECT_NE(row.create(GameBuildInf{}), 0);
+}
+
+class PlayerReplayTest : public DemoRunTest {};
+
+// Played back, a stage starts with the player where the recording had it (its
+// position history too) and the flag word of every shot, live or free, at 1.
+TEST_F(PlayerReplayTest, PlaybacksStageStartPlacesThePlayerAndSetsEveryShotsFlagWord) {
+    ASSERT_TRUE(StartPlay());
+    const IVector2 start = *Player()->RefFixedPos();
+    Frames(60, kButtonLeft | kButtonShot | kButtonSlow);
+    ASSERT_NE(g_replay, nullptr);
+    ASSERT_EQ(g_replay->Save("flags.rpy", true), 0);
+    run.EndGame();
+
+    ASSERT_TRUE(run.StartReplay("flags.rpy")) << run.error();
+    ASSERT_TRUE(FramesUntil([] { return g_gameTask->GetStageClock() > 0; }, 600));
+    PlayerInf* player = Player();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(*player->RefFixedPos(), start);
+    EXPECT_EQ(player->history[32], start);
+    int shots = 0;
+    for (LinkInf<ShotInf*>* list : {&player->shots.active, &player->shots.free}) {
+        for (auto* n = list->next; n != list; n = n->next, ++shots)
+            EXPECT_EQ(n->item->flags, ShotInf::kFlagHitFollows) << shots;
+    }
+    EXPECT_EQ(shots, ShotCtrlInf::kPoolSize);
 }
 
 }  // namespace
