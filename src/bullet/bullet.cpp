@@ -310,6 +310,7 @@ void BulletInf::Reset() {
     bounceW = 0.0f;
     bounceH = 0.0f;
     dropCounter = 0;
+    refusals_ = 0;
 }
 
 float BulletInf::AngleToPlayerFrom(const FVector& from) const {
@@ -393,7 +394,13 @@ void BulletInf::RunShootStack(size_t base) {
                 continue;
             }
             if (b == nullptr) {
-                Advance(f);
+                // Refused: its numbers are drawn, so replays stay in step, but
+                // a volley refused bullet by bullet must not hold the frame.
+                if (++refusals_ >= kRefusalsPerFrame) {
+                    f.done = true;
+                } else {
+                    Advance(f);
+                }
                 continue;
             }
         } else {
@@ -649,6 +656,7 @@ int BulletInf::CalcAll() {
         ++liveCount;
         b.age.Tick();
     }
+    refusals_ = 0;  // the enemies' and lasers' volleys of a frame come before this
     return 0;
 }
 
