@@ -205,11 +205,15 @@ int BulletDataInf::Update() {
 
     if (body != nullptr && body->IsActive()) {
         if (IsActiveKind(12)) RunWrap();
-        if (!IsActiveKind(8) && offscreenGrace <= 0) {
+        // A place that is no number (a speed or angle a script made so) never
+        // comes back: such a bullet goes like one that flew off, kept on
+        // screen or not. So does one whose size is no number.
+        const bool lost = !(pos.x == pos.x && pos.y == pos.y);
+        if ((lost || !IsActiveKind(8)) && offscreenGrace <= 0) {
             const float w = body->size.x * scale;
             const float h = body->size.y * scale;
-            if (pos.x + w / 2.0f <= -192.0f || pos.x - w / 2.0f >= 192.0f ||
-                pos.y + h / 2.0f <= -64.0f || pos.y - h / 2.0f >= 448.0f) {
+            if (!(pos.x + w / 2.0f > -192.0f && pos.x - w / 2.0f < 192.0f &&
+                  pos.y + h / 2.0f > -64.0f && pos.y - h / 2.0f < 448.0f)) {
                 Release();
                 return 1;
             }

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -620,6 +621,59 @@ TEST_F(BulletDemoTest, RefusedBulletsDrawTheirNumbersUpToTheFramesBound) {
         Frames(1);
         ASSERT_NE(Volley(30, 1, 0.0f), nullptr);
         EXPECT_EQ(Live(), c.made + 30);
+        EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+        End();
+    }
+}
+
+// A speed or angle that a script made no number puts a bullet or laser
+// nowhere: it leaves the playfield like one that flew off, instead of
+// holding its place in the pool for the rest of the stage. (Infinite lasers
+// end by their times.)
+TEST_F(BulletDemoTest, BulletsAndLasersWithoutANumberForSpeedOrAngleLeave) {
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kInf = std::numeric_limits<float>::infinity();
+    const float kDown = 1.5707964f;
+    enum What { kBullets, kLine, kInfinite, kCurve };
+    struct Case {
+        const char* what;
+        What kind;
+        float speed, angle;
+    };
+    const Case cases[] = {
+        {"bullets, speed", kBullets, kNaN, kDown},   {"bullets, angle", kBullets, 2.0f, kNaN},
+        {"bullets, endless speed", kBullets, kInf, kDown},
+        {"line laser, speed", kLine, kNaN, kDown},   {"line laser, angle", kLine, 4.0f, kNaN},
+        {"curve laser, speed", kCurve, kNaN, kDown}, {"curve laser, angle", kCurve, 2.5f, kNaN},
+        {"infinite laser, angle", kInfinite, 8.0f, kNaN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Start([&](EclFile& f) {
+            EclFunction& fire = f.Add("Fire").Frame(0);
+            if (c.kind == kBullets) {
+                fire.Op(602, 0, {0, kDemoBulletType, kDemoBulletColour})
+                    .Op(605, 0, {0, c.speed, c.speed})
+                    .Op(606, 0, {0, 8, 2})
+                    .Op(607, 0, {0, 1})
+                    .Op(604, 0, {0, c.angle, 0.3})
+                    .Op(601, 0, {0});
+            } else {
+                fire.Op(602, 0, {1, kDemoLaserType, kDemoLineColour})
+                    .Op(605, 0, {1, c.speed, c.speed})
+                    .Op(604, 0, {1, c.angle, 0.0})
+                    .Op(700, 0, {1, 0.0, 120.0, 0.0, 10.0})
+                    .Op(701, 0, {1, 32, 10, 10, 10, 0});
+                const int16_t op = c.kind == kLine ? 702 : c.kind == kCurve ? 711 : 703;
+                fire.Op(op, 0, {1, 7});
+            }
+            fire.Wait(0, 100000).Return();
+        }));
+        ASSERT_NE(Spawn("Fire"), nullptr);
+        EXPECT_GT(Live() + gameGetLaser(0)->GetCount(), 0) << "fired";
+        Frames(120);
+        EXPECT_EQ(Live(), 0);
+        EXPECT_EQ(gameGetLaser(0)->GetCount(), 0);
         EXPECT_FALSE(g_log.HasError()) << g_log.Text();
         End();
     }
