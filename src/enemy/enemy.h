@@ -355,8 +355,6 @@ class EnemyInf : public SptInf {
     // of a credited kill, the death function, the death hook. Marks the enemy
     // removed and answers 1; on an enemy already removed it does nothing.
     int Die();
-    // Die's own part, once the children have died.
-    void FinishDeath();
     // The first armed event with a time limit: once the clock has reached it,
     // the event fires and its time function's name is answered.
     std::optional<std::string> RunTimedEvents();
@@ -419,6 +417,8 @@ class EnemyInf : public SptInf {
     GameSideInf* sideInf = nullptr;
 
   private:
+    // Die's own part, once the children have died.
+    void FinishDeath();
     int CalcFrame();
     int Step();
     void StepBossRender();
