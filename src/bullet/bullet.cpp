@@ -205,11 +205,15 @@ int BulletDataInf::Update() {
 
     if (body != nullptr && body->IsActive()) {
         if (IsActiveKind(12)) RunWrap();
-        if (!IsActiveKind(8) && offscreenGrace <= 0) {
+        // A place that is no number (a speed or angle a script made so) never
+        // comes back: such a bullet goes like one that flew off, kept on
+        // screen or not. So does one whose size is no number.
+        const bool lost = !(pos.x == pos.x && pos.y == pos.y);
+        if ((lost || !IsActiveKind(8)) && offscreenGrace <= 0) {
             const float w = body->size.x * scale;
             const float h = body->size.y * scale;
-            if (pos.x + w / 2.0f <= -192.0f || pos.x - w / 2.0f >= 192.0f ||
-                pos.y + h / 2.0f <= -64.0f || pos.y - h / 2.0f >= 448.0f) {
+            if (!(pos.x + w / 2.0f > -192.0f && pos.x - w / 2.0f < 192.0f &&
+                  pos.y + h / 2.0f > -64.0f && pos.y - h / 2.0f < 448.0f)) {
                 Release();
                 return 1;
             }
@@ -310,6 +314,7 @@ void BulletInf::Reset() {
     bounceW = 0.0f;
     bounceH = 0.0f;
     dropCounter = 0;
+    refusals_ = 0;
 }
 
 float BulletInf::AngleToPlayerFrom(const FVector& from) const {
@@ -393,7 +398,13 @@ void BulletInf::RunShootStack(size_t base) {
                 continue;
             }
             if (b == nullptr) {
-                Advance(f);
+                // Refused: its numbers are drawn, so replays stay in step, but
+                // a volley refused bullet by bullet must not hold the frame.
+                if (++refusals_ >= kRefusalsPerFrame) {
+                    f.done = true;
+                } else {
+                    Advance(f);
+                }
                 continue;
             }
         } else {
@@ -649,6 +660,7 @@ int BulletInf::CalcAll() {
         ++liveCount;
         b.age.Tick();
     }
+    refusals_ = 0;  // the enemies' and lasers' volleys of a frame come before this
     return 0;
 }
 

@@ -178,6 +178,11 @@ class BulletInf : public TaskInf {
     static constexpr int kDrawPriority = 41;
     static constexpr int kAnmSlot = 7;
     static constexpr int kDrawLayer = 12;
+    // Bullets the spawn exclusion (or a full sprite pool) may refuse in one
+    // frame: the refusal that reaches it ends its volley, as does every later
+    // refusal of the frame. A refused bullet costs a bullet's set-up, and a
+    // volley may ask for 32767 x 32767.
+    static constexpr int kRefusalsPerFrame = 16384;
 
     // Null when the bullet sprite file is missing (logged) or memory runs out.
     static BulletInf* Create(int side);
@@ -287,6 +292,7 @@ class BulletInf : public TaskInf {
 
     std::vector<ShootFrame> shootStack_;
     int singleResult_ = 0;
+    int refusals_ = 0;  // this frame's, up to kRefusalsPerFrame
 };
 
 // The angle rule of the transform steps for a bullet or laser at `pos`

@@ -111,8 +111,7 @@ int HitCtrlInf::Init(int side) {
 }
 
 bool HitCtrlInf::IdInUse(uint32_t id) const {
-    const size_t slot = IdSlot(id);
-    return slot < kIdSlots && byId_[slot] != nullptr;
+    return byId_[IdSlot(id)] != nullptr;
 }
 
 uint32_t HitCtrlInf::TakeId(uint32_t heapBit) {
@@ -208,8 +207,8 @@ void HitCtrlInf::Reserve(int count) {
 
 HitInf* HitCtrlInf::FindHit(HitID id) {
     if (id.IsNone()) return nullptr;
-    const size_t slot = IdSlot(id.id);
-    return slot < kIdSlots ? byId_[slot] : nullptr;
+    HitInf* h = byId_[IdSlot(id.id)];
+    return h != nullptr && h->id == id ? h : nullptr;
 }
 
 int HitCtrlInf::CountLive() const {
@@ -260,8 +259,7 @@ void HitCtrlInf::Remove(HitInf* h) {
     h->node.Unlink();
     // With every serial live, two objects may share an id: the entry goes
     // only with its own object.
-    if (const size_t slot = IdSlot(h->id.id); slot < kIdSlots && byId_[slot] == h)
-        byId_[slot] = nullptr;
+    if (const size_t slot = IdSlot(h->id.id); byId_[slot] == h) byId_[slot] = nullptr;
     h->flags &= ~HitInf::kLive;
     h->id = HitID();
     if (!h->fromHeap) {

@@ -224,12 +224,12 @@ class HitCtrlInf : public TaskInf {
     // The live objects by id: every shot resolves its handle each frame, and
     // a screen of converted bullets makes thousands of them in one frame. An
     // id is a 16-bit serial with or without the heap bit, so a table of both
-    // halves holds every id with no allocation or hashing per object.
+    // halves holds every id with no allocation or hashing per object. The
+    // first id of side n is n x 65536 + 1: the bits above the serial share
+    // its slot, so a lookup compares the whole id.
     static constexpr uint32_t kIdSerialMask = 0xFFFFu;
     static constexpr size_t kIdSlots = size_t{2} << 16;
-    // The table slot of an id; kIdSlots for a value no object can hold.
     static size_t IdSlot(uint32_t id) {
-        if ((id & ~(kIdSerialMask | HitID::kHeapBit)) != 0) return kIdSlots;
         return (id & kIdSerialMask) | ((id & HitID::kHeapBit) != 0 ? size_t{1} << 16 : 0);
     }
     std::vector<HitInf*> byId_ = std::vector<HitInf*>(kIdSlots, nullptr);

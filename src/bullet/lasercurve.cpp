@@ -39,8 +39,10 @@ int CurveFilter(SprtInf* sprite, int n) {
     return l != nullptr ? kCurveImageBase + l->colourIndex : n;
 }
 
+// Anything that is no number counts as outside: a laser whose speed or angle
+// a script made so would otherwise hold its place for the whole stage.
 bool Outside(const FVector& p, float w) {
-    return p.x + w <= -192.0f || p.x - w >= 192.0f || p.y + w <= 0.0f || p.y - w >= 448.0f;
+    return !(p.x + w > -192.0f && p.x - w < 192.0f && p.y + w > 0.0f && p.y - w < 448.0f);
 }
 
 // Whole frames of a curve's sum: none for a time that is not a number, and

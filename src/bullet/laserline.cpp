@@ -26,8 +26,10 @@ int BodyFilter(SprtInf* sprite, int n) {
     return l != nullptr ? bulletTypeSpriteNo(l->type, l->colourIndex, n) : n;
 }
 
+// Anything that is no number counts as outside: a laser whose speed or angle
+// a script made so would otherwise hold its place for the whole stage.
 bool Outside(const FVector& p, float w) {
-    return p.x + w <= -192.0f || p.x - w >= 192.0f || p.y + w <= 0.0f || p.y - w >= 448.0f;
+    return !(p.x + w > -192.0f && p.x - w < 192.0f && p.y + w > 0.0f && p.y - w < 448.0f);
 }
 
 }  // namespace

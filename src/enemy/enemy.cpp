@@ -450,9 +450,11 @@ int EnemyInf::OnScreenTest() const {
     const FVector& p = d.motion.position;
     const float w = d.mainExtent.x / 2.0f, h = d.mainExtent.y / 2.0f;
     const bool seen = d.state & EnemyDataInf::kStateOnScreen;
-    if (p.x + w < kFieldLeft || p.x - w > kFieldRight)
+    // A place that is no number (a motion a script made so) counts as
+    // outside, so an enemy that was seen leaves as if it flew off.
+    if (!(p.x + w >= kFieldLeft && p.x - w <= kFieldRight))
         return seen && (d.flags & EnemyDataInf::kFlagKeepOffSide) == 0 ? -1 : 0;
-    if (p.y + h < kFieldTop || p.y - h > kFieldBottom)
+    if (!(p.y + h >= kFieldTop && p.y - h <= kFieldBottom))
         return seen && (d.flags & EnemyDataInf::kFlagKeepOffEnd) == 0 ? -1 : 0;
     const_cast<EnemyDataInf&>(d).state |= EnemyDataInf::kStateOnScreen;
     return 0;

@@ -417,6 +417,8 @@ class EnemyInf : public SptInf {
     GameSideInf* sideInf = nullptr;
 
   private:
+    // Die's own part, once the children have died.
+    void FinishDeath();
     int CalcFrame();
     int Step();
     void StepBossRender();

@@ -1,5 +1,7 @@
 #include "enemy/enemyctl.h"
 
+#include <algorithm>
+
 #include "bullet/bullet.h"
 #include "core/log.h"
 #include "core/memctrl.h"
@@ -185,8 +187,39 @@ void EnemyCtrlInf::Kill(EnemyInf* e, bool dropDeathFunction) {
     e->MarkRemoved();
 }
 
-template <class Pick>
-void EnemyCtrlInf::KillWhere(Pick which, bool dropDeathFunction) {
+bool EnemyCtrlInf::Picks(const KillOrder& order, const EnemyInf& e) {
+    switch (order.kind) {
+        case KillOrder::kGroup:
+            return e.data.tag == order.tag;
+        case KillOrder::kButStones:
+            return (e.data.state & EnemyDataInf::kStateStone) == 0;
+        default:
+            return true;
+    }
+}
+
+void EnemyCtrlInf::KillWhere(const KillOrder& order) {
+    if (killDepth_ >= kMaxKillDepth) {
+        // Waiting orders are not started yet: one just like this one would
+        // kill the same enemies when it runs.
+        if (std::find(waitingKills_.begin(), waitingKills_.end(), order) == waitingKills_.end())
+            waitingKills_.push_back(order);
+        return;
+    }
+    const bool outermost = killDepth_ == 0;
+    KillWalk(order);
+    if (!outermost) return;
+    // The outermost kill runs the queued ones in order, each of which may
+    // queue more.
+    while (!waitingKills_.empty()) {
+        const KillOrder next = waitingKills_.front();
+        waitingKills_.pop_front();
+        KillWalk(next);
+    }
+}
+
+void EnemyCtrlInf::KillWalk(const KillOrder& order) {
+    ++killDepth_;
     // A death script may spawn (new enemies go to the front, behind the walk)
     // or kill again; nothing is deleted until the next frame's walk. An enemy
     // already removed has died once and does not die again.
@@ -194,27 +227,27 @@ void EnemyCtrlInf::KillWhere(Pick which, bool dropDeathFunction) {
     for (LinkInf<EnemyInf*>* node = enemies_.next; node != &enemies_; node = walkNext_) {
         walkNext_ = node->next;
         EnemyInf* e = node->item;
-        if (e->IsRemoved() || IsProtected(*e) || !which(*e)) continue;
-        Kill(e, dropDeathFunction);
+        if (e->IsRemoved() || IsProtected(*e) || !Picks(order, *e)) continue;
+        Kill(e, order.kind == KillOrder::kQuiet);
     }
     walkNext_ = saved;
+    --killDepth_;
 }
 
 void EnemyCtrlInf::KillAll() {
-    KillWhere([](const EnemyInf&) { return true; }, false);
+    KillWhere({KillOrder::kAll, 0});
 }
 
 void EnemyCtrlInf::KillGroup(int tag) {
-    KillWhere([tag](const EnemyInf& e) { return e.data.tag == tag; }, false);
+    KillWhere({KillOrder::kGroup, tag});
 }
 
 void EnemyCtrlInf::KillAllWithoutDeathFunction() {
-    KillWhere([](const EnemyInf&) { return true; }, true);
+    KillWhere({KillOrder::kQuiet, 0});
 }
 
 void EnemyCtrlInf::KillAllButStones() {
-    KillWhere([](const EnemyInf& e) { return (e.data.state & EnemyDataInf::kStateStone) == 0; },
-              false);
+    KillWhere({KillOrder::kButStones, 0});
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 
 #include "core/func.h"
 #include "core/link.h"
@@ -120,9 +121,22 @@ class EnemyCtrlInf : public TaskInf {
     int32_t stoneEventValue = 0;
 
   private:
-    // Kills every unprotected enemy that `which` picks.
-    template <class Pick>
-    void KillWhere(Pick which, bool dropDeathFunction);
+    // One kill of the family: which enemies it picks, and whether their death
+    // functions are dropped.
+    struct KillOrder {
+        enum Kind : uint8_t { kAll, kGroup, kQuiet, kButStones };
+        Kind kind = kAll;
+        int32_t tag = 0;
+        bool operator==(const KillOrder&) const = default;
+    };
+    // A death function may kill all again, and so on through every enemy:
+    // kills nested deeper than this wait for the outermost one to finish.
+    static constexpr int kMaxKillDepth = 16;
+    static bool Picks(const KillOrder& order, const EnemyInf& e);
+    // Kills every unprotected enemy the order picks, or queues the order when
+    // kMaxKillDepth kills are already under way.
+    void KillWhere(const KillOrder& order);
+    void KillWalk(const KillOrder& order);
     void Kill(EnemyInf* e, bool dropDeathFunction);
     void DeleteAllEnemies();
 
@@ -131,6 +145,8 @@ class EnemyCtrlInf : public TaskInf {
     EclResourceInf* resource_ = nullptr;
     LinkInf<EnemyInf*> enemies_{};
     LinkInf<EnemyInf*>* walkNext_ = nullptr;  // the node the running walk visits next
+    int killDepth_ = 0;                        // kills under way, outermost included
+    std::deque<KillOrder> waitingKills_;       // queued by kills nested too deep
     int enemyCount_ = 0;
     int side_ = 0;
     GameSideInf* sideInf_ = nullptr;

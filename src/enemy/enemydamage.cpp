@@ -448,17 +448,39 @@ void EnemyInf::Reward() {
 int EnemyInf::Die() {
     // Every caller ends the enemy; one already ended has died once.
     if (IsRemoved()) return 1;
-    MarkRemoved();
-    EnemyDataInf& d = data;
-
-    // Children first; each one's death takes it off this list.
-    std::vector<EnemyInf*> kids;
-    for (LinkInf<EnemyInf*>* n = children.next; n != &children; n = n->next)
-        kids.push_back(n->item);
-    for (EnemyInf* child : kids) {
-        child->Die();
-        child->MarkRemoved();
+    // Children first, each with its own children before it. A chain of linked
+    // enemies may be as long as the enemy limit, so the tree is walked here
+    // with a stack of its own rather than by recursion; the order is the same.
+    struct Pending {
+        EnemyInf* enemy;
+        std::vector<EnemyInf*> kids;
+        size_t next = 0;
+    };
+    std::vector<Pending> stack;
+    auto begin = [&stack](EnemyInf* e) {
+        e->MarkRemoved();
+        Pending p{e, {}};
+        for (LinkInf<EnemyInf*>* n = e->children.next; n != &e->children; n = n->next)
+            p.kids.push_back(n->item);
+        stack.push_back(std::move(p));
+    };
+    begin(this);
+    while (!stack.empty()) {
+        Pending& top = stack.back();
+        if (top.next < top.kids.size()) {
+            EnemyInf* child = top.kids[top.next++];
+            if (!child->IsRemoved()) begin(child);  // invalidates `top`
+            continue;
+        }
+        EnemyInf* e = top.enemy;
+        stack.pop_back();
+        e->FinishDeath();
     }
+    return 1;
+}
+
+void EnemyInf::FinishDeath() {
+    EnemyDataInf& d = data;
     DetachFromParent();
 
     if (d.deathSound >= 0) enemyHooks().PlaySound(d.deathSound, d.motion.position.x);
@@ -478,5 +500,4 @@ int EnemyInf::Die() {
         RunAll(0.0f);
     }
     if (deathHook) deathHook(this);
-    return 1;
 }

@@ -13,6 +13,7 @@
 #include "bullet/bullet.h"
 #include "bullet/laser.h"
 #include "core/fog.h"
+#include "core/scalarops.h"
 #include "core/screen.h"
 #include "core/timer.h"
 #include "enemy/card.h"
@@ -79,7 +80,8 @@ int OpCardStart(EnemyInf& e, SptExec& x) {
     const std::string_view field = x.NextBytes();
     const std::string name =
         cardUnscrambleName(reinterpret_cast<const uint8_t*>(field.data()), field.size());
-    if (kRankShift >= 0) id += g_gameState.GetRank() - kRankShift;
+    // The id is a script value: the sum wraps as the script's integers do.
+    if (kRankShift >= 0) id = ops::WrapAdd(id, ops::WrapSub(g_gameState.GetRank(), kRankShift));
     if (CardInf* card = Card(e)) card->Start(id, name.c_str(), frames, record);
     EnemyLifeInf& life = e.data.life;
     life.flags |= kLifeCardScaling;

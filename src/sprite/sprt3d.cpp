@@ -1,6 +1,7 @@
 // World-space sprites under the current view's camera: billboards placed by
 // projecting the sprite's point (plain and fogged), quads and strips that the
 // device transforms with a world matrix built from the sprite.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -41,18 +42,28 @@ int ClampByte(int v) {
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
-// A colour word fogged at fraction t (0..1) of the way into the fog: blue,
-// green and red move towards the fog's, alpha is scaled by `keep`.
+// A float held to -512..512 and truncated; not a number gives 0. Past the
+// byte range either way every result clamps alike, so this bounds what the
+// fog rule adds to a byte without changing it.
+int ByteShift(float v) {
+    if (!(v == v)) return 0;
+    return static_cast<int>(std::clamp(v, -512.0f, 512.0f));
+}
+
+// A colour word fogged at fraction t of the way into the fog: blue, green and
+// red move towards the fog's, alpha is scaled by `keep`. Fog distances come
+// from data, so t may be far outside 0..1 (an end just below the start), and
+// the components need not be byte values.
 uint32_t Fogged(uint32_t c, const FogInf& fog, float t, float keep) {
     uint32_t out = 0;
     for (int i = 0; i < 3; ++i) {
-        const int b = static_cast<int>((c >> (8 * i)) & 0xffu);
-        const int f = mathTruncToInt(fog.color[i]);
+        const int64_t b = (c >> (8 * i)) & 0xffu;
+        const int64_t f = mathTruncToInt(fog.color[i]);
         const float moved = static_cast<float>(b - f) * t;
-        out |= static_cast<uint32_t>(ClampByte(b - mathTruncToInt(moved))) << (8 * i);
+        out |= static_cast<uint32_t>(ClampByte(static_cast<int>(b) - ByteShift(moved))) << (8 * i);
     }
     const float a = static_cast<float>(c >> 24) * keep;
-    out |= static_cast<uint32_t>(ClampByte(mathTruncToInt(a))) << 24;
+    out |= static_cast<uint32_t>(ClampByte(ByteShift(a))) << 24;
     return out;
 }
 

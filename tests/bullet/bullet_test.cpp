@@ -6,12 +6,15 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "bullet/bullet_fixture.h"
 #include "bullet/bullettype.h"
 #include "core/log.h"
+#include "core/rand.h"
+#include "enemy/enemy_demo_fixture.h"
 #include "game/game.h"
 #include "game/game_modules.h"
 
@@ -543,6 +546,137 @@ TEST_F(BulletTest, BulletsMoveByTheirVelocityAndAge) {
     Frames(4);
     EXPECT_NEAR(b->pos.y, 112.0f, 1e-4f);
     EXPECT_EQ(b->age.current, 4);
+}
+
+// ---------------------------------------------------------------------------
+// Volleys in the demo game
+
+class BulletDemoTest : public EnemyDemoTest {
+  protected:
+    static void AddVolley(EclFile& f) {
+        // Ways, rows and the spawn exclusion's radius from the enemy's own I0,
+        // I1 and F0; random angles, one draw a bullet.
+        f.Add("Volley")
+            .Frame(0)
+            .Op(526, 0, {EclOperand::FloatVar(-9981)})
+            .Op(602, 0, {0, kDemoBulletType, kDemoBulletColour})
+            .Op(605, 0, {0, 2.0, 1.0})
+            .Op(606, 0, {0, EclOperand::IntVar(-9985), EclOperand::IntVar(-9984)})
+            .Op(607, 0, {0, 6})
+            .Op(604, 0, {0, 0.0, 3.0})
+            .Op(601, 0, {0})
+            .Wait(0, 100000)
+            .Return();
+    }
+    EnemyInf* Volley(int ways, int rows, float exclusion) {
+        EnemyArgInf args;
+        args.position = {0.0f, 100.0f, 0.0f};
+        args.life = 100;
+        args.vars.ints[0] = ways;
+        args.vars.ints[1] = rows;
+        args.vars.floats[0] = exclusion;
+        return enemies->Spawn("Volley", args, nullptr);
+    }
+    static int Live() {
+        int n = 0;
+        LinkInf<BulletDataInf*>& head = gameGetBullets(0)->LiveList();
+        for (auto* node = head.next; node != &head; node = node->next) ++n;
+        return n;
+    }
+    // Gameplay numbers drawn since `from`, counting up to `limit`.
+    static int DrawsSince(RandInf from, int limit) {
+        int n = 0;
+        while (from.state != randGameplay().state && n <= limit) {
+            from.Next();
+            ++n;
+        }
+        return n;
+    }
+};
+
+// A bullet the spawn exclusion refuses still draws its numbers, so replays
+// stay in step; but the refusals of one frame are bounded, so a volley of
+// 32767 x 32767 that the exclusion refuses whole ends within the frame. The
+// next frame's volleys go on.
+TEST_F(BulletDemoTest, RefusedBulletsDrawTheirNumbersUpToTheFramesBound) {
+    struct Case {
+        const char* what;
+        int ways, rows;
+        float exclusion;
+        int made, draws;
+    };
+    constexpr int kBound = BulletInf::kRefusalsPerFrame;
+    const Case cases[] = {
+        {"made", 30, 1, 0.0f, 30, 30},
+        {"refused", 100, 3, 10000.0f, 0, 300},
+        {"refused whole, huge", 32767, 32767, 10000.0f, 0, kBound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Start(AddVolley));
+        const RandInf before = randGameplay();
+        ASSERT_NE(Volley(c.ways, c.rows, c.exclusion), nullptr);
+        EXPECT_EQ(Live(), c.made);
+        EXPECT_EQ(DrawsSince(before, kBound + 1), c.draws);
+        Frames(1);
+        ASSERT_NE(Volley(30, 1, 0.0f), nullptr);
+        EXPECT_EQ(Live(), c.made + 30);
+        EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+        End();
+    }
+}
+
+// A speed or angle that a script made no number puts a bullet or laser
+// nowhere: it leaves the playfield like one that flew off, instead of
+// holding its place in the pool for the rest of the stage. (Infinite lasers
+// end by their times.)
+TEST_F(BulletDemoTest, BulletsAndLasersWithoutANumberForSpeedOrAngleLeave) {
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kInf = std::numeric_limits<float>::infinity();
+    const float kDown = 1.5707964f;
+    enum What { kBullets, kLine, kInfinite, kCurve };
+    struct Case {
+        const char* what;
+        What kind;
+        float speed, angle;
+    };
+    const Case cases[] = {
+        {"bullets, speed", kBullets, kNaN, kDown},   {"bullets, angle", kBullets, 2.0f, kNaN},
+        {"bullets, endless speed", kBullets, kInf, kDown},
+        {"line laser, speed", kLine, kNaN, kDown},   {"line laser, angle", kLine, 4.0f, kNaN},
+        {"curve laser, speed", kCurve, kNaN, kDown}, {"curve laser, angle", kCurve, 2.5f, kNaN},
+        {"infinite laser, angle", kInfinite, 8.0f, kNaN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Start([&](EclFile& f) {
+            EclFunction& fire = f.Add("Fire").Frame(0);
+            if (c.kind == kBullets) {
+                fire.Op(602, 0, {0, kDemoBulletType, kDemoBulletColour})
+                    .Op(605, 0, {0, c.speed, c.speed})
+                    .Op(606, 0, {0, 8, 2})
+                    .Op(607, 0, {0, 1})
+                    .Op(604, 0, {0, c.angle, 0.3})
+                    .Op(601, 0, {0});
+            } else {
+                fire.Op(602, 0, {1, kDemoLaserType, kDemoLineColour})
+                    .Op(605, 0, {1, c.speed, c.speed})
+                    .Op(604, 0, {1, c.angle, 0.0})
+                    .Op(700, 0, {1, 0.0, 120.0, 0.0, 10.0})
+                    .Op(701, 0, {1, 32, 10, 10, 10, 0});
+                const int16_t op = c.kind == kLine ? 702 : c.kind == kCurve ? 711 : 703;
+                fire.Op(op, 0, {1, 7});
+            }
+            fire.Wait(0, 100000).Return();
+        }));
+        ASSERT_NE(Spawn("Fire"), nullptr);
+        EXPECT_GT(Live() + gameGetLaser(0)->GetCount(), 0) << "fired";
+        Frames(120);
+        EXPECT_EQ(Live(), 0);
+        EXPECT_EQ(gameGetLaser(0)->GetCount(), 0);
+        EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+        End();
+    }
 }
 
 }  // namespace

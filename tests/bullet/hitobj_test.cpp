@@ -66,6 +66,7 @@ class HitObjTest : public NullPlatformTest {
         ASSERT_NE(ctrl, nullptr);
     }
     void TearDown() override {
+        HitCtrlInf::DeleteForSide(1);
         HitCtrlInf::DeleteForSide(0);
         g_hitCtrlHooks = nullptr;
         gameSpeed = 1.0f;
@@ -421,6 +422,51 @@ TEST_F(HitObjTest, IdsWrapPastSerialsStillInUse) {
     // 65535 wraps to 1, which the first object still holds: it is passed over.
     EXPECT_EQ(Over(1).id, 2u);
     EXPECT_EQ(Over(1).id, 3u);
+}
+
+// The second side's ids start at 65537 (the side's counter): its first object,
+// the ones after it, those beyond the pool and the serials after a wrap are
+// all found by id, and ids of the same serial on the other side are not.
+TEST_F(HitObjTest, SideOneFindsEveryIdItHandsOut) {
+    HitCtrlInf* side1 = HitCtrlInf::Create(1);
+    ASSERT_NE(side1, nullptr);
+    EXPECT_EQ(gameGetHitCtrl(1), side1);
+    const HitID first = side1->AddCircle(kTarget, 8.0f, 0.0f, 100, 1);
+    EXPECT_EQ(first.id, 0x10001u);
+    ASSERT_NE(side1->FindHit(first), nullptr);
+    EXPECT_EQ(side1->FindHit(first)->side, 1);
+    EXPECT_EQ(side1->FindHit(HitID(1u)), nullptr);
+    EXPECT_EQ(ctrl->FindHit(first), nullptr);  // side 0 holds no such object
+    std::vector<HitID> ids{first};
+    for (int i = 1; i <= HitCtrlInf::kPoolSize; ++i)
+        ids.push_back(side1->AddCircle(kTarget, 8.0f, 0.0f, 100, 1));
+    EXPECT_EQ(ids[1].id, 2u);
+    EXPECT_TRUE(ids.back().id & HitID::kHeapBit);
+    for (const HitID& id : ids) {
+        SCOPED_TRACE(id.id);
+        HitInf* h = side1->FindHit(id);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->id, id);
+    }
+    EXPECT_EQ(side1->CountLive(), HitCtrlInf::kPoolSize + 1);
+    EXPECT_EQ(side1->CalcDamage(kTarget, nullptr, 0.0f, kTargetRadius, nullptr, nullptr, 0, {}),
+              HitCtrlInf::kPoolSize + 1);
+    // After a wrap serial 1 is free, as the first object still holds 65537.
+    for (size_t i = 1; i < ids.size(); ++i) side1->FindHit(ids[i])->Remove();
+    HitID made;
+    do {
+        made = side1->AddCircle(kTarget, 8.0f, 0.0f, 100, 1);
+        side1->FindHit(made)->Remove();
+    } while ((made.id & 0xFFFFu) != 0xFFFFu);
+    const HitID wrapped = side1->AddCircle(kTarget, 8.0f, 0.0f, 100, 1);
+    EXPECT_EQ(wrapped.id, 2u) << "serial 1 shares its slot with 65537";
+    EXPECT_EQ(side1->FindHit(wrapped)->id, wrapped);
+    EXPECT_EQ(side1->FindHit(first)->id, first);
+    side1->FindHit(first)->Remove();
+    EXPECT_EQ(side1->FindHit(first), nullptr);
+    EXPECT_EQ(side1->FindHit(wrapped)->id, wrapped);
+    HitCtrlInf::DeleteForSide(1);
+    EXPECT_EQ(gameGetHitCtrl(1), nullptr);
 }
 
 // The enemy the damage lands on: a small controller with one script.

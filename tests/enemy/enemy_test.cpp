@@ -6,9 +6,11 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 
 #include "core/log.h"
 #include "core/timer.h"
+#include "enemy/enemy_demo_fixture.h"
 #include "enemy/enemyctl.h"
 #include "game/gamestate.h"
 #include "pack/arc_mngr.h"
@@ -415,3 +417,47 @@ TEST_F(EnemySpriteTest, RotationModesFaceTheDirectionOfTravel) {
         ctrl->Clear();
     }
 }
+
+namespace {
+
+// In the demo game: an enemy that has been on screen and whose motion its
+// script makes no number leaves as if it flew off, unless its keep flag
+// holds it.
+class EnemyDemoMotionTest : public EnemyDemoTest {};
+
+TEST_F(EnemyDemoMotionTest, AMotionWithoutANumberTakesASeenEnemyOff) {
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        float angle, speed;
+        int flags;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"angle", kNaN, 1.0f, 0, false},
+        {"speed", 1.0f, kNaN, 0, false},
+        {"angle, kept sideways", kNaN, 1.0f, static_cast<int>(EnemyDataInf::kFlagKeepOffSide), true},
+        {"standing", 0.0f, 0.0f, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Start([&](EclFile& f) {
+            f.Add("Drift")
+                .Frame(0)
+                .Op(502, 0, {c.flags})
+                .Wait(0, 10)
+                .Op(404, 0, {c.angle, c.speed})
+                .Wait(0, 100000)
+                .Return();
+        }));
+        ASSERT_NE(Spawn("Drift"), nullptr);
+        Frames(5);
+        EXPECT_EQ(enemies->GetEnemyCount(), 1);
+        Frames(20);
+        EXPECT_EQ(enemies->GetEnemyCount(), c.kept ? 1 : 0);
+        EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+        End();
+    }
+}
+
+}  // namespace

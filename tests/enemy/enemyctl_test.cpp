@@ -8,9 +8,11 @@
 
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/log.h"
+#include "enemy/enemy_demo_fixture.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/stage.h"
@@ -355,6 +357,89 @@ TEST_F(EnemyCtrlGameTest, TheDamageMultiplierLastsAFrameAndAboveOnePointZeroOneH
         }
         EXPECT_EQ(red, c.highlight ? 4 : 0);
     }
+}
+
+// Death functions that kill all in the demo game: each death runs a kill-all
+// from inside the one that killed it, however many enemies there are.
+class EnemyCtrlDemoTest : public EnemyDemoTest {
+  protected:
+    static void AddChain(EclFile& f) {
+        const EclOperand counter = EclOperand::IntVar(-9926);  // the side's shared I0
+        for (const auto& [member, death, kill] :
+             {std::tuple{"MemberAll", "DieAll", 525}, std::tuple{"MemberButStones", "DieButStones", 573}}) {
+            f.Add(member).Frame(0).OpString(550, 0, {}, death).Wait(0, 100000).Return();
+            f.Add(death)
+                .Frame(0)
+                .PushInt(0, counter)
+                .PushInt(0, 1)
+                .Op(50, 0)
+                .PopInt(0, counter)
+                .Op(static_cast<int16_t>(kill), 0)
+                .Return();
+        }
+        f.Add("KillAllNow").Frame(0).Wait(0, 1).Op(525, 0).Wait(0, 100000).Return();
+    }
+};
+
+TEST_F(EnemyCtrlDemoTest, KillAllsFromDeathFunctionsEndEveryEnemyHoweverMany) {
+    for (const int members : {3, 40, 10000}) {
+        SCOPED_TRACE(members);
+        ASSERT_NO_FATAL_FAILURE(Start(AddChain));
+        for (int i = 0; i < members; ++i) {
+            const float x = static_cast<float>(i % 300) - 150.0f;
+            ASSERT_NE(Spawn(i % 2 == 0 ? "MemberAll" : "MemberButStones", {x, 100.0f, 0.0f}),
+                      nullptr);
+        }
+        ASSERT_NE(Spawn("KillAllNow"), nullptr);
+        EXPECT_EQ(enemies->GetEnemyCount(), members + 1);
+        Frames(2);
+        EXPECT_EQ(enemies->vars.ints[0], members) << "each death function ran once";
+        EXPECT_EQ(enemies->GetEnemyCount(), 0);
+        EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+        End();
+    }
+}
+
+// Linked children die before their parent, each with its own first: a chain
+// as long as the enemy limit, every link with a death function, dies from its
+// root, deepest first.
+TEST_F(EnemyCtrlDemoTest, ALinkedChainAsLongAsTheEnemyLimitDiesDeepestFirst) {
+    const EclOperand counter = EclOperand::IntVar(-9926);  // the side's shared I0
+    const EclOperand first = EclOperand::IntVar(-9925);    // and I1
+    const EclOperand own = EclOperand::IntVar(-9985);      // the enemy's own I0
+    ASSERT_NO_FATAL_FAILURE(Start([&](EclFile& f) {
+        f.Add("Root").Frame(0).Wait(0, 2).Op(560, 0).Wait(0, 100000).Return();
+        f.Add("Link").Frame(0).OpString(550, 0, {}, "LinkDies").Wait(0, 100000).Return();
+        // The first link to die notes its place in the chain.
+        f.Add("LinkDies")
+            .Frame(0)
+            .PushInt(0, counter)
+            .JumpIfNotZero(0, "counted", 0)
+            .PushInt(0, own)
+            .PopInt(0, first)
+            .Label("counted")
+            .PushInt(0, counter)
+            .PushInt(0, 1)
+            .Op(50, 0)
+            .PopInt(0, counter)
+            .Return();
+    }));
+    const int links = EnemyCtrlInf::kEnemyLimit - 1;
+    EnemyInf* parent = Spawn("Root");
+    ASSERT_NE(parent, nullptr);
+    for (int i = 1; i <= links; ++i) {
+        EnemyArgInf args;
+        args.position = {0.0f, 100.0f, 0.0f};
+        args.vars.ints[0] = i;
+        parent = enemies->Spawn("Link", args, parent);
+        ASSERT_NE(parent, nullptr);
+    }
+    Frames(3);
+    EXPECT_EQ(enemies->vars.ints[0], links);
+    EXPECT_EQ(enemies->vars.ints[1], links) << "the deepest link died first";
+    Frames(1);
+    EXPECT_EQ(enemies->GetEnemyCount(), 0);
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
 
 }  // namespace

@@ -3,13 +3,18 @@
 // and dialogue, and the dialogue start's clearing of the playfield.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "core/mother.h"
 #include "core/timer.h"
 #include "enemy/card.h"
+#include "enemy/enemy_demo_fixture.h"
 #include "enemy/enemy_play_fixture.h"
+#include "game/background.h"
 #include "game/gamestate.h"
 
 namespace {
@@ -150,6 +155,81 @@ TEST_F(StageOpsTest, DialogueStartClearsBulletsAndEnemiesEvenWithoutADialogue) {
     bullets->CalcAll();
     for (BulletDataInf* b : Live()) EXPECT_NE(b->state, BulletDataInf::kFlying);
     EXPECT_EQ(ctrl->GetEnemyCount(), 0);
+}
+
+// The same instructions in the demo game: the program's card, background
+// and side panel.
+class StageOpsDemoTest : public EnemyDemoTest {};
+
+// Ids come from the script: one by rank wraps as the script's own integers
+// do instead of overflowing.
+TEST_F(StageOpsDemoTest, CardIdsByRankWrapAtTheEndsOfTheirRange) {
+    struct Case {
+        int16_t opcode;
+        int32_t id;
+        int rank;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {531, INT_MAX, 3, INT_MIN + 2}, {532, INT_MAX, 3, INT_MIN + 1}, {533, INT_MIN, 0, INT_MAX - 1},
+        {532, INT_MIN, 0, INT_MAX},     {522, INT_MAX, 3, INT_MAX},     {531, 10, 2, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.opcode << " id " << c.id << " rank " << c.rank);
+        ASSERT_NO_FATAL_FAILURE(Start(
+            [&](EclFile& f) {
+                f.Add("TestCard")
+                    .Frame(0)
+                    .OpCard(c.opcode, 0, c.id, 600, 0, "Edge")
+                    .Wait(0, 100000)
+                    .Return();
+            },
+            c.rank));
+        ASSERT_NE(Spawn("TestCard"), nullptr);
+        const CardInf* card = gameGetCard(0);
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->IsActive());
+        EXPECT_EQ(card->cardId, c.expected);
+        Frames(2);
+        EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+        End();
+    }
+}
+
+// Fog distances come from the script too: an end just below the start (and
+// one of -0 against 0) fogs the stage's billboard trees by the rule with
+// every colour held to its byte.
+TEST_F(StageOpsDemoTest, AFogEndingJustBelowItsStartStillDrawsTheTrees) {
+    struct Case {
+        const char* what;
+        float nearZ, farZ;
+    };
+    const Case cases[] = {
+        {"a step below", 200.0f, std::nextafter(200.0f, 0.0f)},
+        {"-0 against 0", 0.0f, -0.0f},
+        {"ordinary", 200.0f, 2000.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(Start([&](EclFile& f) {
+            f.Add("TestFog")
+                .Frame(0)
+                .Op(551, 0, {1, 0, static_cast<int32_t>(0xFF0080FFu), c.nearZ, c.farZ})
+                .Wait(0, 100000)
+                .Return();
+        }));
+        g_mother.SetupViews();
+        g_mother.views[MotherInf::kStageCameraView] = g_mother.views[0];
+        ASSERT_NE(Spawn("TestFog"), nullptr);
+        Frames(3);
+        BackGroundInf* bg = BackGroundInf::Get(0);
+        ASSERT_NE(bg, nullptr);
+        EXPECT_EQ(bg->Camera().fog.farZ, c.farZ);
+        chains.RunDraw();
+        EXPECT_GT(bg->drawnInstances, 0);
+        EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+        End();
+    }
 }
 
 }  // namespace

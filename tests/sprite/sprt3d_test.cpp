@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/mother.h"
 #include "platform/gfx_math.h"
@@ -82,6 +83,47 @@ TEST_F(Sprt3DTest, FoggedBillboardsFollowTheLinearRule) {
         SprtInf* s = World(6, {0, 0, c.z});
         ASSERT_NE(s, nullptr);
         s->color = 0xFFFFFFFFu;
+        EXPECT_EQ(manager->DrawSprtBillboardFog(s), c.result);
+        if (c.result == 0) {
+            for (int i = 0; i < 4; ++i) EXPECT_EQ(manager->quadTemplate[i].color, c.color) << i;
+        }
+        s->deleteMark = 1;
+    }
+}
+
+// Fog distances and colours come from stage and script data unchecked. A fog
+// whose end lies just below its start (or at -0 against 0) puts t far below
+// 0: the rule's colours run away from the fog's and its alpha grows, each
+// held to its byte; a component that is no number truncates to INT32_MIN as
+// every float conversion does.
+TEST_F(Sprt3DTest, FoggedBillboardsUnderExtremeFogsKeepTheirBytes) {
+    const float kNaN = std::numeric_limits<float>::quiet_NaN();
+    const float kBelow1000 = std::nextafter(1000.0f, 0.0f);
+    struct Case {
+        const char* what;
+        float nearZ, farZ;
+        float fog[3];  // blue, green, red
+        float z;       // distance 600 + z from the eye
+        int result;
+        uint32_t color;
+    };
+    // The sprite: blue 255, green 128, red 255, alpha 255.
+    const Case cases[] = {
+        {"end a step below start", 1000.0f, kBelow1000, {0, 255, 0}, 2400.0f, 0, 0xFFFF00FFu},
+        {"end -0 against start 0", 0.0f, -0.0f, {0, 255, 255}, 0.0f, 0, 0xFFFF00FFu},
+        {"start at -inf", -std::numeric_limits<float>::infinity(), 1000.0f, {0, 0, 0}, 0.0f, -1, 0},
+        {"end not a number", 100.0f, kNaN, {0, 0, 0}, 0.0f, -1, 0},
+        {"colour not a number", 100.0f, 1100.0f, {kNaN, 128, 1e20f}, 0.0f, 0, 0xDF008000u},
+        {"ordinary fog", 100.0f, 1100.0f, {0, 0, 0}, 0.0f, 0, 0xDF804080u},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ViewInf& v = g_mother.views[MotherInf::kStageCameraView];
+        const float components[4] = {c.fog[0], c.fog[1], c.fog[2], 255.0f};
+        v.fog.Set(c.nearZ, c.farZ, components);
+        SprtInf* s = World(6, {0, 0, c.z});
+        ASSERT_NE(s, nullptr);
+        s->color = 0xFFFF80FFu;
         EXPECT_EQ(manager->DrawSprtBillboardFog(s), c.result);
         if (c.result == 0) {
             for (int i = 0; i < 4; ++i) EXPECT_EQ(manager->quadTemplate[i].color, c.color) << i;
