@@ -128,8 +128,11 @@ class CSoundManager {
     void QueueCommand(int command, int value, const char* name);
     // Once per frame on the main thread: works on the command at the head of
     // the queue and starts the frame's effects. Answers the command still at
-    // the head (0 when the queue is empty).
+    // the head (0 when the queue is empty, and always 0 without a device).
     int ProcessQueue();
+    // Whether a thread that needs the music ready may go on: the queue is
+    // worked off, or there is no device to work it off (the game runs silent).
+    bool QueueSettled() const { return !HasDevice() || QueuedCommands() == 0; }
     // Once per frame: the music's fade-out step.
     void FadeStep();
 

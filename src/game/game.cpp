@@ -168,6 +168,10 @@ bool GameInf::SubThreadStopped() const {
     return ThreadInf::StopRequestedHere();
 }
 
+bool GameInf::SetUpGivenUp() const {
+    return g_mother.QuitRequest() != 0 || SubThreadStopped();
+}
+
 void GameInf::AddFuncs() {
     if (g_funcCtrl == nullptr || calcEntry != nullptr) return;
     AttachCalc(funcAddCalcDisabled(kCalcPriority, &FuncThunk<&GameInf::Calc>::Call, this));
@@ -205,7 +209,7 @@ int GameInf::Init() {
     gameFlags |= kLoading;
 
     while (CopyRequestPending()) {
-        if (g_mother.QuitRequest() != 0 || SubThreadStopped()) return Fail(kSceneQuit);
+        if (SetUpGivenUp()) return Fail(kSceneQuit);
         SleepMs(1);
     }
     const bool freshStart = g_mother.GetGameStartArg() == 1;
@@ -295,11 +299,11 @@ int GameInf::Init() {
     stageClock_.Set(0);
 
     while (calls.soundQueueEmpty && !calls.soundQueueEmpty()) {
-        if (SubThreadStopped()) return Fail(kSceneQuit);
+        if (SetUpGivenUp()) return Fail(kSceneQuit);
         SleepMs(16);
     }
     while (calls.effectReady && !calls.effectReady()) {
-        if (SubThreadStopped()) return Fail(kSceneQuit);
+        if (SetUpGivenUp()) return Fail(kSceneQuit);
         SleepMs(1);
     }
     Call(calls.setupOptions, -1);
