@@ -1,5 +1,7 @@
 #include "core/mother.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -298,9 +300,15 @@ int MotherInf::Shutdown() {
 // ---------------------------------------------------------------------------
 // Music
 
+// The time comes from dialogue files and the speed from enemy scripts: a
+// time that is no number fades nothing, and the rest is held to the longest
+// fade (a negative one stops the music at once).
 int MotherInf::BgmFadeOut(float seconds) {
-    if (gameSpeed > 0.0f && gameSpeed <= 1.0f) seconds /= gameSpeed;
-    g_soundManager.QueueCommand(CSoundManager::kCmdFadeOut, static_cast<int>(seconds), "");
+    if (!std::isfinite(seconds)) return 0;
+    const float speed = gameSpeed;
+    if (speed > 0.0f && speed <= 1.0f) seconds /= speed;
+    const float held = std::clamp(seconds, 0.0f, static_cast<float>(CSoundManager::kMaxFadeSeconds));
+    g_soundManager.QueueCommand(CSoundManager::kCmdFadeOut, static_cast<int>(held), "");
     return 0;
 }
 
