@@ -191,6 +191,23 @@ void MotherInf::TearDownTasks() {
 }
 
 // ---------------------------------------------------------------------------
+// Cached screen sprites
+
+// The game's set-up calls this from the sub thread: the sprite lists' lock.
+void MotherInf::ReleaseCachedSprites(int mode) {
+    if (cachedSpriteState != 1) return;
+    {
+        auto guard = LockSlotGuard(kLockSprite);
+        for (uint32_t& handle : cachedSprites) {
+            SprtID sprite(handle);
+            if (g_sprtCtrl != nullptr) sprite.Delete();
+            handle = 0;
+        }
+    }
+    cachedSpriteState = mode == 1 ? 0 : 2;
+}
+
+// ---------------------------------------------------------------------------
 // Sub thread
 
 void MotherInf::StartSubThread(std::function<void()> job) {

@@ -191,6 +191,7 @@ void GameInf::EnableFromSubThread() {
 int GameInf::Fail(int scene) {
     failScene_ = scene;
     gameFlags |= kSetupFailed;
+    g_mother.ReleaseCachedSprites2();
     // The failed task's teardown deletes every module, kept ones included.
     g_gameState.SetMode(GameStateInf::kModeRestart | GameStateInf::kModeSeamless, 0);
     // Also when the set-up failed before its entries were added: the next
@@ -308,7 +309,7 @@ int GameInf::Init() {
     }
     Call(calls.setupOptions, -1);
 
-    // The supervisor keeps no cached screen sprites to release here.
+    g_mother.ReleaseCachedSprites1();
     gameFlags &= ~kLoading;
     g_gameState.SetMode(kSeenBySetUp, 0);
     Call(calls.clearScreenHold);
