@@ -129,6 +129,7 @@ bool BossMusicQueued() {
 TEST_F(GameStartTest, WithoutASoundDeviceTheGameStartsAndPlaysSilentlyAndQuitsOnTheCloseBox) {
     audio.failOpen = true;
     ASSERT_TRUE(RunToTitle()) << g_log.Text();
+    EXPECT_EQ(g_app.profileIndex, 0) << "the title's pacing, not the loading screen's";
     EXPECT_TRUE(LogHas("sound : no device, running without sound"));
     EXPECT_FALSE(g_soundManager.HasDevice());
 
