@@ -20,7 +20,7 @@ cmake --build "$build" --target qelo_tests
 # loader threads of the demo stage and player tests, and the shared locks,
 # generators and buffers.
 tests=(
-    'ThreadTest\.' 'GameTest\.' 'LoadingTest\.' 'SceneSwitchTest\.' 'FrameLoopTest\.'
+    'ThreadTest\.' 'GameTest\.' 'GameStartTest\.' 'LoadingTest\.' 'SceneSwitchTest\.' 'FrameLoopTest\.'
     'AppMainTest\.' 'Files/BootErrorsTest\.' 'AnmLoadTest\.' 'EclResourceTest\.'
     'AsciiJpTest\.' 'GrpFontTest\.' 'MusicTest\.' 'SdlAudio\.' 'SnapshotTest\.'
     'DemoPlayGameTest\.' 'DemoStageTest\.' 'ScriptTest\.ScriptRunOnAnotherThread'

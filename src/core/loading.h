@@ -68,7 +68,8 @@ class LoadingInf : public TaskInf {
 
     int LogoState() const { return logoState_.load(std::memory_order_acquire); }
     int TextState() const { return textState_.load(std::memory_order_acquire); }
-    int DrawnFrames() const { return frames_; }
+    // Read by the title's loader thread while the logo is still shown.
+    int DrawnFrames() const { return frames_.load(std::memory_order_relaxed); }
     bool ThreadRunning() const { return thread_.IsRunning(); }
     SprtID Logo() const { return logo_; }
 
@@ -89,7 +90,7 @@ class LoadingInf : public TaskInf {
     std::atomic<int> textState_{kNotReady};
     std::atomic<bool> stop_{false};
     std::atomic<bool> failed_{false};  // the finishing step asks for the quit scene
-    int frames_ = 0;
+    std::atomic<int> frames_{0};
 };
 
 extern LoadingInf* g_loading;

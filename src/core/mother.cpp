@@ -1,5 +1,7 @@
 #include "core/mother.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -189,6 +191,23 @@ void MotherInf::TearDownTasks() {
 }
 
 // ---------------------------------------------------------------------------
+// Cached screen sprites
+
+// The game's set-up calls this from the sub thread: the sprite lists' lock.
+void MotherInf::ReleaseCachedSprites(int mode) {
+    if (cachedSpriteState != 1) return;
+    {
+        auto guard = LockSlotGuard(kLockSprite);
+        for (uint32_t& handle : cachedSprites) {
+            SprtID sprite(handle);
+            if (g_sprtCtrl != nullptr) sprite.Delete();
+            handle = 0;
+        }
+    }
+    cachedSpriteState = mode == 1 ? 0 : 2;
+}
+
+// ---------------------------------------------------------------------------
 // Sub thread
 
 void MotherInf::StartSubThread(std::function<void()> job) {
@@ -298,9 +317,15 @@ int MotherInf::Shutdown() {
 // ---------------------------------------------------------------------------
 // Music
 
+// The time comes from dialogue files and the speed from enemy scripts: a
+// time that is no number fades nothing, and the rest is held to the longest
+// fade (a negative one stops the music at once).
 int MotherInf::BgmFadeOut(float seconds) {
-    if (gameSpeed > 0.0f && gameSpeed <= 1.0f) seconds /= gameSpeed;
-    g_soundManager.QueueCommand(CSoundManager::kCmdFadeOut, static_cast<int>(seconds), "");
+    if (!std::isfinite(seconds)) return 0;
+    const float speed = gameSpeed;
+    if (speed > 0.0f && speed <= 1.0f) seconds /= speed;
+    const float held = std::clamp(seconds, 0.0f, static_cast<float>(CSoundManager::kMaxFadeSeconds));
+    g_soundManager.QueueCommand(CSoundManager::kCmdFadeOut, static_cast<int>(held), "");
     return 0;
 }
 

@@ -158,6 +158,15 @@ class MotherInf {
     static constexpr int kScreenSprites = 5;
     SprtInf* screenSprites[kScreenSprites] = {};
     bool screenScriptsChosen = false;
+    // Screen sprites the supervisor may hold over a game's set-up (state 1,
+    // in use; the values are sprite handles). The set-up's end lets them go:
+    // state 0 after a set-up that succeeded, 2 after one that failed. Nothing
+    // in this program holds any yet.
+    static constexpr int kCachedSprites = 3;
+    uint32_t cachedSprites[kCachedSprites] = {};
+    int cachedSpriteState = 0;
+    void ReleaseCachedSprites1() { ReleaseCachedSprites(1); }
+    void ReleaseCachedSprites2() { ReleaseCachedSprites(2); }
     // Installed by the game task: they replace composition passes 15 and 26.
     using GameDrawHook = void (*)(MotherInf*);
     GameDrawHook gameDrawHook1 = nullptr;
@@ -252,6 +261,9 @@ class MotherInf {
     SprtID SetupLineStripSprite(SprtID* handle, int count, int script);
 
   private:
+    // Deletes the cached sprites while they are in use and forgets them;
+    // mode 1 leaves state 0, mode 2 state 2.
+    void ReleaseCachedSprites(int mode);
     int Init();
     int Calc();
     int ChangeScene();

@@ -606,7 +606,8 @@ CSoundManager::Step CSoundManager::RunHead(QueueEntry& e) {
             DebugTrace("Sound : Fade Out Stage %d\r\n", e.value);
             if (stream_) {
                 auto music = LockSlotGuard(kLockMusic);
-                stream_->StartFadeOut(e.value * 60);
+                const int64_t seconds = std::clamp(e.value, 0, kMaxFadeSeconds);
+                stream_->StartFadeOut(static_cast<int>(seconds * 60));
             }
             return Step::Remove;
         case kCmdPause:

@@ -74,13 +74,16 @@ class CSoundManager {
     static constexpr int kQueueSize = 32;  // the last entry always stays empty
     static constexpr int kNameSize = 256;
     static constexpr int kTrackSlots = 16;
+    // The longest fade-out, in seconds: however long a script asks for, or
+    // however slow the game runs, a fade is held to ten minutes.
+    static constexpr int kMaxFadeSeconds = 600;
     enum Command : int {
         kCmdNone = 0,
         kCmdPreload = 1,     // value: track slot; name: track file name
         kCmdPlay = 2,        // value: track slot, or -1 for the named track
         kCmdStop = 3,        // stop the music
         kCmdStopAndEnd = 4,  // stop, end the stream thread and delete the stream
-        kCmdFadeOut = 5,     // value: whole seconds
+        kCmdFadeOut = 5,     // value: whole seconds, 0..kMaxFadeSeconds
         kCmdPause = 6,
         kCmdResume = 7,
         kCmdSetVolume = 8,
@@ -128,8 +131,11 @@ class CSoundManager {
     void QueueCommand(int command, int value, const char* name);
     // Once per frame on the main thread: works on the command at the head of
     // the queue and starts the frame's effects. Answers the command still at
-    // the head (0 when the queue is empty).
+    // the head (0 when the queue is empty, and always 0 without a device).
     int ProcessQueue();
+    // Whether a thread that needs the music ready may go on: the queue is
+    // worked off, or there is no device to work it off (the game runs silent).
+    bool QueueSettled() const { return !HasDevice() || QueuedCommands() == 0; }
     // Once per frame: the music's fade-out step.
     void FadeStep();
 

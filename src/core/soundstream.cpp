@@ -142,13 +142,14 @@ void CSound::SetVolume(int hundredthsDb) {
 
 void CSound::StartFadeOut(int frames) {
     fadeState_ = 1;
-    fadeLeft_ = fadeLength_ = frames;
+    fadeLeft_ = fadeLength_ = std::max(frames, 0);
 }
 
 int CSound::FadeOutStop() {
     if (fadeState_ != 1) return 0;
     if (--fadeLeft_ >= 1) {
-        SetVolume(fadeLeft_ * 5000 / fadeLength_ - 5000);
+        const int64_t share = static_cast<int64_t>(fadeLeft_) * 5000 / fadeLength_;
+        SetVolume(static_cast<int>(share) - 5000);
         return 0;
     }
     fadeState_ = 0;

@@ -168,6 +168,10 @@ bool GameInf::SubThreadStopped() const {
     return ThreadInf::StopRequestedHere();
 }
 
+bool GameInf::SetUpGivenUp() const {
+    return g_mother.QuitRequest() != 0 || SubThreadStopped();
+}
+
 void GameInf::AddFuncs() {
     if (g_funcCtrl == nullptr || calcEntry != nullptr) return;
     AttachCalc(funcAddCalcDisabled(kCalcPriority, &FuncThunk<&GameInf::Calc>::Call, this));
@@ -187,6 +191,7 @@ void GameInf::EnableFromSubThread() {
 int GameInf::Fail(int scene) {
     failScene_ = scene;
     gameFlags |= kSetupFailed;
+    g_mother.ReleaseCachedSprites2();
     // The failed task's teardown deletes every module, kept ones included.
     g_gameState.SetMode(GameStateInf::kModeRestart | GameStateInf::kModeSeamless, 0);
     // Also when the set-up failed before its entries were added: the next
@@ -205,7 +210,7 @@ int GameInf::Init() {
     gameFlags |= kLoading;
 
     while (CopyRequestPending()) {
-        if (g_mother.QuitRequest() != 0 || SubThreadStopped()) return Fail(kSceneQuit);
+        if (SetUpGivenUp()) return Fail(kSceneQuit);
         SleepMs(1);
     }
     const bool freshStart = g_mother.GetGameStartArg() == 1;
@@ -295,16 +300,16 @@ int GameInf::Init() {
     stageClock_.Set(0);
 
     while (calls.soundQueueEmpty && !calls.soundQueueEmpty()) {
-        if (SubThreadStopped()) return Fail(kSceneQuit);
+        if (SetUpGivenUp()) return Fail(kSceneQuit);
         SleepMs(16);
     }
     while (calls.effectReady && !calls.effectReady()) {
-        if (SubThreadStopped()) return Fail(kSceneQuit);
+        if (SetUpGivenUp()) return Fail(kSceneQuit);
         SleepMs(1);
     }
     Call(calls.setupOptions, -1);
 
-    // The supervisor keeps no cached screen sprites to release here.
+    g_mother.ReleaseCachedSprites1();
     gameFlags &= ~kLoading;
     g_gameState.SetMode(kSeenBySetUp, 0);
     Call(calls.clearScreenHold);

@@ -102,6 +102,9 @@ class GameInf : public TaskInf {
     int Fail(int scene);
     void EnableFromSubThread();
     bool SubThreadStopped() const;
+    // Every wait of the set-up ends on a quit request (the close box, a
+    // signal) as on a stop of its thread: the quit waits for the set-up.
+    bool SetUpGivenUp() const;
 
     Timer stageClock_{};
     Timer spareTimer_{};

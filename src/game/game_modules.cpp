@@ -117,7 +117,7 @@ GameModuleTable ProgramGameModules() {
     c.bgmPlay = [](int track, int heardIndex) { g_mother.BgmPlay(track, heardIndex); };
     c.forgetBgmName = [] { g_soundManager.ClearBgmName(); };
     c.stopSoundEffects = [] { g_soundManager.StopAllChannels(); };
-    c.soundQueueEmpty = [] { return g_soundManager.QueuedCommands() == 0; };
+    c.soundQueueEmpty = [] { return g_soundManager.QueueSettled(); };
     c.interruptText = [](int n) {
         // The printer's one scripted sprite is its loading mark.
         if (g_ascii != nullptr) {

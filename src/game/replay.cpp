@@ -477,7 +477,6 @@ void ReplayInf::PlayStep() {
         const Frame f = loaded_.FrameAt(currentStage_, e.frameIndex);
         if (f.IsEnd()) {
             ClearGameWords(rec);
-            replayFlags_ |= kEndMenuOpen;
             currentStage_ = -1;
             Call(g_gameModules.calls.openEndMenu);
             return;

@@ -86,6 +86,10 @@ class ReplayInf : public TaskInf {
     int Draw();
 
     bool IsPlaying() const { return mode == kModePlay; }
+    // The pause task's end menu is open: playback feeds no input. The pause
+    // task sets it as the menu opens; a stage transition of playback clears it.
+    bool EndMenuOpen() const { return (replayFlags_ & kEndMenuOpen) != 0; }
+    void SetEndMenuOpen() { replayFlags_ |= kEndMenuOpen; }
     // The stage header of stage n, recorded or loaded; null when none.
     const rpyfmt::StageHeader* GetStageHeader(int n) const;
     const rpyfmt::DataHeader& GetDataHeader() const { return data_; }

@@ -184,9 +184,10 @@ void PauseInf::OpenPauseMenu() {
     ShowPlayOverlays(false);
 }
 
+// The replay task's flag says the end menu is up: a replay's end marker, the
+// ending's countdown and a practice's end may each ask for it.
 void PauseInf::OpenEndMenu() {
-    if (endMenuShown) return;
-    endMenuShown = true;
+    if (g_replay != nullptr && g_replay->EndMenuOpen()) return;
     g_gameState.AddPlayTime();
     OpenKind(kPauseKind, kOpenEnd);
     mode = kModeMenu;
@@ -197,7 +198,10 @@ void PauseInf::OpenEndMenu() {
     CaptureBackdrop();
     savedTimeScale = gameSpeed;
     gameSpeed = 1.0f;
+    savedProfile = g_app.profileIndex;
+    g_app.SetProfile(0);
     ShowPlayOverlays(false);
+    if (g_replay != nullptr) g_replay->SetEndMenuOpen();
 }
 
 void PauseInf::OpenPracticeEndMenu() {
@@ -688,6 +692,8 @@ void PauseInf::Fade() {
 void PauseInf::Close() {
     g_gameState.StartPlayClock();
     gameSpeed = savedTimeScale;
+    if (savedProfile >= 0) g_app.SetProfile(savedProfile);
+    savedProfile = -1;
     if (kind == kPauseKind) {
         SetPaused(false);
         ShowPlayOverlays(true);

@@ -155,7 +155,7 @@ class PauseInf : public TaskInf {
 
     int confirmFrom = kConfirm;
     bool confirmedYes = false;
-    bool endMenuShown = false;
+    int savedProfile = -1;  // the present-sleep profile the end menu replaced
     bool subScreenStarted = false;
 
     static inline PauseInf* instance_ = nullptr;

@@ -7,6 +7,7 @@
 #include "core/loading.h"
 #include "core/locktable.h"
 #include "core/log.h"
+#include "core/main.h"
 #include "core/memctrl.h"
 #include "core/mother.h"
 #include "core/pad.h"
@@ -85,6 +86,8 @@ TitleInf::~TitleInf() {
 int TitleInf::Init() {
     AttachCalc(funcAddCalcDisabled(kCalcPriority, &FuncThunk<&TitleInf::Calc>::Call, this));
     AttachDraw(funcAddDrawDisabled(kDrawPriority, &FuncThunk<&TitleInf::Draw>::Call, this));
+    // Not the loading screen's pacing.
+    g_app.SetProfile(0);
     loader_.Start([this] { LoaderMain(); });
     return 0;
 }

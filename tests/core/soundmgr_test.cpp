@@ -250,6 +250,8 @@ TEST_F(SoundTest, WithoutADeviceTheGameRunsSilent) {
     g_soundManager.SetSEPan(5, 10.0f);
     g_soundManager.QueueCommand(CSoundManager::kCmdStop, 0, "dummy");
     EXPECT_EQ(Frame(), 0);
+    // Nothing will work the command off: a thread waiting for the music goes on.
+    EXPECT_TRUE(g_soundManager.QueueSettled());
     EXPECT_EQ(g_soundManager.LoadStreamingBGM(0), -1);
 }
 

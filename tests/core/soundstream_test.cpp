@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <limits>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/mother.h"
 #include "core/soundmgr.h"
+#include "core/timer.h"
 #include "support/sound_fixture.h"
 
 namespace {
@@ -183,6 +187,71 @@ TEST_P(MusicModeTest, FadeOutOfTwoSecondsStopsInFrame120) {
     Frame();
     EXPECT_FALSE(buffer.IsPlaying());
     EXPECT_FALSE(Stream().IsPlaying());
+}
+
+// Fade times from dialogue files and game speeds from enemy scripts, at their
+// extremes: a time that is no number fades nothing; the others are held to
+// the longest fade, and a negative one stops the music at once.
+TEST_P(MusicModeTest, ExtremeFadesAreHeldToTheirRange) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr int kLongest = CSoundManager::kMaxFadeSeconds * 60;
+    struct Case {
+        const char* what;
+        float seconds;
+        float speed;
+        int frames;  // until the music stops; 0: no fade at all
+    };
+    const Case cases[] = {
+        {"a day", 86400.0f, 1.0f, kLongest},
+        {"the largest time", std::numeric_limits<float>::max(), 1.0f, kLongest},
+        {"a game slowed to almost nothing", 2.0f, 1e-30f, kLongest},
+        {"the smallest speed", 1.0f, std::numeric_limits<float>::denorm_min(), kLongest},
+        {"a negative time", -5.0f, 1.0f, 1},
+        {"the most negative time", std::numeric_limits<float>::lowest(), 0.5f, 1},
+        {"a speed that is no number", 2.0f, kNaN, 120},
+        {"a speed above 1", 2.0f, 50.0f, 120},
+        {"a time that is no number", kNaN, 1.0f, 0},
+        {"an endless time", kInf, 1.0f, 0},
+        {"an endless time the other way", -kInf, 1.0f, 0},
+    };
+    StartMusic({CounterTrack("qelo_01.wav", kRate * 5, 0, kRate * 5)}, GetParam());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Play(0, "qelo_01");
+        ASSERT_TRUE(Stream().IsPlaying());
+        gameSpeed = c.speed;
+        g_mother.BgmFadeOut(c.seconds);
+        gameSpeed = 1.0f;
+        if (c.frames == 0) {
+            EXPECT_EQ(g_soundManager.QueuedCommands(), 0) << "refused";
+            Frame();
+            EXPECT_FALSE(Stream().IsFading());
+            EXPECT_TRUE(Stream().IsPlaying());
+            continue;
+        }
+        int frames = 0;
+        while (Stream().IsPlaying() && frames <= kLongest) {
+            Frame();
+            ++frames;
+            const int volume = Stream().Buffer()->Volume();
+            ASSERT_GE(volume, plat::kVolumeSilent);
+            ASSERT_LE(volume, plat::kVolumeFull);
+        }
+        EXPECT_EQ(frames, c.frames);
+    }
+    // Commands queued with any value at all.
+    for (const auto& [value, frames] : {std::pair{INT_MAX, kLongest}, std::pair{INT_MIN, 1}}) {
+        SCOPED_TRACE(value);
+        Play(0, "qelo_01");
+        g_soundManager.QueueCommand(CSoundManager::kCmdFadeOut, value, "");
+        int n = 0;
+        while (Stream().IsPlaying() && n <= kLongest) {
+            Frame();
+            ++n;
+        }
+        EXPECT_EQ(n, frames);
+    }
 }
 
 TEST_P(MusicModeTest, PauseAndResumeKeepThePlayTimeAndTheSound) {

@@ -479,6 +479,51 @@ TEST_F(GameTest, FailedSetUpEndsTheProgramOnTheFirstFrame) {
     }
 }
 
+// The supervisor's cached screen sprites go at the end of the set-up while
+// they are in use, and its state says how the set-up ended; the cache not in
+// use is left as it is.
+TEST_F(GameTest, TheSetUpsEndReleasesTheSupervisorsCachedSprites) {
+    SprtGroupInf* group = LoadAnm(3, "cached.anm", PictureFile({ShowScript()}));
+    ASSERT_NE(group, nullptr);
+    struct Case {
+        const char* what;
+        int stateBefore;
+        const char* failing;
+        bool released;
+        int stateAfter;
+    };
+    const Case cases[] = {
+        {"a set-up that succeeds", 1, "", true, 0},
+        {"a set-up that fails", 1, "bullets.create", true, 2},
+        {"nothing held", 0, "", false, 0},
+        {"let go after a failure", 2, "", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_mother.SetQuitRequest(0);
+        rec.failing = {c.failing};
+        SprtID sprites[MotherInf::kCachedSprites];
+        for (int i = 0; i < MotherInf::kCachedSprites; ++i) {
+            ASSERT_NE(Create(group, 0, &sprites[i]), nullptr);
+            g_mother.cachedSprites[i] = sprites[i].id;
+        }
+        g_mother.cachedSpriteState = c.stateBefore;
+        EnterGame();
+        EXPECT_EQ(g_gameTask->IsSetupFailed(), *c.failing != 0);
+        EXPECT_EQ(g_mother.cachedSpriteState, c.stateAfter);
+        for (int i = 0; i < MotherInf::kCachedSprites; ++i) {
+            SprtInf* sprite = sprites[i].GetSprt();
+            ASSERT_NE(sprite, nullptr);
+            EXPECT_EQ(sprite->deleteMark != 0, c.released) << i;
+            EXPECT_EQ(g_mother.cachedSprites[i], c.released ? 0u : sprites[i].id) << i;
+            sprites[i].Delete();
+        }
+        GameInf::Delete(g_gameTask);
+        rec.Take();
+    }
+    g_mother.cachedSpriteState = 0;
+}
+
 TEST_F(GameTest, ChoiceWithoutDialogueGoesBackToTheTitle) {
     struct Case {
         int chara, mainStone;

@@ -155,6 +155,8 @@ TEST_F(PauseTest, ThePauseKeyResumesThePauseMenuButNotTheEndMenu) {
     Idle(5);
     EXPECT_EQ(game->GetStageClock(), clock + 5) << "play goes on";
 
+    // A game always has its replay task, which keeps the end menu's flag.
+    ASSERT_NE(ReplayInf::Create(ReplayInf::kModeRecord), nullptr);
     g_gameModules.calls.openEndMenu();
     Idle(12);
     ASSERT_EQ(pause->subState, PauseInf::kMenu);
@@ -169,6 +171,47 @@ TEST_F(PauseTest, ThePauseKeyResumesThePauseMenuButNotTheEndMenu) {
     // A second request while it is up changes nothing.
     g_gameModules.calls.openEndMenu();
     EXPECT_EQ(pause->subState, PauseInf::kMenu);
+    ReplayInf::Delete();
+}
+
+// A replay played back to its end marker opens the end menu through the
+// game's calls. The replay task's flag, which the menu sets, keeps every
+// later request (the ending's countdown) out; the menu runs at present-sleep
+// profile 0 and gives play's profile back as it closes.
+TEST_F(PauseTest, AReplaysEndOpensTheEndMenuOnceAndItsPacingUntilItCloses) {
+    IntoPlay();
+    ASSERT_EQ(g_app.profileIndex, 2) << "play's pacing from the stage's fifth frame";
+    ASSERT_NE(ReplayInf::Create(ReplayInf::kModeRecord), nullptr);
+    g_replay->Enable();
+    Idle(40);
+    ASSERT_EQ(g_replay->Save("end.rpy", true), 0);
+    ReplayInf::Delete();
+    ASSERT_NE(ReplayInf::Create(ReplayInf::kModePlay, "end.rpy"), nullptr);
+    g_replay->Enable();
+
+    int frames = 0;
+    while (!pause->IsOpen() && frames < 100) {
+        Idle(1);
+        ++frames;
+    }
+    ASSERT_TRUE(pause->IsOpen()) << "the end marker opened nothing";
+    EXPECT_EQ(frames, 41) << "the frame after the last recorded one";
+    EXPECT_EQ(pause->subState, PauseInf::kOpenEnd);
+    EXPECT_TRUE(g_replay->EndMenuOpen());
+    EXPECT_EQ(g_app.profileIndex, 0);
+    Idle(12);
+    ASSERT_EQ(pause->subState, PauseInf::kMenu);
+    g_gameModules.calls.openEndMenu();
+    EXPECT_EQ(pause->subState, PauseInf::kMenu) << "opened again";
+
+    // Back to the title, the only way out.
+    ASSERT_EQ(pause->cursor.GetCurrent(), PauseInf::kToTitle);
+    Press(kButtonsConfirm);
+    Idle(14);
+    EXPECT_FALSE(pause->IsOpen());
+    EXPECT_EQ(g_mother.GetNextScene(), kSceneTitle);
+    EXPECT_EQ(g_app.profileIndex, 2);
+    ReplayInf::Delete();
 }
 
 TEST_F(PauseTest, ReturningToTheTitleFromPlayAsksForConfirmation) {

@@ -72,8 +72,6 @@ bool DemoRun::Open(const std::string& archivePath, const std::string& dataFolder
         if (input_ == nullptr) return Fail("no input task");
     }
     g_gameModules = ProgramGameModules();
-    // No sound thread runs here to take the music commands off the queue.
-    g_gameModules.calls.soundQueueEmpty = [] { return true; };
     g_gameModules.rows[kGmPause] = GameModuleRow{};
     g_mother.modules = ProgramSceneModules();
     g_mother.modules.createLoading = {};  // games are entered directly
