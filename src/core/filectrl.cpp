@@ -61,10 +61,14 @@ uint8_t* LoadFromArchive(const char* name, int* sizeOut) {
     return buffer;
 }
 
-uint8_t* LoadFromDisk(const char* name, int* sizeOut) {
+uint8_t* LoadFromDisk(const char* name, int* sizeOut, FileFault& fault) {
     if (sizeOut) *sizeOut = 0;
     int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        fault = errno == ENOENT ? FileFault::Missing : FileFault::Unreadable;
+        return nullptr;
+    }
+    fault = FileFault::Unreadable;
     struct stat st {};
     uint8_t* buffer = nullptr;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= INT32_MAX) {
@@ -75,8 +79,9 @@ uint8_t* LoadFromDisk(const char* name, int* sizeOut) {
             // A short read is a failure: the caller would take a partial file for a whole one.
             MemCtrlInf::Free(buffer);
             buffer = nullptr;
-        } else if (buffer && sizeOut) {
-            *sizeOut = static_cast<int>(size);
+        } else if (buffer) {
+            if (sizeOut) *sizeOut = static_cast<int>(size);
+            fault = FileFault::None;
         }
     }
     ::close(fd);
@@ -85,9 +90,13 @@ uint8_t* LoadFromDisk(const char* name, int* sizeOut) {
 
 }  // namespace
 
-uint8_t* fileLoad(const char* name, int* sizeOut, bool fromDisk) {
+uint8_t* fileLoad(const char* name, int* sizeOut, bool fromDisk, FileFault* fault) {
     auto guard = LockSlotGuard(kLockFile);
-    return fromDisk ? LoadFromDisk(name, sizeOut) : LoadFromArchive(name, sizeOut);
+    FileFault why = FileFault::None;
+    uint8_t* data = fromDisk ? LoadFromDisk(name, sizeOut, why) : LoadFromArchive(name, sizeOut);
+    if (data == nullptr && !fromDisk) why = FileFault::Missing;
+    if (fault != nullptr) *fault = why;
+    return data;
 }
 
 int fileSave(const char* name, const void* data, int length) {
