@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/scramble.h"
 
@@ -23,6 +25,11 @@ uint8_t* fileLoad(const char* name, int* sizeOut, bool fromDisk, FileFault* faul
 // a failed write never leaves a half-written file. 0 written, -1 the file
 // could not be created, -2 fewer bytes were written than asked.
 int fileSave(const char* name, const void* data, int length);
+
+// Removes from `folder` the temporary files fileSave leaves behind when the
+// process is killed in a save ("<name>.tmp<pid>"): only those whose name
+// `ours` accepts and whose process no longer runs. Answers how many went.
+int fileRemoveStaleTemps(const std::string& folder, bool (*ours)(std::string_view name));
 
 // Whether a file or folder of that name exists.
 bool fileExists(const char* name);
