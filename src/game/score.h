@@ -1,9 +1,10 @@
 // The score file: the player's permanent record (rankings, card history,
 // counts, unlocks, equipment, settings) in a fixed-layout image, read at
 // start-up from the main file merged over its backup and written back to
-// both (but never over a file that was there and could not be read). Disk work runs on the object's
-// own worker thread under lock slot 20; everything that writes the image takes that lock too, so a
-// save never sums a chunk while it changes.
+// both, but never over a file that was there and could not be read. Disk
+// work runs on the object's own worker thread under lock slot 20; everything
+// that writes the image takes that lock too, so a save never sums a chunk
+// while it changes.
 #pragma once
 
 #include <cstdint>
