@@ -1,6 +1,8 @@
 #include "core/filectrl.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +49,30 @@ const char* BaseName(const char* name) {
     return base;
 }
 
+constexpr std::string_view kTempMark = ".tmp";
+
+std::string TempName(const char* name) {
+    return std::string(name) + std::string(kTempMark) + std::to_string(::getpid());
+}
+
+// The process id of a temporary name as fileSave writes it (digits, no
+// leading zero), else -1.
+long TempOwner(std::string_view suffix) {
+    if (suffix.empty() || suffix.size() > 9 || suffix[0] == '0') return -1;
+    long pid = 0;
+    for (char c : suffix) {
+        if (c < '0' || c > '9') return -1;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid;
+}
+
+// Another process of that id may still be writing the file.
+bool ProcessRuns(long pid) {
+    if (pid == ::getpid()) return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
 uint8_t* LoadFromArchive(const char* name, int* sizeOut) {
     const char* key = BaseName(name);
     int size = g_arcMngr.GetSize(key);
@@ -61,10 +87,14 @@ uint8_t* LoadFromArchive(const char* name, int* sizeOut) {
     return buffer;
 }
 
-uint8_t* LoadFromDisk(const char* name, int* sizeOut) {
+uint8_t* LoadFromDisk(const char* name, int* sizeOut, FileFault& fault) {
     if (sizeOut) *sizeOut = 0;
     int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+        fault = errno == ENOENT ? FileFault::Missing : FileFault::Unreadable;
+        return nullptr;
+    }
+    fault = FileFault::Unreadable;
     struct stat st {};
     uint8_t* buffer = nullptr;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= INT32_MAX) {
@@ -75,8 +105,9 @@ uint8_t* LoadFromDisk(const char* name, int* sizeOut) {
             // A short read is a failure: the caller would take a partial file for a whole one.
             MemCtrlInf::Free(buffer);
             buffer = nullptr;
-        } else if (buffer && sizeOut) {
-            *sizeOut = static_cast<int>(size);
+        } else if (buffer) {
+            if (sizeOut) *sizeOut = static_cast<int>(size);
+            fault = FileFault::None;
         }
     }
     ::close(fd);
@@ -85,16 +116,20 @@ uint8_t* LoadFromDisk(const char* name, int* sizeOut) {
 
 }  // namespace
 
-uint8_t* fileLoad(const char* name, int* sizeOut, bool fromDisk) {
+uint8_t* fileLoad(const char* name, int* sizeOut, bool fromDisk, FileFault* fault) {
     auto guard = LockSlotGuard(kLockFile);
-    return fromDisk ? LoadFromDisk(name, sizeOut) : LoadFromArchive(name, sizeOut);
+    FileFault why = FileFault::None;
+    uint8_t* data = fromDisk ? LoadFromDisk(name, sizeOut, why) : LoadFromArchive(name, sizeOut);
+    if (data == nullptr && !fromDisk) why = FileFault::Missing;
+    if (fault != nullptr) *fault = why;
+    return data;
 }
 
 int fileSave(const char* name, const void* data, int length) {
     auto guard = LockSlotGuard(kLockFile);
     if (length < 0) return -2;
     // Per process: two copies of the program never share a temporary file.
-    std::string temp = std::string(name) + ".tmp" + std::to_string(::getpid());
+    const std::string temp = TempName(name);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
     bool whole = WriteAll(fd, static_cast<const uint8_t*>(data), length) == length;
@@ -105,6 +140,26 @@ int fileSave(const char* name, const void* data, int length) {
         return whole ? -1 : -2;
     }
     return 0;
+}
+
+int fileRemoveStaleTemps(const std::string& folder, bool (*ours)(std::string_view name)) {
+    auto guard = LockSlotGuard(kLockFile);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view file = entry->d_name;
+        const size_t mark = file.rfind(kTempMark);
+        if (mark == std::string_view::npos || mark == 0) continue;
+        const long pid = TempOwner(file.substr(mark + kTempMark.size()));
+        if (pid <= 0 || !ours(file.substr(0, mark)) || ProcessRuns(pid)) continue;
+        const std::string path = folder + "/" + std::string(file);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 bool fileExists(const char* name) {

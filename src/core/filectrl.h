@@ -4,20 +4,32 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "core/scramble.h"
+
+// Why a load from the disk answered null: the file is not there, or it is
+// there and cannot be read whole (no permission, not a plain file, too large,
+// a read error, no memory for it).
+enum class FileFault { None, Missing, Unreadable };
 
 // Loads a whole file into a new MemCtrlInf::Malloc buffer (the caller frees it
 // with MemCtrlInf::Free). From the archive unless `fromDisk`: the archive key is
 // the name's part after the last '/' or '\\'. `sizeOut` (may be null) receives
 // the size, 0 for a missing entry. Null when missing, empty, unreadable, short
-// or out of memory.
-uint8_t* fileLoad(const char* name, int* sizeOut, bool fromDisk);
+// or out of memory; `fault` (may be null) tells a disk file's reason.
+uint8_t* fileLoad(const char* name, int* sizeOut, bool fromDisk, FileFault* fault = nullptr);
 
 // Writes a whole file: to a temporary name beside it, then renamed over it, so
 // a failed write never leaves a half-written file. 0 written, -1 the file
 // could not be created, -2 fewer bytes were written than asked.
 int fileSave(const char* name, const void* data, int length);
+
+// Removes from `folder` the temporary files fileSave leaves behind when the
+// process is killed in a save ("<name>.tmp<pid>"): only those whose name
+// `ours` accepts and whose process no longer runs. Answers how many went.
+int fileRemoveStaleTemps(const std::string& folder, bool (*ours)(std::string_view name));
 
 // Whether a file or folder of that name exists.
 bool fileExists(const char* name);

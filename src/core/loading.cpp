@@ -32,6 +32,18 @@ LoadingInf::Outcome Missing(const char* name) {
     return LoadingInf::Outcome::Failed;
 }
 
+// A file read but not built has had its failure logged by the main thread,
+// which quits on it: nothing more to say, whichever thread is first.
+bool BuildFailed(int slot) {
+    auto guard = LockSlotGuard(kLockAnm);
+    const SprtGroupInf* g = g_sprtCtrl != nullptr ? g_sprtCtrl->Group(slot) : nullptr;
+    return g != nullptr && g->failed;
+}
+
+LoadingInf::Outcome NotLoaded(int slot, const char* name) {
+    return BuildFailed(slot) ? LoadingInf::Outcome::Failed : Missing(name);
+}
+
 void SleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -96,7 +108,7 @@ void LoadingInf::ThreadMain() {
 LoadingInf::Outcome LoadingInf::LoadSteps() {
     SprtGroupInf* logo = preloadAnimWait(kLogoSlot, "sig.anm");
     if (Stopping()) return Outcome::Stopped;
-    if (logo == nullptr) return Missing("sig.anm");
+    if (logo == nullptr) return NotLoaded(kLogoSlot, "sig.anm");
     logoGroup_ = logo;
     logoState_.store(kReady, std::memory_order_release);
     EnableEntry(drawEntry);
@@ -106,7 +118,7 @@ LoadingInf::Outcome LoadingInf::LoadSteps() {
     // targets from (found by name).
     SprtGroupInf* text = preloadAnimWait(kTextSlot, "text.anm");
     if (Stopping()) return Outcome::Stopped;
-    if (text == nullptr) return Missing("text.anm");
+    if (text == nullptr) return NotLoaded(kTextSlot, "text.anm");
 
     AsciiInf* printer = AsciiInf::Create();
     if (Stopping()) return Outcome::Stopped;

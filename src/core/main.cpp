@@ -3,6 +3,7 @@
 #include <cfenv>
 #include <filesystem>
 
+#include "core/filectrl.h"
 #include "core/fps.h"
 #include "core/func.h"
 #include "core/locktable.h"
@@ -13,6 +14,7 @@
 #include "core/setdlg.h"
 #include "core/soundmgr.h"
 #include "enemy/card.h"
+#include "game/record_format.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "sprite/grpfont.h"
@@ -32,6 +34,24 @@ void SleepMs(int ms) {
 
 constexpr const char* kTitleJapanese = "碧瑠燐石郷　～ Quarnix Velum. ver 0.01a(Trial)";
 constexpr const char* kTitleOther = "QELO - Quarnix Velum. ver 0.01a";
+
+bool IsNamed(std::string_view name, std::string_view prefix, std::string_view suffix) {
+    return name.size() > prefix.size() + suffix.size() && name.starts_with(prefix) &&
+           name.ends_with(suffix);
+}
+
+// A save killed half-way leaves its temporary file; this copy holds the
+// single-instance lock, so only another process still alive could own one.
+void RemoveStaleTempFiles(const std::string& dataFolder) {
+    fileRemoveStaleTemps(dataFolder, [](std::string_view name) {
+        return name == MotherInf::kConfigFile || name == scorefmt::kMainFile ||
+               name == scorefmt::kBackupFile;
+    });
+    fileRemoveStaleTemps(plat::JoinPath(dataFolder, "replay"),
+                         [](std::string_view name) { return IsNamed(name, "qelo_", ".rpy"); });
+    fileRemoveStaleTemps(plat::JoinPath(dataFolder, "snapshot"),
+                         [](std::string_view name) { return IsNamed(name, "qelo_", ".png"); });
+}
 
 }  // namespace
 
@@ -292,8 +312,12 @@ bool AppInf::InitSystem() {
         }
         dataFolder = folder;
     }
-    return plat::MakeDir(plat::JoinPath(dataFolder, "replay")) &&
-           plat::MakeDir(plat::JoinPath(dataFolder, "snapshot"));
+    if (!plat::MakeDir(plat::JoinPath(dataFolder, "replay")) ||
+        !plat::MakeDir(plat::JoinPath(dataFolder, "snapshot"))) {
+        return false;
+    }
+    RemoveStaleTempFiles(dataFolder);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -138,15 +138,22 @@ int WriteFile(const Chunks& chunks, const char* name) {
     return 0;
 }
 
-// Reads a file of the data folder whole; empty when missing.
-std::vector<uint8_t> ReadFile(const char* name) {
+// Reads a file of the data folder whole; empty when missing or unreadable.
+// One that is there but cannot be read is held: this run never writes over
+// it, as it may hold a record the player would lose.
+std::vector<uint8_t> ReadFile(const char* name, bool& held) {
     int size = 0;
-    uint8_t* data = fileLoad(scorePath(name).c_str(), &size, true);
+    FileFault fault = FileFault::None;
+    uint8_t* data = fileLoad(scorePath(name).c_str(), &size, true, &fault);
     std::vector<uint8_t> out;
     if (data != nullptr) {
         out.assign(data, data + size);
         MemCtrlInf::Free(data);
     }
+    held = fault == FileFault::Unreadable;
+    if (held)
+        g_log.ErrorPrintf("error : スコアファイル %s が読み込めないので、上書きせずに残します\r\n",
+                          name);
     return out;
 }
 
@@ -328,11 +335,12 @@ int ScoreInf::StartSaveThread() {
 
 void ScoreInf::LoadNow() {
     auto lock = ScoreLock();
-    const std::vector<uint8_t> backupFile = ReadFile(kBackupFile);
+    const std::vector<uint8_t> backupFile = ReadFile(kBackupFile, backupHeld_);
     score::SetDefaults(backup_);
     score::Parse(backupFile.empty() ? nullptr : backupFile.data(),
                  static_cast<int>(backupFile.size()), backup_);
-    const std::vector<uint8_t> mainFile = ReadFile(kMainFile);
+    const std::vector<uint8_t> mainFile = ReadFile(kMainFile, mainHeld_);
+    if (mainHeld_) g_log.ErrorPrintf("error : 今回の記録はスコアファイルに保存されません\r\n");
     current_ = backup_;
     score::Parse(mainFile.empty() ? nullptr : mainFile.data(), static_cast<int>(mainFile.size()),
                  current_);
@@ -344,14 +352,20 @@ int ScoreInf::SaveNow() {
     // Copies taken under the lock are written without it, so the frame loop
     // never waits for the disk.
     auto copies = std::make_unique<Chunks[]>(2);
+    bool mainHeld = false;
+    bool backupHeld = false;
     {
         auto lock = ScoreLock();
         copies[0] = current_;
         copies[1] = backup_;
+        mainHeld = mainHeld_;
+        backupHeld = backupHeld_;
     }
-    const int backupResult = WriteFile(copies[1], kBackupFile);
-    const int mainResult = WriteFile(copies[0], kMainFile);
-    if (mainResult == 0) {
+    // A held file stays as it is; the backup then moves on only with a main
+    // file written.
+    const int backupResult = backupHeld ? 0 : WriteFile(copies[1], kBackupFile);
+    const int mainResult = mainHeld ? 0 : WriteFile(copies[0], kMainFile);
+    if (mainResult == 0 && !mainHeld) {
         auto lock = ScoreLock();
         backup_ = copies[0];
     }

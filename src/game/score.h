@@ -1,9 +1,10 @@
 // The score file: the player's permanent record (rankings, card history,
 // counts, unlocks, equipment, settings) in a fixed-layout image, read at
 // start-up from the main file merged over its backup and written back to
-// both. Disk work runs on the object's own worker thread under lock slot 20;
-// everything that writes the image takes that lock too, so a save never sums
-// a chunk while it changes.
+// both, but never over a file that was there and could not be read. Disk
+// work runs on the object's own worker thread under lock slot 20; everything
+// that writes the image takes that lock too, so a save never sums a chunk
+// while it changes.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +91,9 @@ class ScoreInf {
   private:
     scorefmt::Chunks current_{};
     scorefmt::Chunks backup_{};  // as last read or written
+    // Files found but not readable at the load: never written over.
+    bool mainHeld_ = false;
+    bool backupHeld_ = false;
     int unlockCount_ = 0;
     int unlocks_[scorefmt::kUnlockStack] = {};
     ThreadInf worker_;

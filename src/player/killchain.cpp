@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "core/locktable.h"
 #include "game/gamestate.h"
 #include "player/player.h"
 #include "sprite/ascii.h"
@@ -25,6 +26,9 @@ void KillChainInf::Init(int sideIndex) {
     sideRec = g_gameState.elem48At(sideIndex);
     gauge.Delete();
     if (SprtGroupInf* group = playerHooks().StoneMenuGroup()) {
+        // A game's set-up runs beside the frames that draw: the gauge is
+        // folded away before a frame can draw it.
+        auto guard = LockSlotGuard(kLockSprite);
         group->CreateSprt(&gauge, "stone", kGaugeScript, kOwnLayer);
         gauge.SetScale(0.0f, 0.0f);
     }

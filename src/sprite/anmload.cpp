@@ -54,6 +54,8 @@ const char kMsgNoSlot[] = "テクスチャ格納先が足りません\r\n";
 const char kMsgCorrupt[] = "アニメが読み込めません。データが失われてるか壊れています\r\n";
 const char kMsgVersion[] = "アニメのバージョンが違います\r\n";
 const char kMsgImageFile[] = "テクスチャ %s が読み込めません。データが失われてるか壊れています\r\n";
+const char kMsgTextureNotMade[] = "テクスチャ %s が作成できません。\n";
+const char kMsgPostload[] = "Error ::postload: %s\n";
 
 // Little-endian fields read in place (files are not aligned).
 uint32_t U32(const uint8_t* p) {
@@ -507,8 +509,10 @@ bool postloadAnimEntry(SprtGroupInf& g, int index, int firstSprite, int firstScr
         bytes = LoadTextureFromFile(t, entry);
     }
     if (bytes < 0) {
-        DebugTrace("テクスチャ %s が作成できません。\n", name);
-        DebugTrace("Error ::postload: %s\n", g.fileName.c_str());
+        // The failed tick ends the program: logged here, on the thread that
+        // quits, so the run fails with its reason whoever waits for the file.
+        g_log.ErrorPrintf(kMsgTextureNotMade, name);
+        g_log.ErrorPrintf(kMsgPostload, g.fileName.c_str());
         return false;
     }
     g.textureBytes += bytes;

@@ -3,19 +3,29 @@
 // status it should, and none of them crashes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/func.h"
 #include "core/loading.h"
 #include "core/log.h"
 #include "core/main.h"
 #include "core/mother.h"
+#include "game/gamestate.h"
+#include "menu/title.h"
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"
 #include "tools/lib/demo_data.h"
 
 namespace {
+
+// What is done to the damaged files.
+enum class Damage {
+    Cut,          // cut to `keep` bytes (0: dropped)
+    BreakPicture  // one byte of the first embedded picture broken: it no longer decodes
+};
 
 struct BootCase {
     const char* name;
@@ -24,16 +34,35 @@ struct BootCase {
     const char* line;   // expected in the run log
     bool title;         // the title is still reached
     bool error;         // the run counts as failed: log box, nonzero status
+    Damage damage = Damage::Cut;
+    bool game = false;  // the title asks for a game at once instead of closing
+    int runs = 1;       // a failure met by two threads at once runs again and again
 };
+
+// The chunk type of the first PNG's header, so the decoder refuses it.
+void BreakFirstPicture(std::vector<uint8_t>& file) {
+    static const uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto at =
+        std::search(file.begin(), file.end(), std::begin(kSignature), std::end(kSignature));
+    ASSERT_LT(at + 16, file.end());
+    ASSERT_EQ(at[12], 'I');  // "IHDR"
+    at[12] = 'X';
+}
 
 class BootErrorsTest : public NullPlatformTest, public ::testing::WithParamInterface<BootCase> {
   protected:
     void SetUp() override {
         NullPlatformTest::SetUp();
+        FreshProcess();
+    }
+    // No quit request or error left from an earlier run, and the instance
+    // lock free again.
+    void FreshProcess() {
         g_lockTable.Disable();  // the program enables it itself
-        // A fresh process: no quit request left from an earlier run.
         g_mother.flags = 0x880;
         g_app = AppInf();
+        g_log = LogInf();
+        host = plat::NullHost();
     }
     void TearDown() override {
         LoadingInf::musicArchiveName = "uqbgm_tr.dat";
@@ -58,6 +87,10 @@ TEST_P(BootErrorsTest, GivesItsMessageAndStatus) {
     if (c.files != nullptr) {
         std::erase_if(files, [&](ArcSource& f) {
             if (!f.name.starts_with(c.files)) return false;
+            if (c.damage == Damage::BreakPicture) {
+                BreakFirstPicture(f.data);
+                return false;
+            }
             f.data.resize(c.keep);
             return c.keep == 0;
         });
@@ -69,26 +102,46 @@ TEST_P(BootErrorsTest, GivesItsMessageAndStatus) {
     g_mother.archiveName = archivePath.c_str();
     LoadingInf::musicArchiveName = (data / kDemoMusicArchive).string();
 
-    // The program's own modules; the title stands for itself by a close.
+    // The program's own modules; the title stands for itself by a close, or
+    // by the game it starts.
     SceneModules modules = ProgramSceneModules();
-    g_loadingModules = ProgramLoadingModules();
     static bool titleReached;
-    titleReached = false;
+    static bool startGame;
+    startGame = c.game;
     modules.createTitle = [](int) {
         titleReached = true;
-        g_mother.SetQuitRequest(1);
+        if (!startGame) {
+            g_mother.SetQuitRequest(1);
+            return;
+        }
+        // The next frame asks for stage 1, as the title's launch does.
+        funcAddCalcEnabled(
+            TitleInf::kCalcPriority,
+            [](void*) {
+                g_gameState.SetStage(1);
+                g_mother.SetNextSceneRaw(kSceneGame);
+                return static_cast<int>(kFuncRemove);
+            },
+            nullptr);
     };
-    const int status = appMain(modules);
+    for (int run = 0; run < c.runs; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        if (run > 0) FreshProcess();
+        g_loadingModules = ProgramLoadingModules();
+        titleReached = false;
+        const int status = appMain(modules);
 
-    EXPECT_EQ(titleReached, c.title) << g_log.Text();
-    EXPECT_EQ(status != 0, c.error);
-    const std::string log = g_log.Text();
-    EXPECT_NE(log.find(c.line), std::string::npos) << log;
-    if (c.error) {
-        ASSERT_EQ(host.Boxes().size(), 1u);
-        EXPECT_NE(host.Boxes()[0].text.find(c.line), std::string::npos);
-    } else {
-        EXPECT_TRUE(host.Boxes().empty());
+        EXPECT_EQ(titleReached, c.title) << g_log.Text();
+        EXPECT_EQ(status != 0, c.error);
+        const std::string log = g_log.Text();
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        if (c.error) {
+            ASSERT_EQ(host.Boxes().size(), 1u);
+            EXPECT_NE(host.Boxes()[0].text.find(c.line), std::string::npos);
+        } else {
+            EXPECT_TRUE(host.Boxes().empty());
+        }
+        if (HasFailure()) break;
     }
 }
 
@@ -110,5 +163,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A missing wave silences its effects only; the program runs on and
         // shows the log at exit.
         BootCase{"WaveMissing", "se_ok00.wav", 0,
-                 "error : Sound ファイルが読み込めない データを確認 se_ok00.wav", true, true}),
+                 "error : Sound ファイルが読み込めない データを確認 se_ok00.wav", true, true},
+        // The logo's picture fails on the main thread while the loading
+        // thread waits for it; the game's enemy pictures while the game's
+        // set-up waits on the sub thread.
+        BootCase{"LogoPictureBroken", "sig.anm", 0, "Error ::postload: sig.anm", false, true,
+                 Damage::BreakPicture, false, 40},
+        BootCase{"EnemyPictureBroken", "enemy.anm", 0, "Error ::postload: enemy.anm", true, true,
+                 Damage::BreakPicture, true, 4}),
     PrintName);

@@ -1,6 +1,8 @@
 #include "core/main.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -361,6 +363,61 @@ TEST_F(AppMainTest, UnwritableDataFolderStopsStartUp) {
     EXPECT_EQ(video.windowsCreated, 0);
     ASSERT_EQ(host.Boxes().size(), 1u);
     EXPECT_NE(host.Boxes()[0].text.find("セーブデータが保存できません"), std::string::npos);
+}
+
+// Saves killed half-way leave "<name>.tmp<pid>" files; a start removes those
+// of the program's own files whose process is gone, and nothing else.
+TEST_F(AppMainTest, StartRemovesOnlyItsOwnStaleTemporaryFiles) {
+    // A process that has ended, and one still running (as another copy in
+    // the middle of a save would be).
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t running = fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        close(pipeFds[1]);
+        char byte;
+        _exit(read(pipeFds[0], &byte, 1) < 0 ? 1 : 0);
+    }
+    close(pipeFds[0]);
+
+    const std::string dead = std::to_string(gone);
+    const std::string live = std::to_string(running);
+    const struct {
+        std::string name;  // below the data folder
+        bool removed;
+    } files[] = {
+        {"scoreqelo.dat.tmp" + dead, true},
+        {"scoreqelobak.dat.tmp" + dead, true},
+        {"qelo.cfg.tmp" + dead, true},
+        {"replay/qelo_01.rpy.tmp" + dead, true},
+        {"snapshot/qelo_000.png.tmp" + dead, true},
+        {"scoreqelo.dat.tmp" + live, false},    // its process may still rename it
+        {"notes.txt.tmp" + dead, false},        // not a file of the program's
+        {"replay/mine.rpy.tmp" + dead, false},  // not a name the program saves
+        {"scoreqelo.dat.tmp0" + dead, false},   // not a process id as written
+        {"scoreqelo.dat.tmpx", false},
+        {"replay/qelo_02.rpy", false},
+    };
+    const std::filesystem::path folder = data / "Tavrinelle" / "qelotr";
+    for (const char* sub : {"replay", "snapshot"})
+        std::filesystem::create_directories(folder / sub);
+    for (const auto& f : files) std::ofstream(folder / f.name) << "partial";
+    // A folder of such a name is not a temporary file.
+    std::filesystem::create_directory(folder / ("qelo.cfg.tmp1" + dead));
+
+    video.initialEvents.push_back({plat::EventType::CloseRequest});
+    EXPECT_EQ(appMain(), 0);
+    for (const auto& f : files)
+        EXPECT_EQ(std::filesystem::exists(folder / f.name), !f.removed) << f.name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / ("qelo.cfg.tmp1" + dead)));
+
+    close(pipeFds[1]);
+    EXPECT_EQ(waitpid(running, nullptr, 0), running);
 }
 
 namespace {

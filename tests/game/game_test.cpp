@@ -215,6 +215,24 @@ Log Built(const Log& log) {
     return out;
 }
 
+// The logs equal, or where they part and what each holds from there: gtest
+// prints only a list's first 32 entries, which longer logs may share.
+testing::AssertionResult SameLog(const Log& actual, const Log& expected) {
+    if (actual == expected) return testing::AssertionSuccess();
+    size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    testing::AssertionResult failure = testing::AssertionFailure();
+    failure << "the logs part at entry " << at << " (" << actual.size() << " entries, "
+            << expected.size() << " expected)";
+    const auto rest = [&failure, at](const char* what, const Log& log) {
+        failure << "\n  " << what << " from there:";
+        for (size_t i = at; i < log.size(); ++i) failure << " " << log[i];
+    };
+    rest("actual", actual);
+    rest("expected", expected);
+    return failure;
+}
+
 bool Contains(const Log& log, const std::string& entry) {
     return std::find(log.begin(), log.end(), entry) != log.end();
 }
@@ -284,11 +302,15 @@ class GameTest : public SpriteTest {
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();
     }
-    // Requests the scene from `from` and lets the switch happen; a game task
-    // it creates finishes its set-up after this frame.
+    // Requests the scene from `from` and lets the switch happen.
     void Request(int scene, int from = kSceneGame) {
         g_mother.curScene = from;
         g_mother.SetNextSceneRaw(scene);
+        SwitchFrame();
+    }
+    // A frame whose scene switch may create a game task: its set-up finishes
+    // after this frame, never inside it.
+    void SwitchFrame() {
         rec.HoldSetUp();
         Frame();
         rec.ReleaseSetUp();
@@ -335,7 +357,7 @@ TEST_F(GameTest, NewGameIsBuiltOnTheSubThreadThenWaitsForItsFirstFrame) {
         Log(kFreshBuild.begin() + 1, kFreshBuild.end()) + Log{"enemyctrl.create"} + kBuildTail +
         Log{"saveScore",       "bgmStop",     "bgmLoad(0,qelo_02)", "bgmLoad(1,qelo_02)",
             "soundQueueEmpty", "effectReady", "setupOptions(-1)",   "clearScreenHold"};
-    EXPECT_EQ(rec.Take(), expected);
+    EXPECT_TRUE(SameLog(rec.Take(), expected));
     EXPECT_FALSE(g_gameTask->IsLoading());
     EXPECT_FALSE(g_gameTask->IsSetupFailed());
     EXPECT_EQ(g_gameTask->GetStageClock(), 0);
@@ -673,7 +695,7 @@ TEST_F(GameTest, StageEndBeforeTheLastStageMovesSeamlesslyToTheNext) {
         EXPECT_EQ(stageCurrentRow()->number, c.stage + 1);
 
         const int replay = g_gameTask->GetReplayMode();
-        Frame();
+        SwitchFrame();
         WaitForSetUp();
         const StageRowInf* row = stageCurrentRow();
         const Log tearDown =
@@ -691,7 +713,7 @@ TEST_F(GameTest, StageEndBeforeTheLastStageMovesSeamlesslyToTheNext) {
                               "effectReady",
                               "setupOptions(-1)",
                               "clearScreenHold"};
-        EXPECT_EQ(rec.Take(), tearDown + kCreate + setUp);
+        EXPECT_TRUE(SameLog(rec.Take(), tearDown + kCreate + setUp));
         EXPECT_EQ(g_mother.freshStart, 0);
         EXPECT_EQ(g_gameTask->GetReplayMode(), replay);
         EXPECT_EQ(g_gameState.modeBits, 0u);

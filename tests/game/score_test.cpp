@@ -4,10 +4,16 @@
 // that survive the process being killed at any moment.
 #include "game/score.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <fstream>
@@ -52,6 +58,53 @@ std::unique_ptr<Chunks> Marked(int mark) {
     c->status.playTime = mark;
     return c;
 }
+
+// A file the program finds but cannot read, for real: a folder in its
+// place, or a file without read permission. Root reads such a file anyway, so
+// this thread also drops its capabilities that override file permissions
+// while the object lives; threads it starts meanwhile (the score worker)
+// inherit that.
+class Unreadable {
+  public:
+    enum Kind { kFolder, kNoPermission };
+
+    Unreadable(const std::filesystem::path& path, Kind kind) : path_(path) {
+        if (kind == kFolder) {
+            std::filesystem::create_directory(path);
+            return;
+        }
+        std::filesystem::permissions(path, std::filesystem::perms::none);
+        if (Caps(&saved_[0], false) != 0) return;
+        const uint32_t dacBits = 1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~dacBits;
+        dropped_ = Caps(lowered, true) == 0;
+    }
+    ~Unreadable() {
+        if (dropped_) Caps(saved_, true);
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    }
+    // Whether this thread is refused the file now.
+    bool Real() const {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return errno == EACCES;
+        struct stat st {};
+        const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+        ::close(fd);
+        return folder;
+    }
+
+  private:
+    static int Caps(__user_cap_data_struct* data, bool set) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        return static_cast<int>(::syscall(set ? SYS_capset : SYS_capget, &header, data));
+    }
+
+    std::filesystem::path path_;
+    __user_cap_data_struct saved_[2] = {};
+    bool dropped_ = false;
+};
 
 class ScoreTest : public NullPlatformTest {
   protected:
@@ -360,6 +413,75 @@ TEST_F(ScoreTest, DeleteWaitsForTheLoadAndSavesLastAndAFailedWriteKeepsTheImage)
     ASSERT_EQ(s->SaveNow(), 0);
     ScoreInf::Delete();
     EXPECT_EQ(Load()->GetCharaShotData(0, 1)->playCount, 42);
+}
+
+// A file that is there but cannot be read is held: the program plays on with
+// what it could read, says so, and never writes over it; once readable again
+// its record is all there.
+TEST_F(ScoreTest, AFileThatIsThereButCannotBeReadIsNeverWrittenOver) {
+    const struct Case {
+        const char* name;
+        const char* held;  // the file made unreadable
+        Unreadable::Kind kind;
+        bool withBackup;  // the main file always has 5000 plays, the backup 4000
+        int loaded;       // plays read at the start
+        int otherSaved;   // plays in the other file after the last save
+        int reloaded;     // plays read once the held file is readable again
+    } cases[] = {
+        {"main file is a folder", kMainFile, Unreadable::kFolder, true, 4000, 4000, 4000},
+        {"main file not readable", kMainFile, Unreadable::kNoPermission, true, 4000, 4000, 5000},
+        {"main file not readable, no backup", kMainFile, Unreadable::kNoPermission, false, 0, 0,
+         5000},
+        {"backup not readable", kBackupFile, Unreadable::kNoPermission, true, 5000, 5001, 5001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir / kMainFile);
+        std::filesystem::remove_all(dir / kBackupFile);
+        if (c.kind != Unreadable::kFolder)
+            WriteAll(dir / kMainFile, score::BuildFile(*Marked(5000)));
+        if (c.withBackup) WriteAll(dir / kBackupFile, score::BuildFile(*Marked(4000)));
+        const std::filesystem::path heldPath = dir / c.held;
+        const std::filesystem::path otherPath =
+            dir / (std::string(c.held) == kMainFile ? kBackupFile : kMainFile);
+        const std::vector<uint8_t> heldBytes =
+            c.kind == Unreadable::kFolder ? std::vector<uint8_t>{} : ReadAll(heldPath);
+        g_log = LogInf();
+        {
+            Unreadable unreadable(heldPath, c.kind);
+            ASSERT_TRUE(unreadable.Real());
+            ScoreInf* s = Load();
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->GetCharaShotData(0, 0)->playCount, c.loaded);
+            // A game played: counted, saved at its start and end, and at exit.
+            GameModuleTable table = ProgramGameModules();
+            GameRecordKey key;
+            table.calls.countPlay(key);
+            table.calls.saveScore();
+            table.calls.saveScore();
+            ScoreInf::Delete();
+        }
+        const std::string log = g_log.Text();
+        EXPECT_NE(log.find(std::string("error : スコアファイル ") + c.held +
+                           " が読み込めないので、上書きせずに残します"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("スコアファイルが書き込めない"), std::string::npos) << log;
+        EXPECT_TRUE(g_log.HasError());
+        if (c.kind == Unreadable::kFolder) {
+            EXPECT_TRUE(std::filesystem::is_directory(heldPath));
+            EXPECT_TRUE(std::filesystem::is_empty(heldPath));
+            std::filesystem::remove(heldPath);
+        } else {
+            EXPECT_TRUE(ReadAll(heldPath) == heldBytes) << c.held << " was written over";
+        }
+        const std::vector<uint8_t> other = ReadAll(otherPath);
+        auto saved = Marked(-1);
+        ASSERT_TRUE(score::Parse(other.data(), static_cast<int>(other.size()), *saved));
+        EXPECT_EQ(saved->records[0][0].playCount, c.otherSaved);
+        EXPECT_EQ(Load()->GetCharaShotData(0, 0)->playCount, c.reloaded);
+        ScoreInf::Delete();
+    }
 }
 
 // A child saves the score file and a replay over and over and is killed after
