@@ -432,7 +432,8 @@ TEST_F(PauseTest, AGameOverWithARankingPlaceAsksForTheNameFirst) {
 }
 
 // Both name entries of the in-game menu: Back erases with the cancel sound,
-// and the mark stands right after the name typed, not after eight places.
+// and the mark stands right after the name typed, not after eight places;
+// the ranking's rows print the scores as kept.
 TEST_F(PauseTest, TheNameEntriesEraseWithTheCancelSoundAndMarkTheTypedName) {
     const std::unique_ptr<plat::FontRasterizer> fonts = plat::MakeNullFontRasterizer();
     ASSERT_TRUE(grpInitFonts(*fonts));
@@ -500,6 +501,16 @@ TEST_F(PauseTest, TheNameEntriesEraseWithTheCancelSoundAndMarkTheTypedName) {
         }
         ASSERT_NE(mark, nullptr);
         EXPECT_EQ(mark->x - name->x, 9.0f * g_app.GetRenderScale()) << "one character on";
+        if (c.ranking) {
+            // The place's score as the records print it: kept in tens, the
+            // continues its last digit (the panel shows 1,234,500).
+            bool shown = false;
+            for (int i = 0; i < printer->QueuedCount(); ++i) {
+                const std::string row = printer->Entry(i).text;
+                shown = shown || (row.rfind(" 1 ", 0) == 0 && row.find(" 1234500 ") != std::string::npos);
+            }
+            EXPECT_TRUE(shown);
+        }
         ReplayInf::Delete();
     }
     taskDelete(printer);
