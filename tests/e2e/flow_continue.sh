@@ -16,9 +16,19 @@ start_game
 wait_trace " continues 0 credits 3" 60
 stage="game over"
 # The last life: the next miss ends the game and its menu stops play, and
-# with it the trace; the menu's picture says when it is up.
+# with it the trace; the menu's picture says when it is up. A score that
+# won a ranking place asks for its name first: the end entry (left off the
+# grid's first column, up off its first row) takes the name as it stands.
 wait_trace "^play [0-9]*s: lives 0 " 300
-tries=40 screen e2e-continue-menu.png gameover 0
+shown=""
+for _ in $(seq 40); do
+    snapshot "$id" e2e-continue-menu.png
+    if python3 "$pngcheck" "$shot" gameover 0 > "$work/check" 2>&1; then shown=1; break; fi
+    python3 "$pngcheck" "$shot" ranking > /dev/null 2>&1 && press Left Up z
+    sleep 2
+done
+cat "$work/check"
+[ -n "$shown" ] || fail "no game-over menu on Continue"
 over=$(latest_trace)
 stage="continue"
 press z
