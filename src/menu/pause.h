@@ -12,7 +12,6 @@
 
 #include "core/func.h"
 #include "core/timer.h"
-#include "game/record_format.h"
 #include "menu/menucursor.h"
 #include "menu/nameentry.h"
 #include "menu/replaylist.h"
