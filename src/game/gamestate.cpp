@@ -185,7 +185,6 @@ uint64_t GameStateInf::Hash(uint32_t stageClock) const {
     // playback after a new best keeps in step.
     h.Value(modeBits & ~uint32_t{kModePanel});
     h.Value(gameMode);
-    h.Value(credits);
     h.Value(stageClock);
     // The words that decide the generator's next draws.
     const RandInf& r = g_rand[kRandGameplay];

@@ -234,6 +234,10 @@ class GameStateInf {
         kModeDemo = 1u << 5,  // demo play; cleared by the title
     };
     enum : int { kGameNormal = 0, kGameSpellPractice = 2 };
+    // Continues a new game from the title offers: one for each of the three
+    // stages. The continues used show as the ranking score's last digit and
+    // count to 9, so every one of them is kept.
+    static constexpr int32_t kNewGameCredits = 3;
 
     GameSideInf sides[kSideCount];
     uint64_t hiScore = 0;  // shown on the side panel, in tens of points
@@ -295,9 +299,10 @@ class GameStateInf {
     void AddPlayTime();
 
     // A digest of everything a replay must reproduce: statistics, hi-score,
-    // modes, credits, the stage clock (the game task holds it), the gameplay
-    // random generator and each module's playfield entry. Module pointers and
-    // the wall clock are left out.
+    // modes, the stage clock (the game task holds it), the gameplay random
+    // generator and each module's playfield entry. Module pointers, the wall
+    // clock and the credits (a replay neither stores nor uses them) are left
+    // out.
     uint64_t Hash(uint32_t stageClock) const;
 };
 

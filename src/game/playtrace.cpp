@@ -95,6 +95,9 @@ const TraceField kFields[] = {
          return int64_t{clear != nullptr && clear->state != StageClearInf::kStart ? clear->bonus
                                                                                   : -1};
      }},
+    // The continues used and the credits left for more.
+    {"continues", [] { return int64_t{g_gameState.GetStageCounter()}; }},
+    {"credits", [] { return int64_t{g_gameState.credits}; }},
 };
 
 }  // namespace

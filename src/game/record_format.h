@@ -28,6 +28,15 @@ inline constexpr uint32_t kFillerStep = 0xDEADDEADu;
 // A body larger than this is refused before anything is allocated: several
 // hours of play in every stage.
 inline constexpr uint32_t kMaxRawSize = 64u << 20;
+// The packed body at its largest: every byte a 9-bit literal, then the
+// codec's 14-bit end marker, in whole bytes.
+inline constexpr uint32_t kMaxPackedSize =
+    static_cast<uint32_t>((uint64_t{kMaxRawSize} * 9 + 14 + 7) / 8);
+// Room for the two user blocks a save appends: the information (nine lines
+// of at most 255 bytes) and the comment.
+inline constexpr uint32_t kMaxUserSize = 4096;
+// No file a save writes is larger; a larger one is refused unread.
+inline constexpr uint32_t kMaxFileSize = kFileHeaderSize + kMaxPackedSize + kMaxUserSize;
 inline constexpr int kMaxNameLength = 255;
 inline constexpr char kFolder[] = "replay";
 

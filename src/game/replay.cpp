@@ -1,6 +1,11 @@
 #include "game/replay.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +160,37 @@ std::string replay::Path(const char* name) {
     return plat::JoinPath(plat::JoinPath(g_app.dataFolder, kFolder), name);
 }
 
+int replay::ReadFile(const char* name, std::vector<uint8_t>& out) {
+    out.clear();
+    if (!NameIsPlain(name)) return -1;
+    // Not blocking: opening a pipe for reading would wait for a writer.
+    const int fd = ::open(Path(name).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    int result = -1;
+    // The size is checked before anything is allocated: a folder, a device,
+    // a pipe or a file larger than any save is never read.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= kFileHeaderSize &&
+        st.st_size <= kMaxFileSize) {
+        const size_t size = static_cast<size_t>(st.st_size);
+        out.resize(size);
+        size_t done = 0;
+        while (done < size) {
+            const ssize_t n = ::read(fd, out.data() + done, size - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        if (done == size) {
+            result = 0;
+        } else {
+            out.clear();
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
 int replay::Parse(const uint8_t* file, size_t size, Parsed& out) {
     out = Parsed{};
     FileHeader h;
@@ -166,7 +202,8 @@ int replay::Parse(const uint8_t* file, size_t size, Parsed& out) {
         DebugTrace("Attention : リプレイファイルのバージョンが違います\n");
         return -1;
     }
-    if (h.packedSize > size - sizeof h || h.rawSize > kMaxRawSize || h.rawSize < kDataHeaderSize)
+    if (h.packedSize > size - sizeof h || h.packedSize > kMaxPackedSize ||
+        h.rawSize > kMaxRawSize || h.rawSize < kDataHeaderSize)
         return -1;
     std::vector<uint8_t> packed(file + sizeof h, file + sizeof h + h.packedSize);
     ArcScramble(packed.data(), static_cast<int>(packed.size()), kPassB);
@@ -317,12 +354,9 @@ void ReplayInf::FillStageStart(StageHeader& h) {
 
 int ReplayInf::Load(const char* name) {
     fileName_ = name != nullptr ? name : "";
-    if (!replay::NameIsPlain(name)) return -1;
-    int size = 0;
-    uint8_t* file = fileLoad(replay::Path(name).c_str(), &size, true);
-    if (file == nullptr) return -1;
-    const int result = replay::Parse(file, static_cast<size_t>(size), loaded_);
-    MemCtrlInf::Free(file);
+    std::vector<uint8_t> file;
+    if (replay::ReadFile(name, file) != 0) return -1;
+    const int result = replay::Parse(file.data(), file.size(), loaded_);
     if (result != 0) {
         loaded_ = replay::Parsed{};
         return -1;
@@ -547,15 +581,15 @@ std::vector<uint8_t> ReplayInf::BuildBody(int* first, int* last) {
     return body;
 }
 
-int ReplayInf::Save(const char* name, bool withEndMarker, const char* playerName) {
-    if (mode != kModeRecord || !replay::NameIsPlain(name)) return -1;
-    const char* shown = playerName != nullptr ? playerName : name;
-    std::memset(data_.name, ' ', 8);
-    for (int i = 0; i < 8 && shown[i] != '\0'; ++i) data_.name[i] = shown[i];
-    data_.name[8] = '\0';
-    const bool saved = replayFlags_ & kSaved;
-    if (!saved && withEndMarker && currentStage_ >= 0)
-        AppendFrame(currentStage_, Frame{kEndWord, kEndWord, kEndWord});
+void ReplayInf::DropLastFrame(int stage) {
+    auto& list = blocks_[stage];
+    if (list.empty() || list.back()->frameCount == 0) return;
+    Block& b = *list.back();
+    // A block AppendFrame started for this frame goes with it.
+    if (--b.frameCount == 0 && b.speedCount == 0) list.pop_back();
+}
+
+std::vector<uint8_t> ReplayInf::BuildFile(bool saved) {
     int count = 0;
     for (int n = 0; n < kStages; ++n) {
         if (!headers_[n]) continue;
@@ -577,9 +611,11 @@ int ReplayInf::Save(const char* name, bool withEndMarker, const char* playerName
     int first = -1;
     int last = -1;
     std::vector<uint8_t> body = BuildBody(&first, &last);
+    // A body the loader would refuse is not written.
+    if (body.size() > kMaxRawSize) return {};
     int packedSize = 0;
     uint8_t* packed = LzssCompress(body.data(), static_cast<int>(body.size()), &packedSize);
-    if (packed == nullptr) return -1;
+    if (packed == nullptr) return {};
     ArcScrambleInverse(packed, packedSize, kPassA);
     ArcScrambleInverse(packed, packedSize, kPassB);
     FileHeader h{};
@@ -599,8 +635,26 @@ int ReplayInf::Save(const char* name, bool withEndMarker, const char* playerName
     MemCtrlInf::Free(packed);
     AppendUserBlock(file, kUserInfo, InfoText(data_, first, last));
     AppendUserBlock(file, kUserComment, plat::Utf8ToCp932("コメントを書けます"));
+    if (file.size() > kMaxFileSize) return {};
+    return file;
+}
 
-    if (fileSave(replay::Path(name).c_str(), file.data(), static_cast<int>(file.size())) != 0) {
+int ReplayInf::Save(const char* name, bool withEndMarker, const char* playerName) {
+    if (mode != kModeRecord || !replay::NameIsPlain(name)) return -1;
+    const char* shown = playerName != nullptr ? playerName : name;
+    std::memset(data_.name, ' ', 8);
+    for (int i = 0; i < 8 && shown[i] != '\0'; ++i) data_.name[i] = shown[i];
+    data_.name[8] = '\0';
+    const bool saved = replayFlags_ & kSaved;
+    // The marker is kept only by a save that is written: after a failed one
+    // the next save adds it again, once.
+    const bool marked = !saved && withEndMarker && currentStage_ >= 0;
+    if (marked) AppendFrame(currentStage_, Frame{kEndWord, kEndWord, kEndWord});
+    const std::vector<uint8_t> file = BuildFile(saved);
+    const bool written = !file.empty() && fileSave(replay::Path(name).c_str(), file.data(),
+                                                   static_cast<int>(file.size())) == 0;
+    if (!written) {
+        if (marked) DropLastFrame(currentStage_);
         g_log.ErrorPrintf("ファイルが書き出せません %s\r\n", name);
         return -1;
     }

@@ -39,6 +39,10 @@ struct Parsed {
 
 // Checks a whole file and unpacks its body: 0, or -1 when any check fails.
 int Parse(const uint8_t* file, size_t size, Parsed& out);
+// Reads the replay folder's file `name` whole: 0, or -1 (and `out` empty)
+// unless it is a regular file no larger than a save writes. Never waits on
+// a pipe or reads a device.
+int ReadFile(const char* name, std::vector<uint8_t>& out);
 // A plain file name inside the replay folder.
 bool NameIsPlain(const char* name);
 // The replay folder's file of that name.
@@ -71,8 +75,9 @@ class ReplayInf : public TaskInf {
     int Init(int mode, const char* name);
     int Load(const char* name);
     // Writes the replay as `name` in the replay folder: 0, or -1 (nothing
-    // marked saved). The end marker goes in once, at the first save. The
-    // player name is `playerName`, or without one the file name's start.
+    // marked saved, the recording as it was). The end marker goes in once,
+    // with the first save written. The player name is `playerName`, or
+    // without one the file name's start.
     int Save(const char* name, bool withEndMarker, const char* playerName = nullptr);
     void SetDateAndStage();
     // The game task was rebuilt for the next stage.
@@ -121,6 +126,10 @@ class ReplayInf : public TaskInf {
     void RecordStep();
     void PlayStep();
     void AppendFrame(int stage, const rpyfmt::Frame& f);
+    void DropLastFrame(int stage);
+    // The file of the recording; empty when it cannot be packed or would
+    // be larger than the loader takes.
+    std::vector<uint8_t> BuildFile(bool saved);
     rpyfmt::StageHeader& NewStageHeader(int stage);
     void FillStageStart(rpyfmt::StageHeader& h);
     std::vector<uint8_t> BuildBody(int* first, int* last);

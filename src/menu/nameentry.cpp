@@ -4,6 +4,18 @@
 
 #include "core/pad.h"
 #include "menu/menuinput.h"
+#include "sprite/ascii.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kYellow = 0xFFFFFF00u;
+constexpr uint32_t kGrey = 0xFF808080u;
+constexpr float kCharWidth = 9.0f;
+constexpr float kGridStepX = 18.0f;
+constexpr float kGridStepY = 16.0f;
+
+}  // namespace
 
 void NameEntryInf::Begin(const char* lastName) {
     std::memset(name_, ' ', kMaxLength);
@@ -51,7 +63,7 @@ NameEntryInf::Result NameEntryInf::ConfirmEntry() {
     if (at == kBackEntry) {
         if (length_ == 0) return Result::BackOnEmpty;
         name_[--length_] = ' ';
-        menu::PlaySound(menu::kSoundConfirm);
+        menu::PlaySound(backSound_);
         return Result::Erased;
     }
     // A ninth character replaces the eighth.
@@ -84,4 +96,19 @@ NameEntryInf::Result NameEntryInf::Step() {
     if (menu::Confirm()) return ConfirmEntry();
     if (menu::Cancel()) return CancelEntry();
     return moved ? Result::Moved : Result::None;
+}
+
+void NameEntryInf::Draw(const FVector& nameAt, const FVector& gridAt) const {
+    if (g_ascii == nullptr) return;
+    g_ascii->SetColor(kWhite);
+    g_ascii->Printf(nameAt, "%.8s", name_);
+    const int mark = length_ >= kMaxLength ? kMaxLength - 1 : length_;
+    g_ascii->SetColor(kYellow);
+    g_ascii->Printf({nameAt.x + kCharWidth * static_cast<float>(mark), nameAt.y, nameAt.z}, "_");
+    for (int n = 0; n < kEntries; ++n) {
+        g_ascii->SetColor(cursor_.GetCurrent() == n ? kYellow : kGrey);
+        const FVector at{gridAt.x + kGridStepX * static_cast<float>(n % kColumns),
+                         gridAt.y + kGridStepY * static_cast<float>(n / kColumns), gridAt.z};
+        g_ascii->PutChar(at, static_cast<char>(Glyph(n)));
+    }
 }

@@ -3,7 +3,9 @@
 // ranking entry and the replay saving share it.
 #pragma once
 
+#include "core/mathutil.h"
 #include "menu/menucursor.h"
+#include "menu/menuinput.h"
 
 class NameEntryInf {
   public:
@@ -23,6 +25,10 @@ class NameEntryInf {
 
     enum class Result { None, Moved, Typed, Erased, Done, BackOnEmpty, CancelOnEmpty };
 
+    // `backSound`: what the back entry plays when it erases (the title's
+    // screens play the confirm sound, the in-game menu the cancel sound).
+    explicit NameEntryInf(int backSound = menu::kSoundConfirm) : backSound_(backSound) {}
+
     // Starts on `lastName` (8 characters, blank padded): the cursor on the
     // first entry, or on end when a name is already there.
     void Begin(const char* lastName);
@@ -41,9 +47,13 @@ class NameEntryInf {
     const MenuCursorInf& CursorRecord() const { return cursor_; }
     // The glyph code of grid entry n.
     static int Glyph(int n);
+    // The typed name at `nameAt` with the mark after its last character (on
+    // it when the name is full), and the grid from `gridAt`.
+    void Draw(const FVector& nameAt, const FVector& gridAt) const;
 
   private:
     char name_[kMaxLength + 2] = "        ";
     int length_ = 0;
     MenuCursorInf cursor_;
+    int backSound_;
 };

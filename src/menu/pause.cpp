@@ -1,10 +1,6 @@
 #include "menu/pause.h"
 
 #include <cstdio>
-#include <ctime>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 #include "core/log.h"
 #include "core/main.h"
@@ -40,10 +36,14 @@ constexpr int kContinueLives = 2;
 constexpr int kContinueBombs = 3;
 constexpr int kContinuePowerLevels = 4;
 constexpr float kManualX = 32.0f;
+// The slot list, and the row a name is typed on.
+constexpr float kSlotsX = 48.0f;
+constexpr float kSlotsY = 64.0f;
+constexpr float kSlotStep = 15.0f;
+constexpr float kNameRowY = 296.0f;
+constexpr float kNameColumn = 6 * 9.0f;
 // The sound queue runs at once when a menu opens; it never needs more passes.
 constexpr int kQueuePasses = 64;
-
-const char* const kShortRank[] = {"E ", "N ", "H ", "L ", "EX", "OD"};
 
 PlayerStatusInf* Status0() {
     return g_gameState.stats.status;
@@ -521,53 +521,8 @@ void PauseInf::RunConfirmed() {
 // ---------------------------------------------------------------------------
 // Replay slots
 
-std::string PauseInf::SlotFileName(int slot) {
-    char name[32];
-    std::snprintf(name, sizeof name, "qelo_%.2d.rpy", slot + 1);
-    return name;
-}
-
-std::string PauseInf::SlotRow(int slot, const rpyfmt::DataHeader* h) {
-    char row[128];
-    if (h == nullptr) {
-        std::snprintf(row, sizeof row, "No.%.2d -------- --/--/-- ------ -- St-", slot + 1);
-        return row;
-    }
-    std::tm date{};
-    const std::time_t when = static_cast<std::time_t>(h->date);
-    localtime_r(&when, &date);
-    char name[9];
-    std::snprintf(name, sizeof name, "%.8s", h->name);
-    const int year = date.tm_year % 100;
-    static const char* const kCharaLabels[] = {"Chara1", "Chara2"};
-    const std::string chara =
-        h->chara >= 0 && h->chara < 2 ? kCharaLabels[h->chara] : "------";
-    if (h->flags & rpyfmt::DataHeader::kFlagSpellPractice) {
-        std::snprintf(row, sizeof row, "No.%.2d %s %.2d/%.2d/%.2d %s Sp %3d", slot + 1, name, year,
-                      date.tm_mon + 1, date.tm_mday, chara.c_str(), h->practiceCard + 1);
-    } else {
-        const int rank = h->rank >= 0 && h->rank < 6 ? h->rank : 1;
-        char stage[16];
-        if (h->stage >= 0 && h->stage < 10) {
-            std::snprintf(stage, sizeof stage, "St%d", h->stage + 1);
-        } else {
-            std::snprintf(stage, sizeof stage, "All");
-        }
-        std::snprintf(row, sizeof row, "No.%.2d %s %.2d/%.2d/%.2d %s %s %s", slot + 1, name, year,
-                      date.tm_mon + 1, date.tm_mday, chara.c_str(), kShortRank[rank], stage);
-    }
-    return row;
-}
-
 void PauseInf::LoadSlots() {
-    for (int n = 0; n < kSlots; ++n) {
-        slots[n].reset();
-        std::ifstream in(replay::Path(SlotFileName(n).c_str()), std::ios::binary);
-        if (!in) continue;
-        std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), {});
-        replay::Parsed parsed;
-        if (replay::Parse(file.data(), file.size(), parsed) == 0) slots[n] = parsed.Data();
-    }
+    for (int n = 0; n < kSlots; ++n) slots[n] = replaylist::Load(replaylist::SlotFile(n + 1));
 }
 
 void PauseInf::OpenSlots() {
@@ -638,7 +593,7 @@ void PauseInf::RunReplayName() {
 void PauseInf::SaveToSlot(int slot) {
     mode = kModeSlots;
     SetSubState(kSlotList);
-    const std::string file = SlotFileName(slot);
+    const std::string file = replaylist::SlotFile(slot + 1);
     char name[NameEntryInf::kMaxLength + 1];
     std::snprintf(name, sizeof name, "%-8.8s", names.Name());
     if (g_replay == nullptr || g_replay->Save(file.c_str(), true, name) != 0) {
@@ -648,8 +603,7 @@ void PauseInf::SaveToSlot(int slot) {
         return;
     }
     menu::PlaySound(menu::kSoundSaved);
-    slots[slot].reset();
-    LoadSlots();
+    slots[slot] = replaylist::Load(file);
     if (g_score != nullptr) {
         auto lock = std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
         std::snprintf(g_score->GetStatusChunk()->name, sizeof g_score->GetStatusChunk()->name,
@@ -758,7 +712,6 @@ int PauseInf::Draw() {
     } else if ((mode & 3) == kModeSlots) {
         DrawSlots();
     } else if ((mode & 3) == kModeName) {
-        DrawSlots();
         DrawNameEntry();
     } else if (kind == kGameOverKind && subState != kManualOpen && subState != kOptionsOpen &&
                !g_gameState.IsSpellPractice()) {
@@ -771,21 +724,28 @@ int PauseInf::Draw() {
 void PauseInf::DrawSlots() {
     for (int n = 0; n < kSlots; ++n) {
         g_ascii->SetColor(cursor.IsCurrent(n) ? kYellow : kGrey);
-        const rpyfmt::DataHeader* h = slots[n] ? &*slots[n] : nullptr;
-        g_ascii->Printf(FVector{48.0f, 64.0f + 15.0f * static_cast<float>(n), 0.0f}, "%s",
-                        SlotRow(n, h).c_str());
+        g_ascii->Printf(
+            FVector{kSlotsX, kSlotsY + kSlotStep * static_cast<float>(n), 0.0f}, "%s",
+            replaylist::Row(n + 1, slots[n].get(), replaylist::RowKind::kPause).c_str());
     }
 }
 
 void PauseInf::DrawNameEntry() {
-    g_ascii->SetColor(kYellow);
-    g_ascii->Printf(FVector{108.0f, 296.0f, 0.0f}, "%s_", names.Name());
-    for (int n = 0; n < NameEntryInf::kEntries; ++n) {
-        g_ascii->SetColor(names.Cursor() == n ? kYellow : kGrey);
-        const float x = 108.0f + 18.0f * static_cast<float>(n % NameEntryInf::kColumns);
-        const float y = 320.0f + 16.0f * static_cast<float>(n / NameEntryInf::kColumns);
-        g_ascii->PutChar(FVector{x, y, 0.0f}, static_cast<char>(NameEntryInf::Glyph(n)));
+    // The row being saved slides from its place in the list to the entry's.
+    const int slot = cursor.GetCurrent();
+    const float from = kSlotsY + kSlotStep * static_cast<float>(slot);
+    const float t =
+        timer.current < kOpenFrames ? static_cast<float>(timer.current) / kOpenFrames : 1.0f;
+    if (g_replay != nullptr) {
+        g_ascii->SetColor(kYellow);
+        g_ascii->Printf(
+            FVector{kSlotsX, from + (kNameRowY - from) * t, 0.0f}, "%s",
+            replaylist::SavingRow(slot + 1, g_replay->GetDataHeader(), replaylist::RowKind::kPause)
+                .c_str());
     }
+    if (timer.current < kOpenFrames) return;
+    // Over the row's blank name, after "No.nn ".
+    names.Draw({kSlotsX + kNameColumn, kNameRowY, 0.0f}, {kNameGridX, kNameGridY, 0.0f});
 }
 
 // ---------------------------------------------------------------------------

@@ -7,14 +7,14 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "core/func.h"
 #include "core/timer.h"
-#include "game/record_format.h"
 #include "menu/menucursor.h"
 #include "menu/nameentry.h"
+#include "menu/replaylist.h"
 #include "sprite/sprtlib.h"
 
 struct GameModuleRow;
@@ -48,6 +48,9 @@ class PauseInf : public TaskInf {
     static constexpr uint32_t kTitleKey = 0x10000;
     static constexpr const char* kGameOverMusic = "zobiq_08";
     static constexpr int kFirstFrames = 30;  // of a stage, before pausing works
+    // The name entry's character grid.
+    static constexpr float kNameGridX = 108.0f;
+    static constexpr float kNameGridY = 320.0f;
 
     enum Kind : int { kClosed = 0, kPauseKind = 1, kGameOverKind = 2, kClearKind = 3 };
     enum Item : int { kResume = 0, kToTitle = 1, kSaveReplay = 2, kManual = 3, kOptions = 4,
@@ -91,15 +94,10 @@ class PauseInf : public TaskInf {
     int Calc();
     int Draw();
 
-    // The replay file of slot n (0-based): "qelo_01.rpy" for slot 0.
-    static std::string SlotFileName(int slot);
-    // One row of the slot list.
-    static std::string SlotRow(int slot, const rpyfmt::DataHeader* header);
-
     Timer timer;
     Timer openTimer;
     MenuCursorInf cursor;
-    NameEntryInf names;
+    NameEntryInf names{menu::kSoundCancel};
     SprtID menuSprite{};
     SprtID backdrop{};
     int kind = kClosed;
@@ -108,7 +106,7 @@ class PauseInf : public TaskInf {
     int clearOpened = 0;
     int noRanking = 1;
     int quickKeysOff = 0;
-    std::optional<rpyfmt::DataHeader> slots[kSlots];
+    std::unique_ptr<ReplayEntryInf> slots[kSlots];  // null: an empty row
     float savedTimeScale = 1.0f;
     double savedMusicPosition = 0.0;
     std::string savedMusic;

@@ -19,6 +19,13 @@ namespace {
 constexpr uint32_t kYellow = 0xFFFFFF00u;
 constexpr uint32_t kGrey = 0xFF808080u;
 constexpr int kNameDelay = 10;
+constexpr float kRowsX = 48.0f;
+constexpr float kNameColumn = 3 * 9.0f;
+
+// Row i of the table, under its heading.
+float RowY(int i) {
+    return 64.0f + 15.0f * static_cast<float>(i + 2);
+}
 
 using rankingtext::LastName;
 using rankingtext::ScoreLock;
@@ -77,16 +84,15 @@ void PauseInf::DrawRanking() {
         std::memcpy(rows, r->ranking[rank], sizeof rows);
     }
     g_ascii->SetColor(0xFFFFFFFFu);
-    g_ascii->Printf(FVector{48.0f, 64.0f, 0.0f}, "            Score Ranking!!");
+    g_ascii->Printf(FVector{kRowsX, 64.0f, 0.0f}, "            Score Ranking!!");
     for (int i = 0; i < scorefmt::kRows; ++i) {
         g_ascii->SetColor(cursor.IsCurrent(i) ? kYellow : kGrey);
         const scorefmt::RankingRow& row = rows[i];
-        const FVector at{48.0f, 64.0f + 15.0f * static_cast<float>(i + 2), 0.0f};
-        const bool current = cursor.IsCurrent(i);
-        const char* name = current ? names.Name() : row.name;
-        const auto tens = static_cast<unsigned long long>(row.score / 10);
+        const FVector at{kRowsX, RowY(i), 0.0f};
+        // Kept in tens, as printed: the continues follow as the last digit.
+        const auto tens = static_cast<unsigned long long>(row.score);
         if (row.date == 0) {
-            g_ascii->Printf(at, "%2d %.8s %9llu%d --/--/-- Stage -", i + 1, name, tens,
+            g_ascii->Printf(at, "%2d %.8s %9llu%d --/--/-- Stage -", i + 1, row.name, tens,
                             row.continues);
             continue;
         }
@@ -94,10 +100,12 @@ void PauseInf::DrawRanking() {
         std::tm tm{};
         localtime_r(&t, &tm);
         const char* stage = row.stage < 6 ? replaylist::kStageNames[row.stage] : "       ";
-        g_ascii->Printf(at, "%2d %.8s %9llu%d %.2d/%.2d/%.2d %s", i + 1, name, tens, row.continues,
-                        tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday, stage);
+        g_ascii->Printf(at, "%2d %.8s %9llu%d %.2d/%.2d/%.2d %s", i + 1, row.name, tens,
+                        row.continues, tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday, stage);
     }
-    DrawNameEntry();
+    // The name typed over the place's blank one, after "nn ".
+    names.Draw({kRowsX + kNameColumn, RowY(cursor.GetCurrent()), 0.0f},
+               {kNameGridX, kNameGridY, 0.0f});
 }
 
 // The dialogue and the side panel's marker draw above the darkened capture:

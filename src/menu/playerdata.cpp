@@ -17,12 +17,18 @@
 #include "menu/trophy.h"
 #include "platform/cp932.h"
 #include "sprite/ascii.h"
+#include "sprite/grpfont.h"
 
 namespace {
 
 constexpr int kDifficulties = 4;
 constexpr int kShotTypes = 8;
 constexpr int kCardsPerPage = 10;
+constexpr int kRecordsFont = 4;
+// The counts of a spell-card row stand this far right of its start at least,
+// and this far clear of its text.
+constexpr float kCountsOffset = 300.0f;
+constexpr float kCountsGap = 12.0f;
 
 // Title sprites.
 constexpr int kSpriteRecordsFrame = 39;
@@ -59,6 +65,26 @@ std::string WideNumber(int n) {
     std::string out;
     for (int d : {n / 100 % 10, n / 10 % 10, n % 10}) out += Sjis(kDigits[d]);
     return out;
+}
+
+// A spell card's row: its number, then its name once the card has been
+// challenged, padded with full-width blanks to 42 bytes at least.
+std::string CardRowText(int card, const scorefmt::CardHistory& all) {
+    std::string name;
+    if (all.counters[2] + all.counters[3] > 0) {
+        name.assign(all.name, strnlen(all.name, sizeof all.name));
+        while (name.size() < 42) name += Sjis("　");
+    } else {
+        static const std::string unknown = Sjis("？？？？？？？？？？？？？？？？？？？？？");
+        name = unknown;
+    }
+    return "No." + WideNumber(card + 1) + "   " + name;
+}
+
+// How wide a Japanese text shows on the screen: it is rendered at twice
+// the size it is drawn at.
+float TextWidth(const std::string& text, int font) {
+    return static_cast<float>(grpGetTextSize(text.c_str(), font).cx) / 2.0f;
 }
 
 }  // namespace
@@ -255,7 +281,7 @@ void TitleInf::DrawRecords() {
     }
     g_ascii->SetColor(kWhite);
     g_ascii->SetShadowColor(0xFF000000);
-    g_ascii->SetJFont(4);
+    g_ascii->SetJFont(kRecordsFont);
     g_ascii->SetAlign(0, 1);
     g_ascii->JPrintf({320.0f, 80.0f, 0.0f}, "%s",
                      Sjis(replaylist::kCharaFullNames[chara]).c_str());
@@ -263,30 +289,38 @@ void TitleInf::DrawRecords() {
         g_ascii->JPrintf({320.0f, 96.0f, 0.0f}, "%s", stones->GetName(shotType).c_str());
     g_ascii->SetAlign(1, 1);
     const int rows = std::min(stateTimer.current + 1, scorefmt::kRows);
-    for (int r = 0; r < rows; ++r) {
-        g_ascii->SetColor(0xFFFFFF00 + static_cast<uint32_t>(255 - 16 * r));
-        const FVector at{48.0f, 176.0f + 18.0f * static_cast<float>(r), 0.0f};
-        if (recordsMode == 0) {
-            rankingtext::PrintRow(at, r + 1, record.ranking[difficulty][r]);
-            continue;
+    auto rowAt = [](int r) { return FVector{48.0f, 176.0f + 18.0f * static_cast<float>(r), 0.0f}; };
+    auto rowColour = [](int r) { return 0xFFFFFF00 + static_cast<uint32_t>(255 - 16 * r); };
+    if (recordsMode == 0) {
+        for (int r = 0; r < rows; ++r) {
+            g_ascii->SetColor(rowColour(r));
+            rankingtext::PrintRow(rowAt(r), r + 1, record.ranking[difficulty][r]);
         }
-        const int card = playerdata::CardOfDifficulty(
-            difficulty, kCardsPerPage * pageCursor.GetCurrent() + r);
-        if (card < 0) break;
-        const std::string number = WideNumber(card + 1);
-        const scorefmt::CardHistory& all = shared[card];
-        if (all.counters[2] + all.counters[3] > 0) {
-            std::string name(all.name, strnlen(all.name, sizeof all.name));
-            while (name.size() < 42) name += Sjis("　");
-            g_ascii->JPrintf(at, "No.%s   %s", number.c_str(), name.c_str());
-        } else {
-            static const std::string unknown = Sjis("？？？？？？？？？？？？？？？？？？？？？");
-            g_ascii->JPrintf(at, "No.%s   %s", number.c_str(), unknown.c_str());
+    } else {
+        // The page's rows, and the counts' column right of the widest of them
+        // (the names are padded to one width; a longer one pushes it on).
+        std::string texts[kCardsPerPage];
+        int cards[kCardsPerPage];
+        int count = 0;
+        float widest = 0.0f;
+        for (; count < kCardsPerPage; ++count) {
+            const int card = playerdata::CardOfDifficulty(
+                difficulty, kCardsPerPage * pageCursor.GetCurrent() + count);
+            if (card < 0) break;
+            cards[count] = card;
+            texts[count] = CardRowText(card, shared[card]);
+            widest = std::max(widest, TextWidth(texts[count], kRecordsFont));
         }
-        const scorefmt::CardHistory& own = record.history[card];
-        g_ascii->Printf({at.x + 300.0f, at.y, 0.0f}, "%4d/%4d",
-                        static_cast<int>(own.counters[0] + own.counters[1]),
-                        static_cast<int>(own.counters[2] + own.counters[3]));
+        const float countsX = std::max(kCountsOffset, widest + kCountsGap);
+        for (int r = 0; r < rows && r < count; ++r) {
+            const FVector at = rowAt(r);
+            g_ascii->SetColor(rowColour(r));
+            g_ascii->JPrintf(at, "%s", texts[r].c_str());
+            const scorefmt::CardHistory& own = record.history[cards[r]];
+            g_ascii->Printf({at.x + countsX, at.y, 0.0f}, "%4d/%4d",
+                            static_cast<int>(own.counters[0] + own.counters[1]),
+                            static_cast<int>(own.counters[2] + own.counters[3]));
+        }
     }
     g_ascii->SetColor(kWhite);
     const long long seconds = static_cast<long long>(record.playTime / 100);

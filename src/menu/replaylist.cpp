@@ -2,10 +2,10 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <vector>
 
-#include "core/filectrl.h"
-#include "core/memctrl.h"
 #include "game/replay.h"
 #include "platform/paths.h"
 
@@ -50,6 +50,17 @@ std::string SpellFields(const rpyfmt::DataHeader& d) {
                   kCharas[d.chara], kShotTypes[d.stones[0]], d.practiceCard + 1, d.slowRate);
 }
 
+// The in-game list's shorter fields: name, date, character, then the
+// difficulty and stage, or the practised card.
+std::string PauseFields(const rpyfmt::DataHeader& d, bool spell) {
+    const std::tm t = LocalTime(d.date);
+    if (spell)
+        return Format("%.8s %.2d/%.2d/%.2d %s Sp %3d", d.name, t.tm_year % 100, t.tm_mon + 1,
+                      t.tm_mday, kCharas[d.chara], d.practiceCard + 1);
+    return Format("%.8s %.2d/%.2d/%.2d %s %s %s", d.name, t.tm_year % 100, t.tm_mon + 1, t.tm_mday,
+                  kCharas[d.chara], kShortDifficulties[d.rank], kReplayStages[d.stage]);
+}
+
 }  // namespace
 
 std::string SlotFile(int slot) {
@@ -59,14 +70,10 @@ std::string SlotFile(int slot) {
 }
 
 std::unique_ptr<ReplayEntryInf> Load(const std::string& file) {
-    if (!replay::NameIsPlain(file.c_str())) return nullptr;
-    int size = 0;
-    uint8_t* bytes = fileLoad(replay::Path(file.c_str()).c_str(), &size, true);
-    if (bytes == nullptr) return nullptr;
+    std::vector<uint8_t> bytes;
+    if (replay::ReadFile(file.c_str(), bytes) != 0) return nullptr;
     replay::Parsed parsed;
-    const int result = replay::Parse(bytes, static_cast<size_t>(size), parsed);
-    MemCtrlInf::Free(bytes);
-    if (result != 0) return nullptr;
+    if (replay::Parse(bytes.data(), bytes.size(), parsed) != 0) return nullptr;
     auto e = std::make_unique<ReplayEntryInf>();
     e->file = file;
     e->data = parsed.Data();
@@ -84,26 +91,36 @@ bool Printable(const ReplayEntryInf& e) {
     return InTable(d.rank, kDifficulties) && InTable(d.stage, kReplayStages);
 }
 
-std::string Row(int slot, const ReplayEntryInf* e, bool userPage) {
+std::string Row(int slot, const ReplayEntryInf* e, RowKind kind) {
     if (e == nullptr || !Printable(*e)) {
-        if (userPage) return "User  -------- --/--/-- --:-- ------ ------- ------- --- ---%";
+        switch (kind) {
+            case RowKind::kUser:
+                return "User  -------- --/--/-- --:-- ------ ------- ------- --- ---%";
+            case RowKind::kPause:
+                return Format("No.%.2d -------- --/--/-- ------ -- St-", slot);
+            case RowKind::kNumbered:
+                break;
+        }
         return Format("No.%.2d -------- --/--/-- --:-- ------ ------- ------- --- ---%%", slot);
     }
+    if (kind == RowKind::kPause)
+        return Format("No.%.2d ", slot) + PauseFields(e->data, e->IsSpellPractice());
     const std::string fields = e->IsSpellPractice()
                                    ? SpellFields(e->data)
                                    : Fields(e->data.name, e->data, kReplayStages[e->data.stage]);
-    if (userPage) return e->file + "  " + fields;
+    if (kind == RowKind::kUser) return e->file + "  " + fields;
     return Format("No.%.2d ", slot) + fields;
 }
 
-std::string SavingRow(int slot, const rpyfmt::DataHeader& d) {
+std::string SavingRow(int slot, const rpyfmt::DataHeader& d, RowKind kind) {
     ReplayEntryInf e;
     e.data = d;
-    e.data.flags = 0;
-    if (!InTable(d.chara, kCharas) || !InTable(d.stones[0], kShotTypes) ||
-        !InTable(d.rank, kDifficulties))
-        return Row(slot, nullptr, false);
-    return Format("No.%.2d ", slot) + Fields("        ", d, "St3");
+    std::memcpy(e.data.name, "        ", 9);
+    if (kind != RowKind::kPause) {
+        e.data.flags = 0;
+        e.data.stage = 3;
+    }
+    return Row(slot, &e, kind);
 }
 
 }  // namespace replaylist

@@ -39,18 +39,26 @@ inline constexpr const char* kShotTypes[] = {"Red    ", "Red2   ",   "Blue   ", 
                                              "Yellow ", "Yellow2", "Green  ", "Green2 "};
 inline constexpr const char* kStageNames[] = {"test   ", "Stage 1", "Stage 2",
                                               "Stage 3", "Clear  ", "Clear  "};
+// The in-game slot list's short difficulty names.
+inline constexpr const char* kShortDifficulties[] = {"E ", "N ", "H ", "L ", "EX", "OD"};
+
+// The lists that print replay rows: the title's numbered slots and user
+// files, and the in-game menu's slots.
+enum class RowKind { kNumbered, kUser, kPause };
 
 // The file of numbered slot 1..25.
 std::string SlotFile(int slot);
-// The headers of a replay folder file; null when it is missing or fails its checks.
+// The headers of a replay folder file; null when it is missing, not a
+// regular file, larger than a replay can be, or fails its checks.
 std::unique_ptr<ReplayEntryInf> Load(const std::string& file);
 // Whether every value a row prints lies inside its table.
 bool Printable(const ReplayEntryInf& e);
-// A list row: slot 1..25 (page 0) or a user file (pages 1, 2). An empty or
-// unprintable entry gives the page's empty row.
-std::string Row(int slot, const ReplayEntryInf* e, bool userPage);
-// A numbered row for a replay being saved: blank name, the stage as "St3".
-std::string SavingRow(int slot, const rpyfmt::DataHeader& d);
+// One row of a list: slot 1..25, or a user file. An empty or unprintable
+// entry gives the list's empty row.
+std::string Row(int slot, const ReplayEntryInf* e, RowKind kind);
+// The row of a replay being saved into slot 1..25 (numbered or in-game):
+// a blank name; the title's saving shows the stage as "St3".
+std::string SavingRow(int slot, const rpyfmt::DataHeader& d, RowKind kind);
 
 }  // namespace replaylist
 

@@ -616,6 +616,8 @@ void TitleInf::RunStones() {
             g_titleRun.lastShotType = g_gameState.GetShotType();
             mainCursor.Push();
             g_gameState.SetPracticeCard(-1);
+            // A new game's continues; a practice run has none.
+            g_gameState.credits = g_gameState.IsPractice() ? 0 : GameStateInf::kNewGameCredits;
             SetState(kQuit);
             if (g_gameState.GetRank() < 4) g_gameState.SetStage(1);
             g_gameState.startSectionOverride = -1;

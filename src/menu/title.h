@@ -166,7 +166,6 @@ class TitleInf : public TaskInf {
     void DrawRecords();
     void DrawAchievements();
     void DrawMusicRoom();
-    void DrawNameGrid(float nameX, float nameY);
     void CreateBackdrop();
     void CloseBackdrop();
     void SaveScore();

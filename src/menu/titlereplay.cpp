@@ -31,6 +31,7 @@ constexpr const char* kRankingMusic = "zobiq_08";
 constexpr int kRankingMusicMark = 7;
 constexpr uint32_t kRowCurrent = 0xFFFFFF00;
 constexpr uint32_t kRowOther = 0xFF808080;
+const FVector kNameGrid{212.0f, 360.0f, 0.0f};
 
 using rankingtext::LastName;
 using rankingtext::ScoreLock;
@@ -45,6 +46,11 @@ void StoreLastName(const char* name) {
 
 int Chara() {
     return g_gameState.GetChara() == 1 ? 1 : 0;
+}
+
+// The numbered slots on the first page, the user files on the others.
+replaylist::RowKind PageRows(int page) {
+    return page != 0 ? replaylist::RowKind::kUser : replaylist::RowKind::kNumbered;
 }
 
 int ShotType() {
@@ -172,6 +178,7 @@ void TitleInf::RunReplayList() {
                 g_gameState.SetPracticeCard(-1);
             }
             g_gameState.SetStage(selectedStage + 1);
+            g_gameState.credits = 0;  // a playback never continues
             g_titleRun.entryMode = 2;
             g_titleRun.lastReplay = selectedReplay;
             g_mother.SetNextSceneRaw(kSceneReplayFromTitle);
@@ -197,7 +204,7 @@ void TitleInf::DrawReplayList() {
             const auto entry = replays.Get(row + replaylist::kSlots * page);
             g_ascii->SetColor(mainCursor.IsCurrent(row) ? kRowCurrent : kRowOther);
             g_ascii->Printf({32.0f, 80.0f + 15.0f * row, 0.0f}, "%s",
-                            replaylist::Row(row + 1, entry.get(), page != 0).c_str());
+                            replaylist::Row(row + 1, entry.get(), PageRows(page)).c_str());
         }
     } else if (subState == 4) {
         const auto entry = replays.Get(selectedReplay);
@@ -207,7 +214,7 @@ void TitleInf::DrawReplayList() {
         const float t = stateTimer.IsBefore(10) ? stateTimer.current / 10.0f : 1.0f;
         g_ascii->SetColor(kRowCurrent);
         g_ascii->Printf({32.0f, from + (80.0f - from) * t, 0.0f}, "%s",
-                        replaylist::Row(row + 1, entry.get(), page != 0).c_str());
+                        replaylist::Row(row + 1, entry.get(), PageRows(page)).c_str());
         if (stateTimer.IsBefore(10)) return;
         for (int n = 0; n < kStageChoices; ++n) {
             g_ascii->SetColor(mainCursor.IsCurrent(n) ? kRowCurrent : kRowOther);
@@ -316,21 +323,6 @@ void TitleInf::RunRanking() {
     }
 }
 
-void TitleInf::DrawNameGrid(float nameX, float nameY) {
-    g_ascii->SetColor(0xFFFFFFFF);
-    g_ascii->Printf({nameX, nameY, 0.0f}, "%.8s", nameEntry.Name());
-    const int length = nameEntry.Length();
-    const int mark = length >= NameEntryInf::kMaxLength ? length - 1 : length;
-    g_ascii->SetColor(0xFFFFFF00);
-    g_ascii->Printf({nameX + 9.0f * mark, nameY, 0.0f}, "_");
-    for (int n = 0; n < NameEntryInf::kEntries; ++n) {
-        const float x = 212.0f + 18.0f * (n % NameEntryInf::kColumns);
-        const float y = 360.0f + 16.0f * (n / NameEntryInf::kColumns);
-        g_ascii->SetColor(nameEntry.Cursor() == n ? 0xFFFFFF00 : kRowOther);
-        g_ascii->PutChar({x, y, 0.0f}, static_cast<char>(NameEntryInf::Glyph(n)));
-    }
-}
-
 void TitleInf::DrawRanking() {
     if (g_ascii == nullptr || subState != 2 || g_score == nullptr) return;
     const int chara = Chara();
@@ -360,7 +352,7 @@ void TitleInf::DrawRanking() {
         g_ascii->SetColor(colour);
         rankingtext::PrintRow(FVector{56.0f, 160.0f + 18.0f * i, 0.0f}, i + 1, rows[i]);
     }
-    if (!noRank) DrawNameGrid(92.0f, 160.0f + 18.0f * mainCursor.GetCurrent());
+    if (!noRank) nameEntry.Draw({92.0f, 160.0f + 18.0f * mainCursor.GetCurrent(), 0.0f}, kNameGrid);
     g_ascii->SetColor(0xFFFFFFFF);
 }
 
@@ -441,16 +433,18 @@ void TitleInf::DrawReplaySave() {
         for (int row = 0; row < replaylist::kSlots; ++row) {
             const auto entry = replays.Get(row);
             g_ascii->SetColor(mainCursor.IsCurrent(row) ? kRowCurrent : kRowOther);
-            g_ascii->Printf({58.0f, 80.0f + 15.0f * row, 0.0f}, "%s",
-                            replaylist::Row(row + 1, entry.get(), false).c_str());
+            g_ascii->Printf(
+                {58.0f, 80.0f + 15.0f * row, 0.0f}, "%s",
+                replaylist::Row(row + 1, entry.get(), replaylist::RowKind::kNumbered).c_str());
         }
     } else if (subState == 3 && g_replay != nullptr) {
         const float from = 80.0f + 15.0f * selectedReplay;
         const float t = stateTimer.IsBefore(10) ? stateTimer.current / 10.0f : 1.0f;
         g_ascii->SetColor(kRowCurrent);
-        g_ascii->Printf({58.0f, from + (240.0f - from) * t, 0.0f}, "%s",
-                        replaylist::SavingRow(selectedReplay + 1, g_replay->GetDataHeader()).c_str());
-        if (!stateTimer.IsBefore(10)) DrawNameGrid(112.0f, 240.0f);
+        const std::string row = replaylist::SavingRow(selectedReplay + 1, g_replay->GetDataHeader(),
+                                                      replaylist::RowKind::kNumbered);
+        g_ascii->Printf({58.0f, from + (240.0f - from) * t, 0.0f}, "%s", row.c_str());
+        if (!stateTimer.IsBefore(10)) nameEntry.Draw({112.0f, 240.0f, 0.0f}, kNameGrid);
     }
     g_ascii->SetColor(0xFFFFFFFF);
 }

@@ -40,6 +40,7 @@ panel e2e-music-room.png 50 90 352 262
 press Down z
 sleep 1
 screen e2e-music-warning.png music warning
+panel e2e-music-warning.png 92 312 604 472
 press z
 sleep 1
 screen e2e-music-playing.png music playing "$shots/e2e-music-warning.png"

@@ -99,7 +99,21 @@ if len(sys.argv) > 2 and sys.argv[2] == "darkened":
     print(f"darkened playfield: {len(flat)} of 165 blocks without the grain")
     assert not flat, f"the playfield is not darkened at {flat[:6]}"
     sys.exit(0)
-if len(sys.argv) > 2 and sys.argv[2] == "paused":
+if len(sys.argv) > 2 and sys.argv[2] == "ranking":
+    # The in-game ranking's name entry, its panel gone: the place being named
+    # yellow among the ten rows from (48, 94), 15 points apart, and the
+    # character grid from (108, 320) with its first entry, 'A', yellow (a
+    # name not typed yet).
+    yellow = lambda p: p[0] >= 200 and p[1] >= 200 and p[2] <= 120
+    navy = lambda p: p[2] >= p[0] + 10 and max(p) <= 90
+    ground = sum(navy(pixel(x, y)) for y in range(at(100), at(320)) for x in range(at(90), at(102)))
+    rows_lit = sum(yellow(pixel(x, y)) for y in range(at(94), at(244)) for x in range(at(48), at(400)))
+    first = sum(yellow(pixel(x, y)) for y in range(at(318), at(336)) for x in range(at(106), at(120)))
+    print(f"ranking: {rows_lit} yellow row points, {first} on the grid's first entry, {ground} panel ground")
+    assert ground < 220 * 12 * scale * scale * 6 // 10, "the menu's panel is up"
+    assert rows_lit >= 150 * scale * scale and first >= 15 * scale * scale, "no ranking name entry"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] in ("paused", "gameover"):
     # The pause menu on its framed panel ((74, 82) - (374, 342)): the navy
     # ground down its left side inside the rim, the rim along its top.
     navy = lambda p: p[2] >= p[0] + 10 and max(p) <= 90
@@ -109,6 +123,16 @@ if len(sys.argv) > 2 and sys.argv[2] == "paused":
     print(f"pause menu: {ground} panel ground, {rim} rim pixels")
     assert ground >= 220 * 12 * scale * scale * 6 // 10, "no panel behind the pause menu"
     assert rim >= 130 * scale, "no rim on the pause menu's panel"
+    if sys.argv[2] == "gameover":
+        # "gameover N": the game-over menu's six items, 25 points apart from
+        # y 160, item N (0 Continue, 1 return to the title) the yellow one.
+        yellow = lambda p: p[0] >= 200 and p[1] >= 200 and p[2] <= 120
+        lit = [sum(yellow(pixel(x, y)) for y in range(at(160 + 25 * k), at(185 + 25 * k))
+                   for x in range(at(80), at(370))) for k in range(6)]
+        print(f"game-over items, yellow points: {lit}")
+        want = int(sys.argv[3])
+        assert lit[want] >= 400 * scale * scale, f"item {want} is not the current one"
+        assert all(n < 40 * scale * scale for k, n in enumerate(lit) if k != want), "another item lit"
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "dump":
     sys.stdout.buffer.write(b"".join(bytes(rows[y][x * bpp:x * bpp + 3]) for y in range(height) for x in range(width)))

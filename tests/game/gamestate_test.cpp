@@ -455,7 +455,6 @@ TEST_F(GameStateTest, HashIsEqualForEqualStatesAndMovesWithEachPart) {
         {"misses", [](auto& g) { g.stats.AddStageMiss(); }},
         {"mode bits", [](auto& g) { g.SetMode(GameStateInf::kModeSeamless, 1); }},
         {"game mode", [](auto& g) { g.SetGameMode(GameStateInf::kGameSpellPractice); }},
-        {"credits", [](auto& g) { g.credits = 1; }},
     };
     std::set<uint64_t> seen = {h};
     for (const auto& p : parts) {
@@ -490,6 +489,9 @@ TEST_F(GameStateTest, HashLeavesOutPointersWallClockAndPresentation) {
     g.SetHiScore(1);
     g.SetHiScoreDigit(1);
     g.SetMode(GameStateInf::kModePanel, 1);
+    EXPECT_EQ(g.Hash(0), h);
+    // The credits: a recorded game has them, its playback none.
+    g.credits = GameStateInf::kNewGameCredits;
     EXPECT_EQ(g.Hash(0), h);
 
     g_gameState = g;

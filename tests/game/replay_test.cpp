@@ -167,21 +167,30 @@ TEST_F(ReplayTest, EveryFileTheGameWritesLoadsBackEqual) {
     const struct Case {
         const char* name;
         std::vector<std::pair<int, int>> stages;  // stage row, frames
+        int failed;  // saves refused first, as a folder stands in the way
         int saves;
         const char* stageLine;
     } cases[] = {
-        {"one stage", {{1, 100}}, 1, "Stage 1\r\n"},
-        {"only row 0", {{0, 31}}, 1, "Stage 0\r\n"},
-        {"a full run from row 0", {{0, 40}, {1, 50}, {2, 31}, {3, 90}}, 1, "Stage 1 ～ 3\r\n"},
-        {"rows 2 and 3", {{2, 30}, {3, 1}}, 1, "Stage 2 ～ 3\r\n"},
-        {"saved twice", {{1, 61}}, 2, "Stage 1\r\n"},
-        {"past one block", {{2, 36'001}}, 1, "Stage 2\r\n"},
+        {"one stage", {{1, 100}}, 0, 1, "Stage 1\r\n"},
+        {"only row 0", {{0, 31}}, 0, 1, "Stage 0\r\n"},
+        {"a full run from row 0", {{0, 40}, {1, 50}, {2, 31}, {3, 90}}, 0, 1, "Stage 1 ～ 3\r\n"},
+        {"rows 2 and 3", {{2, 30}, {3, 1}}, 0, 1, "Stage 2 ～ 3\r\n"},
+        {"saved twice", {{1, 61}}, 0, 2, "Stage 1\r\n"},
+        {"saved after two failed saves", {{1, 61}}, 2, 1, "Stage 1\r\n"},
+        {"past one block", {{2, 36'001}}, 0, 1, "Stage 2\r\n"},
+        {"failed at a block's end", {{2, 36'000}}, 1, 1, "Stage 2\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Record(c.stages, Pattern);
         g_replay->StoreCardClock(5, 1234);  // into the stage played last
         g_replay->StoreCardClock(20, 1);    // no such card
+        if (c.failed > 0) {
+            std::filesystem::remove(dir / "replay" / "round.rpy");
+            std::filesystem::create_directory(dir / "replay" / "round.rpy");
+            for (int n = 0; n < c.failed; ++n) ASSERT_EQ(g_replay->Save("round.rpy", true), -1);
+            std::filesystem::remove(dir / "replay" / "round.rpy");
+        }
         for (int n = 0; n < c.saves; ++n) ASSERT_EQ(g_replay->Save("round.rpy", true), 0);
         const std::vector<uint8_t> file = File("round.rpy");
         const std::string info = plat::Utf8ToCp932(std::string("Name round.rp\r\n"));

@@ -3,7 +3,11 @@
 // made as the loader makes it, and the menu sounds recorded.
 #pragma once
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,7 @@
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_menu.h"
 #include "tools/lib/demo_pages.h"
+#include "tools/lib/record_builder.h"
 
 class MenuTest : public SpriteTest {
   protected:
@@ -66,3 +71,38 @@ class MenuTest : public SpriteTest {
     StoneMenuInf* stones = nullptr;
     std::vector<int> sounds;
 };
+
+// Entries of the replay folder named like numbered replays (slots 2 to 7):
+// a real replay padded to the largest size a save writes, which loads, then
+// one byte larger, a folder, a sparse file of 3 GB, a link to a device that
+// never ends and a pipe nobody writes, none of which may be read.
+struct OddReplayFile {
+    const char* what;
+    int slot;
+    bool loads;
+};
+inline std::vector<OddReplayFile> PlaceOddReplayFiles(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    const std::vector<OddReplayFile> files = {
+        {"a replay as large as a save can be", 2, true},
+        {"a replay one byte larger", 3, false},
+        {"a folder", 4, false},
+        {"a sparse file of 3 GB", 5, false},
+        {"a link to /dev/zero", 6, false},
+        {"a pipe", 7, false},
+    };
+    auto path = [&folder](int slot) { return folder / ("qelo_0" + std::to_string(slot) + ".rpy"); };
+    const std::vector<uint8_t> replay = rpyPackFile(rpyDemoBody(2, 10));
+    for (int slot : {2, 3}) {
+        std::ofstream(path(slot), std::ios::binary)
+            .write(reinterpret_cast<const char*>(replay.data()),
+                   static_cast<std::streamsize>(replay.size()));
+        fs::resize_file(path(slot), rpyfmt::kMaxFileSize + (slot == 3 ? 1u : 0u));
+    }
+    fs::create_directory(path(4));
+    std::ofstream(path(5), std::ios::binary).write("zv3z", 4);
+    fs::resize_file(path(5), uintmax_t{3} << 30);
+    fs::create_symlink("/dev/zero", path(6));
+    ::mkfifo(path(7).c_str(), 0600);
+    return files;
+}

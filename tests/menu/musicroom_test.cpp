@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "core/log.h"
-#include "tools/lib/demo_data.h"
-#include "tools/lib/wave_builder.h"
 #include "title_screen_fixture.h"
+#include "tools/lib/demo_data.h"
+#include "tools/lib/demo_title_panels.h"
+#include "tools/lib/wave_builder.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ TEST(MusicRoomScroll, TheListKeepsTheCursorInItsTenRows) {
 
 class MusicRoomTest : public TitleScreenTest {
   protected:
+    static constexpr int kMusicRoomHeader = 40;
     bool Queued(int command, const char* name) const {
         for (int i = 0; i < g_soundManager.QueuedCommands(); ++i) {
             const CSoundManager::QueueEntry e = g_soundManager.Queued(i);
@@ -108,6 +110,27 @@ class MusicRoomTest : public TitleScreenTest {
                 return true;
         }
         return false;
+    }
+    // The demo's panel under the comments and the warning: every line
+    // printed below the list stays inside it.
+    void ExpectLinesInsideTheCommentPanel() {
+        const DemoTitlePanel* panel = nullptr;
+        for (const DemoTitlePanel& p : DemoTitlePanels())
+            if (p.header == kMusicRoomHeader && p.top > 300.0f) panel = &p;
+        ASSERT_NE(panel, nullptr);
+        const float scale = g_app.GetRenderScale();
+        int lines = 0;
+        for (const JapaneseStrInf& r : printer->JapaneseStrs()) {
+            const float left = r.x / scale, top = r.y / scale;
+            if (top < panel->top) continue;
+            const float right = left + static_cast<float>(r.width) / 2.0f;
+            const float bottom = top + static_cast<float>(r.height) / 2.0f;
+            EXPECT_GE(left, panel->left) << plat::Cp932ToUtf8(r.text);
+            EXPECT_LE(right, panel->right) << plat::Cp932ToUtf8(r.text);
+            EXPECT_LE(bottom, panel->bottom) << plat::Cp932ToUtf8(r.text);
+            ++lines;
+        }
+        EXPECT_GE(lines, 6);
     }
     TitleInf* Room() {
         TitleInf* title = AtMenu();
@@ -135,6 +158,7 @@ TEST_F(MusicRoomTest, UnheardTracksWarnFirstAndPlayOnASecondConfirm) {
     Wait(9);
     EXPECT_TRUE(Shows("＊＊選択した曲はまだゲーム中で再生されていません＊＊"));
     EXPECT_TRUE(Shows("再生したくない方は、カーソルを移動してください。"));
+    ExpectLinesInsideTheCommentPanel();
 
     Key(kButtonShot);
     EXPECT_EQ(room.warning, 0);
@@ -143,6 +167,7 @@ TEST_F(MusicRoomTest, UnheardTracksWarnFirstAndPlayOnASecondConfirm) {
     Wait(9);
     EXPECT_TRUE(Shows("2曲目のコメント 8行目"));
     EXPECT_TRUE(Shows("一面のテーマ　デモの道"));
+    ExpectLinesInsideTheCommentPanel();
 }
 
 TEST_F(MusicRoomTest, MovingAfterTheWholeWarningClearsIt) {

@@ -20,7 +20,9 @@
 #include "game/status.h"
 #include "menu/manual.h"
 #include "menu_fixture.h"
+#include "platform/null/null_font.h"
 #include "sprite/ascii.h"
+#include "sprite/grpfont.h"
 #include "tools/lib/demo_front.h"
 #include "tools/lib/demo_text.h"
 
@@ -335,6 +337,26 @@ TEST_F(PauseTest, LeavingTheSlotListOfThePauseMenuReturnsToTheTitle) {
     EXPECT_EQ(g_mother.GetNextScene(), kSceneTitle);
 }
 
+// Files named like replays that are none: the slot list still opens, each
+// of them an empty slot.
+TEST_F(PauseTest, OddFilesInTheReplayFolderShowAsEmptySlots) {
+    const std::vector<OddReplayFile> odd = PlaceOddReplayFiles(data / "replay");
+    IntoPlay();
+    pause->OpenGameOverMenu();
+    Idle(12);
+    SelectItem(PauseInf::kSaveReplay);
+    Press(kButtonsConfirm);
+    Idle(22);
+    ASSERT_EQ(pause->subState, PauseInf::kSlotList);
+    for (const OddReplayFile& f : odd) {
+        SCOPED_TRACE(f.what);
+        EXPECT_EQ(pause->slots[f.slot - 1] != nullptr, f.loads);
+    }
+    Idle(10);
+    Press(kButtonsCancel);
+    EXPECT_EQ(pause->subState, PauseInf::kMenu);
+}
+
 TEST_F(PauseTest, AReplayThatCannotBeWrittenKeepsItsSlotAndIsRefused) {
     // No replay task records here, so writing fails.
     const std::filesystem::path old = data / "replay" / "qelo_01.rpy";
@@ -389,9 +411,9 @@ TEST_F(PauseTest, TheGameOverMenuSavesTheReplayUnderTheTypedName) {
     ReplayInf::Delete();
     EXPECT_EQ(pause->subState, PauseInf::kSlotList);
     EXPECT_EQ(sounds, (std::vector<int>{menu::kSoundSaved, menu::kSoundConfirm}));
-    ASSERT_TRUE(pause->slots[1].has_value()) << "the row is read back from the file";
-    EXPECT_EQ(std::string(pause->slots[1]->name, 8), "AB      ");
-    EXPECT_FALSE(pause->slots[0].has_value());
+    ASSERT_NE(pause->slots[1], nullptr) << "the row is read back from the file";
+    EXPECT_EQ(std::string(pause->slots[1]->data.name, 8), "AB      ");
+    EXPECT_EQ(pause->slots[0], nullptr);
     EXPECT_EQ(std::string(Status().name, 8), "AB      ") << "the next entry starts on it";
     // Leaving the list of the game-over menu goes back to its items.
     Idle(10);
@@ -452,6 +474,92 @@ TEST_F(PauseTest, AGameOverWithARankingPlaceAsksForTheNameFirst) {
     g_gameState.SetGameMode(GameStateInf::kGameNormal);
 }
 
+// Both name entries of the in-game menu: Back erases with the cancel sound,
+// and the mark stands right after the name typed, not after eight places;
+// the ranking's rows print the scores as kept.
+TEST_F(PauseTest, TheNameEntriesEraseWithTheCancelSoundAndMarkTheTypedName) {
+    const std::unique_ptr<plat::FontRasterizer> fonts = plat::MakeNullFontRasterizer();
+    ASSERT_TRUE(grpInitFonts(*fonts));
+    ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
+    ASSERT_NE(LoadAnm(AsciiInf::kTextAnmSlot, "text.anm", DemoTextAnm()), nullptr);
+    AsciiInf* printer = AsciiInf::Create();
+    ASSERT_NE(printer, nullptr);
+    struct Case {
+        const char* what;
+        bool ranking;
+    } cases[] = {{"the replay's name", false}, {"a ranking place's name", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RestartGame();
+        ASSERT_NE(ReplayInf::Create(ReplayInf::kModeRecord), nullptr);
+        g_replay->BeginStage();
+        std::memcpy(Status().name, "        ", 8);
+        for (scorefmt::RankingRow& row :
+             g_score->GetCurrentRecord()->ranking[g_gameState.GetRank()])
+            row = scorefmt::RankingRow{};
+        if (!c.ranking) {
+            for (scorefmt::RankingRow& row :
+                 g_score->GetCurrentRecord()->ranking[g_gameState.GetRank()])
+                row.score = 900000000;
+        }
+        g_gameState.stats.status[0].SetScore(123450);
+        IntoPlay();
+        pause->OpenGameOverMenu();
+        Idle(12);
+        if (c.ranking) {
+            ASSERT_EQ(pause->subState, PauseInf::kRankingName);
+        } else {
+            SelectItem(PauseInf::kSaveReplay);
+            Press(kButtonsConfirm);
+            Idle(22);
+            SelectSlot(2);
+            Press(kButtonsConfirm);
+            ASSERT_EQ(pause->subState, PauseInf::kReplayName);
+        }
+        Idle(10);
+        Press(kButtonsConfirm);  // "A"
+        Press(kButtonRight);
+        Press(kButtonsConfirm);  // "B"
+        Press(kButtonLeft);
+        Press(kButtonLeft);
+        Press(kButtonUp);
+        Press(kButtonLeft);  // the back entry
+        ASSERT_EQ(pause->names.Cursor(), NameEntryInf::kBackEntry);
+        sounds.clear();
+        Press(kButtonsConfirm);
+        EXPECT_EQ(std::string(pause->names.Name()), "A       ");
+        EXPECT_EQ(sounds, std::vector<int>{menu::kSoundCancel});
+
+        pause->Draw();
+        const AsciiEntryInf* name = nullptr;
+        for (int i = 0; i < printer->QueuedCount(); ++i) {
+            if (std::string(printer->Entry(i).text) == "A       ") name = &printer->Entry(i);
+        }
+        ASSERT_NE(name, nullptr);
+        // The grid has its own '_' further down.
+        const AsciiEntryInf* mark = nullptr;
+        for (int i = 0; i < printer->QueuedCount(); ++i) {
+            const AsciiEntryInf& e = printer->Entry(i);
+            if (std::string(e.text) == "_" && e.y == name->y) mark = &e;
+        }
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->x - name->x, 9.0f * g_app.GetRenderScale()) << "one character on";
+        if (c.ranking) {
+            // The place's score as the records print it: kept in tens, the
+            // continues its last digit (the panel shows 1,234,500).
+            bool shown = false;
+            for (int i = 0; i < printer->QueuedCount(); ++i) {
+                const std::string row = printer->Entry(i).text;
+                shown = shown || (row.rfind(" 1 ", 0) == 0 && row.find(" 1234500 ") != std::string::npos);
+            }
+            EXPECT_TRUE(shown);
+        }
+        ReplayInf::Delete();
+    }
+    taskDelete(printer);
+    grpDeleteFonts();
+}
+
 TEST_F(PauseTest, TheManualOpensOverTheMenuAndGivesItBack) {
     IntoPlay();
     OpenPause();
@@ -509,26 +617,6 @@ TEST_F(PauseTest, TheDemoMenuFilesAnswerTheMenusInterrupts) {
     manager->ReleaseAnim(FrontInf::kPanelSlot);
     manager->ReleaseAnim(AsciiInf::kTextAnmSlot);
     TickUntilLoaded();
-}
-
-TEST(PauseSlotRowTest, RowsShowTheStoredReplayOrPlaceholders) {
-    EXPECT_EQ(PauseInf::SlotFileName(0), "qelo_01.rpy");
-    EXPECT_EQ(PauseInf::SlotFileName(24), "qelo_25.rpy");
-    EXPECT_EQ(PauseInf::SlotRow(2, nullptr), "No.03 -------- --/--/-- ------ -- St-");
-    rpyfmt::DataHeader h{};
-    std::memcpy(h.name, "ABC     ", 9);
-    h.rank = 4;
-    h.stage = 2;
-    h.practiceCard = 6;
-    std::tm day{};
-    day.tm_year = 126;
-    day.tm_mon = 11;
-    day.tm_mday = 15;
-    day.tm_hour = 12;
-    h.date = static_cast<int64_t>(std::mktime(&day));
-    EXPECT_EQ(PauseInf::SlotRow(0, &h), "No.01 ABC      26/12/15 Chara1 EX St3");
-    h.flags = rpyfmt::DataHeader::kFlagSpellPractice;
-    EXPECT_EQ(PauseInf::SlotRow(0, &h), "No.01 ABC      26/12/15 Chara1 Sp   7");
 }
 
 TEST(PauseWiringTest, TheProgramsGameTableHasThePauseTask) {

@@ -71,6 +71,20 @@ TEST_F(PlayerDataTest, SpellCardRecordsShowChallengedCardsAndTheRecordsCounts) {
     EXPECT_TRUE(Shows("No.００２   ？？？？？？？？？？？？？？？？？？？？？"));
     EXPECT_TRUE(Shows("No.００６   試符「デモ」"));
     EXPECT_TRUE(ShowsPlain("   2/   3"));
+    // Each row's counts stand clear of its text, the long unknown ones too.
+    const float scale = g_app.GetRenderScale();
+    int rows = 0;
+    for (const JapaneseStrInf& r : printer->JapaneseStrs()) {
+        if (r.text.rfind("No.", 0) != 0) continue;
+        for (int i = 0; i < printer->QueuedCount(); ++i) {
+            const AsciiEntryInf& counts = printer->Entry(i);
+            if (counts.y != r.y || std::strchr(counts.text, '/') == nullptr) continue;
+            EXPECT_GE(counts.x, r.x + static_cast<float>(r.width) * scale / 2.0f)
+                << plat::Cp932ToUtf8(r.text);
+            ++rows;
+        }
+    }
+    EXPECT_EQ(rows, 10);
     EXPECT_TRUE(ShowsPlain("       12"));
     EXPECT_TRUE(ShowsPlain("  1:02:05"));
     EXPECT_TRUE(ShowsPlain("        4"));
@@ -133,6 +147,48 @@ TEST_F(PlayerDataTest, AchievementsListShowsNumbersTitlesAndHintsAndKeepsItsPlac
     Key(kButtonShot);
     RunTo(title, TitleInf::kAchievementList, 1);
     EXPECT_EQ(title->mainCursor.GetCurrent(), 12);
+}
+
+// The title's sprites of one script that are still alive.
+int LiveTitleSprites(int script) {
+    int n = 0;
+    SprtListSetInf* set = g_sprtCtrl->ListSet();
+    for (auto* node = set->main.next; node != &set->main; node = node->next) {
+        const SprtInf* s = node->item;
+        if (s->scriptSlot == TitleInf::kTitleSlot && s->scriptId == script && s->deleteMark == 0)
+            ++n;
+    }
+    return n;
+}
+
+// The menu's cursor bar closes with the menu, whichever screen it led to:
+// none stays behind on the title or the screens after it.
+TEST_F(PlayerDataTest, TheMenusCursorBarGoesWithTheMenu) {
+    constexpr int kCursorBar = 78;
+    constexpr int kFadeFrames = 40;
+    const struct {
+        int item, state, subState;
+    } screens[] = {
+        {0, TitleInf::kRecords, 2},
+        {1, TitleInf::kRecords, 2},
+        {2, TitleInf::kAchievementList, 1},
+    };
+    TitleInf* title = AtMenu();
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(screen.item);
+        Open(title, TitleInf::kPlayerData, TitleInf::kPlayerDataMenu, 2);
+        for (int i = 0; i < screen.item; ++i) Key(kButtonDown);
+        Key(kButtonShot);
+        RunTo(title, screen.state, screen.subState);
+        Key(kButtonBomb);
+        RunTo(title, TitleInf::kPlayerDataMenu, 2);
+        Wait(kFadeFrames);
+        EXPECT_EQ(LiveTitleSprites(kCursorBar), 1) << "the menu's own";
+        Key(kButtonBomb);
+        RunTo(title, TitleInf::kMainMenu, 2);
+        Wait(kFadeFrames);
+        EXPECT_EQ(LiveTitleSprites(kCursorBar), 0);
+    }
 }
 
 }  // namespace

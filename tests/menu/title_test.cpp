@@ -31,6 +31,7 @@ class TitleTest : public MenuTest {
     }
     void TearDown() override {
         if (g_title != nullptr) taskDelete(g_title);
+        g_gameState.credits = 0;
         ReplayInf::Delete();
         replaySetPlayName("");
         g_titleRun = TitleRunInf();
@@ -170,6 +171,7 @@ TEST_F(TitleTest, StartScreensGoForwardAndBackKeepingTheirChoices) {
 }
 
 TEST_F(TitleTest, StoneScreenConfirmStartsTheGameWithTheChosenStones) {
+    g_gameState.credits = 0;  // what a game before left
     TitleInf* title = AtMenu();
     Press(kButtonShot);
     Idle(28);
@@ -194,6 +196,7 @@ TEST_F(TitleTest, StoneScreenConfirmStartsTheGameWithTheChosenStones) {
     EXPECT_EQ(g_mother.GetNextScene(), kSceneGame);
     EXPECT_EQ(g_gameState.GetStage(), 1);
     EXPECT_EQ(g_gameState.GetRank(), 1);
+    EXPECT_EQ(g_gameState.credits, GameStateInf::kNewGameCredits) << "a new game's";
 }
 
 TEST_F(TitleTest, ClearMarksShowOnlyForFullyClearedDifficulties) {
@@ -223,7 +226,7 @@ TEST_F(TitleTest, AnEmptyReplayListShowsItsRowsAndGoesBack) {
     RunTo(title, TitleInf::kReplayList, 2);
     WaitForScan(title);
     for (int i = 0; i < replaylist::kEntries; ++i) EXPECT_EQ(title->replays.Get(i), nullptr);
-    EXPECT_EQ(replaylist::Row(1, nullptr, false),
+    EXPECT_EQ(replaylist::Row(1, nullptr, replaylist::RowKind::kNumbered),
               "No.01 -------- --/--/-- --:-- ------ ------- ------- --- ---%");
     Press(kButtonShot);  // an empty row does nothing
     EXPECT_EQ(title->GetSubState(), 2);
@@ -239,6 +242,7 @@ TEST_F(TitleTest, MissingStagesCannotBeChosenAndAStageStartsThePlayback) {
     WriteReplay("qelo_03.rpy", 2);  // rows 0 and 1: only stage 1 of the three
     WriteReplay("qelo_ud0001.rpy", 1);
     WriteReplay("qelo_udx.rpy", 1);  // not the pattern
+    g_gameState.credits = 2;         // what a game before left
     TitleInf* title = AtMenu();
     Press(kButtonDown);
     Press(kButtonShot);
@@ -261,9 +265,38 @@ TEST_F(TitleTest, MissingStagesCannotBeChosenAndAStageStartsThePlayback) {
     for (int i = 0; i < 60 && g_mother.GetNextScene() == kSceneTitle; ++i) Idle(1);
     EXPECT_EQ(g_mother.GetNextScene(), kSceneReplayFromTitle);
     EXPECT_STREQ(replayPlayName(), "qelo_03.rpy");
+    EXPECT_EQ(g_gameState.credits, 0) << "a playback has none";
     EXPECT_EQ(g_gameState.GetStage(), 1);
     EXPECT_EQ(g_titleRun.entryMode, 2);
     EXPECT_EQ(g_titleRun.lastReplay, 2);
+}
+
+// Files named like replays that are none never stop the list: each shows
+// as an empty row, and the list comes back.
+TEST_F(TitleTest, OddFilesInTheReplayFolderShowAsEmptyRows) {
+    WriteReplay("qelo_01.rpy", 2);
+    const std::vector<OddReplayFile> odd = PlaceOddReplayFiles(data / "replay");
+    // A user file larger than any replay, too.
+    std::ofstream(data / "replay" / "qelo_ud0001.rpy", std::ios::binary).write("zv3z", 4);
+    std::filesystem::resize_file(data / "replay" / "qelo_ud0001.rpy", uintmax_t{3} << 30);
+    TitleInf* title = AtMenu();
+    Press(kButtonDown);
+    Press(kButtonShot);
+    RunTo(title, TitleInf::kReplayList, 2);
+    WaitForScan(title);
+    EXPECT_NE(title->replays.Get(0), nullptr) << "a real replay";
+    for (const OddReplayFile& f : odd) {
+        SCOPED_TRACE(f.what);
+        const auto entry = title->replays.Get(f.slot - 1);
+        EXPECT_EQ(entry != nullptr, f.loads);
+        if (!f.loads) {
+            EXPECT_EQ(replaylist::Row(f.slot, entry.get(), replaylist::RowKind::kNumbered),
+                      replaylist::Row(f.slot, nullptr, replaylist::RowKind::kNumbered));
+        }
+    }
+    EXPECT_EQ(title->replays.Get(replaylist::kSlots), nullptr) << "the large user file";
+    Press(kButtonBomb);
+    RunTo(title, TitleInf::kMainMenu, 2);
 }
 
 class RankingTest : public TitleTest {

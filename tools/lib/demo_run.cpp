@@ -52,7 +52,7 @@ bool DemoRun::Fail(std::string why) {
     return false;
 }
 
-bool DemoRun::Open(const std::string& archivePath, const std::string& dataFolder) {
+bool DemoRun::Open(const std::string& archivePath, const std::string& dataFolder, bool gameMenus) {
     savedFolder_ = g_app.dataFolder;
     g_app.dataFolder = dataFolder;
     std::error_code ec;
@@ -72,7 +72,7 @@ bool DemoRun::Open(const std::string& archivePath, const std::string& dataFolder
         if (input_ == nullptr) return Fail("no input task");
     }
     g_gameModules = ProgramGameModules();
-    g_gameModules.rows[kGmPause] = GameModuleRow{};
+    if (!gameMenus) g_gameModules.rows[kGmPause] = GameModuleRow{};
     g_mother.modules = ProgramSceneModules();
     g_mother.modules.createLoading = {};  // games are entered directly
     for (const LoadingModuleRow& row : g_loadingModules) {
@@ -134,6 +134,11 @@ bool DemoRun::StartGame(int rank, int chara) {
     if (g_gameTask == nullptr || g_gameTask->IsSetupFailed()) return Fail("the game did not start");
     if (g_replay == nullptr) return Fail("the game is not recorded");
     return true;
+}
+
+bool DemoRun::OpenTitle() {
+    FreshState();
+    return Request(kSceneTitle, kSceneLoading);
 }
 
 bool DemoRun::StartReplay(const char* name) {

@@ -16,16 +16,19 @@ class NullInput;
 class DemoRun {
   public:
     // Takes the program's modules over, preloads them and registers the
-    // supervisor's entries; the game-over menu stays out (a run that loses
-    // every life plays on, which the caller sees in the lives). False, with
-    // error() saying why, on a failure.
-    bool Open(const std::string& archivePath, const std::string& dataFolder);
+    // supervisor's entries. Without `gameMenus` the in-game menus stay out
+    // (a run that loses every life plays on, which the caller sees in the
+    // lives). False, with error() saying why, on a failure.
+    bool Open(const std::string& archivePath, const std::string& dataFolder,
+              bool gameMenus = false);
     // Ends any game and gives the modules back.
     void Close();
     ~DemoRun();
 
     // A fresh game from stage 1 at `rank` with character `chara`, recorded.
     bool StartGame(int rank, int chara = 0);
+    // The title, as loading opens it; games then start through its menus.
+    bool OpenTitle();
     // The replay file `name` (in the data folder's replay folder) played back
     // as the title's replay list starts it.
     bool StartReplay(const char* name);

@@ -170,7 +170,8 @@ AnmScript HeaderScript(const Sprites& sp, int k, const std::vector<int>& rows) {
 }
 
 // A cursor bar moved to the item the interrupt names: items from `first`
-// (and from `again`, the same moves), at (x[i], y[i]); interrupt 6 flashes it.
+// (and from `again`, the same moves; none when it is negative), at
+// (x[i], y[i]); interrupt 6 flashes it.
 AnmScript CursorBar(const Sprites& sp, const std::vector<int>& children, int items, int first,
                     int again, const float* xs, const float* ys, const uint32_t* rgbs, float w,
                     float h) {
@@ -180,7 +181,7 @@ AnmScript CursorBar(const Sprites& sp, const std::vector<int>& children, int ite
     for (int child : children) s.Child(0, child);
     s.Wait(0);
     for (int i = 0; i < items; ++i) {
-        for (int n : {first + i, again + i}) {
+        for (int n : {first + i, again < 0 ? -1 : again + i}) {
             if (n < 0) continue;
             s.InterruptLabel(0, n).MoveTo(0, 6, 1, xs[i], ys[i]);
             s.Tint(0, rgbs[i]).FadeTo(0, 6, 0, 176).Wait(0);

@@ -40,16 +40,16 @@ void PaintArrow(plat::Image& img, int x0, int y0, int turn) {
 }  // namespace
 
 const std::vector<DemoTitlePanel>& DemoTitlePanels() {
-    // Around the rows the screens print; clear of the left band the dimming
-    // checks look at (x < 12) and of the music room's comment column's right
-    // (x >= 300, where its warning goes).
+    // Around the rows the screens print, clear of the left band the dimming
+    // checks look at (x < 12); the music room's comments and its warning,
+    // whose longest line ends at x 576, on one panel.
     static const std::vector<DemoTitlePanel> panels = {
         {38, 14.0f, 64.0f, 598.0f, 470.0f},   // replay list
         {42, 40.0f, 64.0f, 624.0f, 470.0f},   // replay saving
         {39, 30.0f, 66.0f, 610.0f, 442.0f},   // records
         {41, 30.0f, 66.0f, 610.0f, 442.0f},   // ranking
         {40, 50.0f, 90.0f, 352.0f, 262.0f},   // music list
-        {40, 90.0f, 312.0f, 294.0f, 472.0f},  // music comment
+        {40, 92.0f, 312.0f, 604.0f, 472.0f},  // music comment
         {47, 114.0f, 106.0f, 526.0f, 232.0f}, // achievements grid
     };
     return panels;

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# A continue through the menus, the game over reached for real (no
+# QELO_PLAY_ON): a game started from the title has its credits; a player
+# standing in the volleys loses every life, and the game-over menu opens on
+# Continue (e2e-continue-menu.png, "Credit 3" at its foot). Continue brings
+# the player back and play goes on with a continue used and a credit fewer
+# (e2e-continue-play.png, the player back and shooting).
+source "$(dirname "$0")/lib.sh"
+e2e_init "$@"
+unset QELO_PLAY_ON
+
+stage="settings"
+prepare_config 3
+stage="game"
+start_game
+wait_trace " continues 0 credits 3" 60
+stage="game over"
+# The last life: the next miss ends the game and its menu stops play, and
+# with it the trace; the menu's picture says when it is up. A score that
+# won a ranking place asks for its name first: the end entry (left off the
+# grid's first column, up off its first row) takes the name as it stands.
+wait_trace "^play [0-9]*s: lives 0 " 300
+shown=""
+for _ in $(seq 40); do
+    snapshot "$id" e2e-continue-menu.png
+    if python3 "$pngcheck" "$shot" gameover 0 > "$work/check" 2>&1; then shown=1; break; fi
+    python3 "$pngcheck" "$shot" ranking > /dev/null 2>&1 && press Left Up z
+    sleep 2
+done
+cat "$work/check"
+[ -n "$shown" ] || fail "no game-over menu on Continue"
+over=$(latest_trace)
+stage="continue"
+press z
+hold z
+wait_trace " continues 1 credits 2" 60
+# Play goes on: the trace keeps coming, from a later second of play.
+seconds=$(sed 's/^play \([0-9]*\)s:.*/\1/' <<< "$over")
+deadline=$((SECONDS + 60))
+until [ "$(latest_trace | sed 's/^play \([0-9]*\)s:.*/\1/')" -gt $((seconds + 2)) ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "play did not go on after the continue: $(latest_trace)"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended after the continue"
+    sleep 0.5
+done
+echo "  game over: ${over%$'\r'}"
+echo "  then:      $(latest_trace | tr -d '\r')"
+tries=15 screen e2e-continue-play.png game anywhere
+release z
+close
+clean_log
+echo "continue ok"
