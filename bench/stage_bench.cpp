@@ -18,7 +18,11 @@
 //       taskset -c 2 build/bench/bench/stage_bench
 // STAGE_BENCH_SHOT=file.png keeps the first timed frame as a picture;
 // STAGE_BENCH_PASSES=1 prints the drawn frames' time and draw calls by
-// drawing priority.
+// drawing priority. The instructions of the drawing, which a busy machine does
+// not change (the timed frames alone are instrumented):
+//   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 xvfb-run -a -s "-screen 0 1280x1024x24"
+//       valgrind --tool=callgrind --instr-atstart=no build/bench/bench/stage_bench
+//       --benchmark_filter=Drawn/mode:3
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -35,6 +39,13 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 #include "bench_support.h"
 #include "bullet/bullet.h"
@@ -395,7 +406,11 @@ class PassProbes {
 PassProbes* g_probes = nullptr;
 
 // One frame's drawing as the frame loop does it, to the end of the GL work.
-DrawTime DrawFrame() {
+// Under callgrind (--instr-atstart=no) only the timed frames' drawing is
+// instrumented, in every thread: their instruction count is the figure that a
+// busy machine does not blur.
+DrawTime DrawFrame(bool timed) {
+    if (timed) CALLGRIND_START_INSTRUMENTATION;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
@@ -412,8 +427,10 @@ DrawTime DrawFrame() {
     device.EndScene();
     glFinish();
     if (g_probes != nullptr) g_probes->End();
-    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
-            CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart};
+    const DrawTime time{std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                        CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart};
+    if (timed) CALLGRIND_STOP_INSTRUMENTATION;
+    return time;
 }
 
 // The drawn frame as a PNG, to see what the figure is of.
@@ -467,7 +484,7 @@ void BM_StageBusiestSecondDrawn(benchmark::State& state) {
                 probes.Install();
                 g_probes = &probes;
             }
-            const DrawTime time = DrawFrame();
+            const DrawTime time = DrawFrame(n >= at + kWindow);
             if (shot != nullptr && *shot != '\0' && n == at + kWindow) WriteShot(shot);
             return n >= at + kWindow ? time : DrawTime{};
         };

@@ -63,13 +63,26 @@ class GlDevice : public GfxDevice {
     }
 
   private:
+    // A clear of a whole target held back until the target is next used: a
+    // second clear of the target before then replaces it.
+    struct PendingClear {
+        bool on = false;
+        uint32_t argb = 0;
+        float z = 1.0f;
+    };
+
     struct Texture {
         GLuint name = 0;
         GLuint fbo = 0;  // made when the texture is first a target or copied into or from
+        // The same with the shared depth buffer, made for the first draw that
+        // tests or writes depth; drawing without depth binds `fbo`, which
+        // lets the renderer take its faster paths.
+        GLuint fboDepth = 0;
         int width = 0;
         int height = 0;
         TextureUsage usage = TextureUsage::Managed;
         bool hasDepth = false;
+        PendingClear pending;
         // CPU copy for locking, made at the first lock; stale after GPU writes.
         Image shadow;
         bool shadowValid = false;
@@ -79,7 +92,7 @@ class GlDevice : public GfxDevice {
 
     // A surface to draw into or copy from.
     struct Surface {
-        GLuint fbo = 0;
+        GLuint fbo = 0;  // colour only
         int width = 0;
         int height = 0;
         Texture* texture = nullptr;  // null for the back buffer
@@ -128,9 +141,23 @@ class GlDevice : public GfxDevice {
     void BindFramebuffer(GLuint fbo);
     void SetScissor(bool on, const Rect& r);
     void BindTexture2D(GLuint name);
-    void ApplyTarget();
-    // False when the program the states need cannot be built.
-    bool ApplyStates(VertexFormat format);
+    // The framebuffer of a surface with the depth buffer attached, or its
+    // colour-only one when it has none.
+    GLuint DepthFbo(const Surface& s);
+    void ApplyTarget(bool depth = false);
+    PendingClear& PendingOf(const Surface& s) {
+        return s.texture != nullptr ? s.texture->pending : backPending_;
+    }
+    // Carries out a held-back clear before the surface is drawn, copied or read.
+    void FlushClear(const Surface& s);
+    void FlushTextureClear(Texture& t);
+    void FlushDepthClear();
+    // A draw that only copies a texture's texels onto whole pixels, done as a
+    // framebuffer blit; false when the draw is not such a copy.
+    bool DrawAsCopy(PrimitiveType type, VertexFormat format, const void* vertices, int count);
+    // False when the program the states need cannot be built. `texelAligned`:
+    // the draw shows its texels one to one on whole pixels.
+    bool ApplyStates(VertexFormat format, bool texelAligned = false);
     ProgramState* ProgramFor(bool transformed, const gl::FragmentKey& key);
     void ApplyUniforms(ProgramState& p, bool transformed);
     void SetUniform(ProgramState& p, gl::Uniform u, int count, const float* v);
@@ -148,8 +175,12 @@ class GlDevice : public GfxDevice {
     int maxTextureSize_ = 0;
 
     GLuint backFbo_ = 0;
-    GLuint backColor_ = 0;
+    GLuint backFboDepth_ = 0;
+    GLuint backColor_ = 0;  // renderbuffer of an X8R8G8B8 back buffer
+    GLuint backTexture_ = 0;  // texture of an A8R8G8B8 one
     GLuint depth_ = 0;
+    PendingClear backPending_;
+    PendingClear depthPending_;  // of the whole shared depth buffer
     int depthW_ = 0;
     int depthH_ = 0;
 
