@@ -316,13 +316,10 @@ struct GlWindow {
     SDL_GLContext context = nullptr;
     bool Open(int width, int height) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         window = SDL_CreateWindow("stage_bench", 0, 0, width, height, SDL_WINDOW_OPENGL);
         if (window == nullptr) return false;
-        context = SDL_GL_CreateContext(window);
+        context = plat::CreateGlContext(window);
         return context != nullptr && SDL_GL_MakeCurrent(window, context) == 0;
     }
     ~GlWindow() {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/sdl/gl_device.h"
 #include "support/sanitizer.h"
 
 bool GlTestsEnabled() {
@@ -20,13 +21,10 @@ bool GlTestsEnabled() {
     const int gl = init == 0 ? SDL_GL_LoadLibrary(nullptr) : -1;
     QELO_LSAN_ENABLE();
     if (init != 0 || gl != 0) return ::testing::AssertionFailure() << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     window = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL);
     if (window == nullptr) return ::testing::AssertionFailure() << SDL_GetError();
-    context = SDL_GL_CreateContext(window);
+    context = plat::CreateGlContext(window);
     if (context == nullptr) return ::testing::AssertionFailure() << SDL_GetError();
     if (SDL_GL_MakeCurrent(window, context) != 0) {
         return ::testing::AssertionFailure() << SDL_GetError();

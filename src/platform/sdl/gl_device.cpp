@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/gfx_image.h"
 
@@ -188,8 +189,23 @@ GlDevice::~GlDevice() {
     SDL_GL_DeleteContext(context_);
 }
 
+SDL_GLContext CreateGlContext(SDL_Window* window) {
+    for (int profile : {SDL_GL_CONTEXT_PROFILE_COMPATIBILITY, SDL_GL_CONTEXT_PROFILE_CORE}) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, profile);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        if (SDL_GLContext context = SDL_GL_CreateContext(window)) return context;
+    }
+    return nullptr;
+}
+
 bool GlDevice::CreateObjects() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    GLint profile = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    fixedAlphaTest_ = (profile & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT) != 0;
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    splitRectScenes_ = renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr;
     // The default states' programs, so that a context that cannot build
     // them is known at once.
     const gl::FragmentKey defaults{false, static_cast<int>(StageMode::ModulateFactor), true, false};
@@ -711,7 +727,7 @@ void GlDevice::ApplyTarget(bool depth) {
     }
 }
 
-bool GlDevice::ApplyStates(VertexFormat format, bool texelAligned) {
+bool GlDevice::ApplyStates(VertexFormat format, bool texelAligned, bool whiteVertices) {
     const bool transformed = format == VertexFormat::C3 || format == VertexFormat::T3;
     const RenderStates& states = State().states;
     // A test that always passes and writes nothing is no test: without it
@@ -801,8 +817,31 @@ bool GlDevice::ApplyStates(VertexFormat format, bool texelAligned) {
         glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, filter);
         applied_.minMagFilter = filter;
     }
-    const gl::FragmentKey key{hasTexture_, static_cast<int>(rs.stageMode), rs.alphaTest,
-                              transformed && rs.fogEnable};
+    if (fixedAlphaTest_) {
+        // Kept when the 8-bit alpha is at least the reference: a little
+        // above half a step below it, which rounds to the reference where
+        // the renderer compares 8-bit values.
+        const bool test = rs.alphaTest && rs.alphaRef > 0;
+        if (applied_.alphaTest != test) {
+            if (test) {
+                glEnable(GL_ALPHA_TEST);
+            } else {
+                glDisable(GL_ALPHA_TEST);
+            }
+            applied_.alphaTest = test;
+        }
+        const float ref = (static_cast<float>(rs.alphaRef) - 0.5f + 1.0f / 1024.0f) / 255.0f;
+        if (test && applied_.alphaRef != ref) {
+            glAlphaFunc(GL_GEQUAL, ref);
+            applied_.alphaRef = ref;
+        }
+    }
+    const bool untinted = (rs.stageMode == StageMode::Modulate && whiteVertices) ||
+                          (rs.stageMode == StageMode::ModulateFactor &&
+                           rs.textureFactor == 0xffffffffu);
+    const gl::FragmentKey key{hasTexture_, static_cast<int>(rs.stageMode),
+                              rs.alphaTest && !fixedAlphaTest_, transformed && rs.fogEnable,
+                              untinted};
     ProgramState* p = ProgramFor(transformed, key);
     if (p == nullptr) return false;
     if (applied_.program != p->program.id) {
@@ -1127,9 +1166,101 @@ bool GlDevice::DrawAsCopy(PrimitiveType type, VertexFormat format, const void* v
     return true;
 }
 
+// Whether a list is quads as the sprite batch sends them (the triangles
+// (0, 1, 2) and (2, 1, 3) of the corners), each upright; their number.
+int UprightQuads(const VertexC* v, int count) {
+    if (count % 6 != 0) return 0;
+    for (int q = 0; q < count; q += 6) {
+        const VertexC& a = v[q];
+        const VertexC& b = v[q + 1];
+        const VertexC& c = v[q + 2];
+        const VertexC& d = v[q + 5];
+        if (a.y != b.y || c.y != d.y || a.x != c.x || b.x != d.x || v[q + 3].x != c.x ||
+            v[q + 3].y != c.y || v[q + 4].x != b.x || v[q + 4].y != b.y) {
+            return 0;
+        }
+    }
+    return count / 6;
+}
+
+// Whether every vertex's colour is opaque white (as it reads in a format
+// without colour).
+bool WhiteVertices(VertexFormat format, const void* vertices, int count) {
+    if (format == VertexFormat::T3) return true;
+    const size_t stride = VertexStride(format);
+    const size_t offset = format == VertexFormat::C3 ? 12 : 16;
+    const auto* bytes = static_cast<const uint8_t*>(vertices) + offset;
+    for (int i = 0; i < count; ++i, bytes += stride) {
+        uint32_t color = 0;
+        std::memcpy(&color, bytes, sizeof color);
+        if (color != 0xffffffffu) return false;
+    }
+    return true;
+}
+
+// Cuts the upright quads of a list (as UprightQuads) that reach past
+// [lo, hi) x [top, bottom) (pixel edges in Direct3D's coordinates) back to
+// it, their texture coordinates following; quads wholly outside go. Quads
+// with more than one colour are left whole. False when none needed it.
+bool CutQuadsTo(const VertexC* v, int count, float lo, float hi, float top, float bottom,
+                std::vector<VertexC>& out) {
+    bool cut = false;
+    for (int q = 0; q < count && !cut; q += 6) {
+        const VertexC& a = v[q];
+        const VertexC& d = v[q + 5];
+        cut = std::min(a.x, d.x) < lo || std::max(a.x, d.x) > hi || std::min(a.y, d.y) < top ||
+              std::max(a.y, d.y) > bottom;
+    }
+    if (!cut) return false;
+    out.clear();
+    for (int q = 0; q < count; q += 6) {
+        VertexC c[4] = {v[q], v[q + 1], v[q + 2], v[q + 5]};  // corners: 0 1 / 2 3
+        const bool oneColour = c[0].color == c[1].color && c[0].color == c[2].color &&
+                               c[0].color == c[3].color;
+        const float x0 = c[0].x, x1 = c[1].x, y0 = c[0].y, y1 = c[2].y;
+        const float l = std::min(x0, x1), r = std::max(x0, x1);
+        const float t = std::min(y0, y1), b = std::max(y0, y1);
+        if (r <= lo || l >= hi || b <= top || t >= bottom) continue;  // nothing of it shows
+        // Texture coordinates that change evenly across the quad, as the
+        // renderer interpolates them, can be taken at the cut corners.
+        const bool even = c[3].u - c[2].u == c[1].u - c[0].u && c[3].v - c[2].v == c[1].v - c[0].v;
+        if (oneColour && even && x0 != x1 && y0 != y1) {
+            const float dux = (c[1].u - c[0].u) / (x1 - x0), dvx = (c[1].v - c[0].v) / (x1 - x0);
+            const float duy = (c[2].u - c[0].u) / (y1 - y0), dvy = (c[2].v - c[0].v) / (y1 - y0);
+            const VertexC origin = c[0];
+            for (VertexC& p : c) {
+                const float x = std::clamp(p.x, lo, hi), y = std::clamp(p.y, top, bottom);
+                if (x == p.x && y == p.y) continue;
+                p.u = origin.u + (x - x0) * dux + (y - y0) * duy;
+                p.v = origin.v + (x - x0) * dvx + (y - y0) * dvy;
+                p.x = x, p.y = y;
+            }
+        }
+        out.insert(out.end(), {c[0], c[1], c[2], c[2], c[1], c[3]});
+    }
+    return true;
+}
+
+void GlDevice::SplitScene(bool rects, int quads) {
+    // Runs this long are worth a flush of their own.
+    constexpr int kLongRun = 64;
+    if (!splitRectScenes_) return;
+    if (applied_.fbo != sceneFbo_) {
+        sceneFbo_ = applied_.fbo;
+        sceneTriangles_ = sceneRects_ = false;
+    }
+    const bool longRun = rects && quads >= kLongRun;
+    if ((longRun && sceneTriangles_) || (!rects && sceneRects_)) {
+        glFlush();
+        sceneTriangles_ = sceneRects_ = false;
+    }
+    if (!rects) sceneTriangles_ = true;
+    if (longRun) sceneRects_ = true;
+}
+
 bool GlDevice::DrawPrimitiveUP(PrimitiveType type, int primitiveCount, VertexFormat format,
                                const void* vertices, size_t vertexCount) {
-    const int count = CheckedVertexCount(type, primitiveCount, vertices, vertexCount);
+    int count = CheckedVertexCount(type, primitiveCount, vertices, vertexCount);
     if (count == 0 || !ready_) return false;
     // Compositions that copy a whole target are blits, not full-screen draws.
     if (DrawAsCopy(type, format, vertices, count)) return true;
@@ -1141,12 +1272,40 @@ bool GlDevice::DrawPrimitiveUP(PrimitiveType type, int primitiveCount, VertexFor
                                    t->height);
         }
     }
-    if (!ApplyStates(format, aligned)) return false;
+    if (!ApplyStates(format, aligned, WhiteVertices(format, vertices, count))) return false;
+    int quads = type == PrimitiveType::TriangleList && format == VertexFormat::C
+                    ? UprightQuads(static_cast<const VertexC*>(vertices), count)
+                    : 0;
+    if (quads > 0 && splitRectScenes_) {
+        // A vertex past the target sends the whole draw through Mesa's
+        // clipping, which breaks its quads into loose triangles: cut them
+        // to the target first (what is cut off was never drawn).
+        const float w = static_cast<float>(target_.width);
+        const float h = static_cast<float>(target_.height);
+        if (CutQuadsTo(static_cast<const VertexC*>(vertices), count, -0.5f, w - 0.5f, -0.5f,
+                       h - 0.5f, cutQuads_)) {
+            if (cutQuads_.empty()) return true;
+            vertices = cutQuads_.data();
+            count = static_cast<int>(cutQuads_.size());
+            quads = count / 6;
+        }
+    }
+    SplitScene(quads > 0, quads);
     const size_t stride = VertexStride(format);
     const GLint first = StreamVertices(vertices, static_cast<size_t>(count) * stride, stride);
     // The colour is masked for this draw alone: clears and copies write it all.
     if (keepColor_) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    glDrawArrays(GlPrimitive(type), first, count);
+    if (type == PrimitiveType::TriangleList) {
+        // Mesa's draw module cuts longer lists at 4095 vertices, which splits
+        // a quad; whole quads per call let its software renderer take each
+        // upright pair of triangles for a rectangle.
+        constexpr GLint kListChunk = 4092;
+        for (GLint at = 0; at < count; at += kListChunk) {
+            glDrawArrays(GL_TRIANGLES, first + at, std::min(kListChunk, count - at));
+        }
+    } else {
+        glDrawArrays(GlPrimitive(type), first, count);
+    }
     if (keepColor_) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     MarkTargetWritten();
     return true;

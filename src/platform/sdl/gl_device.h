@@ -12,11 +12,18 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gfx.h"
 #include "platform/sdl/gl_shaders.h"
 
 namespace plat {
+
+// A context for the device, current on the window: OpenGL 3.3 in the
+// compatibility profile where the driver offers it (its fixed alpha test
+// keeps alpha-tested drawing on a software renderer's fast paths), else in
+// the core profile; null when neither can be made.
+SDL_GLContext CreateGlContext(SDL_Window* window);
 
 class GlDevice : public GfxDevice {
   public:
@@ -108,6 +115,8 @@ class GlDevice : public GfxDevice {
         GLuint program = 0;
         int format = -1;
         bool depthClamp = false;
+        bool alphaTest = false;  // the fixed alpha test
+        float alphaRef = -1.0f;
         bool blend = false;
         std::array<GLenum, 6> blendFuncs{};  // src, dst, srcA, dstA, op, opA
         bool depthTest = false;
@@ -156,8 +165,9 @@ class GlDevice : public GfxDevice {
     // framebuffer blit; false when the draw is not such a copy.
     bool DrawAsCopy(PrimitiveType type, VertexFormat format, const void* vertices, int count);
     // False when the program the states need cannot be built. `texelAligned`:
-    // the draw shows its texels one to one on whole pixels.
-    bool ApplyStates(VertexFormat format, bool texelAligned = false);
+    // the draw shows its texels one to one on whole pixels; `whiteVertices`:
+    // every vertex colour is opaque white.
+    bool ApplyStates(VertexFormat format, bool texelAligned = false, bool whiteVertices = false);
     ProgramState* ProgramFor(bool transformed, const gl::FragmentKey& key);
     void ApplyUniforms(ProgramState& p, bool transformed);
     void SetUniform(ProgramState& p, gl::Uniform u, int count, const float* v);
@@ -187,6 +197,18 @@ class GlDevice : public GfxDevice {
     ProgramSet preTransformed_;
     ProgramSet transformed_;
     uint64_t stateGeneration_ = 1;
+    // The context has the fixed alpha test: programs then never discard,
+    // which a software renderer needs for its fast paths.
+    bool fixedAlphaTest_ = false;
+    // Mesa's software renderer shades a tile on its fast path only when all
+    // that the tile holds of the pending work is upright rectangles: long
+    // runs of them are kept apart from triangles by flushing in between.
+    bool splitRectScenes_ = false;
+    GLuint sceneFbo_ = 0;  // where the pending work below is drawn
+    bool sceneTriangles_ = false;
+    bool sceneRects_ = false;
+    std::vector<VertexC> cutQuads_;  // a list's quads cut to the target
+    void SplitScene(bool rects, int quads);
     bool hasTexture_ = false;  // the current texture exists
     bool keepColor_ = false;   // the states write the target's alpha alone
     GLuint vao_ = 0;
