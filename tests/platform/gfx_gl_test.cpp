@@ -247,6 +247,48 @@ TEST_F(GlDeviceTest, AlphaTestDropsPixelsBelowTheReference) {
     EXPECT_EQ(image.At(4, 0), 0x00ff0000u) << "without the test alpha 0 is drawn";
 }
 
+// The fixed alpha test of a compatibility context and the programs' own test
+// of a core one keep the same pixels: 8-bit alpha at least the reference,
+// rounded as Direct3D does for a texel's alpha times the vertex's.
+TEST(GlDeviceProfiles, BothProfilesKeepPixelsByTheirRoundedAlpha) {
+    if (!GlTestsEnabled()) GTEST_SKIP() << kGlTestsSkipped;
+    for (const bool core : {false, true}) {
+        SCOPED_TRACE(core ? "core profile" : "compatibility profile");
+        SDL_Window* window = nullptr;
+        SDL_GLContext context = nullptr;
+        ASSERT_TRUE(OpenGlTestWindow("profile test", kWindowW, kWindowH, window, context, core));
+        {
+            GlDevice dev(window, context, Params());
+            ASSERT_TRUE(dev.Initialized());
+            dev.BeginScene();
+            const TextureId tex = dev.CreateTexture(2, 1, TextureUsage::Managed);
+            LockedRect lr;
+            ASSERT_TRUE(dev.LockRect(tex, nullptr, lr));
+            lr.Row(0)[0] = 0x80ffffffu;  // times 1/255: 0.502 steps, kept by reference 1
+            lr.Row(0)[1] = 0x7fffffffu;  // 0.498 steps: dropped
+            dev.UnlockRect(tex);
+            dev.SetTexture(tex);
+            dev.SetFilter(TexFilter::Point);
+            dev.SetStageMode(StageMode::Modulate);
+            dev.SetBlendFunc(Blend::One, Blend::Zero);
+            dev.Clear(0xff0000ffu);
+            const auto quad = QuadC(-0.5f, -0.5f, 1.5f, 0.5f, 0x01ff0000u);
+            ASSERT_TRUE(dev.DrawUP<VertexC>(PrimitiveType::TriangleStrip, 2, quad));
+            dev.SetAlphaRef(2);
+            const auto second = QuadC(-0.5f, 0.5f, 1.5f, 1.5f, 0x02ff0000u);
+            ASSERT_TRUE(dev.DrawUP<VertexC>(PrimitiveType::TriangleStrip, 2, second));
+            Image image;
+            ASSERT_TRUE(dev.ReadBack(kBackBuffer, image));
+            EXPECT_EQ(image.At(0, 0), 0x01ff0000u) << "kept";
+            EXPECT_EQ(image.At(1, 0), 0xff0000ffu) << "dropped";
+            // Reference 2, vertex alpha 2/255: 1.004 and 0.996 steps round to 1.
+            EXPECT_EQ(image.At(0, 1), 0xff0000ffu) << "below 2";
+            EXPECT_EQ(image.At(1, 1), 0xff0000ffu) << "below 2";
+        }
+        SDL_DestroyWindow(window);
+    }
+}
+
 TEST_F(GlDeviceTest, RenderTargetTexturesKeepTheirOrientation) {
     const TextureId rt = dev_->CreateTexture(16, 16, TextureUsage::RenderTarget);
     ASSERT_TRUE(dev_->SetRenderTarget(rt));
@@ -533,8 +575,9 @@ TEST_F(GlDeviceTest, ResetResizesAndRestoresDefaults) {
 
 // A target drawn onto another in replace mode, untinted, texel for pixel or
 // magnified by a whole factor with nearest sampling, is a copy (done as a
-// blit); tinted, it is drawn. Either way each pixel shows what the draw
-// asks for, inside the viewport alone.
+// blit); tinted, it is drawn (cut to the target where it passes its edges).
+// Either way each pixel shows what the draw asks for, inside the viewport
+// alone.
 TEST_F(GlDeviceTest, TargetsDrawnAsCopiesShowTheirTexels) {
     constexpr int kSize = 16;
     const TextureId rt = dev_->CreateTexture(kSize, kSize, TextureUsage::RenderTarget);
@@ -563,7 +606,13 @@ TEST_F(GlDeviceTest, TargetsDrawnAsCopiesShowTheirTexels) {
         {"magnified and cut", 20, 10, 3, false, TexFilter::Point, {25, 13, 30, 20, 0.0f, 1.0f},
          0xffffffffu},
         {"mirrored", 30, 20, 1, true, TexFilter::Point, whole, 0xffffffffu},
-        {"tinted, so drawn", 40, 1, 1, false, TexFilter::Point, whole, 0xff808080u},
+        // Tinted, drawn: sampled at texel centres, and cut where it passes
+        // the target's edges.
+        {"tinted, so drawn", 40, 1, 1, false, TexFilter::Linear, whole, 0xff808080u},
+        {"tinted past the target's corner", -5, -3, 1, false, TexFilter::Linear, whole,
+         0xff808080u},
+        {"tinted and mirrored past its edge", 56, 38, 1, true, TexFilter::Point, whole,
+         0xff808080u},
     };
     dev_->SetTexture(rt);
     dev_->SetStageMode(StageMode::Modulate);
