@@ -1138,6 +1138,9 @@ bool GlDevice::DrawAsCopy(PrimitiveType type, VertexFormat format, const void* v
         !CopyAxisOf(top, bottom, w[0], w[1], src->height, point, y)) {
         return false;
     }
+    // Mesa's software renderer blits magnified copies with a drawn quad of
+    // its own, slower than the same quad drawn on its rectangle path here.
+    if (splitRectScenes_ && (x.scale != 1 || y.scale != 1)) return false;
     const Viewport& vp = ds.viewport;
     const Rect clip = Intersect({vp.x, vp.y, vp.x + vp.width, vp.y + vp.height},
                                 {0, 0, target_.width, target_.height});
