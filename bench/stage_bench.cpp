@@ -52,12 +52,12 @@
 #include "bullet/hit.h"
 #include "bullet/item.h"
 #include "bullet/laser.h"
+#include "core/appwindow.h"
 #include "core/fps.h"
 #include "core/func.h"
 #include "core/locktable.h"
 #include "core/log.h"
 #include "core/main.h"
-#include "core/appwindow.h"
 #include "core/mother.h"
 #include "core/rand.h"
 #include "core/timer.h"
@@ -461,8 +461,7 @@ void BM_StageBusiestSecondDrawn(benchmark::State& state) {
             state.SkipWithError(SDL_GetError());
             return;
         }
-        auto device =
-            std::make_unique<plat::GlDevice>(gl.window, gl.context, params);
+        auto device = std::make_unique<plat::GlDevice>(gl.window, gl.context, params);
         gl.context = nullptr;  // the device deletes it
         if (!device->Initialized()) {
             state.SkipWithError("the GL device could not be made");

@@ -394,8 +394,8 @@ TextureId GlDevice::CreateTexture(int width, int height, TextureUsage usage) {
     BindTexture2D(t->name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, kTextureFormat, t->width, t->height, 0, kPixelFormat,
-                 kPixelType, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, kTextureFormat, t->width, t->height, 0, kPixelFormat, kPixelType,
+                 nullptr);
     if (glGetError() != GL_NO_ERROR || !EnsureFbo(*t)) {
         if (applied_.texture == t->name) applied_.texture = 0;
         glDeleteFramebuffers(1, &t->fbo);
@@ -733,8 +733,7 @@ bool GlDevice::ApplyStates(VertexFormat format, bool texelAligned, bool whiteVer
     // A test that always passes and writes nothing is no test: without it
     // the renderer reads no depth, and the target is drawn without its
     // depth buffer.
-    const bool depthTest =
-        states.zEnable && (states.zWrite || states.zFunc != CmpFunc::Always);
+    const bool depthTest = states.zEnable && (states.zWrite || states.zFunc != CmpFunc::Always);
     if (depthTest) FlushDepthClear();
     FlushClear(target_);
     if (Texture* sampled = Find(State().texture)) FlushTextureClear(*sampled);
@@ -836,9 +835,9 @@ bool GlDevice::ApplyStates(VertexFormat format, bool texelAligned, bool whiteVer
             applied_.alphaRef = ref;
         }
     }
-    const bool untinted = (rs.stageMode == StageMode::Modulate && whiteVertices) ||
-                          (rs.stageMode == StageMode::ModulateFactor &&
-                           rs.textureFactor == 0xffffffffu);
+    const bool untinted =
+        (rs.stageMode == StageMode::Modulate && whiteVertices) ||
+        (rs.stageMode == StageMode::ModulateFactor && rs.textureFactor == 0xffffffffu);
     const gl::FragmentKey key{hasTexture_, static_cast<int>(rs.stageMode),
                               rs.alphaTest && !fixedAlphaTest_, transformed && rs.fogEnable,
                               untinted};
@@ -1062,8 +1061,8 @@ bool TexelAligned(const VertexC* v, int count, int width, int height) {
         const bool quad = v[q + 3].x == c.x && v[q + 3].y == c.y && v[q + 4].x == b.x &&
                           v[q + 4].y == b.y && v[q + 3].u == c.u && v[q + 3].v == c.v &&
                           v[q + 4].u == b.u && v[q + 4].v == b.v;
-        const bool upright = a.y == b.y && c.y == d.y && a.x == c.x && b.x == d.x &&
-                             a.u == c.u && b.u == d.u && a.v == b.v && c.v == d.v;
+        const bool upright = a.y == b.y && c.y == d.y && a.x == c.x && b.x == d.x && a.u == c.u &&
+                             b.u == d.u && a.v == b.v && c.v == d.v;
         if (!quad || !upright || a.rhw != b.rhw || a.rhw != c.rhw || a.rhw != d.rhw ||
             b.x - a.x != (b.u - a.u) * w || std::fabs(b.x - a.x) == 0.0f ||
             c.y - a.y != (c.v - a.v) * h || std::fabs(c.y - a.y) == 0.0f ||
@@ -1218,8 +1217,8 @@ bool CutQuadsTo(const VertexC* v, int count, float lo, float hi, float top, floa
     out.clear();
     for (int q = 0; q < count; q += 6) {
         VertexC c[4] = {v[q], v[q + 1], v[q + 2], v[q + 5]};  // corners: 0 1 / 2 3
-        const bool oneColour = c[0].color == c[1].color && c[0].color == c[2].color &&
-                               c[0].color == c[3].color;
+        const bool oneColour =
+            c[0].color == c[1].color && c[0].color == c[2].color && c[0].color == c[3].color;
         const float x0 = c[0].x, x1 = c[1].x, y0 = c[0].y, y1 = c[2].y;
         const float l = std::min(x0, x1), r = std::max(x0, x1);
         const float t = std::min(y0, y1), b = std::max(y0, y1);
@@ -1271,8 +1270,8 @@ bool GlDevice::DrawPrimitiveUP(PrimitiveType type, int primitiveCount, VertexFor
     if (type == PrimitiveType::TriangleList && format == VertexFormat::C &&
         State().states.filter == TexFilter::Linear) {
         if (const Texture* t = Find(State().texture)) {
-            aligned = TexelAligned(static_cast<const VertexC*>(vertices), count, t->width,
-                                   t->height);
+            aligned =
+                TexelAligned(static_cast<const VertexC*>(vertices), count, t->width, t->height);
         }
     }
     if (!ApplyStates(format, aligned, WhiteVertices(format, vertices, count))) return false;

@@ -186,7 +186,7 @@ class GlDevice : public GfxDevice {
 
     GLuint backFbo_ = 0;
     GLuint backFboDepth_ = 0;
-    GLuint backColor_ = 0;  // renderbuffer of an X8R8G8B8 back buffer
+    GLuint backColor_ = 0;    // renderbuffer of an X8R8G8B8 back buffer
     GLuint backTexture_ = 0;  // texture of an A8R8G8B8 one
     GLuint depth_ = 0;
     PendingClear backPending_;
