@@ -6,15 +6,23 @@
 // and what was alive (bullets, lasers, items, enemies, hit objects).
 //
 // With a display (DISPLAY set), BM_StageBusiestSecondDrawn plays the run
-// again with the OpenGL device in a 640x480 window and also draws the frames
-// of that second as the program does (the playfield drawn into the text
-// file's render targets and composed onto the back buffer), timed to the end
-// of the drawing work (glFinish): draw_ms in wall time, draw_cpu_ms in the
-// CPU time of the process's threads. Run it under Mesa's software renderer
-// held to one thread:
-//   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 taskset -c 2 build/bench/bench/stage_bench
+// again with the OpenGL device in a window of the screen mode's size (its
+// argument: 3 the 640x480 window, render scale 1; 5 the 1280x960 one, render
+// scale 2) and also draws the frames of that second as the program does (the
+// playfield drawn into the text file's render targets and composed onto the
+// back buffer), timed to the end of the drawing work (glFinish): draw_ms in
+// wall time, draw_cpu_ms in the CPU time of the process's threads. Run it
+// under Mesa's software renderer, at its own thread count or held to one:
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench/stage_bench
+//   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 xvfb-run -a -s "-screen 0 1280x1024x24"
+//       taskset -c 2 build/bench/bench/stage_bench
 // STAGE_BENCH_SHOT=file.png keeps the first timed frame as a picture;
-// STAGE_BENCH_PASSES=1 prints the drawn frames' time by drawing priority.
+// STAGE_BENCH_PASSES=1 prints the drawn frames' time and draw calls by
+// drawing priority. The instructions of the drawing, which a busy machine does
+// not change (the timed frames alone are instrumented):
+//   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 xvfb-run -a -s "-screen 0 1280x1024x24"
+//       valgrind --tool=callgrind --instr-atstart=no build/bench/bench/stage_bench
+//       --benchmark_filter=Drawn/mode:3
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -32,11 +40,19 @@
 #include <string>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
 #include "bench_support.h"
 #include "bullet/bullet.h"
 #include "bullet/hit.h"
 #include "bullet/item.h"
 #include "bullet/laser.h"
+#include "core/appwindow.h"
 #include "core/fps.h"
 #include "core/func.h"
 #include "core/locktable.h"
@@ -129,7 +145,8 @@ class StageWorld {
         if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
     }
 
-    bool Open(std::unique_ptr<plat::GfxDevice> device) {
+    // `mode`: the screen mode whose layout the views and targets take.
+    bool Open(std::unique_ptr<plat::GfxDevice> device, int mode) {
         plat::Install({&clock_, &host_, &video_, &dialog_, &input_, &audio_});
         g_lockTable.Enable();
         g_log = LogInf();
@@ -139,6 +156,8 @@ class StageWorld {
         if (!archive_.Open(DemoDataFiles())) return Fail(archive_.error());
         g_funcCtrl = &chains_;
         g_app = AppInf();
+        g_app.SetWindowMode(mode);
+        g_app.ApplyWindowMode(false);
         g_fps = nullptr;
         gameSpeed = 1.0f;
         g_rand[kRandPresentation] = RandInf(kRandPresentation);
@@ -260,11 +279,21 @@ void Report(benchmark::State& state, const std::vector<Frame>& frames, size_t at
     state.SetIterationTime(seconds);
 }
 
+// The device's back buffer in a windowed mode.
+plat::PresentParams BackBufferOf(int mode) {
+    const WindowLayout layout = appLayoutForMode(mode, 0, 0, false);
+    plat::PresentParams params;
+    params.backBufferWidth = layout.renderWidth;
+    params.backBufferHeight = layout.renderHeight;
+    return params;
+}
+
 // The route played to the end on the null device, each frame's figures in
 // `frames`; false (the benchmark skipped with the reason) when it cannot be.
-bool PlayOnNullDevice(benchmark::State& state, std::vector<Frame>& frames) {
+bool PlayOnNullDevice(benchmark::State& state, std::vector<Frame>& frames,
+                      int mode = kModeWindow640) {
     StageWorld world;
-    if (!world.Open(std::make_unique<plat::NullDevice>(plat::PresentParams())) ||
+    if (!world.Open(std::make_unique<plat::NullDevice>(BackBufferOf(mode)), mode) ||
         !world.Play(frames, {})) {
         state.SkipWithError(world.error().c_str());
         return false;
@@ -281,19 +310,16 @@ void BM_StageBusiestSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_StageBusiestSecond)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A shown 640x480 window with an OpenGL 3.3 core context current on this thread.
+// A shown window with an OpenGL 3.3 core context current on this thread.
 struct GlWindow {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
-    bool Open() {
+    bool Open(int width, int height) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window = SDL_CreateWindow("stage_bench", 0, 0, 640, 480, SDL_WINDOW_OPENGL);
+        window = SDL_CreateWindow("stage_bench", 0, 0, width, height, SDL_WINDOW_OPENGL);
         if (window == nullptr) return false;
-        context = SDL_GL_CreateContext(window);
+        context = plat::CreateGlContext(window);
         return context != nullptr && SDL_GL_MakeCurrent(window, context) == 0;
     }
     ~GlWindow() {
@@ -317,24 +343,30 @@ class PassProbes {
     }
     void Begin() {
         last_ = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        lastDraws_ = g_sprtCtrl->counters[3];
         at_ = -1;
     }
     // The frame's last flush and the scene's end go with the last priority.
     void End() { Mark(kPriorities); }
     void Print(int frames) const {
-        std::printf("draw time by priority (ms a frame, CPU to the end of the GL work):\n");
+        std::printf(
+            "draw time by priority (ms a frame, CPU to the end of the GL work; sprite draw "
+            "calls a frame):\n");
         double total = 0.0;
+        double calls = 0.0;
         for (int slot = 0; slot <= kPriorities; ++slot) {
             const double ms = ms_[slot] / frames;
+            const double n = static_cast<double>(draws_[slot]) / frames;
             total += ms;
+            calls += n;
             if (ms < 0.05) continue;
             if (slot == 0) {
-                std::printf("  start  %6.2f\n", ms);
+                std::printf("  start  %6.2f %7.1f\n", ms, n);
             } else {
-                std::printf("  %5d  %6.2f\n", slot - 1, ms);
+                std::printf("  %5d  %6.2f %7.1f\n", slot - 1, ms, n);
             }
         }
-        std::printf("  all    %6.2f\n", total);
+        std::printf("  all    %6.2f %7.1f\n", total, calls);
     }
 
   private:
@@ -353,19 +385,29 @@ class PassProbes {
         glFinish();
         const double now = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         ms_[static_cast<size_t>(at_ + 1)] += now - last_;
+        // The frame's end clears the counters.
+        const uint32_t draws = g_sprtCtrl->counters[3];
+        draws_[static_cast<size_t>(at_ + 1)] += draws >= lastDraws_ ? draws - lastDraws_ : draws;
         last_ = now;
+        lastDraws_ = draws;
         at_ = priority;
     }
     std::array<Arg, kPriorities> args_{};
     std::array<double, kPriorities + 1> ms_{};
+    std::array<uint64_t, kPriorities + 1> draws_{};
     double last_ = 0.0;
+    uint32_t lastDraws_ = 0;
     int at_ = -1;
 };
 
 PassProbes* g_probes = nullptr;
 
 // One frame's drawing as the frame loop does it, to the end of the GL work.
-DrawTime DrawFrame() {
+// Under callgrind (--instr-atstart=no) only the timed frames' drawing is
+// instrumented, in every thread: their instruction count is the figure that a
+// busy machine does not blur.
+DrawTime DrawFrame(bool timed) {
+    if (timed) CALLGRIND_START_INSTRUMENTATION;
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
@@ -382,8 +424,10 @@ DrawTime DrawFrame() {
     device.EndScene();
     glFinish();
     if (g_probes != nullptr) g_probes->End();
-    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
-            CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart};
+    const DrawTime time{std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                        CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart};
+    if (timed) CALLGRIND_STOP_INSTRUMENTATION;
+    return time;
 }
 
 // The drawn frame as a PNG, to see what the figure is of.
@@ -398,6 +442,7 @@ void WriteShot(const char* path) {
 }
 
 void BM_StageBusiestSecondDrawn(benchmark::State& state) {
+    const int mode = static_cast<int>(state.range(0));
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr || *display == '\0') {
         state.SkipWithError("no display (set DISPLAY) for the drawn run");
@@ -407,16 +452,16 @@ void BM_StageBusiestSecondDrawn(benchmark::State& state) {
         // The calculation is the same frame for frame: the first run finds the
         // busiest second, the second draws it.
         std::vector<Frame> frames;
-        if (!PlayOnNullDevice(state, frames)) return;
+        if (!PlayOnNullDevice(state, frames, mode)) return;
         const size_t at = BusiestWindow(frames);
         frames.clear();
+        const plat::PresentParams params = BackBufferOf(mode);
         GlWindow gl;
-        if (!gl.Open()) {
+        if (!gl.Open(params.backBufferWidth, params.backBufferHeight)) {
             state.SkipWithError(SDL_GetError());
             return;
         }
-        auto device =
-            std::make_unique<plat::GlDevice>(gl.window, gl.context, plat::PresentParams());
+        auto device = std::make_unique<plat::GlDevice>(gl.window, gl.context, params);
         gl.context = nullptr;  // the device deletes it
         if (!device->Initialized()) {
             state.SkipWithError("the GL device could not be made");
@@ -435,11 +480,11 @@ void BM_StageBusiestSecondDrawn(benchmark::State& state) {
                 probes.Install();
                 g_probes = &probes;
             }
-            const DrawTime time = DrawFrame();
+            const DrawTime time = DrawFrame(n >= at + kWindow);
             if (shot != nullptr && *shot != '\0' && n == at + kWindow) WriteShot(shot);
             return n >= at + kWindow ? time : DrawTime{};
         };
-        if (!world.Open(std::move(device)) || !world.Play(frames, draw)) {
+        if (!world.Open(std::move(device), mode) || !world.Play(frames, draw)) {
             state.SkipWithError(world.error().c_str());
             return;
         }
@@ -449,6 +494,9 @@ void BM_StageBusiestSecondDrawn(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StageBusiestSecondDrawn)
+    ->ArgName("mode")
+    ->Arg(kModeWindow640)
+    ->Arg(kModeWindow1280)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -1,11 +1,13 @@
 #include "game/playtrace.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "bullet/bullet.h"
 #include "bullet/laser.h"
+#include "core/fps.h"
 #include "core/log.h"
 #include "enemy/card.h"
 #include "enemy/enemyctl.h"
@@ -29,6 +31,7 @@ PlayerStatusInf* Status0() {
 struct TraceField {
     const char* name;
     int64_t (*value)();
+    bool tenths = false;  // the value is in tenths, shown with one decimal
 };
 
 const TraceField kFields[] = {
@@ -98,6 +101,13 @@ const TraceField kFields[] = {
     // The continues used and the credits left for more.
     {"continues", [] { return int64_t{g_gameState.GetStageCounter()}; }},
     {"credits", [] { return int64_t{g_gameState.credits}; }},
+    // The frame-rate meter's last value, as the corner shows it.
+    {"fps",
+     [] {
+         return g_fps != nullptr ? int64_t{std::lround((g_fps->GetFps() + 0.05f) * 10.0f)}
+                                 : int64_t{0};
+     },
+     true},
 };
 
 }  // namespace
@@ -120,7 +130,12 @@ std::string playTraceLine(int seconds) {
         line += ' ';
         line += f.name;
         line += ' ';
-        line += std::to_string(f.value());
+        const int64_t v = f.value();
+        if (f.tenths) {
+            line += std::to_string(v / 10) + '.' + std::to_string(v % 10);
+        } else {
+            line += std::to_string(v);
+        }
     }
     return line;
 }

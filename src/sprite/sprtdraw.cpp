@@ -70,6 +70,8 @@ void SprtCtrlInf::BeginFrame() {
     primWrite_ = 0;
 }
 
+// A quad is the triangles (0, 1, 2) and (2, 1, 3) of its corners: both wind
+// the same way, so a renderer can take an upright pair for one rectangle.
 int SprtCtrlInf::PushQuad() {
     if (quadArena_ == nullptr || quadWrite_ >= kQuadArenaLimit) return 1;
     sprtVERTEXC* v = quadArena_ + quadWrite_;
@@ -77,8 +79,8 @@ int SprtCtrlInf::PushQuad() {
     v[0] = q[0];
     v[1] = q[1];
     v[2] = q[2];
-    v[3] = q[1];
-    v[4] = q[2];
+    v[3] = q[2];
+    v[4] = q[1];
     v[5] = q[3];
     quadWrite_ += 6;
     ++quadRunCount_;
@@ -295,8 +297,8 @@ int SprtCtrlInf::EmitCorners(SprtInf* s, int flags, const FVector* corners) {
     PutVertex(out[0], x0, y0, z0, w0, c0, u0, v0);
     PutVertex(out[1], x1, y1, z1, w1, c1, u1, v1);
     PutVertex(out[2], x2, y2, z2, w2, c2, u2, v2);
-    PutVertex(out[3], x1, y1, z1, w1, c1, u1, v1);
-    PutVertex(out[4], x2, y2, z2, w2, c2, u2, v2);
+    PutVertex(out[3], x2, y2, z2, w2, c2, u2, v2);
+    PutVertex(out[4], x1, y1, z1, w1, c1, u1, v1);
     PutVertex(out[5], x3, y3, z3, w3, c3, u3, v3);
     quadWrite_ += 6;
     ++quadRunCount_;

@@ -36,7 +36,7 @@ TEST_F(PlayTraceTest, OneLinePerSecondOfPlayWhileOn) {
     const std::string line =
         "play 2s: lives 2 bombs 3 power 250 graze 41 score 12340 defeated 7 bullets 0 lasers 0 "
         "dialogue 0 logo 0 card -1 boss 0 charge 90 attack 0 counter 0 stoneEnemy 0 clear -1 "
-        "continues 1 credits 2";
+        "continues 1 credits 2 fps 0.0";
     EXPECT_EQ(playTraceLine(2), line);
     playTraceSetEnabled(true);
     for (int frame = 61; frame <= 120; ++frame) playTraceFrame(frame);

@@ -89,6 +89,12 @@ class GlDeviceTest : public ::testing::Test {
         ASSERT_TRUE(dev_->DrawUP<VertexC>(PrimitiveType::TriangleStrip, 2, quad));
     }
 
+    // As the sprite batch sends a quad: two triangles of a list.
+    void DrawListQuad(const std::array<VertexC, 4>& q) {
+        const std::array<VertexC, 6> list = {q[0], q[1], q[2], q[2], q[1], q[3]};
+        ASSERT_TRUE(dev_->DrawUP<VertexC>(PrimitiveType::TriangleList, 2, list));
+    }
+
     SDL_Window* window_ = nullptr;
     std::unique_ptr<GlDevice> dev_;
 };
@@ -239,6 +245,48 @@ TEST_F(GlDeviceTest, AlphaTestDropsPixelsBelowTheReference) {
     EXPECT_EQ(image.At(0, 0), 0xff0000ffu) << "alpha 0 is dropped";
     EXPECT_EQ(image.At(2, 0), 0x01ff0000u) << "alpha 1 passes reference 1";
     EXPECT_EQ(image.At(4, 0), 0x00ff0000u) << "without the test alpha 0 is drawn";
+}
+
+// The fixed alpha test of a compatibility context and the programs' own test
+// of a core one keep the same pixels: 8-bit alpha at least the reference,
+// rounded as Direct3D does for a texel's alpha times the vertex's.
+TEST(GlDeviceProfiles, BothProfilesKeepPixelsByTheirRoundedAlpha) {
+    if (!GlTestsEnabled()) GTEST_SKIP() << kGlTestsSkipped;
+    for (const bool core : {false, true}) {
+        SCOPED_TRACE(core ? "core profile" : "compatibility profile");
+        SDL_Window* window = nullptr;
+        SDL_GLContext context = nullptr;
+        ASSERT_TRUE(OpenGlTestWindow("profile test", kWindowW, kWindowH, window, context, core));
+        {
+            GlDevice dev(window, context, Params());
+            ASSERT_TRUE(dev.Initialized());
+            dev.BeginScene();
+            const TextureId tex = dev.CreateTexture(2, 1, TextureUsage::Managed);
+            LockedRect lr;
+            ASSERT_TRUE(dev.LockRect(tex, nullptr, lr));
+            lr.Row(0)[0] = 0x80ffffffu;  // times 1/255: 0.502 steps, kept by reference 1
+            lr.Row(0)[1] = 0x7fffffffu;  // 0.498 steps: dropped
+            dev.UnlockRect(tex);
+            dev.SetTexture(tex);
+            dev.SetFilter(TexFilter::Point);
+            dev.SetStageMode(StageMode::Modulate);
+            dev.SetBlendFunc(Blend::One, Blend::Zero);
+            dev.Clear(0xff0000ffu);
+            const auto quad = QuadC(-0.5f, -0.5f, 1.5f, 0.5f, 0x01ff0000u);
+            ASSERT_TRUE(dev.DrawUP<VertexC>(PrimitiveType::TriangleStrip, 2, quad));
+            dev.SetAlphaRef(2);
+            const auto second = QuadC(-0.5f, 0.5f, 1.5f, 1.5f, 0x02ff0000u);
+            ASSERT_TRUE(dev.DrawUP<VertexC>(PrimitiveType::TriangleStrip, 2, second));
+            Image image;
+            ASSERT_TRUE(dev.ReadBack(kBackBuffer, image));
+            EXPECT_EQ(image.At(0, 0), 0x01ff0000u) << "kept";
+            EXPECT_EQ(image.At(1, 0), 0xff0000ffu) << "dropped";
+            // Reference 2, vertex alpha 2/255: 1.004 and 0.996 steps round to 1.
+            EXPECT_EQ(image.At(0, 1), 0xff0000ffu) << "below 2";
+            EXPECT_EQ(image.At(1, 1), 0xff0000ffu) << "below 2";
+        }
+        SDL_DestroyWindow(window);
+    }
 }
 
 TEST_F(GlDeviceTest, RenderTargetTexturesKeepTheirOrientation) {
@@ -523,6 +571,196 @@ TEST_F(GlDeviceTest, ResetResizesAndRestoresDefaults) {
     dev_->Clear(0x00112233u);
     image = Read();
     EXPECT_EQ(image.At(0, 0), 0xff112233u);
+}
+
+// A target drawn onto another in replace mode, untinted, texel for pixel or
+// magnified by a whole factor with nearest sampling, is a copy (done as a
+// blit); tinted, it is drawn (cut to the target where it passes its edges).
+// Either way each pixel shows what the draw asks for, inside the viewport
+// alone.
+TEST_F(GlDeviceTest, TargetsDrawnAsCopiesShowTheirTexels) {
+    constexpr int kSize = 16;
+    const TextureId rt = dev_->CreateTexture(kSize, kSize, TextureUsage::RenderTarget);
+    const auto texel = [](int x, int y) {
+        return static_cast<uint32_t>((x * 16 + 8) << 24 | x << 20 | y << 12 | (x ^ y) << 4);
+    };
+    LockedRect lr;
+    ASSERT_TRUE(dev_->LockRect(rt, nullptr, lr));
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) lr.Row(y)[x] = texel(x, y);
+    }
+    dev_->UnlockRect(rt);
+    const Viewport whole{0, 0, kBackW, kBackH, 0.0f, 1.0f};
+    const struct {
+        const char* what;
+        int left, top, scale;  // where texel (0, 0) lands, and its size
+        bool mirrored;
+        TexFilter filter;
+        Viewport viewport;
+        uint32_t color;
+    } cases[] = {
+        {"one to one, filtered", 5, 3, 1, false, TexFilter::Linear, whole, 0xffffffffu},
+        {"twice the size, nearest", 2, 4, 2, false, TexFilter::Point, whole, 0xffffffffu},
+        {"cut by the viewport",
+         -3,
+         -2,
+         1,
+         false,
+         TexFilter::Linear,
+         {8, 6, 20, 5, 0.0f, 1.0f},
+         0xffffffffu},
+        {"magnified and cut",
+         20,
+         10,
+         3,
+         false,
+         TexFilter::Point,
+         {25, 13, 30, 20, 0.0f, 1.0f},
+         0xffffffffu},
+        {"mirrored", 30, 20, 1, true, TexFilter::Point, whole, 0xffffffffu},
+        // Tinted, drawn: sampled at texel centres, and cut where it passes
+        // the target's edges.
+        {"tinted, so drawn", 40, 1, 1, false, TexFilter::Linear, whole, 0xff808080u},
+        {"tinted past the target's corner", -5, -3, 1, false, TexFilter::Linear, whole,
+         0xff808080u},
+        {"tinted and mirrored past its edge", 56, 38, 1, true, TexFilter::Point, whole,
+         0xff808080u},
+    };
+    dev_->SetTexture(rt);
+    dev_->SetStageMode(StageMode::Modulate);
+    dev_->SetBlendFunc(Blend::One, Blend::Zero);
+    dev_->SetAlphaTest(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dev_->SetViewport(whole);
+        dev_->Clear(0xff102030u);
+        dev_->SetViewport(c.viewport);
+        dev_->SetFilter(c.filter);
+        const float size = static_cast<float>(kSize * c.scale);
+        const float l = static_cast<float>(c.left) - 0.5f;
+        const float t = static_cast<float>(c.top) - 0.5f;
+        DrawListQuad(QuadC(l, t, l + size, t + size, c.color, c.mirrored ? 1.0f : 0.0f, 0.0f,
+                           c.mirrored ? 0.0f : 1.0f, 1.0f));
+        const Image image = Read();
+        const Viewport& vp = c.viewport;
+        for (int y = 0; y < kBackH; ++y) {
+            for (int x = 0; x < kBackW; ++x) {
+                const int tx = (x - c.left) / c.scale;
+                const int ty = (y - c.top) / c.scale;
+                const bool inQuad = x >= c.left && y >= c.top && tx < kSize && ty < kSize;
+                const bool inView =
+                    x >= vp.x && x < vp.x + vp.width && y >= vp.y && y < vp.y + vp.height;
+                uint32_t expected = 0xff102030u;
+                if (inQuad && inView) {
+                    expected = texel(c.mirrored ? kSize - 1 - tx : tx, ty);
+                    if (c.color != 0xffffffffu) {
+                        // Each colour channel halved (128/255), alpha kept.
+                        uint32_t tinted = expected & 0xff000000u;
+                        for (int shift = 0; shift < 24; shift += 8) {
+                            const uint32_t ch = (expected >> shift) & 0xffu;
+                            tinted |= ((ch * 128 + 127) / 255) << shift;
+                        }
+                        expected = tinted;
+                    }
+                }
+                ASSERT_TRUE(Near(image.At(x, y), expected)) << x << "," << y;
+            }
+        }
+    }
+}
+
+// A whole target's clear is held back until the target is used, and a second
+// one replaces it; what any use sees is the last clear and what came after.
+TEST_F(GlDeviceTest, HeldBackClearsAreSeenByEveryUse) {
+    const TextureId rt = dev_->CreateTexture(kBackW, kBackH, TextureUsage::RenderTarget);
+    const Rect corner{0, 0, 4, 4};
+    PlainColourStates();
+    const struct {
+        const char* what;
+        void (*run)(GfxDevice& d, TextureId rt, const Rect& corner);
+        TextureId read;
+        uint32_t at00, at88;  // the pixels (0, 0) and (8, 8) after it
+    } cases[] = {
+        {"the second clear wins",
+         [](GfxDevice& d, TextureId, const Rect&) {
+             d.Clear(0xffff0000u);
+             d.Clear(0xff00ff00u);
+         },
+         kBackBuffer, 0xff00ff00u, 0xff00ff00u},
+        {"a part cleared after the whole",
+         [](GfxDevice& d, TextureId, const Rect& r) {
+             d.Clear(0xffff0000u);
+             d.Clear(kClearTarget, 0xff0000ffu, 1.0f, std::span(&r, 1));
+         },
+         kBackBuffer, 0xff0000ffu, 0xffff0000u},
+        {"the same colour over a part",
+         [](GfxDevice& d, TextureId, const Rect& r) {
+             d.Clear(0xffff0000u);
+             d.Clear(kClearTarget, 0xffff0000u, 1.0f, std::span(&r, 1));
+         },
+         kBackBuffer, 0xffff0000u, 0xffff0000u},
+        {"drawn over",
+         [](GfxDevice& d, TextureId, const Rect&) {
+             d.Clear(0xffff0000u);
+             const auto q = QuadC(-0.5f, -0.5f, 3.5f, 3.5f, 0xff00ff00u);
+             d.DrawUP<VertexC>(PrimitiveType::TriangleStrip, 2, q);
+         },
+         kBackBuffer, 0xff00ff00u, 0xffff0000u},
+        {"a target sampled after its clear",
+         [](GfxDevice& d, TextureId target, const Rect&) {
+             d.SetRenderTarget(target);
+             d.Clear(0xff0000ffu);
+             d.SetRenderTarget(kBackBuffer);
+             d.Clear(0xff000000u);
+             d.SetTexture(target);
+             d.SetStageMode(StageMode::Modulate);
+             const auto q = QuadC(-0.5f, -0.5f, 3.5f, 3.5f, 0xffffffffu);
+             d.DrawUP<VertexC>(PrimitiveType::TriangleStrip, 2, q);
+             d.SetTexture({});
+             d.SetStageMode(StageMode::Diffuse);
+         },
+         kBackBuffer, 0xff0000ffu, 0xff000000u},
+        {"copied from after its clear",
+         [](GfxDevice& d, TextureId target, const Rect& r) {
+             d.SetRenderTarget(target);
+             d.Clear(0xffffff00u);
+             d.SetRenderTarget(kBackBuffer);
+             d.Clear(0xff000000u);
+             d.StretchRect(target, &r, kBackBuffer, &r);
+         },
+         kBackBuffer, 0xffffff00u, 0xff000000u},
+        {"copied into whole after its clear",
+         [](GfxDevice& d, TextureId target, const Rect&) {
+             d.SetRenderTarget(kBackBuffer);
+             d.Clear(0xff00ffffu);
+             d.SetRenderTarget(target);
+             d.Clear(0xffff0000u);
+             d.StretchRect(kBackBuffer, nullptr, target, nullptr);
+         },
+         rt, 0xff00ffffu, 0xff00ffffu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(dev_->SetRenderTarget(kBackBuffer));
+        c.run(*dev_, rt, corner);
+        const Image image = Read(c.read);
+        EXPECT_EQ(image.At(0, 0), c.at00);
+        EXPECT_EQ(image.At(8, 8), c.at88);
+    }
+
+    // Depth: a whole clear, then a part cleared to another depth, then a
+    // draw that passes only where the part's depth is.
+    ASSERT_TRUE(dev_->SetRenderTarget(kBackBuffer));
+    dev_->Clear(kClearTarget | kClearZBuffer, 0xff000000u, 0.25f, {});
+    dev_->Clear(kClearZBuffer, 0, 1.0f, std::span(&corner, 1));
+    dev_->SetZFunc(CmpFunc::LessEqual);
+    dev_->SetZWrite(false);
+    std::array<VertexC, 4> mid = QuadC(-0.5f, -0.5f, 9.5f, 9.5f, 0xffffffffu);
+    for (VertexC& v : mid) v.z = 0.5f;
+    DrawQuad(mid);
+    const Image image = Read();
+    EXPECT_EQ(image.At(1, 1), 0xffffffffu) << "the part cleared to the far depth";
+    EXPECT_EQ(image.At(8, 8), 0xff000000u) << "the whole clear's near depth";
 }
 
 TEST_F(GlDeviceTest, PresentScalesTheBackBufferIntoTheWindow) {

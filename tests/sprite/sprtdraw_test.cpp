@@ -247,7 +247,8 @@ TEST_F(SprtDrawTest, QuadsAreTwoTrianglesOfTheirCorners) {
     EXPECT_EQ(r.type, plat::PrimitiveType::TriangleList);
     EXPECT_EQ(r.format, plat::VertexFormat::C);
     ASSERT_EQ(r.vertexCount, 6);
-    const int order[6] = {0, 1, 2, 1, 2, 3};
+    // Both triangles wind the same way.
+    const int order[6] = {0, 1, 2, 2, 1, 3};
     const std::vector<VertexC> c = Corners(r);
     for (int i = 0; i < 6; ++i) {
         const VertexC v = r.Vertex<VertexC>(i);

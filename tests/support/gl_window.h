@@ -1,4 +1,5 @@
-// A window with an OpenGL 3.3 core context, for the tests that draw for real.
+// A window with the program's OpenGL 3.3 context (the compatibility profile
+// where offered), or with a core one, for the tests that draw for real.
 // They run only with QELO_GL_TESTS=1 (display.tests sets it under Xvfb).
 #pragma once
 
@@ -15,4 +16,5 @@ bool GlTestsEnabled();
 // keep what they allocate at start, and unloading the GL driver would make its
 // own allocations read as leaks.
 ::testing::AssertionResult OpenGlTestWindow(const char* title, int width, int height,
-                                            SDL_Window*& window, SDL_GLContext& context);
+                                            SDL_Window*& window, SDL_GLContext& context,
+                                            bool coreProfile = false);

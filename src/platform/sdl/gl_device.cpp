@@ -1,8 +1,10 @@
 #include "platform/sdl/gl_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/gfx_image.h"
 
@@ -17,6 +19,10 @@ constexpr size_t kInitialStreamBytes = size_t{4} << 20;
 // ARGB words are BGRA bytes in memory; this pair reads and writes them as is.
 constexpr GLenum kPixelFormat = GL_BGRA;
 constexpr GLenum kPixelType = GL_UNSIGNED_INT_8_8_8_8_REV;
+// Unsized, so that the driver may keep the texels in that same order: uploads
+// and read-back are then plain copies, and a software renderer draws into and
+// samples such textures on its faster paths.
+constexpr GLint kTextureFormat = GL_RGBA;
 
 GLenum GlBlend(Blend b) {
     switch (b) {
@@ -168,6 +174,7 @@ GlDevice::~GlDevice() {
     if (frameFence_ != nullptr) glDeleteSync(frameFence_);
     for (auto& [id, t] : textures_) {
         glDeleteFramebuffers(1, &t->fbo);
+        glDeleteFramebuffers(1, &t->fboDepth);
         glDeleteTextures(1, &t->name);
     }
     DestroyBackBuffer();
@@ -182,8 +189,23 @@ GlDevice::~GlDevice() {
     SDL_GL_DeleteContext(context_);
 }
 
+SDL_GLContext CreateGlContext(SDL_Window* window) {
+    for (int profile : {SDL_GL_CONTEXT_PROFILE_COMPATIBILITY, SDL_GL_CONTEXT_PROFILE_CORE}) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, profile);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        if (SDL_GLContext context = SDL_GL_CreateContext(window)) return context;
+    }
+    return nullptr;
+}
+
 bool GlDevice::CreateObjects() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    GLint profile = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+    fixedAlphaTest_ = (profile & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT) != 0;
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    splitRectScenes_ = renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr;
     // The default states' programs, so that a context that cannot build
     // them is known at once.
     const gl::FragmentKey defaults{false, static_cast<int>(StageMode::ModulateFactor), true, false};
@@ -215,25 +237,57 @@ bool GlDevice::CreateBackBuffer() {
     const int w = params_.backBufferWidth;
     const int h = params_.backBufferHeight;
     if (w < 1 || h < 1) return false;
+    DrainGlErrors();
     // An X8R8G8B8 back buffer has no alpha to blend with: destination alpha
     // reads as one, as it does in Direct3D.
-    const GLenum colorFormat =
-        params_.backBufferFormat == PixelFormat::A8R8G8B8 ? GL_RGBA8 : GL_RGB8;
-    DrainGlErrors();
-    if (backColor_ == 0) glGenRenderbuffers(1, &backColor_);
-    glBindRenderbuffer(GL_RENDERBUFFER, backColor_);
-    glRenderbufferStorage(GL_RENDERBUFFER, colorFormat, w, h);
+    const bool alpha = params_.backBufferFormat == PixelFormat::A8R8G8B8;
+    if (backFbo_ == 0) glGenFramebuffers(1, &backFbo_);
+    if (backFboDepth_ == 0) glGenFramebuffers(1, &backFboDepth_);
+    const auto attachColor = [&] {
+        if (alpha) {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                   backTexture_, 0);
+        } else {
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                      backColor_);
+        }
+    };
+    // Detached first: the other kind of colour buffer may be attached.
+    for (GLuint fbo : {backFbo_, backFboDepth_}) {
+        BindFramebuffer(fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, 0);
+    }
+    if (alpha) {
+        glDeleteRenderbuffers(1, &backColor_);
+        backColor_ = 0;
+        if (backTexture_ == 0) glGenTextures(1, &backTexture_);
+        BindTexture2D(backTexture_);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, kTextureFormat, w, h, 0, kPixelFormat, kPixelType, nullptr);
+    } else {
+        if (applied_.texture == backTexture_) applied_.texture = ~0u;
+        glDeleteTextures(1, &backTexture_);
+        backTexture_ = 0;
+        if (backColor_ == 0) glGenRenderbuffers(1, &backColor_);
+        glBindRenderbuffer(GL_RENDERBUFFER, backColor_);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+    }
     if (depth_ == 0) glGenRenderbuffers(1, &depth_);
     glBindRenderbuffer(GL_RENDERBUFFER, depth_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, w, h);
     depthW_ = w;
     depthH_ = h;
-    if (backFbo_ == 0) glGenFramebuffers(1, &backFbo_);
     BindFramebuffer(backFbo_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColor_);
+    attachColor();
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    BindFramebuffer(backFboDepth_);
+    attachColor();
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
-    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
-                    glGetError() == GL_NO_ERROR;
+    ok = ok && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE &&
+         glGetError() == GL_NO_ERROR;
+    backPending_ = {};
+    depthPending_ = {};
     if (ok) {
         SetScissor(false, {});
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -244,8 +298,8 @@ bool GlDevice::CreateBackBuffer() {
     }
     // Render-target textures share this depth buffer while they fit in it.
     for (auto& [id, t] : textures_) {
-        if (t->fbo == 0) continue;
-        BindFramebuffer(t->fbo);
+        if (t->fboDepth == 0) continue;
+        BindFramebuffer(t->fboDepth);
         AttachDepth(*t);
     }
     return ok;
@@ -253,10 +307,13 @@ bool GlDevice::CreateBackBuffer() {
 
 void GlDevice::DestroyBackBuffer() {
     glDeleteFramebuffers(1, &backFbo_);
+    glDeleteFramebuffers(1, &backFboDepth_);
     glDeleteRenderbuffers(1, &backColor_);
+    glDeleteTextures(1, &backTexture_);
     glDeleteRenderbuffers(1, &depth_);
-    backFbo_ = backColor_ = depth_ = 0;
+    backFbo_ = backFboDepth_ = backColor_ = backTexture_ = depth_ = 0;
     applied_.fbo = ~0u;
+    applied_.texture = ~0u;
 }
 
 bool GlDevice::Reset(const PresentParams& params) {
@@ -283,6 +340,7 @@ void GlDevice::WaitForPreviousFrame() {
 }
 
 bool GlDevice::Present() {
+    if (ready_) FlushClear(Surface{backFbo_, params_.backBufferWidth, params_.backBufferHeight});
     int dw = 0;
     int dh = 0;
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
@@ -336,7 +394,7 @@ TextureId GlDevice::CreateTexture(int width, int height, TextureUsage usage) {
     BindTexture2D(t->name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, kPixelFormat, kPixelType,
+    glTexImage2D(GL_TEXTURE_2D, 0, kTextureFormat, t->width, t->height, 0, kPixelFormat, kPixelType,
                  nullptr);
     if (glGetError() != GL_NO_ERROR || !EnsureFbo(*t)) {
         if (applied_.texture == t->name) applied_.texture = 0;
@@ -364,8 +422,9 @@ void GlDevice::ReleaseTexture(TextureId id) {
     if (it == textures_.end()) return;
     Texture& t = *it->second;
     if (applied_.texture == t.name) applied_.texture = 0;
-    if (t.fbo != 0 && applied_.fbo == t.fbo) applied_.fbo = ~0u;
+    if (applied_.fbo == t.fbo || applied_.fbo == t.fboDepth) applied_.fbo = ~0u;
     glDeleteFramebuffers(1, &t.fbo);
+    glDeleteFramebuffers(1, &t.fboDepth);
     glDeleteTextures(1, &t.name);
     textures_.erase(it);
     if (ForgetTexture(id)) {
@@ -385,6 +444,7 @@ bool GlDevice::LockRect(TextureId id, const Rect* rect, LockedRect& out) {
     if (t == nullptr || t->locked) return false;
     const Rect r = rect != nullptr ? *rect : Rect{0, 0, t->width, t->height};
     if (!RectInside(r, t->width, t->height)) return false;
+    FlushTextureClear(*t);
     if (!t->shadowValid) {
         t->shadow.Reset(t->width, t->height);
         BindTexture2D(t->name);
@@ -416,6 +476,7 @@ bool GlDevice::LoadImage(TextureId id, const Rect* dstRect, const void* data, si
     if (t == nullptr || t->locked) return false;
     const Rect d = dstRect != nullptr ? *dstRect : Rect{0, 0, t->width, t->height};
     if (!RectInside(d, t->width, t->height)) return false;
+    FlushTextureClear(*t);
     Image image;
     if (!DecodeImage(data, size, image)) return false;
     const Rect s = srcRect != nullptr ? *srcRect : Rect{0, 0, image.width, image.height};
@@ -444,6 +505,12 @@ bool GlDevice::StretchRect(TextureId src, const Rect* srcRect, TextureId dst, co
     if (!RectInside(s, from.width, from.height) || !RectInside(d, to.width, to.height)) {
         return false;
     }
+    FlushClear(from);
+    if (d == Rect{0, 0, to.width, to.height}) {
+        PendingOf(to).on = false;  // covered whole
+    } else {
+        FlushClear(to);
+    }
     SetScissor(false, {});
     glBindFramebuffer(GL_READ_FRAMEBUFFER, from.fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to.fbo);
@@ -469,12 +536,58 @@ bool GlDevice::EnsureFbo(Texture& t) {
     glGenFramebuffers(1, &t.fbo);
     BindFramebuffer(t.fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.name, 0);
-    AttachDepth(t);
+    t.hasDepth = t.width <= depthW_ && t.height <= depthH_;
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
     applied_.fbo = ~0u;
     glDeleteFramebuffers(1, &t.fbo);
     t.fbo = 0;
     return false;
+}
+
+GLuint GlDevice::DepthFbo(const Surface& s) {
+    if (s.texture == nullptr) return backFboDepth_;
+    Texture& t = *s.texture;
+    if (t.fboDepth == 0) {
+        glGenFramebuffers(1, &t.fboDepth);
+        BindFramebuffer(t.fboDepth);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.name, 0);
+        AttachDepth(t);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            applied_.fbo = ~0u;
+            glDeleteFramebuffers(1, &t.fboDepth);
+            t.fboDepth = 0;
+            t.hasDepth = false;
+        }
+    }
+    return t.hasDepth && t.fboDepth != 0 ? t.fboDepth : s.fbo;
+}
+
+void GlDevice::FlushClear(const Surface& s) {
+    PendingClear& p = PendingOf(s);
+    if (!p.on) return;
+    p.on = false;
+    BindFramebuffer(s.fbo);
+    SetScissor(false, {});
+    float c[4];
+    ArgbToFloats(p.argb, c);
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (s.texture != nullptr) s.texture->shadowValid = false;
+}
+
+void GlDevice::FlushTextureClear(Texture& t) {
+    if (t.pending.on) FlushClear(Surface{t.fbo, t.width, t.height, &t});
+}
+
+void GlDevice::FlushDepthClear() {
+    if (!depthPending_.on) return;
+    depthPending_.on = false;
+    BindFramebuffer(backFboDepth_);
+    SetScissor(false, {});
+    glClearDepth(depthPending_.z);
+    if (!applied_.depthMask) glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    if (!applied_.depthMask) glDepthMask(GL_FALSE);
 }
 
 bool GlDevice::SurfaceOf(TextureId id, Surface& out) {
@@ -507,37 +620,56 @@ void GlDevice::MarkTargetWritten() {
 
 void GlDevice::Clear(uint32_t flags, uint32_t argb, float z, std::span<const Rect> rects) {
     if (!ready_) return;
-    ApplyTarget();
-    GLbitfield mask = 0;
+    const Viewport& vp = State().viewport;
+    const Rect whole{0, 0, target_.width, target_.height};
+    const Rect area = Intersect({vp.x, vp.y, vp.x + vp.width, vp.y + vp.height}, whole);
+    bool coversWhole = area == whole && rects.empty();
+    for (const Rect& r : rects) coversWhole = coversWhole || Intersect(r, area) == whole;
+    // The cleared parts, each inside the viewport, on a framebuffer of the target.
+    const auto clearRects = [&](GLuint fbo, GLbitfield mask) {
+        BindFramebuffer(fbo);
+        const auto clearRect = [&](const Rect& r) {
+            if (r.Empty()) return;
+            SetScissor(true, r);
+            glClear(mask);
+        };
+        if (rects.empty()) {
+            clearRect(area);
+        } else {
+            for (const Rect& r : rects) clearRect(Intersect(r, area));
+        }
+    };
     if (flags & kClearTarget) {
-        float c[4];
-        ArgbToFloats(argb, c);
-        glClearColor(c[0], c[1], c[2], c[3]);
-        mask |= GL_COLOR_BUFFER_BIT;
+        // A whole target's clear waits for the target's next use: a target
+        // cleared twice before it is drawn, copied or read is cleared once.
+        PendingClear& pending = PendingOf(target_);
+        if (coversWhole) {
+            pending = {true, argb};
+        } else if (!pending.on || pending.argb != argb) {
+            FlushClear(target_);
+            float c[4];
+            ArgbToFloats(argb, c);
+            glClearColor(c[0], c[1], c[2], c[3]);
+            clearRects(target_.fbo, GL_COLOR_BUFFER_BIT);
+        }
+        MarkTargetWritten();
     }
     const bool hasDepth = target_.texture == nullptr || target_.texture->hasDepth;
     if ((flags & kClearZBuffer) && hasDepth) {
-        glClearDepth(std::clamp(z, 0.0f, 1.0f));
-        mask |= GL_DEPTH_BUFFER_BIT;
+        // The depth buffer is shared by every target: a whole clear of it
+        // waits the same way, until a draw tests or writes depth.
+        const float depth = std::clamp(z, 0.0f, 1.0f);
+        if (coversWhole && target_.width == depthW_ && target_.height == depthH_) {
+            depthPending_ = {true, 0, depth};
+        } else if (!depthPending_.on || depthPending_.z != depth) {
+            FlushDepthClear();
+            glClearDepth(depth);
+            // A Direct3D clear ignores the depth write state.
+            if (!applied_.depthMask) glDepthMask(GL_TRUE);
+            clearRects(DepthFbo(target_), GL_DEPTH_BUFFER_BIT);
+            if (!applied_.depthMask) glDepthMask(GL_FALSE);
+        }
     }
-    if (mask == 0) return;
-    // A Direct3D clear ignores the depth write state.
-    if (!applied_.depthMask) glDepthMask(GL_TRUE);
-    const Viewport& vp = State().viewport;
-    const Rect area = Intersect({vp.x, vp.y, vp.x + vp.width, vp.y + vp.height},
-                                {0, 0, target_.width, target_.height});
-    const auto clearRect = [&](const Rect& r) {
-        if (r.Empty()) return;
-        SetScissor(true, r);
-        glClear(mask);
-    };
-    if (rects.empty()) {
-        clearRect(area);
-    } else {
-        for (const Rect& r : rects) clearRect(Intersect(r, area));
-    }
-    if (!applied_.depthMask) glDepthMask(GL_FALSE);
-    MarkTargetWritten();
 }
 
 bool GlDevice::ReadBack(TextureId target, Image& out) {
@@ -548,6 +680,7 @@ bool GlDevice::ReadBack(TextureId target, Image& out) {
     }
     Surface s;
     if (!SurfaceOf(target, s)) return false;
+    FlushClear(s);
     out.Reset(s.width, s.height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, s.fbo);
     applied_.fbo = ~0u;
@@ -585,8 +718,8 @@ void GlDevice::BindTexture2D(GLuint name) {
     applied_.texture = name;
 }
 
-void GlDevice::ApplyTarget() {
-    BindFramebuffer(target_.fbo);
+void GlDevice::ApplyTarget(bool depth) {
+    BindFramebuffer(depth ? DepthFbo(target_) : target_.fbo);
     if (applied_.viewportW != target_.width || applied_.viewportH != target_.height) {
         glViewport(0, 0, target_.width, target_.height);
         applied_.viewportW = target_.width;
@@ -594,9 +727,17 @@ void GlDevice::ApplyTarget() {
     }
 }
 
-bool GlDevice::ApplyStates(VertexFormat format) {
+bool GlDevice::ApplyStates(VertexFormat format, bool texelAligned, bool whiteVertices) {
     const bool transformed = format == VertexFormat::C3 || format == VertexFormat::T3;
-    ApplyTarget();
+    const RenderStates& states = State().states;
+    // A test that always passes and writes nothing is no test: without it
+    // the renderer reads no depth, and the target is drawn without its
+    // depth buffer.
+    const bool depthTest = states.zEnable && (states.zWrite || states.zFunc != CmpFunc::Always);
+    if (depthTest) FlushDepthClear();
+    FlushClear(target_);
+    if (Texture* sampled = Find(State().texture)) FlushTextureClear(*sampled);
+    ApplyTarget(depthTest);
     // Pre-transformed depth is used as given, never clipped.
     if (applied_.depthClamp != !transformed) {
         if (transformed) {
@@ -637,9 +778,6 @@ bool GlDevice::ApplyStates(VertexFormat format) {
             glBlendEquationSeparate(funcs[4], funcs[5]);
             applied_.blendFuncs = funcs;
         }
-        // A test that always passes and writes nothing is no test: without
-        // it the renderer reads no depth.
-        const bool depthTest = rs.zEnable && (rs.zWrite || rs.zFunc != CmpFunc::Always);
         if (applied_.depthTest != depthTest) {
             if (depthTest) {
                 glEnable(GL_DEPTH_TEST);
@@ -657,12 +795,6 @@ bool GlDevice::ApplyStates(VertexFormat format) {
             glDepthFunc(depthFunc);
             applied_.depthFunc = depthFunc;
         }
-        const GLint filter = rs.filter == TexFilter::Linear ? GL_LINEAR : GL_NEAREST;
-        if (applied_.minMagFilter != filter) {
-            glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, filter);
-            glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, filter);
-            applied_.minMagFilter = filter;
-        }
         if (applied_.wrapS != GlWrap(rs.addressU)) {
             applied_.wrapS = GlWrap(rs.addressU);
             glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_S, applied_.wrapS);
@@ -676,8 +808,39 @@ bool GlDevice::ApplyStates(VertexFormat format) {
         BindTexture2D(t != nullptr ? t->name : 0);
         statesDirty_ = false;
     }
-    const gl::FragmentKey key{hasTexture_, static_cast<int>(rs.stageMode), rs.alphaTest,
-                              transformed && rs.fogEnable};
+    // Texels drawn one to one onto whole pixels are sampled at their centres,
+    // where filtering gives the texel itself: the nearest one is cheaper.
+    const GLint filter = rs.filter == TexFilter::Linear && !texelAligned ? GL_LINEAR : GL_NEAREST;
+    if (applied_.minMagFilter != filter) {
+        glSamplerParameteri(sampler_, GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(sampler_, GL_TEXTURE_MAG_FILTER, filter);
+        applied_.minMagFilter = filter;
+    }
+    if (fixedAlphaTest_) {
+        // Kept when the 8-bit alpha is at least the reference: a little
+        // above half a step below it, which rounds to the reference where
+        // the renderer compares 8-bit values.
+        const bool test = rs.alphaTest && rs.alphaRef > 0;
+        if (applied_.alphaTest != test) {
+            if (test) {
+                glEnable(GL_ALPHA_TEST);
+            } else {
+                glDisable(GL_ALPHA_TEST);
+            }
+            applied_.alphaTest = test;
+        }
+        const float ref = (static_cast<float>(rs.alphaRef) - 0.5f + 1.0f / 1024.0f) / 255.0f;
+        if (test && applied_.alphaRef != ref) {
+            glAlphaFunc(GL_GEQUAL, ref);
+            applied_.alphaRef = ref;
+        }
+    }
+    const bool untinted =
+        (rs.stageMode == StageMode::Modulate && whiteVertices) ||
+        (rs.stageMode == StageMode::ModulateFactor && rs.textureFactor == 0xffffffffu);
+    const gl::FragmentKey key{hasTexture_, static_cast<int>(rs.stageMode),
+                              rs.alphaTest && !fixedAlphaTest_, transformed && rs.fogEnable,
+                              untinted};
     ProgramState* p = ProgramFor(transformed, key);
     if (p == nullptr) return false;
     if (applied_.program != p->program.id) {
@@ -835,15 +998,316 @@ GLint GlDevice::StreamVertices(const void* data, size_t bytes, size_t stride) {
     return static_cast<GLint>(offset / stride);
 }
 
+namespace {
+
+// A float that holds a whole number small enough for any pixel or texel.
+bool Whole(float v, int& out) {
+    if (!(std::fabs(v) < 16777216.0f) || std::floor(v) != v) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// Where a copy's pixels come from along one axis: pixels [d0, d1) show
+// texels [s0, s1) (s1 < s0 when mirrored), each texel over `scale` pixels.
+struct CopyAxis {
+    int d0 = 0, d1 = 0, s0 = 0, s1 = 0, scale = 1;
+};
+
+// One axis of a copy: edges at pixel positions p0 < p1 (Direct3D's, whose
+// pixel centres lie on whole numbers) carrying texture coordinates t0, t1
+// over a texture `size` texels long. Nearest sampling keeps magnification
+// by a whole factor exact (every pixel centre lies a quarter texel or more
+// from a texel edge); filtering keeps only texels shown one to one, each
+// sampled at its centre.
+bool CopyAxisOf(float p0, float p1, float t0, float t1, int size, bool point, CopyAxis& out) {
+    int s0 = 0, s1 = 0;
+    if (!Whole(p0 + 0.5f, out.d0) || !Whole(p1 + 0.5f, out.d1) ||
+        !Whole(t0 * static_cast<float>(size), s0) || !Whole(t1 * static_cast<float>(size), s1)) {
+        return false;
+    }
+    const int pixels = out.d1 - out.d0;
+    const int texels = s1 > s0 ? s1 - s0 : s0 - s1;
+    if (pixels <= 0 || texels == 0 || std::min(s0, s1) < 0 || std::max(s0, s1) > size ||
+        pixels % texels != 0) {
+        return false;
+    }
+    out.scale = pixels / texels;
+    if (out.scale != 1 && !point) return false;
+    out.s0 = s0, out.s1 = s1;
+    return true;
+}
+
+// Clips an axis of a one-to-one copy to [lo, hi); false when nothing is left.
+bool ClipCopyAxis(CopyAxis& a, int lo, int hi) {
+    const int dir = a.s1 > a.s0 ? 1 : -1;
+    if (a.d0 < lo) a.s0 += dir * (lo - a.d0), a.d0 = lo;
+    if (a.d1 > hi) a.s1 -= dir * (a.d1 - hi), a.d1 = hi;
+    return a.d0 < a.d1;
+}
+
+// Whether every quad of a list (the triangles (0, 1, 2) and (2, 1, 3) of its
+// corners) is upright and shows its texels one to one on whole pixels, so
+// that every pixel centre samples a texel centre.
+bool TexelAligned(const VertexC* v, int count, int width, int height) {
+    if (count % 6 != 0) return false;
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    int whole = 0;
+    for (int q = 0; q < count; q += 6) {
+        const VertexC& a = v[q];
+        const VertexC& b = v[q + 1];
+        const VertexC& c = v[q + 2];
+        const VertexC& d = v[q + 5];
+        const bool quad = v[q + 3].x == c.x && v[q + 3].y == c.y && v[q + 4].x == b.x &&
+                          v[q + 4].y == b.y && v[q + 3].u == c.u && v[q + 3].v == c.v &&
+                          v[q + 4].u == b.u && v[q + 4].v == b.v;
+        const bool upright = a.y == b.y && c.y == d.y && a.x == c.x && b.x == d.x && a.u == c.u &&
+                             b.u == d.u && a.v == b.v && c.v == d.v;
+        if (!quad || !upright || a.rhw != b.rhw || a.rhw != c.rhw || a.rhw != d.rhw ||
+            b.x - a.x != (b.u - a.u) * w || std::fabs(b.x - a.x) == 0.0f ||
+            c.y - a.y != (c.v - a.v) * h || std::fabs(c.y - a.y) == 0.0f ||
+            !Whole(a.x + 0.5f, whole) || !Whole(a.y + 0.5f, whole) || !Whole(a.u * w, whole) ||
+            !Whole(a.v * h, whole)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool GlDevice::DrawAsCopy(PrimitiveType type, VertexFormat format, const void* vertices,
+                          int count) {
+    if (type != PrimitiveType::TriangleList || format != VertexFormat::C || count != 6) {
+        return false;
+    }
+    const DrawState& ds = State();
+    const RenderStates& rs = ds.states;
+    Texture* src = Find(ds.texture);
+    // The texels themselves, colour and alpha, written over whatever is there.
+    if (src == nullptr || src->usage != TextureUsage::RenderTarget || src == target_.texture ||
+        src->locked || (rs.blendEnable && PlainWriteOf(rs) != PlainWrite::All) ||
+        (rs.alphaTest && rs.alphaRef > 0) ||
+        (rs.zEnable && (rs.zWrite || rs.zFunc != CmpFunc::Always))) {
+        return false;
+    }
+    const auto* v = static_cast<const VertexC*>(vertices);
+    if (rs.stageMode == StageMode::ModulateFactor) {
+        if (rs.textureFactor != 0xffffffffu) return false;
+    } else if (rs.stageMode == StageMode::Modulate) {
+        for (int i = 0; i < 6; ++i) {
+            if (v[i].color != 0xffffffffu) return false;
+        }
+    } else {
+        return false;
+    }
+    // Two triangles that make one upright rectangle, with texture
+    // coordinates that follow its edges.
+    float left = v[0].x, right = v[0].x, top = v[0].y, bottom = v[0].y;
+    for (int i = 1; i < 6; ++i) {
+        left = std::min(left, v[i].x), right = std::max(right, v[i].x);
+        top = std::min(top, v[i].y), bottom = std::max(bottom, v[i].y);
+    }
+    float u[2] = {0, 0}, w[2] = {0, 0};
+    bool uSet[2] = {false, false}, wSet[2] = {false, false};
+    int missing[2] = {0, 0};  // the corner each triangle leaves out
+    for (int tri = 0; tri < 2; ++tri) {
+        int corners = 0;
+        for (int i = tri * 3; i < tri * 3 + 3; ++i) {
+            const VertexC& p = v[i];
+            if ((p.x != left && p.x != right) || (p.y != top && p.y != bottom) ||
+                p.rhw != v[0].rhw || !(p.rhw > 0.0f)) {
+                return false;
+            }
+            const int cx = p.x == right ? 1 : 0;
+            const int cy = p.y == bottom ? 1 : 0;
+            if ((uSet[cx] && u[cx] != p.u) || (wSet[cy] && w[cy] != p.v)) return false;
+            u[cx] = p.u, uSet[cx] = true;
+            w[cy] = p.v, wSet[cy] = true;
+            corners |= 1 << (cx + 2 * cy);
+        }
+        if (__builtin_popcount(static_cast<unsigned>(corners)) != 3) return false;
+        missing[tri] = __builtin_ctz(static_cast<unsigned>(~corners & 15));
+    }
+    // The corners left out are opposite: the triangles share a diagonal.
+    if ((missing[0] ^ missing[1]) != 3) return false;
+    const bool point = rs.filter == TexFilter::Point;
+    CopyAxis x, y;
+    if (!CopyAxisOf(left, right, u[0], u[1], src->width, point, x) ||
+        !CopyAxisOf(top, bottom, w[0], w[1], src->height, point, y)) {
+        return false;
+    }
+    // Mesa's software renderer blits magnified copies with a drawn quad of
+    // its own, slower than the same quad drawn on its rectangle path here.
+    if (splitRectScenes_ && (x.scale != 1 || y.scale != 1)) return false;
+    const Viewport& vp = ds.viewport;
+    const Rect clip = Intersect({vp.x, vp.y, vp.x + vp.width, vp.y + vp.height},
+                                {0, 0, target_.width, target_.height});
+    const Rect drawn = Intersect({x.d0, y.d0, x.d1, y.d1}, clip);
+    if (drawn.Empty()) return true;
+    // One-to-one copies are cut to the clip; magnified ones keep the scissor.
+    bool scissor = drawn != Rect{x.d0, y.d0, x.d1, y.d1};
+    if (scissor && x.scale == 1 && y.scale == 1) {
+        ClipCopyAxis(x, clip.left, clip.right);
+        ClipCopyAxis(y, clip.top, clip.bottom);
+        scissor = false;
+    }
+    FlushTextureClear(*src);
+    if (drawn == Rect{0, 0, target_.width, target_.height}) {
+        PendingOf(target_).on = false;  // covered whole
+    } else {
+        FlushClear(target_);
+    }
+    SetScissor(scissor, clip);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, src->fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_.fbo);
+    applied_.fbo = ~0u;
+    glBlitFramebuffer(x.s0, y.s0, x.s1, y.s1, x.d0, y.d0, x.d1, y.d1, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    MarkTargetWritten();
+    return true;
+}
+
+// Whether a list is quads as the sprite batch sends them (the triangles
+// (0, 1, 2) and (2, 1, 3) of the corners), each upright; their number.
+int UprightQuads(const VertexC* v, int count) {
+    if (count % 6 != 0) return 0;
+    for (int q = 0; q < count; q += 6) {
+        const VertexC& a = v[q];
+        const VertexC& b = v[q + 1];
+        const VertexC& c = v[q + 2];
+        const VertexC& d = v[q + 5];
+        if (a.y != b.y || c.y != d.y || a.x != c.x || b.x != d.x || v[q + 3].x != c.x ||
+            v[q + 3].y != c.y || v[q + 4].x != b.x || v[q + 4].y != b.y) {
+            return 0;
+        }
+    }
+    return count / 6;
+}
+
+// Whether every vertex's colour is opaque white (as it reads in a format
+// without colour).
+bool WhiteVertices(VertexFormat format, const void* vertices, int count) {
+    if (format == VertexFormat::T3) return true;
+    const size_t stride = VertexStride(format);
+    const size_t offset = format == VertexFormat::C3 ? 12 : 16;
+    const auto* bytes = static_cast<const uint8_t*>(vertices) + offset;
+    for (int i = 0; i < count; ++i, bytes += stride) {
+        uint32_t color = 0;
+        std::memcpy(&color, bytes, sizeof color);
+        if (color != 0xffffffffu) return false;
+    }
+    return true;
+}
+
+// Cuts the upright quads of a list (as UprightQuads) that reach past
+// [lo, hi) x [top, bottom) (pixel edges in Direct3D's coordinates) back to
+// it, their texture coordinates following; quads wholly outside go. Quads
+// with more than one colour are left whole. False when none needed it.
+bool CutQuadsTo(const VertexC* v, int count, float lo, float hi, float top, float bottom,
+                std::vector<VertexC>& out) {
+    bool cut = false;
+    for (int q = 0; q < count && !cut; q += 6) {
+        const VertexC& a = v[q];
+        const VertexC& d = v[q + 5];
+        cut = std::min(a.x, d.x) < lo || std::max(a.x, d.x) > hi || std::min(a.y, d.y) < top ||
+              std::max(a.y, d.y) > bottom;
+    }
+    if (!cut) return false;
+    out.clear();
+    for (int q = 0; q < count; q += 6) {
+        VertexC c[4] = {v[q], v[q + 1], v[q + 2], v[q + 5]};  // corners: 0 1 / 2 3
+        const bool oneColour =
+            c[0].color == c[1].color && c[0].color == c[2].color && c[0].color == c[3].color;
+        const float x0 = c[0].x, x1 = c[1].x, y0 = c[0].y, y1 = c[2].y;
+        const float l = std::min(x0, x1), r = std::max(x0, x1);
+        const float t = std::min(y0, y1), b = std::max(y0, y1);
+        if (r <= lo || l >= hi || b <= top || t >= bottom) continue;  // nothing of it shows
+        // Texture coordinates that change evenly across the quad, as the
+        // renderer interpolates them, can be taken at the cut corners.
+        const bool even = c[3].u - c[2].u == c[1].u - c[0].u && c[3].v - c[2].v == c[1].v - c[0].v;
+        if (oneColour && even && x0 != x1 && y0 != y1) {
+            const float dux = (c[1].u - c[0].u) / (x1 - x0), dvx = (c[1].v - c[0].v) / (x1 - x0);
+            const float duy = (c[2].u - c[0].u) / (y1 - y0), dvy = (c[2].v - c[0].v) / (y1 - y0);
+            const VertexC origin = c[0];
+            for (VertexC& p : c) {
+                const float x = std::clamp(p.x, lo, hi), y = std::clamp(p.y, top, bottom);
+                if (x == p.x && y == p.y) continue;
+                p.u = origin.u + (x - x0) * dux + (y - y0) * duy;
+                p.v = origin.v + (x - x0) * dvx + (y - y0) * dvy;
+                p.x = x, p.y = y;
+            }
+        }
+        out.insert(out.end(), {c[0], c[1], c[2], c[2], c[1], c[3]});
+    }
+    return true;
+}
+
+void GlDevice::SplitScene(bool rects, int quads) {
+    // Runs this long are worth a flush of their own.
+    constexpr int kLongRun = 64;
+    if (!splitRectScenes_) return;
+    if (applied_.fbo != sceneFbo_) {
+        sceneFbo_ = applied_.fbo;
+        sceneTriangles_ = sceneRects_ = false;
+    }
+    const bool longRun = rects && quads >= kLongRun;
+    if ((longRun && sceneTriangles_) || (!rects && sceneRects_)) {
+        glFlush();
+        sceneTriangles_ = sceneRects_ = false;
+    }
+    if (!rects) sceneTriangles_ = true;
+    if (longRun) sceneRects_ = true;
+}
+
 bool GlDevice::DrawPrimitiveUP(PrimitiveType type, int primitiveCount, VertexFormat format,
                                const void* vertices, size_t vertexCount) {
-    const int count = CheckedVertexCount(type, primitiveCount, vertices, vertexCount);
-    if (count == 0 || !ready_ || !ApplyStates(format)) return false;
+    int count = CheckedVertexCount(type, primitiveCount, vertices, vertexCount);
+    if (count == 0 || !ready_) return false;
+    // Compositions that copy a whole target are blits, not full-screen draws.
+    if (DrawAsCopy(type, format, vertices, count)) return true;
+    bool aligned = false;
+    if (type == PrimitiveType::TriangleList && format == VertexFormat::C &&
+        State().states.filter == TexFilter::Linear) {
+        if (const Texture* t = Find(State().texture)) {
+            aligned =
+                TexelAligned(static_cast<const VertexC*>(vertices), count, t->width, t->height);
+        }
+    }
+    if (!ApplyStates(format, aligned, WhiteVertices(format, vertices, count))) return false;
+    int quads = type == PrimitiveType::TriangleList && format == VertexFormat::C
+                    ? UprightQuads(static_cast<const VertexC*>(vertices), count)
+                    : 0;
+    if (quads > 0 && splitRectScenes_) {
+        // A vertex past the target sends the whole draw through Mesa's
+        // clipping, which breaks its quads into loose triangles: cut them
+        // to the target first (what is cut off was never drawn).
+        const float w = static_cast<float>(target_.width);
+        const float h = static_cast<float>(target_.height);
+        if (CutQuadsTo(static_cast<const VertexC*>(vertices), count, -0.5f, w - 0.5f, -0.5f,
+                       h - 0.5f, cutQuads_)) {
+            if (cutQuads_.empty()) return true;
+            vertices = cutQuads_.data();
+            count = static_cast<int>(cutQuads_.size());
+            quads = count / 6;
+        }
+    }
+    SplitScene(quads > 0, quads);
     const size_t stride = VertexStride(format);
     const GLint first = StreamVertices(vertices, static_cast<size_t>(count) * stride, stride);
     // The colour is masked for this draw alone: clears and copies write it all.
     if (keepColor_) glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
-    glDrawArrays(GlPrimitive(type), first, count);
+    if (type == PrimitiveType::TriangleList) {
+        // Mesa's draw module cuts longer lists at 4095 vertices, which splits
+        // a quad; whole quads per call let its software renderer take each
+        // upright pair of triangles for a rectangle.
+        constexpr GLint kListChunk = 4092;
+        for (GLint at = 0; at < count; at += kListChunk) {
+            glDrawArrays(GL_TRIANGLES, first + at, std::min(kListChunk, count - at));
+        }
+    } else {
+        glDrawArrays(GlPrimitive(type), first, count);
+    }
     if (keepColor_) glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     MarkTargetWritten();
     return true;

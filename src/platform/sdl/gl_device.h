@@ -12,11 +12,18 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/gfx.h"
 #include "platform/sdl/gl_shaders.h"
 
 namespace plat {
+
+// A context for the device, current on the window: OpenGL 3.3 in the
+// compatibility profile where the driver offers it (its fixed alpha test
+// keeps alpha-tested drawing on a software renderer's fast paths), else in
+// the core profile; null when neither can be made.
+SDL_GLContext CreateGlContext(SDL_Window* window);
 
 class GlDevice : public GfxDevice {
   public:
@@ -63,13 +70,26 @@ class GlDevice : public GfxDevice {
     }
 
   private:
+    // A clear of a whole target held back until the target is next used: a
+    // second clear of the target before then replaces it.
+    struct PendingClear {
+        bool on = false;
+        uint32_t argb = 0;
+        float z = 1.0f;
+    };
+
     struct Texture {
         GLuint name = 0;
         GLuint fbo = 0;  // made when the texture is first a target or copied into or from
+        // The same with the shared depth buffer, made for the first draw that
+        // tests or writes depth; drawing without depth binds `fbo`, which
+        // lets the renderer take its faster paths.
+        GLuint fboDepth = 0;
         int width = 0;
         int height = 0;
         TextureUsage usage = TextureUsage::Managed;
         bool hasDepth = false;
+        PendingClear pending;
         // CPU copy for locking, made at the first lock; stale after GPU writes.
         Image shadow;
         bool shadowValid = false;
@@ -79,7 +99,7 @@ class GlDevice : public GfxDevice {
 
     // A surface to draw into or copy from.
     struct Surface {
-        GLuint fbo = 0;
+        GLuint fbo = 0;  // colour only
         int width = 0;
         int height = 0;
         Texture* texture = nullptr;  // null for the back buffer
@@ -95,6 +115,8 @@ class GlDevice : public GfxDevice {
         GLuint program = 0;
         int format = -1;
         bool depthClamp = false;
+        bool alphaTest = false;  // the fixed alpha test
+        float alphaRef = -1.0f;
         bool blend = false;
         std::array<GLenum, 6> blendFuncs{};  // src, dst, srcA, dstA, op, opA
         bool depthTest = false;
@@ -128,9 +150,24 @@ class GlDevice : public GfxDevice {
     void BindFramebuffer(GLuint fbo);
     void SetScissor(bool on, const Rect& r);
     void BindTexture2D(GLuint name);
-    void ApplyTarget();
-    // False when the program the states need cannot be built.
-    bool ApplyStates(VertexFormat format);
+    // The framebuffer of a surface with the depth buffer attached, or its
+    // colour-only one when it has none.
+    GLuint DepthFbo(const Surface& s);
+    void ApplyTarget(bool depth = false);
+    PendingClear& PendingOf(const Surface& s) {
+        return s.texture != nullptr ? s.texture->pending : backPending_;
+    }
+    // Carries out a held-back clear before the surface is drawn, copied or read.
+    void FlushClear(const Surface& s);
+    void FlushTextureClear(Texture& t);
+    void FlushDepthClear();
+    // A draw that only copies a texture's texels onto whole pixels, done as a
+    // framebuffer blit; false when the draw is not such a copy.
+    bool DrawAsCopy(PrimitiveType type, VertexFormat format, const void* vertices, int count);
+    // False when the program the states need cannot be built. `texelAligned`:
+    // the draw shows its texels one to one on whole pixels; `whiteVertices`:
+    // every vertex colour is opaque white.
+    bool ApplyStates(VertexFormat format, bool texelAligned = false, bool whiteVertices = false);
     ProgramState* ProgramFor(bool transformed, const gl::FragmentKey& key);
     void ApplyUniforms(ProgramState& p, bool transformed);
     void SetUniform(ProgramState& p, gl::Uniform u, int count, const float* v);
@@ -148,14 +185,30 @@ class GlDevice : public GfxDevice {
     int maxTextureSize_ = 0;
 
     GLuint backFbo_ = 0;
-    GLuint backColor_ = 0;
+    GLuint backFboDepth_ = 0;
+    GLuint backColor_ = 0;    // renderbuffer of an X8R8G8B8 back buffer
+    GLuint backTexture_ = 0;  // texture of an A8R8G8B8 one
     GLuint depth_ = 0;
+    PendingClear backPending_;
+    PendingClear depthPending_;  // of the whole shared depth buffer
     int depthW_ = 0;
     int depthH_ = 0;
 
     ProgramSet preTransformed_;
     ProgramSet transformed_;
     uint64_t stateGeneration_ = 1;
+    // The context has the fixed alpha test: programs then never discard,
+    // which a software renderer needs for its fast paths.
+    bool fixedAlphaTest_ = false;
+    // Mesa's software renderer shades a tile on its fast path only when all
+    // that the tile holds of the pending work is upright rectangles: long
+    // runs of them are kept apart from triangles by flushing in between.
+    bool splitRectScenes_ = false;
+    GLuint sceneFbo_ = 0;  // where the pending work below is drawn
+    bool sceneTriangles_ = false;
+    bool sceneRects_ = false;
+    std::vector<VertexC> cutQuads_;  // a list's quads cut to the target
+    void SplitScene(bool rects, int quads);
     bool hasTexture_ = false;  // the current texture exists
     bool keepColor_ = false;   // the states write the target's alpha alone
     GLuint vao_ = 0;

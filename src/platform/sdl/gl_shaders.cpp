@@ -58,7 +58,8 @@ void main() {
 
 // Stage modes: 0 texture x colour, 1 texture x factor, 2 colour, 3 texture x
 // colour with the colour's alpha. The alpha test keeps 8-bit alpha >= ref.
-// Built with TEXTURE, STAGE_MODE, ALPHA_TEST and FOG defined.
+// Built with TEXTURE, STAGE_MODE, ALPHA_TEST, FOG and UNTINTED (modes 0 and 1
+// with white to multiply by: the texture alone) defined.
 const char* const kFragment = R"(
 in vec4 vColor;
 in vec2 vUv;
@@ -77,7 +78,9 @@ void main() {
 #else
     vec4 tex = vec4(1.0);
 #endif
-#if STAGE_MODE == 1
+#if UNTINTED
+    vec4 c = tex;
+#elif STAGE_MODE == 1
     vec4 c = tex * uTextureFactor;
 #elif STAGE_MODE == 3
     vec4 c = vec4(tex.rgb * vColor.rgb, vColor.a);
@@ -116,18 +119,21 @@ GLuint Compile(GLenum type, const char* header, const char* source) {
 
 int FragmentKey::Index() const {
     const bool sampled = texture && stageMode != 2;
-    return (sampled ? 1 : 0) | (stageMode & 3) << 1 | (alphaTest ? 8 : 0) | (fog ? 16 : 0);
+    const bool plain = untinted && (stageMode & 3) <= 1;
+    return (sampled ? 1 : 0) | (stageMode & 3) << 1 | (alphaTest ? 8 : 0) | (fog ? 16 : 0) |
+           (plain ? 32 : 0);
 }
 
 bool BuildProgram(ProgramKind kind, const FragmentKey& key, Program& out) {
     const char* vertexSource =
         kind == ProgramKind::PreTransformed ? kPreTransformedVertex : kTransformedVertex;
-    char defines[160];
+    char defines[192];
     std::snprintf(defines, sizeof defines,
                   "#version 330 core\n#define TEXTURE %d\n#define STAGE_MODE %d\n"
-                  "#define ALPHA_TEST %d\n#define FOG %d\n",
+                  "#define ALPHA_TEST %d\n#define FOG %d\n#define UNTINTED %d\n",
                   key.texture ? 1 : 0, key.stageMode & 3, key.alphaTest ? 1 : 0,
-                  key.fog && kind == ProgramKind::Transformed ? 1 : 0);
+                  key.fog && kind == ProgramKind::Transformed ? 1 : 0,
+                  key.untinted && (key.stageMode & 3) <= 1 ? 1 : 0);
     GLuint vs = Compile(GL_VERTEX_SHADER, "", vertexSource);
     GLuint fs = Compile(GL_FRAGMENT_SHADER, defines, kFragment);
     if (vs == 0 || fs == 0) {

@@ -24,11 +24,14 @@ struct FragmentKey {
     int stageMode = 0;     // 0..3, as StageMode
     bool alphaTest = false;
     bool fog = false;  // transformed vertices only
+    // Stage modes 0 and 1 with a white colour or factor: the texture alone,
+    // with no colour to carry between vertices or multiply by.
+    bool untinted = false;
 
     // Equal keys build equal code: an index below kFragmentKeyCount.
     int Index() const;
 };
-inline constexpr int kFragmentKeyCount = 32;
+inline constexpr int kFragmentKeyCount = 64;
 
 // The uniforms of the programs; a program lacks those its stages do not use.
 enum Uniform : int {

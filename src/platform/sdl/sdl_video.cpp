@@ -82,9 +82,6 @@ PixelFormat FormatFromSdl(uint32_t format) {
 
 // X11 picks the window's visual, depth buffer included, when the window is made.
 void RequestGlAttributes() {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
@@ -217,7 +214,7 @@ std::unique_ptr<GfxDevice> SdlVideo::CreateDevice(Window& window, const PresentP
     auto* sdlWindow = dynamic_cast<SdlWindow*>(&window);
     if (sdlWindow == nullptr) return nullptr;
     RequestGlAttributes();
-    SDL_GLContext context = SDL_GL_CreateContext(sdlWindow->Handle());
+    SDL_GLContext context = CreateGlContext(sdlWindow->Handle());
     if (context == nullptr) {
         LogSdlError("SDL_GL_CreateContext");
         return nullptr;
