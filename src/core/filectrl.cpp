@@ -89,7 +89,9 @@ uint8_t* LoadFromArchive(const char* name, int* sizeOut) {
 
 uint8_t* LoadFromDisk(const char* name, int* sizeOut, FileFault& fault) {
     if (sizeOut) *sizeOut = 0;
-    int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO in the file's place would hold the open until
+    // a writer came; the checks below turn it (and any other special file) away.
+    int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         fault = errno == ENOENT ? FileFault::Missing : FileFault::Unreadable;
         return nullptr;
@@ -171,7 +173,7 @@ bool fileExists(const char* name) {
 int fileOpenRead(const char* name) {
     auto guard = LockSlotGuard(kLockFile);
     fileClose();
-    g_currentFile = ::open(name, O_RDONLY | O_CLOEXEC);
+    g_currentFile = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     return g_currentFile < 0 ? -1 : 0;
 }
 

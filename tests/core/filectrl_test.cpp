@@ -1,6 +1,7 @@
 #include "core/filectrl.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -44,6 +45,24 @@ TEST_F(FileLayerTest, LoadsAWholeDiskFile) {
     EXPECT_EQ(fileLoad(Path("missing").c_str(), &size, true), nullptr);
     EXPECT_EQ(size, 0);
     EXPECT_EQ(fileLoad(dir.str().c_str(), nullptr, true), nullptr);  // a folder is no file
+}
+
+// What stands in a file's place but is no regular file is unreadable, at
+// once: a FIFO must not hold the load until some writer comes.
+TEST_F(FileLayerTest, SpecialFilesInAFilesPlaceAreUnreadableWithoutWaiting) {
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", Path("zero"));
+    std::filesystem::create_directory(Path("folder"));
+    for (const char* name : {"fifo", "zero", "folder"}) {
+        SCOPED_TRACE(name);
+        int size = -1;
+        FileFault fault = FileFault::None;
+        EXPECT_EQ(fileLoad(Path(name).c_str(), &size, true, &fault), nullptr);
+        EXPECT_EQ(size, 0);
+        EXPECT_EQ(fault, FileFault::Unreadable);
+    }
+    EXPECT_EQ(fileOpenRead(Path("fifo").c_str()), 0);
+    EXPECT_EQ(fileRead(4), nullptr) << "nobody writes into the FIFO";
 }
 
 TEST_F(FileLayerTest, SaveReplacesTheFileWhole) {
