@@ -65,6 +65,9 @@ EffectInf::~EffectInf() {
 }
 
 int EffectInf::Init(int sideNumber) {
+    // Everything the calculation reads is set before Enable publishes the
+    // task: the loading thread makes it while the main thread runs passes.
+    for (EffectQueueInf& e : spawnQueue) e = EffectQueueInf{};
     side = sideNumber;
     sideRecord = g_gameState.elem48At(sideNumber);
     if (sideRecord != nullptr) sideRecord->effect.Set(this);
@@ -72,7 +75,6 @@ int EffectInf::Init(int sideNumber) {
     AttachCalc(funcAddCalcDisabled(kCalcPriority, &FuncThunk<&EffectInf::Calc>::Call, this));
     AttachDraw(funcAddDrawDisabled(kDrawPriority, &FuncThunk<&EffectInf::Draw>::Call, this));
     Enable();
-    for (EffectQueueInf& e : spawnQueue) e = EffectQueueInf{};
     return 0;
 }
 

@@ -131,15 +131,19 @@ TEST_P(BootErrorsTest, GivesItsMessageAndStatus) {
         titleReached = false;
         const int status = appMain(modules);
 
-        EXPECT_EQ(titleReached, c.title) << g_log.Text();
-        EXPECT_EQ(status != 0, c.error);
+        // Every check shows the run's log: a failure met once in a while
+        // is read from it.
         const std::string log = g_log.Text();
-        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        SCOPED_TRACE("run log:\n" + log);
+        EXPECT_EQ(titleReached, c.title);
+        EXPECT_EQ(status != 0, c.error) << "status " << status;
+        EXPECT_NE(log.find(c.line), std::string::npos);
         if (c.error) {
             ASSERT_EQ(host.Boxes().size(), 1u);
-            EXPECT_NE(host.Boxes()[0].text.find(c.line), std::string::npos);
+            EXPECT_NE(host.Boxes()[0].text.find(c.line), std::string::npos)
+                << host.Boxes()[0].text;
         } else {
-            EXPECT_TRUE(host.Boxes().empty());
+            EXPECT_TRUE(host.Boxes().empty()) << host.Boxes()[0].text;
         }
         if (HasFailure()) break;
     }
