@@ -4,14 +4,15 @@
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
+#include "menu/keyconfig.h"
 #include "menu/notice.h"
+#include "menu/options.h"
 #include "menu/stonemenu.h"
 #include "menu/title.h"
 #include "menu/trophy.h"
 #include "player/stoneweapon.h"
 #include "sprite/effect.h"
 
-// Each module the scene switch handles adds its entry here once it exists.
 SceneModules ProgramSceneModules() {
     SceneModules m;
     m.createLoading = []() -> TaskInf* { return LoadingInf::Create(); };
@@ -34,7 +35,9 @@ SceneModules ProgramSceneModules() {
         // Nothing is restarting any more: the game task's teardown drops
         // every module.
         g_gameState.SetMode(GameStateInf::kModeRestart | GameStateInf::kModeSpare1, 0);
-        // The key-configuration and options menus go first once they exist.
+        // The menus go first: each writes the configuration as it goes.
+        if (KeyConfigTaskInf* keys = KeyConfigTaskInf::GetInstance()) taskDelete(keys);
+        if (OptionTaskInf* options = OptionTaskInf::GetInstance()) taskDelete(options);
         if (g_gameTask != nullptr) GameInf::Delete(g_gameTask);
         // Then the title and loading tasks; the loading task's thread is
         // joined here, before the allocator and the sprite manager go.
@@ -50,7 +53,6 @@ SceneModules ProgramSceneModules() {
     return m;
 }
 
-// The score manager and the achievement table join once they exist.
 std::vector<LoadingModuleRow> ProgramLoadingModules() {
     return {frontLoadingRow(), effectLoadingRow(), weaponStoneLoadingRow(), stoneMenuLoadingRow(),
             trophyLoadingRow()};

@@ -388,12 +388,16 @@ void cardTickRealTime() {
 namespace {
 
 // What the game's card reaches: the game task's replay mode, the current
-// stage background, the replay header's card times and the panel's notices.
+// stage background, the replay header's card times and the panel's notices
+// and card indicators.
 class PlayCardHooks : public CardHooks {
   public:
     bool IsReplayPlaying() override { return g_gameTask != nullptr && g_gameTask->IsReplay(); }
     void Notice(int kind, int value) override {
         if (FrontInf* front = FrontInf::GetInstance()) front->Notice(kind, value);
+    }
+    void InterruptCardIndicators(int n) override {
+        if (FrontInf* front = FrontInf::GetInstance()) front->InterruptCardIndicators(n);
     }
     void ShowStageBackground(bool on) override {
         if (BackGroundInf* bg = BackGroundInf::Get(0)) bg->ShowLayers(on);

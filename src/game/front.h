@@ -72,6 +72,7 @@ class FrontInf : public TaskInf {
     static constexpr int kStartLabelScript = 69;
     static constexpr int kRankLabelScript = 75;
     static constexpr int kCardResultScript = 84;
+    static constexpr int kCardIndicatorScript = 85;  // and 86
     static constexpr int kCharaLabelScript = 101;
     static constexpr int kBonusDigitScript = 4;  // of the on-screen text group; 12, 13 separators
     static constexpr int kSeparatorSprite = 253;
@@ -159,6 +160,8 @@ class FrontInf : public TaskInf {
     void UpdateBombRow(int count, int pieces, int max);
     void SetMarkCount(int n) { markCount = std::clamp(n, 0, kMarks); }
     void SetAllClear() { panelFlags |= kAllClearBit; }
+    // Interrupt n on both card indicators: 2 as a card starts, 3 as it ends.
+    void InterruptCardIndicators(int n);
     // Interrupt 1 on notice slot 0 (a seamless next stage starts).
     void NoticeLeave() { noticeSlots[0].Interrupt(1); }
 
@@ -183,6 +186,7 @@ class FrontInf : public TaskInf {
     SprtID rankLabel{};
     SprtID charaLabel{};
     SprtID cardResult{};
+    SprtID cardIndicators[2] = {};
     int cardTimerShown = 0;
     SprtID panelFrame{};
     uint64_t shownScore = 0;

@@ -135,10 +135,15 @@ void FrontInf::UpdateRow(SprtID* icons, int count, int pieces, int max) {
     const int full = std::clamp(count, 0, max);
     int i = 0;
     for (; i < full; ++i) icons[i].Interrupt(2);
-    // The first icon that is not full shows the pieces; three make a whole one.
-    if (i < max) icons[i++].Interrupt(7 + std::clamp(pieces, 0, 2));
+    // The first icon that is not full shows the pieces at once; three make a
+    // whole one.
+    if (i < max) icons[i++].InterruptLevel(std::clamp(pieces, 0, 2));
     for (; i < max; ++i) icons[i].Interrupt(3);
     for (; i < kIcons; ++i) icons[i].Interrupt(5);
+}
+
+void FrontInf::InterruptCardIndicators(int n) {
+    for (SprtID& s : cardIndicators) s.Interrupt(n);
 }
 
 void FrontInf::UpdateLifeRow(int count, int pieces, int max) {
@@ -165,6 +170,11 @@ void FrontInf::BuildPanel() {
             panelGroup->CreateSprt(&bombIcons[i], "fronttr", kBombIconScript + i, kPanelLayer,
                                    &bombIconSprts[i]);
         }
+    }
+    for (int k = 0; k < 2; ++k) {
+        if (!cardIndicators[k].Exists())
+            panelGroup->CreateSprt(&cardIndicators[k], "fronttr", kCardIndicatorScript + k,
+                                   kPanelLayer);
     }
     PlayerStatusInf& st = Status();
     UpdateLifeRow(st.GetLives(), st.GetLifePieces(), st.GetMaxLives());

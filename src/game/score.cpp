@@ -428,10 +428,7 @@ void ScoreInf::Unlock(int n) {
 int ScoreInf::PopUnlock() {
     auto lock = ScoreLock();
     if (unlockCount_ == 0) return -1;
-    const int n = unlocks_[0];
-    std::move(unlocks_ + 1, unlocks_ + unlockCount_, unlocks_);
-    --unlockCount_;
-    return n;
+    return unlocks_[--unlockCount_];
 }
 
 void ScoreInf::MarkHeard(int index) {

@@ -80,7 +80,7 @@ class ScoreInf {
     void UpdateHighScore(scorefmt::RecordChunk* record);
     // Unlock flag n set and n pushed for the notices; a full stack drops it.
     void Unlock(int n);
-    // The oldest pending unlock, or -1.
+    // The newest pending unlock, or -1.
     int PopUnlock();
     // Music-room mark.
     void MarkHeard(int index);

@@ -9,8 +9,7 @@
 namespace {
 
 constexpr StageBossInf kNoBoss = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-// Stage 1's card has no background of its own: the stage's stays.
-constexpr StageBossInf kBoss1 = {3, 13, 1, 3, 21, 3, 17, 3, 12, 0};
+constexpr StageBossInf kBoss1 = {3, 13, 0, 3, 21, 3, 17, 3, 12, 0};
 constexpr StageBossInf kBoss2 = {3, 13, 0, 3, 21, 3, 17, 3, 12, 1};
 constexpr StageBossInf kBoss3 = {3, 10, 0, 3, 18, 3, 14, 3, 9, 2};
 constexpr StageBossInf kMidBoss = {3, 13, 0, 3, 21, -1, -1, -1, -1, -1};

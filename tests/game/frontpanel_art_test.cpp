@@ -45,12 +45,39 @@ TEST_F(PanelArtTest, IconsShowFullPartialEmptyAndHiddenByPicture) {
         SCOPED_TRACE(testing::Message() << c.count << "/" << c.pieces << "/" << c.max);
         front->UpdateLifeRow(c.count, c.pieces, c.max);
         front->UpdateBombRow(c.count, c.pieces, c.max);
+        // The partial icon shows its pieces at once, the others on their next run.
+        if (c.count < c.max) {
+            const int f = c.fills[c.count];
+            EXPECT_EQ(Shown(front->lifeIcons[c.count]), art + kArtLife + f);
+            EXPECT_EQ(Shown(front->bombIcons[c.count]), art + kArtBomb + f);
+        }
         RunFrame();
         for (int i = 0; i < FrontInf::kIcons; ++i) {
             SCOPED_TRACE(i);
             const int f = c.fills[i];
             EXPECT_EQ(Shown(front->lifeIcons[i]), f < 0 ? -1 : art + kArtLife + f);
             EXPECT_EQ(Shown(front->bombIcons[i]), f < 0 ? -1 : art + kArtBomb + f);
+        }
+    }
+}
+
+TEST_F(PanelArtTest, TheCardIndicatorsLightOverThePlayfieldsTopCornersWhileACardRuns) {
+    RunFrame();
+    for (SprtID& s : front->cardIndicators) {
+        ASSERT_NE(s.GetSprt(), nullptr);
+        EXPECT_EQ(Shown(s), -1);
+    }
+    EXPECT_EQ(front->cardIndicators[0].GetSprt()->scriptId, FrontInf::kCardIndicatorScript);
+    EXPECT_EQ(front->cardIndicators[1].GetSprt()->scriptId, FrontInf::kCardIndicatorScript + 1);
+    for (int n : {2, 3, 2}) {
+        SCOPED_TRACE(n);
+        front->InterruptCardIndicators(n);
+        RunFrame();
+        for (SprtID& s : front->cardIndicators) {
+            EXPECT_EQ(Shown(s), n == 2 ? art + kArtMark : -1);
+            // On the frame's band over the playfield (x 32..416, y 0..16).
+            const FVector at = s.GetSprt()->pos;
+            EXPECT_TRUE(at.x > 32.0f && at.x < 416.0f && at.y > 0.0f && at.y < 16.0f);
         }
     }
 }

@@ -139,16 +139,18 @@ TEST_F(PanelTest, PassingTheHiScoreShowsItsNoticeOncePerGameAndTakesTheContinueD
 }
 
 TEST_F(PanelTest, IconRowsShowFullPartialEmptyAndHiddenIconsShiftedByTheMaximum) {
+    // Interrupts left for the icons' next run; the partial icon (0) takes its
+    // level at once (its picture: frontpanel_art_test).
     struct Case {
         int count, pieces, max;
         std::vector<int> interrupts;  // of icons 0..6
     } cases[] = {
-        {2, 1, 7, {2, 2, 8, 3, 3, 3, 3}},
-        {0, 0, 3, {7, 3, 3, 5, 5, 5, 5}},
-        {3, 2, 5, {2, 2, 2, 9, 3, 5, 5}},
+        {2, 1, 7, {2, 2, 0, 3, 3, 3, 3}},
+        {0, 0, 3, {0, 3, 3, 5, 5, 5, 5}},
+        {3, 2, 5, {2, 2, 2, 0, 3, 5, 5}},
         {5, 2, 5, {2, 2, 2, 2, 2, 5, 5}},  // full: no partial icon
         {7, 0, 4, {2, 2, 2, 2, 5, 5, 5}},
-        {1, 5, 2, {2, 9, 5, 5, 5, 5, 5}},  // pieces past two show as two
+        {1, 5, 2, {2, 0, 5, 5, 5, 5, 5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << "/" << c.pieces << "/" << c.max);
@@ -173,7 +175,8 @@ TEST_F(PanelTest, StatusChangesReachTheRowsAndNoticesThroughTheProgramsSink) {
     Status().SetBombs(1);
     Status().AddBombPieces(1);
     EXPECT_EQ(Pending(front->bombIcons[0]), 2);
-    EXPECT_EQ(Pending(front->bombIcons[1]), 8);
+    EXPECT_EQ(Pending(front->bombIcons[1]), 0) << "the partial icon takes its level at once";
+    EXPECT_EQ(Pending(front->bombIcons[2]), 3);
     Status().SetPower(Status().GetMaxPower() - 1);
     Status().AddPower(5);
     EXPECT_EQ(ScriptOf(front->noticeSlots[1]), 51);

@@ -6,75 +6,21 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 
-#include "core/loading.h"
 #include "core/log.h"
-#include "core/main.h"
 #include "core/mother.h"
 #include "core/soundmgr.h"
 #include "game/game.h"
-#include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/stage.h"
-#include "menu/title.h"
-#include "support/sprite_fixture.h"
-#include "tools/lib/demo_data.h"
+#include "support/program_run_fixture.h"
 
 namespace {
 
-class GameStartTest : public SpriteTest {
+class GameStartTest : public ProgramRunTest {
   protected:
-    void SetUp() override {
-        SpriteTest::SetUp();
-        g_mother.flags = 0x880;
-        g_mother.config.SetDefaults();
-        savedFolder_ = g_app.dataFolder;
-        g_app.dataFolder = data.str();
-        std::filesystem::create_directories(data / "replay");
-        std::string error;
-        ASSERT_TRUE(WriteDemoData(dir.path(), DemoDataFiles(), &error)) << error;
-        archivePath_ = (dir / kDemoDataArchive).string();
-        g_mother.archiveName = archivePath_.c_str();
-        LoadingInf::musicArchiveName = (dir / kDemoMusicArchive).string();
-        g_gameState = GameStateInf();
-        g_loadingModules = ProgramLoadingModules();
-        g_gameModules = ProgramGameModules();
-        g_mother.modules = ProgramSceneModules();
-    }
-    void TearDown() override {
-        if (g_mother.QuitRequest() == 0) g_mother.SetQuitRequest(1);
-        g_mother.Shutdown();
-        g_mother.modules = {};
-        g_soundManager.Shutdown();
-        g_loadingModules = ProgramLoadingModules();
-        g_gameModules = ProgramGameModules();
-        LoadingInf::musicArchiveName = "uqbgm_tr.dat";
-        g_mother.archiveName = "qelotr.dat";
-        g_app.dataFolder = savedFolder_;
-        SpriteTest::TearDown();
-    }
-
-    // One frame: the calculation, then the drawing. 0 when the program quits.
-    int Frame() {
-        const int result = chains.RunCalc();
-        if (result != 0) chains.RunDraw();
-        return result;
-    }
-    // From the program's start to its title menu, the loading thread working
-    // between the frames.
-    bool RunToTitle() {
-        if (g_mother.RegisterFuncs() != 0) return false;
-        for (int i = 0; i < 20000; ++i) {
-            if (g_title != nullptr && g_title->Ready()) return true;
-            if (Frame() == 0) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return false;
-    }
     // The title's Game Start: a new game from stage 1, the switch in the
     // next frame.
     void Launch() {
@@ -101,17 +47,6 @@ class GameStartTest : public SpriteTest {
     bool SetUpEnds() {
         return SetUpOnly([] { return false; });
     }
-    // The window's close box, as the event pump hands it over.
-    void CloseBox() { g_app.WndProc(plat::Event{plat::EventType::CloseRequest}); }
-    bool LogHas(const std::string& text) const {
-        return g_log.Text().find(text) != std::string::npos;
-    }
-
-    TempDir data;
-
-  private:
-    std::string savedFolder_;
-    std::string archivePath_;
 };
 
 // The set-up's own music request: the stage's boss music into slot 1.

@@ -350,8 +350,9 @@ TEST_F(ScoreTest, TheGameCallsReadAndCountInTheRecordOfTheKey) {
     EXPECT_EQ(s->GetStatusChunk()->unlocked[3], 1);
     EXPECT_EQ(s->PopUnlock(), 3);
     EXPECT_EQ(s->PopUnlock(), -1);
-    for (int n = 0; n < 20; ++n) s->Unlock(n);  // the stack keeps the first 16
-    for (int n = 0; n < 16; ++n) EXPECT_EQ(s->PopUnlock(), n);
+    // The stack keeps the first 16 and hands them back newest first.
+    for (int n = 0; n < 20; ++n) s->Unlock(n);
+    for (int n = 15; n >= 0; --n) EXPECT_EQ(s->PopUnlock(), n);
     EXPECT_EQ(s->PopUnlock(), -1);
     int stones[4];
     s->GetStatusChunk()->equipment[1][2] = 77;  // a file may hold anything

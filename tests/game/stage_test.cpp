@@ -108,6 +108,10 @@ TEST(StageTable, BossRecords) {
     EXPECT_EQ(stageGetRow(2)->bosses[0].namePanel, 1);
     EXPECT_EQ(stageGetRow(1)->bosses[1].msgAnm, -1);
     EXPECT_EQ(stageGetRow(0)->bosses[1].cardAnm, 0);
+    // No boss keeps the stage background through its cards.
+    for (int n = 0; n < kStageCount; ++n) {
+        for (const StageBossInf& b : stageGetRow(n)->bosses) EXPECT_EQ(b.keepBackground, 0) << n;
+    }
 
     // The mid-boss up to phase 40, the stage boss after.
     const StageRowInf* row = stageGetRow(1);

@@ -120,12 +120,12 @@ class NoticeGateTest : public NoticeTest {
     }
 };
 
-TEST_F(NoticeGateTest, PendingNoticesOpenOneAfterAnotherBeforeTheMenuTakesKeys) {
+TEST_F(NoticeGateTest, PendingNoticesOpenNewestFirstOneAfterAnotherBeforeTheMenuTakesKeys) {
     g_score->Unlock(3);
     g_score->Unlock(5);
     TitleInf* title = AtMenu();
     ASSERT_NE(title, nullptr);
-    for (int id : {3, 5}) {
+    for (int id : {5, 3}) {
         SCOPED_TRACE(id);
         WaitFor([] {
             return NoticeInf::GetInstance() != nullptr &&

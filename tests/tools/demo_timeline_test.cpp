@@ -19,6 +19,7 @@
 #include "core/rand.h"
 #include "enemy/card.h"
 #include "enemy/enemyctl.h"
+#include "game/background.h"
 #include "game/front.h"
 #include "game/game.h"
 #include "game/game_modules.h"
@@ -163,6 +164,62 @@ TEST_F(DemoBossDensityTest, TheSecondCardNearlyFillsThePoolsOnLunaticAndStaysSpa
     EXPECT_GE(lunatic.lasers, LaserInf::kMaxLasers * 3 / 4) << lunatic.lasers;
     EXPECT_LT(easy.bullets * 4, lunatic.bullets) << easy.bullets;
     EXPECT_LT(easy.lasers * 4, lunatic.lasers) << easy.lasers;
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+// Stage 1's boss through the program's card hooks: the side panel's two card
+// indicators light while its cards run and go out after the last, and the
+// stage background stays for each card's first second only, as it does for
+// the later stages' bosses.
+TEST_F(DemoBossDensityTest,
+       StageOneCardsLightThePanelsIndicatorsAndLeaveTheBackgroundAfterASecond) {
+    ASSERT_TRUE(StartBoss(0));
+    game_ = std::make_unique<GameInf>();
+    g_gameTask = game_.get();
+    const BackGroundInf* bg = BackGroundInf::Get(0);
+    FrontInf* front = FrontInf::GetInstance();
+    const CardInf* card = gameGetCard(0);
+    ASSERT_NE(bg, nullptr);
+    ASSERT_NE(front, nullptr);
+    ASSERT_NE(card, nullptr);
+    auto background = [bg] { return (bg->Flags() & BackGroundInf::kVisible) != 0; };
+    auto lit = [front] {
+        int n = 0;
+        for (SprtID& s : front->cardIndicators) {
+            const SprtInf* sprite = s.GetSprt();
+            n += sprite != nullptr && (sprite->flags & SprtInf::kFlagVisible) != 0;
+        }
+        return n;
+    };
+    auto frame = [this] {
+        if (PlayerInf* p = gameGetPlayer(0)) p->SetInvincible(100);
+        RunFrame();
+    };
+    for (int f = 0; f < 10 && !card->IsActive(); ++f) frame();
+    ASSERT_TRUE(card->IsActive()) << "the boss starts its first card at once";
+    const int first = card->cardId;
+    EXPECT_TRUE(background());
+    int frames = 0;
+    for (; frames < 120 && background(); ++frames) frame();
+    EXPECT_FALSE(background());
+    EXPECT_GE(frames, 60);
+    EXPECT_LE(frames, 62);
+    EXPECT_EQ(lit(), 2);
+    // The first card times out; the second starts on the background again.
+    for (int f = 0; f < kDemoCardFrames && card->cardId == first; ++f) frame();
+    ASSERT_NE(card->cardId, first);
+    EXPECT_TRUE(background());
+    frame();
+    EXPECT_EQ(lit(), 2);
+    // The second one ends the boss: the indicators go out.
+    for (int f = 0; f < kDemoCard2Frames + 60 && card->IsActive(); ++f) frame();
+    ASSERT_FALSE(card->IsActive());
+    EXPECT_TRUE(background());
+    frame();
+    EXPECT_EQ(lit(), 0);
+    g_gameTask = nullptr;
+    gameModulesTearDown(GameTearDownInf{});
+    game_.reset();
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
 

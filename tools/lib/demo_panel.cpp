@@ -161,6 +161,13 @@ bool DemoPanelScript(int n, int art, AnmScript& s) {
         // Behind the card timer's figures.
         s.Layer(0, kPanelLayer).Pos(0, 252.0f, 156.0f).Sprite(0, kPictureStrip);
         s.Scale(0, 1.5f, 2.0f).Color(0, 60, 60, 100).FadeTo(150, 30, 0, 0).Delete(180);
+    } else if (n == 85 || n == 86) {
+        // The card indicators, on the frame's band over the playfield's top
+        // corners: lit while a card runs.
+        s.Layer(0, kPanelLayer).Pos(0, n == 85 ? 40.0f : 408.0f, 8.0f).Sprite(0, art + kArtMark);
+        s.Color(0, 255, 90, 90).Hide(0).Wait(0);
+        s.InterruptLabel(0, 2).Show(0).Wait(0);
+        s.InterruptLabel(0, 3).Hide(0).Wait(0);
     } else if (n == 101 || n == 102) {
         Badge(s, art + kArtPilot + (n - 101), 584.0f, 262.0f);
     } else if (n == 111) {

@@ -1,9 +1,9 @@
 // The side panel's own scripts of the demo "fronttr.anm": the frame round
 // the playfield with the rows' labels, the life and bomb icons with their
 // states, the notices, the marks in their gauge, the rank and pilot badges,
-// the card result and the stage clear backdrop. Pictures are those of the
-// panel file's first entry (0 a pale balloon, 3 a banner strip) and the
-// painted ones of its art entry.
+// the card result, the card indicators and the stage clear backdrop.
+// Pictures are those of the panel file's first entry (0 a pale balloon, 3 a
+// banner strip) and the painted ones of its art entry.
 #pragma once
 
 #include "tools/lib/anm_builder.h"

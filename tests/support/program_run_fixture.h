@@ -1,0 +1,108 @@
+// The program as it runs on the null platform over the demo data: its own
+// loading rows, game modules and scene switch, the data folder and archives
+// in temporary folders, frames run as the frame loop runs them and keys
+// pressed on the null keyboard.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "core/config.h"
+#include "core/loading.h"
+#include "core/log.h"
+#include "core/main.h"
+#include "core/mother.h"
+#include "core/pad.h"
+#include "core/soundmgr.h"
+#include "game/game_modules.h"
+#include "game/gamestate.h"
+#include "menu/title.h"
+#include "support/sprite_fixture.h"
+#include "tools/lib/demo_data.h"
+
+class ProgramRunTest : public SpriteTest {
+  protected:
+    void SetUp() override {
+        SpriteTest::SetUp();
+        g_mother.flags = 0x880;
+        g_mother.config.SetDefaults();
+        savedFolder_ = g_app.dataFolder;
+        g_app.dataFolder = data.str();
+        std::filesystem::create_directories(data / "replay");
+        std::string error;
+        ASSERT_TRUE(WriteDemoData(dir.path(), DemoDataFiles(), &error)) << error;
+        archivePath_ = (dir / kDemoDataArchive).string();
+        g_mother.archiveName = archivePath_.c_str();
+        LoadingInf::musicArchiveName = (dir / kDemoMusicArchive).string();
+        g_gameState = GameStateInf();
+        g_loadingModules = ProgramLoadingModules();
+        g_gameModules = ProgramGameModules();
+        g_mother.modules = ProgramSceneModules();
+    }
+    void TearDown() override {
+        if (g_mother.QuitRequest() == 0) g_mother.SetQuitRequest(1);
+        g_mother.Shutdown();
+        g_mother.modules = {};
+        g_soundManager.Shutdown();
+        g_loadingModules = ProgramLoadingModules();
+        g_gameModules = ProgramGameModules();
+        LoadingInf::musicArchiveName = "uqbgm_tr.dat";
+        g_mother.archiveName = "qelotr.dat";
+        g_app.dataFolder = savedFolder_;
+        SpriteTest::TearDown();
+    }
+
+    // One frame: the calculation, then the drawing. 0 when the program quits.
+    int Frame() {
+        const int result = chains.RunCalc();
+        if (result != 0) chains.RunDraw();
+        return result;
+    }
+    // From the program's start to its title menu, the loading thread working
+    // between the frames.
+    bool RunToTitle() {
+        if (g_mother.RegisterFuncs() != 0) return false;
+        for (int i = 0; i < 20000; ++i) {
+            if (g_title != nullptr && g_title->Ready()) return true;
+            if (Frame() == 0) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return false;
+    }
+    // Game buttons (kButton* bits) held on the keyboard for one frame, then
+    // released for one.
+    void Press(uint32_t buttons) {
+        Keys(buttons);
+        Frame();
+        Keys(0);
+        Frame();
+    }
+    void Keys(uint32_t buttons) {
+        static constexpr uint32_t kSlotButtons[8] = {kButtonShot,  kButtonBomb, kButtonSlow,
+                                                     kButtonPause, kButtonUp,   kButtonDown,
+                                                     kButtonLeft,  kButtonRight};
+        for (int i = 0; i < 8; ++i) {
+            input.SetKey(g_mother.config.maps[0].slots[InputMapInf::kKeyboard + i],
+                         (buttons & kSlotButtons[i]) != 0);
+        }
+    }
+    // Frames until `done` holds, at most `limit`; whether it held.
+    template <class Done>
+    bool FramesUntil(Done done, int limit) {
+        for (int i = 0; i < limit && !done(); ++i) Frame();
+        return done();
+    }
+    // The window's close box, as the event pump hands it over.
+    void CloseBox() { g_app.WndProc(plat::Event{plat::EventType::CloseRequest}); }
+    bool LogHas(const std::string& text) const {
+        return g_log.Text().find(text) != std::string::npos;
+    }
+
+    TempDir data;
+
+  private:
+    std::string savedFolder_;
+    std::string archivePath_;
+};
