@@ -64,7 +64,10 @@ class ProgramRunTest : public SpriteTest {
     // between the frames.
     bool RunToTitle() {
         if (g_mother.RegisterFuncs() != 0) return false;
-        for (int i = 0; i < 20000; ++i) {
+        // Bounded by the clock only against a hang: a busy machine's loading
+        // thread may need many frames.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (std::chrono::steady_clock::now() < deadline) {
             if (g_title != nullptr && g_title->Ready()) return true;
             if (Frame() == 0) return false;
             std::this_thread::sleep_for(std::chrono::microseconds(200));

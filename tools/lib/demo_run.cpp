@@ -140,15 +140,18 @@ bool DemoRun::StartGame(int rank, int chara) {
 bool DemoRun::OpenTitle() {
     FreshState();
     if (!Request(kSceneTitle, kSceneLoading)) return false;
-    // The title's files load on its own thread: the menus count frames from
-    // when it takes keys, however long a busy machine takes to get there.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    return WaitForTitle();
+}
+
+// The title's files load on its own thread: menus count frames from when it
+// takes keys, however long a busy machine takes to get there.
+bool DemoRun::WaitForTitle() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (g_title == nullptr || !g_title->Ready()) {
-        if (g_title == nullptr) return Fail("the title did not open");
         if (std::chrono::steady_clock::now() > deadline) return Fail("the title never loaded");
         if (g_sprtCtrl != nullptr) g_sprtCtrl->postloadAnimTick();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        g_funcCtrl->RunCalc();
+        Frame(0);
     }
     return true;
 }
