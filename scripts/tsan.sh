@@ -15,13 +15,13 @@ cmake --build "$build" --target qelo_tests
 
 # The suites (or single tests) that run code on more than one thread: the
 # supervisor's sub thread and the game set-up, the loading thread, whole
-# program runs, animation loading waits, text rendered off the main thread,
+# program runs and their tear-downs, animation loading waits, text rendered off the main thread,
 # the music stream thread, the SDL audio callback, the snapshot thread, the
 # loader threads of the demo stage and player tests, and the shared locks,
 # generators and buffers.
 tests=(
     'ThreadTest\.' 'GameTest\.' 'GameStartTest\.' 'LoadingTest\.' 'SceneSwitchTest\.' 'FrameLoopTest\.'
-    'AppMainTest\.' 'Files/BootErrorsTest\.' 'AnmLoadTest\.' 'EclResourceTest\.'
+    'AppMainTest\.' 'Files/BootErrorsTest\.' 'OpenMenus/SceneTearDownTest\.' 'AnmLoadTest\.' 'EclResourceTest\.'
     'AsciiJpTest\.' 'GrpFontTest\.' 'MusicTest\.' 'SdlAudio\.' 'SnapshotTest\.'
     'DemoPlayGameTest\.' 'DemoStageTest\.' 'ScriptTest\.ScriptRunOnAnotherThread'
     'InputKeyName\.' 'RandInf\.' 'StagePath\.' 'LzssCodec\.'
