@@ -99,6 +99,16 @@ class PauseTest : public MenuTest {
         ASSERT_EQ(pause->cursor.GetCurrent(), slot);
     }
 
+    // "AB" typed on the name grid, the cursor left on the end entry.
+    void TypeAB() {
+        Press(kButtonsConfirm);  // "A"
+        Press(kButtonRight);
+        Press(kButtonsConfirm);  // "B"
+        Press(kButtonLeft);
+        Press(kButtonLeft);  // the row's end
+        Press(kButtonUp);    // the end entry
+    }
+
     GameModuleTable savedModules;
     RunningGame* game = nullptr;
     PauseInf* pause = nullptr;
@@ -400,12 +410,7 @@ TEST_F(PauseTest, TheGameOverMenuSavesTheReplayUnderTheTypedName) {
     Press(kButtonsConfirm);
     ASSERT_EQ(pause->subState, PauseInf::kReplayName);
     Idle(10);
-    Press(kButtonsConfirm);  // "A"
-    Press(kButtonRight);
-    Press(kButtonsConfirm);  // "B"
-    Press(kButtonLeft);
-    Press(kButtonLeft);  // the row's end
-    Press(kButtonUp);    // the end entry
+    TypeAB();
     sounds.clear();
     Press(kButtonsConfirm);
     ReplayInf::Delete();
@@ -517,12 +522,7 @@ TEST_F(PauseTest, TheNameEntriesEraseWithTheCancelSoundAndMarkTheTypedName) {
             ASSERT_EQ(pause->subState, PauseInf::kReplayName);
         }
         Idle(10);
-        Press(kButtonsConfirm);  // "A"
-        Press(kButtonRight);
-        Press(kButtonsConfirm);  // "B"
-        Press(kButtonLeft);
-        Press(kButtonLeft);
-        Press(kButtonUp);
+        TypeAB();
         Press(kButtonLeft);  // the back entry
         ASSERT_EQ(pause->names.Cursor(), NameEntryInf::kBackEntry);
         sounds.clear();
