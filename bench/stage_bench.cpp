@@ -18,8 +18,11 @@
 //       taskset -c 2 build/bench/bench/stage_bench
 // STAGE_BENCH_SHOT=file.png keeps the first timed frame as a picture;
 // STAGE_BENCH_PASSES=1 prints the drawn frames' time and draw calls by
-// drawing priority. The instructions of the drawing, which a busy machine does
-// not change (the timed frames alone are instrumented):
+// drawing priority; STAGE_BENCH_PASSES=dump under callgrind with the renderer
+// on this thread (LP_NUM_THREADS=0) also dumps a profile per priority over the
+// first timed frame (callgrind.out.<pid>.<n>, named "priority <p>"). The
+// instructions of the drawing, which a busy machine does not change (the timed
+// frames alone are instrumented):
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 xvfb-run -a -s "-screen 0 1280x1024x24"
 //       valgrind --tool=callgrind --instr-atstart=no build/bench/bench/stage_bench
 //       --benchmark_filter=Drawn/mode:3
@@ -45,6 +48,7 @@
 #else
 #define CALLGRIND_START_INSTRUMENTATION
 #define CALLGRIND_STOP_INSTRUMENTATION
+#define CALLGRIND_DUMP_STATS_AT(name)
 #endif
 
 #include "bench_support.h"
@@ -341,13 +345,18 @@ class PassProbes {
             funcAddDrawEnabled(p, &Probe, &args_[p]);
         }
     }
+    // Under callgrind, a profile dumped per priority in the first frame.
+    void DumpFirstFrame() { dumps_ = 1; }
     void Begin() {
         last_ = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
         lastDraws_ = g_sprtCtrl->counters[3];
         at_ = -1;
     }
     // The frame's last flush and the scene's end go with the last priority.
-    void End() { Mark(kPriorities); }
+    void End() {
+        Mark(kPriorities);
+        if (dumps_ == 1) dumps_ = 0;
+    }
     void Print(int frames) const {
         std::printf(
             "draw time by priority (ms a frame, CPU to the end of the GL work; sprite draw "
@@ -390,6 +399,11 @@ class PassProbes {
         draws_[static_cast<size_t>(at_ + 1)] += draws >= lastDraws_ ? draws - lastDraws_ : draws;
         last_ = now;
         lastDraws_ = draws;
+        if (dumps_ != 0) {
+            char name[32];
+            std::snprintf(name, sizeof name, "priority %d", at_);
+            CALLGRIND_DUMP_STATS_AT(name);
+        }
         at_ = priority;
     }
     std::array<Arg, kPriorities> args_{};
@@ -398,6 +412,7 @@ class PassProbes {
     double last_ = 0.0;
     uint32_t lastDraws_ = 0;
     int at_ = -1;
+    int dumps_ = 0;
 };
 
 PassProbes* g_probes = nullptr;
@@ -478,6 +493,7 @@ void BM_StageBusiestSecondDrawn(benchmark::State& state) {
             if (n < at || n >= at + 2 * kWindow) return DrawTime{};
             if (passes != nullptr && *passes != '\0' && n == at + kWindow) {
                 probes.Install();
+                if (std::string(passes) == "dump") probes.DumpFirstFrame();
                 g_probes = &probes;
             }
             const DrawTime time = DrawFrame(n >= at + kWindow);

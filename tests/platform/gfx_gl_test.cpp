@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -245,6 +246,86 @@ TEST_F(GlDeviceTest, AlphaTestDropsPixelsBelowTheReference) {
     EXPECT_EQ(image.At(0, 0), 0xff0000ffu) << "alpha 0 is dropped";
     EXPECT_EQ(image.At(2, 0), 0x01ff0000u) << "alpha 1 passes reference 1";
     EXPECT_EQ(image.At(4, 0), 0x00ff0000u) << "without the test alpha 0 is drawn";
+}
+
+// Sprites shown texel for pixel are drawn only over the texels the alpha
+// test keeps: what the test drops (here coloured texels of alpha 0, which an
+// additive blend would show) stays dropped, quads with nothing to show
+// included, and a texture written again is drawn as it now is.
+TEST_F(GlDeviceTest, AlphaTestedQuadsDrawOnlyTheTexelsTheTestKeeps) {
+    constexpr int kSize = 8;
+    const TextureId tex = dev_->CreateTexture(kSize, kSize, TextureUsage::Managed);
+    std::array<uint32_t, kSize * kSize> texels{};
+    // Alpha 0 but red round a block of opaque texels at (2, 3) - (5, 6);
+    // the top-left corner is the only texel of its quad.
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const bool shown = x >= 2 && x < 5 && y >= 3 && y < 6;
+            texels[y * kSize + x] =
+                shown ? 0xff000000u | static_cast<uint32_t>(x << 20 | y << 4) : 0x00ff0000u;
+        }
+    }
+    const auto upload = [&] {
+        LockedRect lr;
+        ASSERT_TRUE(dev_->LockRect(tex, nullptr, lr));
+        for (int y = 0; y < kSize; ++y) std::memcpy(lr.Row(y), &texels[y * kSize], kSize * 4);
+        dev_->UnlockRect(tex);
+    };
+    upload();
+    dev_->SetTexture(tex);
+    dev_->SetStageMode(StageMode::Modulate);
+    dev_->SetBlendFunc(Blend::One, Blend::One);
+    const struct Quad {
+        int left, top;       // where the first texel lands
+        int u0, v0, u1, v1;  // texels from the top left corner's to the bottom right's
+    } quads[] = {
+        {1, 1, 0, 0, 8, 8},   // the whole texture
+        {12, 1, 1, 1, 7, 7},  // less a texel on each side
+        {22, 1, 0, 0, 2, 2},  // nothing shown
+        {26, 1, 1, 2, 4, 7},  // cut through the block
+    };
+    const uint32_t background = 0xff202020u;
+    const auto check = [&](int dy) {
+        dev_->Clear(background);
+        std::vector<VertexC> list;
+        for (const Quad& q : quads) {
+            const float w = static_cast<float>(q.u1 - q.u0);
+            const float h = static_cast<float>(q.v1 - q.v0);
+            const float l = static_cast<float>(q.left) - 0.5f;
+            const float t = static_cast<float>(q.top + dy) - 0.5f;
+            const auto c = QuadC(l, t, l + w, t + h, 0xffffffffu, q.u0 / 8.0f, q.v0 / 8.0f,
+                                 q.u1 / 8.0f, q.v1 / 8.0f);
+            list.insert(list.end(), {c[0], c[1], c[2], c[2], c[1], c[3]});
+        }
+        ASSERT_TRUE(dev_->DrawUP<VertexC>(PrimitiveType::TriangleList,
+                                          static_cast<int>(list.size() / 3), list));
+        const Image image = Read();
+        for (int y = 0; y < kBackH; ++y) {
+            for (int x = 0; x < kBackW; ++x) {
+                uint32_t expected = background;
+                for (const Quad& q : quads) {
+                    const int tx = x - q.left, ty = y - q.top - dy;
+                    if (tx < 0 || ty < 0 || tx >= q.u1 - q.u0 || ty >= q.v1 - q.v0) continue;
+                    const uint32_t texel = texels[(q.v0 + ty) * kSize + q.u0 + tx];
+                    if ((texel >> 24) == 0) continue;
+                    // Added, each colour channel capped; the alpha is the texel's.
+                    expected = texel & 0xff000000u;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const uint32_t sum =
+                            ((background >> shift) & 0xffu) + ((texel >> shift) & 0xffu);
+                        expected |= std::min(sum, 0xffu) << shift;
+                    }
+                }
+                ASSERT_EQ(image.At(x, y), expected) << x << "," << y;
+            }
+        }
+    };
+    check(0);
+    // Written again through a lock: the corner and a texel beside the block show.
+    texels[0] = 0xff00ff00u;
+    texels[3 * kSize + 6] = 0xff0000ffu;
+    upload();
+    check(20);
 }
 
 // The fixed alpha test of a compatibility context and the programs' own test

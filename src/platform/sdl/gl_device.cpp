@@ -408,6 +408,7 @@ TextureId GlDevice::CreateTexture(int width, int height, TextureUsage usage) {
     glClear(GL_COLOR_BUFFER_BIT);
     // Only targets and copy destinations keep their framebuffer.
     if (usage != TextureUsage::RenderTarget) {
+        t->alpha.assign(static_cast<size_t>(t->width) * static_cast<size_t>(t->height), 0);
         applied_.fbo = ~0u;
         glDeleteFramebuffers(1, &t->fbo);
         t->fbo = 0;
@@ -468,6 +469,17 @@ void GlDevice::UnlockRect(TextureId id) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.Width(), r.Height(), kPixelFormat,
                     kPixelType, t->shadow.Row(r.top) + r.left);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    KeepAlpha(*t, r, t->shadow.Row(r.top) + r.left, t->width);
+}
+
+void GlDevice::KeepAlpha(Texture& t, const Rect& area, const uint32_t* rows, int pitch) {
+    if (t.alpha.empty()) return;
+    for (int y = 0; y < area.Height(); ++y) {
+        const uint32_t* row = rows + static_cast<ptrdiff_t>(y) * pitch;
+        uint8_t* out = t.alpha.data() + static_cast<ptrdiff_t>(area.top + y) * t.width + area.left;
+        for (int x = 0; x < area.Width(); ++x) out[x] = static_cast<uint8_t>(row[x] >> 24);
+    }
+    t.shown.clear();
 }
 
 bool GlDevice::LoadImage(TextureId id, const Rect* dstRect, const void* data, size_t size,
@@ -488,6 +500,7 @@ bool GlDevice::LoadImage(TextureId id, const Rect* dstRect, const void* data, si
     glTexSubImage2D(GL_TEXTURE_2D, 0, d.left, d.top, d.Width(), d.Height(), kPixelFormat,
                     kPixelType, fitted.pixels.data());
     t->shadowValid = false;
+    KeepAlpha(*t, d, fitted.pixels.data(), fitted.width);
     return true;
 }
 
@@ -517,7 +530,12 @@ bool GlDevice::StretchRect(TextureId src, const Rect* srcRect, TextureId dst, co
     applied_.fbo = ~0u;
     glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    if (to.texture != nullptr) to.texture->shadowValid = false;
+    if (to.texture != nullptr) {
+        to.texture->shadowValid = false;
+        // Written by the GPU: its alpha is no longer known here.
+        to.texture->alpha.clear();
+        to.texture->shown.clear();
+    }
     return true;
 }
 
@@ -1243,6 +1261,82 @@ bool CutQuadsTo(const VertexC* v, int count, float lo, float hi, float top, floa
     return true;
 }
 
+Rect GlDevice::ShownTexels(Texture& t, const Rect& area, uint8_t ref) {
+    if (t.shownRef != ref) {
+        t.shown.clear();
+        t.shownRef = ref;
+    }
+    const auto edge = [](int v) { return static_cast<uint64_t>(static_cast<uint16_t>(v)); };
+    const uint64_t key =
+        edge(area.left) | edge(area.top) << 16 | edge(area.right) << 32 | edge(area.bottom) << 48;
+    if (const auto it = t.shown.find(key); it != t.shown.end()) return it->second;
+    Rect r{area.right, area.bottom, area.left, area.top};
+    for (int y = area.top; y < area.bottom; ++y) {
+        const uint8_t* row = t.alpha.data() + static_cast<ptrdiff_t>(y) * t.width;
+        for (int x = area.left; x < area.right; ++x) {
+            if (row[x] < ref) continue;
+            r.left = std::min(r.left, x), r.right = std::max(r.right, x + 1);
+            r.top = std::min(r.top, y), r.bottom = std::max(r.bottom, y + 1);
+        }
+    }
+    if (r.Empty()) r = {};
+    t.shown.emplace(key, r);
+    return r;
+}
+
+bool GlDevice::CutQuadsToShown(const VertexC* v, int count, Texture& t, uint8_t ref,
+                               std::vector<VertexC>& out) {
+    // Textures this large have no 16-bit area keys.
+    if (t.width > 32768 || t.height > 32768) return false;
+    const float w = static_cast<float>(t.width);
+    const float h = static_cast<float>(t.height);
+    bool cut = false;
+    out.clear();
+    for (int q = 0; q < count; q += 6) {
+        VertexC c[4] = {v[q], v[q + 1], v[q + 2], v[q + 5]};  // corners: 0 1 / 2 3
+        const auto keep = [&] { out.insert(out.end(), {c[0], c[1], c[2], c[2], c[1], c[3]}); };
+        // The quad's texels (whole numbers, see TexelAligned), each axis
+        // from its first corner to its second.
+        const float su[2] = {c[0].u * w, c[1].u * w};
+        const float sv[2] = {c[0].v * h, c[2].v * h};
+        const Rect area{
+            static_cast<int>(std::min(su[0], su[1])), static_cast<int>(std::min(sv[0], sv[1])),
+            static_cast<int>(std::max(su[0], su[1])), static_cast<int>(std::max(sv[0], sv[1]))};
+        // One colour, and no texel past the texture's edges (wrapped).
+        if (c[0].color != c[1].color || c[0].color != c[2].color || c[0].color != c[3].color ||
+            area.left < 0 || area.top < 0 || area.right > t.width || area.bottom > t.height) {
+            keep();
+            continue;
+        }
+        const Rect s = ShownTexels(t, area, ref);
+        if (s.Empty()) {
+            cut = true;  // the alpha test discards all of it
+            continue;
+        }
+        if (s == area) {
+            keep();
+            continue;
+        }
+        cut = true;
+        // Each axis's new ends in texels, in the order of its corners; the
+        // pixels follow them one to one.
+        const float nu[2] = {static_cast<float>(su[0] < su[1] ? s.left : s.right),
+                             static_cast<float>(su[0] < su[1] ? s.right : s.left)};
+        const float nv[2] = {static_cast<float>(sv[0] < sv[1] ? s.top : s.bottom),
+                             static_cast<float>(sv[0] < sv[1] ? s.bottom : s.top)};
+        const float x0 = c[0].x, dx = (c[1].x - x0) / (su[1] - su[0]);
+        const float y0 = c[0].y, dy = (c[2].y - y0) / (sv[1] - sv[0]);
+        for (int i = 0; i < 4; ++i) {
+            c[i].x = x0 + (nu[i & 1] - su[0]) * dx;
+            c[i].u = nu[i & 1] / w;
+            c[i].y = y0 + (nv[i >> 1] - sv[0]) * dy;
+            c[i].v = nv[i >> 1] / h;
+        }
+        keep();
+    }
+    return cut;
+}
+
 void GlDevice::SplitScene(bool rects, int quads) {
     // Runs this long are worth a flush of their own.
     constexpr int kLongRun = 64;
@@ -1278,6 +1372,23 @@ bool GlDevice::DrawPrimitiveUP(PrimitiveType type, int primitiveCount, VertexFor
     int quads = type == PrimitiveType::TriangleList && format == VertexFormat::C
                     ? UprightQuads(static_cast<const VertexC*>(vertices), count)
                     : 0;
+    const RenderStates& rs = State().states;
+    if (quads > 0 && aligned && rs.alphaTest && rs.alphaRef > 0 &&
+        (rs.stageMode == StageMode::Modulate || rs.stageMode == StageMode::ModulateFactor)) {
+        // The alpha test discards texels whose alpha is under the reference
+        // whatever the vertex colour or factor: quads are cut to the rest.
+        // Only quads that show their texels one to one, cut on texel edges,
+        // keep every sample as it was.
+        Texture* t = Find(State().texture);
+        if (t != nullptr && !t->alpha.empty() &&
+            CutQuadsToShown(static_cast<const VertexC*>(vertices), count, *t, rs.alphaRef,
+                            shownQuads_)) {
+            if (shownQuads_.empty()) return true;
+            vertices = shownQuads_.data();
+            count = static_cast<int>(shownQuads_.size());
+            quads = count / 6;
+        }
+    }
     if (quads > 0 && splitRectScenes_) {
         // A vertex past the target sends the whole draw through Mesa's
         // clipping, which breaks its quads into loose triangles: cut them

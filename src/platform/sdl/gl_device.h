@@ -90,6 +90,13 @@ class GlDevice : public GfxDevice {
         TextureUsage usage = TextureUsage::Managed;
         bool hasDepth = false;
         PendingClear pending;
+        // The texels' alpha as uploaded (not kept for render targets, which
+        // the GPU writes): quads that discard transparent texels are cut to
+        // the part of their picture that shows.
+        std::vector<uint8_t> alpha;
+        // By texel area and alpha reference: the part kept by the alpha test.
+        std::unordered_map<uint64_t, Rect> shown;
+        uint8_t shownRef = 0;  // the reference `shown` holds areas for
         // CPU copy for locking, made at the first lock; stale after GPU writes.
         Image shadow;
         bool shadowValid = false;
@@ -164,6 +171,16 @@ class GlDevice : public GfxDevice {
     // A draw that only copies a texture's texels onto whole pixels, done as a
     // framebuffer blit; false when the draw is not such a copy.
     bool DrawAsCopy(PrimitiveType type, VertexFormat format, const void* vertices, int count);
+    // Keeps a texture's alpha after an upload of `area` from `rows`.
+    void KeepAlpha(Texture& t, const Rect& area, const uint32_t* rows, int pitch);
+    // The texels of [area] whose alpha is at least `ref`, as a rectangle
+    // (empty when none is).
+    Rect ShownTexels(Texture& t, const Rect& area, uint8_t ref);
+    // Cuts the quads of a list that shows its texels one to one to the
+    // texels the alpha test keeps (those at least `ref`); false when none
+    // needed it.
+    bool CutQuadsToShown(const VertexC* v, int count, Texture& t, uint8_t ref,
+                         std::vector<VertexC>& out);
     // False when the program the states need cannot be built. `texelAligned`:
     // the draw shows its texels one to one on whole pixels; `whiteVertices`:
     // every vertex colour is opaque white.
@@ -208,6 +225,7 @@ class GlDevice : public GfxDevice {
     bool sceneTriangles_ = false;
     bool sceneRects_ = false;
     std::vector<VertexC> cutQuads_;  // a list's quads cut to the target
+    std::vector<VertexC> shownQuads_;  // a list's quads cut to their shown texels
     void SplitScene(bool rects, int quads);
     bool hasTexture_ = false;  // the current texture exists
     bool keepColor_ = false;   // the states write the target's alpha alone
