@@ -326,17 +326,21 @@ bool GlDevice::Reset(const PresentParams& params) {
 }
 
 void GlDevice::BeginScene() {
-    WaitForPreviousFrame();
+    // Once the GPU has read every vertex streamed so far, the frame writes
+    // over the same store from its start: a fresh store each time the old
+    // one fills costs a software renderer an allocation and a clear.
+    if (WaitForPreviousFrame() && !streamedSinceFence_) vboUsed_ = 0;
 }
 
 // At most one frame in flight: the GPU work of the last presented frame ends
-// before the next frame starts drawing.
-void GlDevice::WaitForPreviousFrame() {
-    if (frameFence_ == nullptr) return;
+// before the next frame starts drawing. True when that work is known done.
+bool GlDevice::WaitForPreviousFrame() {
+    if (frameFence_ == nullptr) return false;
     constexpr GLuint64 kSecond = 1'000'000'000;
-    glClientWaitSync(frameFence_, GL_SYNC_FLUSH_COMMANDS_BIT, kSecond);
+    const GLenum waited = glClientWaitSync(frameFence_, GL_SYNC_FLUSH_COMMANDS_BIT, kSecond);
     glDeleteSync(frameFence_);
     frameFence_ = nullptr;
+    return waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED;
 }
 
 bool GlDevice::Present() {
@@ -368,6 +372,7 @@ bool GlDevice::Present() {
     SDL_GL_SwapWindow(window_);
     if (frameFence_ != nullptr) glDeleteSync(frameFence_);
     frameFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    streamedSinceFence_ = false;
     return true;
 }
 
@@ -994,8 +999,9 @@ void GlDevice::SetVertexFormat(VertexFormat format) {
 }
 
 GLint GlDevice::StreamVertices(const void* data, size_t bytes, size_t stride) {
-    // The stream only moves forward until it is full, then starts over in a
-    // fresh store, so a range being written is never one the GPU still reads.
+    // The stream only moves forward until it is full or a frame starts with
+    // the GPU done with it (BeginScene), then starts over, in a fresh store
+    // when full, so a range being written is never one the GPU still reads.
     size_t offset = (vboUsed_ + stride - 1) / stride * stride;
     if (offset + bytes > vboSize_) {
         while (vboSize_ < bytes) vboSize_ *= 2;
@@ -1013,6 +1019,7 @@ GLint GlDevice::StreamVertices(const void* data, size_t bytes, size_t stride) {
                         static_cast<GLsizeiptr>(bytes), data);
     }
     vboUsed_ = offset + bytes;
+    streamedSinceFence_ = true;
     return static_cast<GLint>(offset / stride);
 }
 

@@ -192,7 +192,8 @@ class GlDevice : public GfxDevice {
     void SetVertexFormat(VertexFormat format);
     // Copies vertices into the stream buffer; the first vertex's index.
     GLint StreamVertices(const void* data, size_t bytes, size_t stride);
-    void WaitForPreviousFrame();
+    // True when the last presented frame's GPU work is known to be done.
+    bool WaitForPreviousFrame();
     void MarkTargetWritten();
 
     SDL_Window* window_;
@@ -233,6 +234,7 @@ class GlDevice : public GfxDevice {
     GLuint vbo_ = 0;
     size_t vboSize_ = 0;
     size_t vboUsed_ = 0;
+    bool streamedSinceFence_ = false;  // vertices streamed after the last frame's fence
     GLuint sampler_ = 0;
     GLsync frameFence_ = nullptr;
 
