@@ -31,7 +31,9 @@
 #   frame_value NAME          NAME's value in the latest line
 #   wait_frames N             until N more frames have run
 #   wait_frame PATTERN N [WHAT]  until a line matches PATTERN (grep -E),
-#                             within N frames
+#                             within N frames (frame_within: answers instead)
+#   wait_until COMMAND N [WHAT]  until COMMAND succeeds, within N frames
+#   wait_play P N             until P frames of play, within N frames
 #   wait_menu                 until the title's main menu takes keys
 #   title_state STATE [N]     until the title is in STATE, then N frames more
 #                             (default 45: a screen takes keys some 20 to 40
@@ -202,9 +204,8 @@ wait_frames() {
         sleep 0.1
     done
 }
-# Waits until a frame's line matches $1 (grep -E), at most $2 frames from
-# now; $3 says what was awaited.
-wait_frame() {
+# Whether a frame's line matches $1 (grep -E) within $2 frames from now.
+frame_within() {
     local deadline limit
     deadline=$(wall_cap "$2")
     trace_read
@@ -214,11 +215,30 @@ wait_frame() {
         sleep 0.1
         trace_read
         grep -aqE -- "$1" "$work/new" && return 0
-        [ "$(frame_now)" -le "$limit" ] || fail "no ${3:-frame showing '$1'} within $2 frames"
+        [ "$(frame_now)" -le "$limit" ] || return 1
         [ "$SECONDS" -lt "$deadline" ] || fail "no ${3:-frame showing '$1'}: the program is stalled"
         alive
     done
 }
+# The same, failing when none does; $3 says what was awaited.
+wait_frame() { frame_within "$@" || fail "no ${3:-frame showing '$1'} within $2 frames"; }
+# Waits until the command $1 succeeds (tried after each read of the trace),
+# at most $2 frames from now; $3 says what was awaited.
+wait_until() {
+    local deadline limit
+    deadline=$(wall_cap "$2")
+    trace_read
+    limit=$(($(frame_now) + $2))
+    until eval "$1"; do
+        [ "$(frame_now)" -le "$limit" ] || fail "${3:-$1} not within $2 frames"
+        [ "$SECONDS" -lt "$deadline" ] || fail "${3:-$1}: not so, the program stalled"
+        alive
+        sleep 0.1
+        trace_read
+    done
+}
+# Until the frames of play reach $1, at most $2 frames from now.
+wait_play() { wait_until "[ \"\$(frame_value play)\" -ge $1 ]" "$2" "$1 frames of play"; }
 # The title's main menu, shown and taking keys (some 130 frames after it shows).
 wait_menu() { wait_frame ' title 1 titleSub 2 ' 3000 "main menu taking keys"; }
 # The title in state $1, then $2 (45) frames more for its screen to take keys.
@@ -436,19 +456,11 @@ save_replay_slot1() {
     pause_state 12
     press z z z z z z z z z
     snapshot "$id" "${1:-e2e}-save-name.png"
-    local deadline limit
-    deadline=$(wall_cap 600)
-    trace_read
-    limit=$(($(frame_now) + 600))
-    until [ -s "$replays/qelo_01.rpy" ]; do
-        trace_read
-        [ "$(frame_now)" -le "$limit" ] && [ "$SECONDS" -lt "$deadline" ] || fail "no replay saved into slot 1"
-        sleep 0.2
-    done
+    wait_until '[ -s "$replays/qelo_01.rpy" ]' 600 "a replay saved into slot 1"
     grep -aq 'Name AAAAAAAA' "$replays/qelo_01.rpy" || fail "the replay does not carry the typed name"
     # The frames the replay holds: leaving for the title plays one more.
     saved_frames=$( [ -n "${QELO_HASH_TRACE:-}" ] && wc -l < "$QELO_HASH_TRACE" )
-    wait_frames 30
+    pause_state 11
     press x
 }
 
