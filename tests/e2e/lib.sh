@@ -27,7 +27,7 @@
 #   fail MESSAGE              reports the state and ends the flow
 # The frame trace:
 #   trace_read                the complete lines written since the last read
-#                             into $work/new; $tline the latest line
+#                             into the file $tnew; $tline the latest line
 #   frame_value NAME          NAME's value in the latest line
 #   wait_frames N             until N more frames have run
 #   wait_frame PATTERN N [WHAT]  until a line matches PATTERN (grep -E),
@@ -90,6 +90,7 @@ e2e_init() {
     id=""
     tpos=0
     tline=""
+    tnew=/dev/null
 }
 
 fail() {
@@ -172,19 +173,21 @@ start_loaded() {
 # The frame trace
 
 # The lines written since the last read, whole lines only (the one being
-# written waits for the next read), into $work/new; tline the latest.
+# written waits for the next read), into the file $tnew; tline the latest.
 trace_read() {
-    local size partial
-    tail -c "+$((tpos + 1))" "$QELO_FRAME_TRACE" > "$work/chunk" 2>/dev/null
-    size=$(stat -c %s "$work/chunk")
+    local size partial chunk="$work/chunk.$BASHPID"
+    # Files of this process's own: a flow may read in a background job too.
+    tnew="$work/new.$BASHPID"
+    tail -c "+$((tpos + 1))" "$QELO_FRAME_TRACE" > "$chunk" 2>/dev/null
+    size=$(stat -c %s "$chunk")
     partial=0
-    if [ "$size" -gt 0 ] && [ -n "$(tail -c 1 "$work/chunk")" ]; then
-        partial=$(tail -n 1 "$work/chunk" | wc -c)
+    if [ "$size" -gt 0 ] && [ -n "$(tail -c 1 "$chunk")" ]; then
+        partial=$(tail -n 1 "$chunk" | wc -c)
         partial=$((partial - 1))
     fi
-    head -c "$((size - partial))" "$work/chunk" > "$work/new"
+    head -c "$((size - partial))" "$chunk" > "$tnew"
     tpos=$((tpos + size - partial))
-    [ "$size" -gt "$partial" ] && tline=$(tail -n 1 "$work/new")
+    [ "$size" -gt "$partial" ] && tline=$(tail -n 1 "$tnew")
     return 0
 }
 # The value after name $1 in the latest line (after a read).
@@ -209,12 +212,12 @@ frame_within() {
     local deadline limit
     deadline=$(wall_cap "$2")
     trace_read
-    grep -aqE -- "$1" "$work/new" && return 0
+    grep -aqE -- "$1" "$tnew" && return 0
     limit=$(($(frame_now) + $2))
     while :; do
         sleep 0.1
         trace_read
-        grep -aqE -- "$1" "$work/new" && return 0
+        grep -aqE -- "$1" "$tnew" && return 0
         [ "$(frame_now)" -le "$limit" ] || return 1
         [ "$SECONDS" -lt "$deadline" ] || fail "no ${3:-frame showing '$1'}: the program is stalled"
         alive
@@ -424,7 +427,7 @@ menu_to_game() {
     deadline=$(wall_cap 3000)
     trace_read
     limit=$(($(frame_now) + 3000))
-    until grep -aq ' play [0-9]' "$work/new"; do
+    until grep -aq ' play [0-9]' "$tnew"; do
         [ "$(frame_now)" -le "$limit" ] || fail "the menus never started a game"
         [ "$SECONDS" -lt "$deadline" ] || fail "the menus never started a game: the program stalled"
         alive "in the menus"
