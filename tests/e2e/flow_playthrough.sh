@@ -35,7 +35,7 @@ trace_seconds() { latest_trace | sed -n 's/^play \([0-9]*\)s:.*/\1/p'; }
 # Waits until stage $1 runs.
 wait_stage() {
     local before=$(($1 - 1))
-    wait_until '[ "$(current_stage)" -ge "$1" ]' $(((${bound[$before]:-0} + 2 * margin) * 60)) \
+    wait_until "[ \"\$(current_stage)\" -ge $1 ]" $(((${bound[$before]:-0} + 2 * margin) * 60)) \
         "stage $1 (stage $(current_stage))"
 }
 # Waits until the latest trace line of stage $2 matches $1, within the
@@ -68,7 +68,7 @@ weave() {
             now=up
             grep -aqE -- "$(key_down_pattern "$(vk "$1")")" <<< "$tline" && now=down
             [ "$now" = "$2" ] && return 0
-            kill -0 "$pid" 2>/dev/null && [ "$n" -lt 6000 ] || return 1
+            [ -d "$work" ] && kill -0 "$pid" 2>/dev/null && [ "$n" -lt 6000 ] || return 1
             n=$((n + 1))
             sleep 0.05
         done
@@ -86,7 +86,7 @@ weave() {
             trace_read
             until_frame=$(($(frame_now) + 66))
             while trace_read; [ "$(frame_now)" -lt "$until_frame" ]; do
-                kill -0 "$pid" 2>/dev/null || break
+                [ -d "$work" ] && kill -0 "$pid" 2>/dev/null || break
                 sleep 0.1
             done
             xdotool keyup "$key" 2>/dev/null

@@ -66,7 +66,10 @@ e2e_init() {
     shots=$(realpath -m "${2:-shots}")
     work=$(mktemp -d)
     # A program left running (a failed or stopped flow) must not outlive it.
-    trap '[ "${pid:-0}" -gt 0 ] && kill -9 "$pid" 2>/dev/null; rm -rf "$work"' EXIT
+    # So must a job of the flow's own (keys held beside it).
+    trap '[ "${pid:-0}" -gt 0 ] && kill -9 "$pid" 2>/dev/null
+          for job in $(jobs -p); do kill "$job" 2>/dev/null; done
+          rm -rf "$work"' EXIT
     trap 'exit 1' TERM INT
     export APPDATA="$work/appdata"
     export XDG_RUNTIME_DIR="$work/run"

@@ -21,6 +21,7 @@
 #include "game/gamestate.h"
 #include "game/stage.h"
 #include "menu/title.h"
+#include "support/build_demo_data.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_data.h"
 
@@ -36,7 +37,7 @@ class GameStartTest : public SpriteTest {
         g_app.dataFolder = data.str();
         std::filesystem::create_directories(data / "replay");
         std::string error;
-        ASSERT_TRUE(WriteDemoData(dir.path(), DemoDataFiles(), &error)) << error;
+        ASSERT_TRUE(WriteBuildDemoData(dir.path(), BuildDemoDataFiles(), &error)) << error;
         archivePath_ = (dir / kDemoDataArchive).string();
         g_mother.archiveName = archivePath_.c_str();
         LoadingInf::musicArchiveName = (dir / kDemoMusicArchive).string();
