@@ -18,7 +18,7 @@ hold Left z
 wait_play 2400 3000
 wait_until '[ "$(lines "$work/recorded.trace")" -ge 2400 ]' 60 "2400 hashed frames"
 release z Left
-save_replay_slot1
+save_replay_slot1 e2e-replay
 recorded=$saved_frames
 # Leaving the slot list returns to the title.
 stage="back to the title"
