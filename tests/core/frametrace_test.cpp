@@ -114,7 +114,8 @@ TEST_F(FrameTraceTest, WritesNothingWithoutItsSwitchOrAWritablePath) {
     };
     const std::filesystem::path folder = dir / "a-folder";
     std::filesystem::create_directory(folder);
-    for (const Case& c : {Case{std::nullopt, false}, Case{"", false}, Case{folder.string(), true}}) {
+    for (const Case& c :
+         {Case{std::nullopt, false}, Case{"", false}, Case{folder.string(), true}}) {
         SCOPED_TRACE(c.value.value_or("(unset)"));
         ScopedEnv env("QELO_FRAME_TRACE", c.value);
         frameTraceClose();
