@@ -4,15 +4,14 @@
 # buffer on Xvfb's 1920 x 1080 screen) with Mesa's software renderer: a game
 # entered through the menus with the shot key held, its play trace (one line
 # per second of play, with the meter's value) written to the run log, until
-# the stage is cleared. Prints the five seconds with the most bullets and
-# lasers, each with the meter.
+# the stage is cleared, on the end-to-end flows' helpers (tests/e2e/lib.sh)
+# and an X server of its own. Prints the five seconds with the most bullets
+# and lasers, each with the meter.
 #   scripts/fps_run.sh [program] [folder for the trace]
 # The program is a release build (`./run.sh` makes build/release/qelo);
 # LP_NUM_THREADS=1 holds the renderer to one thread, FPS_SCREEN=WxH sets
 # another screen.
-if [ -z "${E2E_IN_XVFB:-}" ]; then
-    E2E_IN_XVFB=1 exec xvfb-run -a -s "-noreset -screen 0 ${FPS_SCREEN:-1920x1080}x24" "$0" "$@"
-fi
+export E2E_SCREEN="${FPS_SCREEN:-1920x1080}x24"
 source "$(dirname "$0")/../tests/e2e/lib.sh"
 e2e_init "${1:-build/release/qelo}" "${2:-fps-run}"
 
@@ -22,15 +21,15 @@ stage="title"
 export QELO_TRACE_PLAY=1
 start_loaded
 # Game Start once the title takes keys, then Lunatic (two below Normal),
-# the first character and the stone screen's centre; each screen takes keys
-# some 20 to 40 frames after the one before.
-sleep 15
+# the first character and the stone screen's centre, each once its screen
+# takes keys.
+wait_menu
 press z
-sleep 6
+title_state 5
 press Down Down z
-sleep 6
+title_state 6
 press z
-sleep 6
+title_state 7
 press z
 wait_trace 'lives' 120
 stage="play"

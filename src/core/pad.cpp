@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/frametrace.h"
 #include "core/locktable.h"
 #include "core/log.h"
 #include "core/main.h"
@@ -350,6 +351,7 @@ InputInf::~InputInf() {
     DebugTrace("shutdown InputInf\n");
     RemoveFuncs();
     ReleaseDirectInput();
+    frameTraceClose();
     if (g_inputTask == this) g_inputTask = nullptr;
 }
 
@@ -389,6 +391,7 @@ int InputInf::Update() {
 
     for (InputStateInf& record : g_inputRecords) record.Update();
     ++updateCount;
+    frameTraceFrame(updateCount);
     return 1;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/fps.h"
+#include "core/frametrace.h"
 #include "core/locktable.h"
 #include "core/log.h"
 #include "core/main.h"
@@ -371,6 +372,7 @@ int GameInf::Calc() {
     stageClock_.Tick();
     stats.AddPlayFrames(1);
     playTraceFrame(stats.GetPlayFrames());
+    frameTracePlay(stats.GetPlayFrames());
     replayHashTraceFrame(stats.GetPlayFrames(), gameStateHash(stageClock_.current));
     return kFuncNext;
 }

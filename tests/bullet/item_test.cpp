@@ -31,6 +31,7 @@
 #include "player/player.h"
 #include "sprite/effect.h"
 #include "sprite/effects/effects.h"
+#include "support/build_demo_data.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
 #include "tools/demo_run_fixture.h"
@@ -845,7 +846,7 @@ TEST_F(ItemGameTest, StoneItemsShowTheirColoursGemFromTheStoneMenusFile) {
 class ItemEffectGameTest : public ItemGameTest {
   protected:
     std::vector<ArcSource> Files() override {
-        std::vector<ArcSource> files = DemoDataFiles();
+        std::vector<ArcSource> files = BuildDemoDataFiles();
         AnmFile bullets = DemoBulletAnm();
         // Its particles fly legs of I0 frames: long enough to outlive a
         // short-lived item.

@@ -15,6 +15,7 @@
 #include "core/mother.h"
 #include "game/gamestate.h"
 #include "menu/title.h"
+#include "support/build_demo_data.h"
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"
 #include "tools/lib/demo_data.h"
@@ -83,7 +84,7 @@ std::string PrintName(const ::testing::TestParamInfo<BootCase>& info) {
 
 TEST_P(BootErrorsTest, GivesItsMessageAndStatus) {
     const BootCase& c = GetParam();
-    std::vector<ArcSource> files = DemoDataFiles();
+    std::vector<ArcSource> files = BuildDemoDataFiles();
     if (c.files != nullptr) {
         std::erase_if(files, [&](ArcSource& f) {
             if (!f.name.starts_with(c.files)) return false;
@@ -96,7 +97,7 @@ TEST_P(BootErrorsTest, GivesItsMessageAndStatus) {
         });
     }
     std::string error;
-    ASSERT_TRUE(WriteDemoData(data.path(), files, &error)) << error;
+    ASSERT_TRUE(WriteBuildDemoData(data.path(), files, &error)) << error;
     if (c.files == nullptr) std::filesystem::remove(data / kDemoDataArchive);
     archivePath = (data / kDemoDataArchive).string();
     g_mother.archiveName = archivePath.c_str();

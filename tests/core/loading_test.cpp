@@ -18,6 +18,7 @@
 #include "core/soundmgr.h"
 #include "pack/arc_mngr.h"
 #include "sprite/ascii.h"
+#include "support/build_demo_data.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_data.h"
 
@@ -34,7 +35,7 @@ class LoadingTest : public SpriteTest {
         g_mother.config.SetDefaults();
         g_loadingModules.clear();
         LoadingInf::musicArchiveName = (dir / kDemoMusicArchive).string();
-        files = DemoDataFiles();
+        files = BuildDemoDataFiles();
     }
     void TearDown() override {
         // Every tear-down asks the program to quit first.
@@ -59,7 +60,7 @@ class LoadingTest : public SpriteTest {
     // Writes the archives and starts the supervisor (scene 0 starts loading).
     void Start(bool withMusic = true) {
         std::string error;
-        ASSERT_TRUE(WriteDemoData(dir.path(), files, &error)) << error;
+        ASSERT_TRUE(WriteBuildDemoData(dir.path(), files, &error)) << error;
         if (!withMusic) std::filesystem::remove(dir / kDemoMusicArchive);
         archivePath = (dir / kDemoDataArchive).string();
         g_mother.archiveName = archivePath.c_str();
@@ -208,7 +209,7 @@ TEST_F(LoadingTest, MissingOrBrokenFilesQuit) {
         g_soundManager.Shutdown();
         g_mother.SetQuitRequest(0);
         g_log = LogInf();
-        files = DemoDataFiles();
+        files = BuildDemoDataFiles();
     }
 }
 
@@ -244,7 +245,7 @@ TEST_F(LoadingTest, MusicIsOptional) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        files = DemoDataFiles();
+        files = BuildDemoDataFiles();
         if (c.dropIndex) Drop(kDemoMusicIndex);
         if (c.inMemory) g_mother.config.options |= ConfigInf::kOptMusicInMemory;
         Start(c.withArchive);

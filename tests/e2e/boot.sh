@@ -24,7 +24,6 @@ wait "$second" && fail "the second copy started"
 grep -q '二つは起動できません' "$work/second.err" || fail "no message from the second copy"
 [ "$(xdotool search --onlyvisible --name "^$title\$" | wc -l)" -eq 1 ] || fail "a second window"
 stage="first start"
-sleep 1
 close
 [ "$(stat -c %s "$cfg")" -eq 176 ] || fail "no configuration written"
 
@@ -36,31 +35,40 @@ for case in "3 640 480" "4 960 720" "5 1280 960" "6 1920 1440" "7 2560 1920" "8 
     poke 120 "$1"
     start
     id=$(wait_window "$title") || exit 1
-    sleep 0.5
-    geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
+    # The window may be sized after it is mapped.
+    deadline=$((SECONDS + 60))
+    until geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
+        [ "$geometry" = "$2x$3" ] || [ "$SECONDS" -ge "$deadline" ]; do
+        sleep 0.2
+    done
     [ "$geometry" = "$2x$3" ] || fail "mode $1 opened at $geometry, not $2x$3"
     close
 done
 
 # Mode 3 loads the demo data to the title, whose main menu shows once the
-# loading logo has had its three seconds: screenshots until one shows it.
+# loading logo has had its three seconds: screenshots from when it takes keys
+# until one shows it.
 stage="title"
 poke 120 3
 start_loaded
 sed -n 's/^\(load time.*\)/  \1/p' "$work/err"
-snapshot_until e2e-title.png
+wait_menu
+tries=5 snapshot_until e2e-title.png
 ok=$?
 cat "$work/check"
 [ "$ok" -eq 0 ] || fail "the title screenshot is wrong"
 close
 clean_log
 
-# Without its data archive the program says so in its log box and fails.
+# Without its data archive the program says so in its log box and fails: a
+# copy of it in a folder of its own (the build's archive stays for the flows
+# running beside this one).
 stage="no archive"
-mv "$(dirname "$bin")/qelotr.dat" "$work/qelotr.dat"
+mkdir "$work/bare"
+ln "$bin" "$work/bare/qelo" 2> /dev/null || cp "$bin" "$work/bare/qelo" || fail "cannot copy the program"
+bin="$work/bare/qelo"
 start
 close_log_box "$pid" "$work/err"
-mv "$work/qelotr.dat" "$(dirname "$bin")/"
 wait "$pid" && fail "exit status 0 without the data archive"
 pid=0
 grep -q 'データファイルが存在しません' "$work/err" || fail "no message for the missing archive"

@@ -43,16 +43,14 @@ for attempt in 1 2 3 4 5; do
     wait_trace 'bullets [2-9][0-9][0-9] ' 40
     before=$(trace_value "$(latest_trace)" bullets)
     bombs=$(trace_value "$(latest_trace)" bombs)
-    # Held a moment: a slow frame loop may not sample a press and release
-    # between two of its frames.
-    hold x
-    sleep 0.3
-    release x
+    press x
+    trace_read
+    bombed=$(frame_now)
+    # Three trace lines (seconds of play) after the bomb, within 480 frames.
     last=""
     seen=0
-    bombed=$SECONDS
-    deadline=$((SECONDS + 8))
-    while [ "$SECONDS" -lt "$deadline" ] && [ "$seen" -lt 3 ]; do
+    while trace_read; [ "$(frame_now)" -le $((bombed + 480)) ] && [ "$seen" -lt 3 ]; do
+        alive "during the bomb"
         line=$(latest_trace)
         if [ "$line" != "$last" ] && [ "$(trace_value "$line" bombs)" -lt "$bombs" ]; then
             last=$line
@@ -60,7 +58,7 @@ for attempt in 1 2 3 4 5; do
             n=$(trace_value "$line" bullets)
             if [ -z "$after" ] || [ "$n" -lt "$after" ]; then after=$n; fi
         fi
-        if [ "$seen" -gt 0 ] && [ "$pictured" -eq 0 ] && [ $((SECONDS - bombed)) -ge 1 ]; then
+        if [ "$seen" -gt 0 ] && [ "$pictured" -eq 0 ] && [ "$(frame_now)" -ge $((bombed + 60)) ]; then
             snapshot "$id" e2e-boss-bomb.png
             pictured=1
         fi

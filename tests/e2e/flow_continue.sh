@@ -25,7 +25,7 @@ for _ in $(seq 40); do
     snapshot "$id" e2e-continue-menu.png
     if python3 "$pngcheck" "$shot" gameover 0 > "$work/check" 2>&1; then shown=1; break; fi
     python3 "$pngcheck" "$shot" ranking > /dev/null 2>&1 && press Left Up z
-    sleep 2
+    wait_frames 60
 done
 cat "$work/check"
 [ -n "$shown" ] || fail "no game-over menu on Continue"
@@ -36,12 +36,8 @@ hold z
 wait_trace " continues 1 credits 2" 60
 # Play goes on: the trace keeps coming, from a later second of play.
 seconds=$(sed 's/^play \([0-9]*\)s:.*/\1/' <<< "$over")
-deadline=$((SECONDS + 60))
-until [ "$(latest_trace | sed 's/^play \([0-9]*\)s:.*/\1/')" -gt $((seconds + 2)) ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "play did not go on after the continue: $(latest_trace)"
-    kill -0 "$pid" 2>/dev/null || fail "the program ended after the continue"
-    sleep 0.5
-done
+wait_until '[ "$(latest_trace | sed "s/^play \([0-9]*\)s:.*/\1/")" -gt $((seconds + 2)) ]' 600 \
+    "play going on after the continue"
 echo "  game over: ${over%$'\r'}"
 echo "  then:      $(latest_trace | tr -d '\r')"
 tries=15 screen e2e-continue-play.png game anywhere

@@ -18,7 +18,7 @@ for mode in 3 8; do
     poke 120 "$mode"
     start_game
     hold Shift_L Left z
-    sleep 4
+    wait_frames 240
     # The logo goes 180 frames after it came, which the software renderer
     # may take a while to draw in the larger mode, and the enemies come in
     # waves: screenshots are taken until one shows it all.
@@ -36,16 +36,17 @@ for mode in 3 8; do
             grep -qw "$kind" "$work/lasers" || missing="$missing $kind"
         done
         [ "$checked" -eq 1 ] && [ -z "$missing" ] && break
-        sleep 2
+        wait_frames 120
     done
     # A curve laser lives 40 frames in 210, less than the spacing of the
     # screenshots above: while a laser kind is still missing, screenshots
-    # follow each other as fast as they come for a while (some cycles of
+    # follow each other as fast as they come for 1200 frames (some cycles of
     # the laser enemy), and are looked at afterwards.
     if [ "$checked" -eq 1 ] && [ -n "$(missing_lasers)" ]; then
         burst=0
-        stop=$((SECONDS + 20))
-        while [ "$SECONDS" -lt "$stop" ]; do
+        trace_read
+        stop=$(($(frame_now) + 1200))
+        while trace_read; [ "$(frame_now)" -lt "$stop" ]; do
             burst=$((burst + 1))
             snapshot "$id" "e2e-game-mode$mode-lasers.png"
             cp "$shot" "$work/burst$burst.png"
@@ -70,14 +71,14 @@ for mode in 3 8; do
     [ "$mode" -ne 8 ] || [ -z "$missing" ] || fail "no$missing laser or spark in any game screenshot"
     # The camera runs on over the ground: a later screenshot shows it moved.
     cp "$shot" "$work/before.png"
-    sleep 1
+    wait_frames 60
     snapshot "$id" "e2e-game-mode$mode-later.png"
     python3 "$pngcheck" "$shot" moved "$work/before.png" || fail "the ground did not move"
     # The stage's awards and what the player wins change the panel's score.
     scored=0
     for n in 1 2 3 4 5 6; do
         if python3 "$pngcheck" "$shot" scored "$work/before.png"; then scored=1; break; fi
-        sleep 1
+        wait_frames 60
         snapshot "$id" "e2e-game-mode$mode-scored.png"
     done
     [ "$scored" -eq 1 ] || fail "the panel's score did not change"

@@ -9,11 +9,11 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
 checker="$(dirname "$0")/screens.py"
-# A key for the keyboard page, which takes a held key once every 15 frames:
-# held for fewer than that, in one xdotool call.
+# A key for the keyboard page, which takes a held key once 15 frames have
+# passed since the last: pressed (let go as soon as read), then 20 frames.
 assign() {
-    xdotool windowfocus --sync "$id" keydown "$1" sleep 0.15 keyup "$1" 2>/dev/null
-    sleep 1
+    press "$1"
+    wait_frames 20
 }
 
 stage="settings"
@@ -21,88 +21,82 @@ prepare_config 3
 export QELO_TRACE_PLAY=1
 stage="title"
 start_loaded
-tries=20 snapshot_until e2e-keys-title.png || { cat "$work/check"; fail "no title"; }
-# The menu shows some 130 frames before it takes keys.
-sleep 8
+wait_menu
+tries=5 snapshot_until e2e-keys-title.png || { cat "$work/check"; fail "no title"; }
 stage="key configuration"
-tap Up Up Up z
-sleep 4
+press Up Up Up z
+title_state 3
 # Down to Key Config, each step seen; its device page opens 30 frames after.
 for _ in $(seq 12); do
     snapshot "$id" e2e-keys-options.png
     python3 "$checker" "$shot" options 640x480 3 100 > "$work/check" 2>&1 && break
-    tap Down
+    press Down
+    wait_frames 10
 done
 python3 "$checker" "$shot" options 640x480 3 100 || fail "the options never reached Key Config"
-tap z
-sleep 4
+press z
+wait_frames 60
 screen e2e-keys-devices.png devices
 # The keyboard's button page: A for the shot; the other seven keep their
 # keys (each taken again moves the cursor on), and any key on Quit leaves.
-tap z
-sleep 2
+press z
+wait_frames 40
 for key in a x Shift_L Escape Up Down Left Right Return; do assign "$key"; done
-sleep 2
+wait_frames 60
 screen e2e-keys-devices2.png devices
 # Quit on the device page, Quit on the options: the shot key confirms now.
-tap Down Down a
-sleep 2
-tap x x
-deadline=$((SECONDS + 20))
+press Down Down a
+wait_frames 40
+press x x
 # The keyboard's eight keys (16-bit virtual-key codes from byte 40): A, X,
 # Shift, Escape and the arrows.
 keys="65 0 88 0 16 0 27 0 38 0 40 0 37 0 39 0"
-until [ "$(od -An -tu1 -j 40 -N 16 "$cfg" | xargs)" = "$keys" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "qelo.cfg holds keys $(od -An -tu1 -j 40 -N 16 "$cfg" | xargs)"
-    sleep 0.5
-done
+stored() { od -An -tu1 -j 40 -N 16 "$cfg" | xargs; }
+wait_until '[ "$(stored)" = "$keys" ]' 600 "the keys stored in qelo.cfg (it holds $(stored))"
 stage="game"
 # Back on Option: Game Start is three down round the end; A confirms
 # through the start screens.
-tap Down Down Down
-deadline=$((SECONDS + 120))
-until grep -aq '^play [0-9]*s:' "$work/err"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the shot key A never started a game"
-    kill -0 "$pid" 2>/dev/null || fail "the program ended in the menus"
+wait_menu
+press Down Down Down
+trace_read
+limit=$(($(frame_now) + 3000))
+until grep -aq ' play [0-9]' "$tnew"; do
+    [ "$(frame_now)" -le "$limit" ] || fail "the shot key A never started a game"
+    alive "in the menus"
     press a
-    sleep 0.5
 done
 wait_trace 'lives' 60
 stage="holding Z"
 hold z
-sleep 3
+wait_frames 180
 tries=15 screen e2e-keys-z.png shots none
 release z
 stage="holding A"
 hold a
-sleep 2
+wait_frames 120
 tries=15 screen e2e-keys-a.png shots some
 release a
 
 stage="failed save"
 rm -rf "$replays" && echo > "$replays"
 press Escape
-sleep 3
-tap Down Down a
-sleep 3
-tap Up a
-sleep 3
+pause_state 6
+press Down Down a
+pause_state 9
+press Up a
+pause_state 11
 press a
-sleep 2
+pause_state 12
 # Eight letters move the cursor to the end mark, where the shot key ends
-# the name (a slow frame loop may miss a press: more go until it is taken).
-press a a a a a a a a
-deadline=$((SECONDS + 40))
-until grep -aq 'qelo_01.rpy' "$work/err"; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "no write error in the log"
-    press a
-    sleep 2
-done
-sleep 1
+# the name.
+press a a a a a a a a a
+wait_until 'grep -aq "qelo_01.rpy" "$work/err"' 600 "a write error in the log"
+pause_state 11 10
 snapshot "$id" e2e-keys-save-failed.png
 stage="signal in the slot list"
 kill -TERM "$pid"
-for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+deadline=$((SECONDS + 120))
+while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "the program did not end on SIGTERM after a failed save"
 wait "$pid"
 status=$?

@@ -14,45 +14,47 @@ prepare_config 3
 export QELO_TRACE_PLAY=1
 stage="title"
 start_loaded
-tries=20 screen e2e-menu-title.png
+wait_menu
+tries=5 screen e2e-menu-title.png
 stage="title wave"
 tries=20 screen e2e-menu-wave.png wave
 stage="empty replay list"
 press Down z
+title_state 12
 screen e2e-replays-empty.png replays
 python3 "$pngcheck" "$shots/e2e-replays-empty.png" dimmed > "$work/check" 2>&1 || { cat "$work/check"; fail "the title is not dimmed"; }
 cat "$work/check"
 press x
 stage="title again"
-tries=20 screen e2e-menu-title.png
-# A screen takes keys some 20 to 40 frames after the one before it was
-# confirmed: a slow frame loop gets three seconds.
+wait_menu
+tries=5 screen e2e-menu-title.png
 stage="difficulty"
 press Up z
-sleep 3
+title_state 5
 press Down
 screen e2e-difficulty.png difficulty
 stage="character"
 press z
-sleep 3
+title_state 6
 press Right
 screen e2e-character.png character
 stage="stones"
 press z
 # The main stone: up to its corner, open its list, the next stone, take it,
 # back to the centre.
-sleep 3
+title_state 7
 press Up z
-sleep 2
+wait_frames 30
 screen e2e-stones-list.png stonelist
 press Down z
-sleep 2
+wait_frames 30
 press Down
 screen e2e-stones.png stones blue gem
 stage="play"
 press z
+wait_frame ' play [0-9]' 600 "game started from the stone screen"
 wait_trace 'lives' 60
-sleep 2
+wait_frames 120
 screen e2e-play-second.png second
 stage="rank"
 save_replay_slot1 e2e-menus
@@ -67,13 +69,14 @@ clean_log
 
 stage="restart"
 start_loaded
-tries=20 screen e2e-menu-title2.png
+wait_menu
+tries=5 screen e2e-menu-title2.png
 press z
-sleep 3
+title_state 5
 press z
-sleep 3
+title_state 6
 press Right z
-sleep 3
+title_state 7
 screen e2e-stones-restart.png stones blue
 close
 clean_log

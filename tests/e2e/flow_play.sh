@@ -8,12 +8,15 @@ e2e_init "$@"
 # Plays the demo stage holding the keys $2... and reads the play trace until
 # the check $1 accepts its first and last lines.
 traced_play() {
-    local check=$1 deadline first="" last="" ok=""
+    local check=$1 deadline limit first="" last="" ok=""
     shift
     start_game
-    hold "$@"
-    deadline=$((SECONDS + 150))
-    while [ "$SECONDS" -lt "$deadline" ]; do
+    [ $# -eq 0 ] || hold "$@"
+    # 150 seconds of play.
+    deadline=$(wall_cap 9000)
+    trace_read
+    limit=$(($(frame_now) + 9000))
+    while trace_read; [ "$(frame_now)" -le "$limit" ] && [ "$SECONDS" -lt "$deadline" ]; do
         first=$(grep -a -m 1 '^play [0-9]*s:' "$work/err")
         # Whole lines only: the last one may still be being written.
         last=$(grep -a '^play [0-9]*s:.*bullets' "$work/err" | tail -n 1)
@@ -21,10 +24,10 @@ traced_play() {
             ok=1
             break
         fi
-        kill -0 "$pid" 2>/dev/null || fail "the program ended during play"
+        alive "during play"
         sleep 1
     done
-    release "$@"
+    [ $# -eq 0 ] || release "$@"
     [ -n "$ok" ] || fail "the trace never showed it: ${first:-no trace} / ${last:-}"
     echo "  first: ${first%$'\r'}"
     echo "  then:  ${last%$'\r'}"

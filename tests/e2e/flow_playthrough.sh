@@ -35,45 +35,67 @@ trace_seconds() { latest_trace | sed -n 's/^play \([0-9]*\)s:.*/\1/p'; }
 # Waits until stage $1 runs.
 wait_stage() {
     local before=$(($1 - 1))
-    local deadline=$((SECONDS + 3 * ${bound[$before]:-0} + 120))
-    until [ "$(current_stage)" -ge "$1" ]; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "stage $1 never started (stage $(current_stage))"
-        kill -0 "$pid" 2>/dev/null || fail "the program ended during play"
-        sleep 0.5
-    done
+    wait_until "[ \"\$(current_stage)\" -ge $1 ]" $(((${bound[$before]:-0} + 2 * margin) * 60)) \
+        "stage $1 (stage $(current_stage))"
 }
 # Waits until the latest trace line of stage $2 matches $1, within the
 # stage's bound in seconds of play.
 wait_play() {
-    local deadline=$((SECONDS + 3 * bound[$2] + 60)) limit=$((bound[$2] + margin))
+    local deadline limit=$((bound[$2] + margin))
+    deadline=$(wall_cap $((limit * 60)))
     until latest_trace | grep -q -- "$1"; do
         [ "$(current_stage)" -le "$2" ] || fail "stage $2 ended without '$1'"
         [ "$(trace_seconds)" -le "$limit" ] || fail "no '$1' within $limit seconds of stage $2: $(latest_trace)"
-        [ "$SECONDS" -lt "$deadline" ] || fail "the trace never showed '$1': $(latest_trace)"
-        kill -0 "$pid" 2>/dev/null || fail "the program ended during play"
+        [ "$SECONDS" -lt "$deadline" ] || fail "the trace never showed '$1', the program stalled: $(latest_trace)"
+        alive "during play"
         sleep 0.5
     done
 }
 # The player's keys, run beside the flow while $work/weave exists: the shot
-# held (let go while $work/holdfire exists) and sweeps from wall to wall. A
-# press of the shot during a dialogue and a hold skip the rest of it: the
-# shot is let go a moment once a sweep while the trace shows a dialogue and
-# $work/talk exists, but not over a clear screen (it would close at once).
+# held (let go while $work/holdfire exists) and sweeps from wall to wall, 66
+# frames each way. A press of the shot during a dialogue and a hold skip the
+# rest of it: the shot is let go until a frame reads it up once a sweep while
+# the trace shows a dialogue and $work/talk exists, but not over a clear
+# screen (it would close at once). It runs as a job of its own: it reads the
+# frame trace itself and stops, rather than fails, once the program is gone.
 weave() {
-    local firing=0
+    local firing=0 key until_frame
+    # Until a frame reads key $1 down (down) or up, while the program runs.
+    read_key() {
+        local n=0 now
+        while :; do
+            trace_read
+            now=up
+            grep -aqE -- "$(key_down_pattern "$(vk "$1")")" <<< "$tline" && now=down
+            [ "$now" = "$2" ] && return 0
+            [ -d "$work" ] && kill -0 "$pid" 2>/dev/null && [ "$n" -lt 6000 ] || return 1
+            n=$((n + 1))
+            sleep 0.05
+        done
+    }
     while [ -e "$work/weave" ] && kill -0 "$pid" 2>/dev/null; do
         for key in Left Right; do
             if [ -e "$work/holdfire" ]; then
                 [ "$firing" -eq 0 ] || xdotool keyup z 2>/dev/null
                 firing=0
             elif [ "$firing" -eq 0 ]; then
-                xdotool keydown z 2>/dev/null
+                xdotool windowfocus --sync "$id" keydown z 2>/dev/null
                 firing=1
             fi
-            xdotool keydown "$key" sleep 1.1 keyup "$key" 2>/dev/null
+            xdotool windowfocus --sync "$id" keydown "$key" 2>/dev/null
+            trace_read
+            until_frame=$(($(frame_now) + 66))
+            while trace_read; [ "$(frame_now)" -lt "$until_frame" ]; do
+                [ -d "$work" ] && kill -0 "$pid" 2>/dev/null || break
+                sleep 0.1
+            done
+            xdotool keyup "$key" 2>/dev/null
             if [ "$firing" -eq 1 ] && [ -e "$work/talk" ] &&
                 latest_trace | grep -q 'dialogue 1 .* clear -1'; then
-                xdotool keyup z sleep 0.15 keydown z 2>/dev/null
+                xdotool keyup z 2>/dev/null
+                read_key z up
+                xdotool windowfocus --sync "$id" keydown z 2>/dev/null
+                read_key z down
             fi
         done
     done
@@ -83,9 +105,12 @@ weave() {
 # $3, until the check ($4: pngcheck.py or playthrough.py; $5 and on) passes
 # for one taken wholly within the stage. Fails when the stage ends first.
 stage_shot() {
-    local name=$1 n=$2 pattern=$3 script=$4 deadline=$((SECONDS + 90))
+    local name=$1 n=$2 pattern=$3 script=$4 deadline limit
     shift 4
-    while [ "$SECONDS" -lt "$deadline" ]; do
+    deadline=$(wall_cap 5400)
+    trace_read
+    limit=$(($(frame_now) + 5400))
+    while trace_read; [ "$SECONDS" -lt "$deadline" ] && [ "$(frame_now)" -le "$limit" ]; do
         [ "$(current_stage)" -le "$n" ] || { cat "$work/check" 2>/dev/null; fail "stage $n ended before $name passed"; }
         kill -0 "$pid" 2>/dev/null || fail "the program ended during play"
         if [ "$(current_stage)" -eq "$n" ] && latest_trace | grep -q -- "$pattern"; then
@@ -115,19 +140,18 @@ prepare_config 3
 # ---------------------------------------------------------------------------
 stage="start screens"
 start_loaded
-tries=20 screen e2e-pt-title.png
-# The menu takes keys some 130 frames after it shows; each screen after the
-# one before it was confirmed.
-sleep 3
+wait_menu
+tries=5 screen e2e-pt-title.png
+# Each screen takes keys some frames after the one before it was confirmed.
 press z
-sleep 3
+title_state 5
 press Up
 screen e2e-pt-difficulty.png difficulty easy
 press z
-sleep 3
+title_state 6
 screen e2e-pt-character.png character first
 press z
-sleep 3
+title_state 7
 screen e2e-pt-stones.png stones
 press z
 wait_trace 'lives' 60
@@ -196,7 +220,7 @@ stage="stage 1 dialogue"
 # The line reaches its balloon a few frames after the balloon: two
 # screenshots, then the dialogues may be skipped.
 touch "$work/holdfire"
-sleep 2.5
+wait_frames 150
 snapshot "$id" e2e-pt-dialogue.png
 cp "$shot" "$work/dialogue1.png"
 snapshot "$id" e2e-pt-dialogue.png
@@ -235,8 +259,10 @@ stage="ending"
 # seconds of play: screenshots back to back until the title's ranking
 # shows, looked at afterwards.
 burst=0
-deadline=$((SECONDS + 60))
-while [ "$SECONDS" -lt "$deadline" ]; do
+trace_read
+limit=$(($(frame_now) + 3600))
+deadline=$(wall_cap 3600)
+while trace_read; [ "$SECONDS" -lt "$deadline" ] && [ "$(frame_now)" -le "$limit" ]; do
     burst=$((burst + 1))
     snapshot "$id" e2e-pt-ending.png
     cp "$shot" "$work/ending$burst.png"
@@ -263,26 +289,15 @@ tap z
 stage="replay saving"
 page e2e-pt-save-slots.png slots
 # Slot 1, then the name as the ranking entry left it, confirmed. Each step
-# takes keys some 30 frames after it shows (three seconds for a slow frame
-# loop); a press a slow step missed is made once more.
-sleep 3
-tap z
-sleep 3
-tap z
-again=$((SECONDS + 8))
-deadline=$((SECONDS + 20))
-until [ -s "$replays/qelo_01.rpy" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "no replay saved into slot 1"
-    if [ "$SECONDS" -ge "$again" ]; then
-        echo "  no replay yet: the confirm key again"
-        tap z
-        again=$deadline
-    fi
-    sleep 0.5
-done
+# takes keys some 30 frames after it shows.
+wait_frames 45
+press z
+wait_frames 45
+press z
+wait_until '[ -s "$replays/qelo_01.rpy" ]' 600 "a replay saved into slot 1"
 grep -aq 'Name ABCDEFGH' "$replays/qelo_01.rpy" || fail "the replay does not carry the typed name"
 recorded=$(wc -l < "$run_trace")
-sleep 1
+wait_frames 60
 press x
 stage="first clear notice"
 tries=20 page e2e-pt-notice.png notice
@@ -296,16 +311,16 @@ press Down z
 page e2e-pt-replays.png replays
 stage="playback"
 press z
-sleep 3
-press z
+wait_frames 45
+started=""
+for _ in 1 2 3 4 5; do
+    press z
+    frame_within ' play [0-9]' 300 && { started=1; break; }
+done
+[ -n "$started" ] || fail "the playback never started"
 # The shot key held runs the playback fast (the game draws one frame of
 # eight); let go for the card's picture.
-deadline=$((SECONDS + 60))
-until [ "$(wc -l < "$run_trace")" -gt "$recorded" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the playback never started"
-    kill -0 "$pid" 2>/dev/null || fail "the program ended in the replay list"
-    sleep 0.5
-done
+wait_until '[ "$(wc -l < "$run_trace")" -gt "$recorded" ]' 600 "the playback's first frame"
 hold z
 wait_trace 'card [0-9]' $((3 * bound[1]))
 release z
@@ -325,14 +340,14 @@ echo "  playback: $played frames to the boss's card in step with the run"
 stage="second character"
 unset QELO_HASH_TRACE
 start_loaded
-tries=20 screen e2e-pt-title3.png
-sleep 3
+wait_menu
+tries=5 screen e2e-pt-title3.png
 press z
-sleep 3
+title_state 5
 press z
-sleep 3
+title_state 6
 press Right z
-sleep 3
+title_state 7
 press z
 wait_trace 'lives' 60
 note "second character's game started"
@@ -345,10 +360,8 @@ bombs=""
 for attempt in 1 2 3 4 5; do
     wait_trace 'bullets [1-9]' 30
     [ -n "$bombs" ] || bombs=$(trace_value "$(latest_trace)" bombs)
-    hold x
-    sleep 0.3
-    release x
-    sleep 1.5
+    press x
+    wait_frames 90
     [ "$(trace_value "$(latest_trace)" bombs)" -lt "$bombs" ] && break
     echo "  bomb press $attempt started no bomb: $(latest_trace)"
 done

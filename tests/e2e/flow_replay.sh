@@ -15,49 +15,47 @@ stage="recording"
 export QELO_HASH_TRACE="$work/recorded.trace"
 start_game
 hold Left z
-deadline=$((SECONDS + 300))
-until [ "$(lines "$work/recorded.trace")" -ge 2400 ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the recorded game never reached 2400 frames"
-    sleep 0.2
-done
+wait_play 2400 3000
+wait_until '[ "$(lines "$work/recorded.trace")" -ge 2400 ]' 60 "2400 hashed frames"
 release z Left
-save_replay_slot1
+save_replay_slot1 e2e-replay
 recorded=$saved_frames
 # Leaving the slot list returns to the title.
 stage="back to the title"
-tries=20 snapshot_until e2e-replay-title.png || { cat "$work/check"; fail "no title after saving"; }
+wait_menu
+tries=5 snapshot_until e2e-replay-title.png || { cat "$work/check"; fail "no title after saving"; }
 close
 clean_log
 
 stage="playback"
 export QELO_HASH_TRACE="$work/played.trace"
 start_loaded
-tries=20 snapshot_until e2e-title.png || fail "no title"
-# Replay (the items between are disabled), the first row, its stage.
+wait_menu
+tries=5 snapshot_until e2e-replay-title2.png || fail "no title"
+# Replay (the items between are disabled), the first row (once the list
+# has been read), its stage: the stage is confirmed until play begins.
 press Down z
-sleep 3
+title_state 12
 press z
-sleep 3
-press z
-deadline=$((SECONDS + 300))
-until [ "$(lines "$work/played.trace")" -ge 300 ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the playback never reached 300 frames"
-    sleep 0.2
+wait_frames 45
+played=""
+for _ in 1 2 3 4 5; do
+    press z
+    frame_within ' play [0-9]' 300 && { played=1; break; }
 done
+[ -n "$played" ] || fail "the replay list started no playback"
+wait_play 300 1200
 checked=0
 for _ in $(seq 15); do
     [ "$(lines "$work/played.trace")" -lt "$recorded" ] || break
     snapshot "$id" "e2e-replay.png"
     if python3 "$pngcheck" "$shot" game > "$work/check" 2>&1; then checked=1; break; fi
-    sleep 1
+    wait_frames 60
 done
 cat "$work/check"
 [ "$checked" -eq 1 ] || fail "the playback screenshot does not show the recorded play"
-deadline=$((SECONDS + 300))
-until [ "$(lines "$work/played.trace")" -ge "$recorded" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "the playback never reached the recorded $recorded frames"
-    sleep 0.2
-done
+wait_until '[ "$(lines "$work/played.trace")" -ge "$recorded" ]' $((recorded + 600)) \
+    "the recorded $recorded frames played back"
 close
 clean_log
 if ! cmp -s <(head -n "$recorded" "$work/recorded.trace") <(head -n "$recorded" "$work/played.trace"); then

@@ -22,6 +22,7 @@
 #include "menu/title.h"
 #include "menu/trophy.h"
 #include "player/player.h"
+#include "support/build_demo_data.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_data.h"
 #include "tools/lib/demo_route.h"
@@ -46,7 +47,7 @@ class ContinueDemoTest : public SpriteTest {
             skipped_ = true;
             GTEST_SKIP() << "runs as continue.demo";
         }
-        AddFiles(DemoDataFiles());
+        AddFiles(BuildDemoDataFiles());
         ASSERT_TRUE(run.Open((dir / "test.dat").string(), dir.str(), true)) << run.error();
         // The score file's owner, as loading makes it.
         ASSERT_NE(ScoreInf::Create(), nullptr);

@@ -19,6 +19,7 @@
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "menu/title.h"
+#include "support/build_demo_data.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_data.h"
 
@@ -32,7 +33,7 @@ class ProgramRunTest : public SpriteTest {
         g_app.dataFolder = data.str();
         std::filesystem::create_directories(data / "replay");
         std::string error;
-        ASSERT_TRUE(WriteDemoData(dir.path(), DemoDataFiles(), &error)) << error;
+        ASSERT_TRUE(WriteBuildDemoData(dir.path(), BuildDemoDataFiles(), &error)) << error;
         archivePath_ = (dir / kDemoDataArchive).string();
         g_mother.archiveName = archivePath_.c_str();
         LoadingInf::musicArchiveName = (dir / kDemoMusicArchive).string();

@@ -1,5 +1,6 @@
 // The demo files of the manual, the notice pages and the in-game menus load
 // through the real loader with the scripts and textures those screens use.
+#include "support/build_demo_data.h"
 #include "tools/lib/demo_pages.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ TEST_F(DemoPagesTest, TheManualAndNoticeFilesHoldTheScreensScriptsAndPageTexture
 
 TEST(DemoPages, NinePagesEachItsOwnPictureInTheArchive) {
     std::set<std::string> names;
-    for (const ArcSource& f : DemoDataFiles()) names.insert(f.name);
+    for (const ArcSource& f : BuildDemoDataFiles()) names.insert(f.name);
     for (const char* name : {HelpInf::kFile, NoticeInf::kFile}) EXPECT_TRUE(names.count(name));
     std::set<std::vector<uint32_t>> pictures;
     for (int page = 0; page < HelpInf::kPages; ++page) {

@@ -4,6 +4,7 @@
 // and a game set up by the program's module table on the demo data builds the
 // player, its hit objects and the bullet manager, plays with the stage's
 // enemies, and tears them all down.
+#include "support/build_demo_data.h"
 #include "tools/lib/demo_play.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ ShotTableInf LoadTable(int chara) {
 
 TEST(DemoPlayFiles, TheArchiveHoldsBothCharactersAndTheBulletSprites) {
     std::set<std::string> names;
-    for (const ArcSource& f : DemoDataFiles()) names.insert(f.name);
+    for (const ArcSource& f : BuildDemoDataFiles()) names.insert(f.name);
     for (const char* name : {"pl00.anm", "pl00.sht", "pl01.anm", "pl01.sht", "bullet.anm"})
         EXPECT_TRUE(names.count(name)) << name;
 }

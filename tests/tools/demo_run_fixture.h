@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "player/player.h"
+#include "support/build_demo_data.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_data.h"
 #include "tools/lib/demo_run.h"
@@ -29,7 +30,7 @@ class DemoRunTest : public SpriteTest {
     }
 
     // The archive's files; a test may change some of them.
-    virtual std::vector<ArcSource> Files() { return DemoDataFiles(); }
+    virtual std::vector<ArcSource> Files() { return BuildDemoDataFiles(); }
 
     // A new game on Easy with the character, played until its first stage
     // has started and run a frame.

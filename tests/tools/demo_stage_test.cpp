@@ -2,6 +2,7 @@
 // loader with the enemy animation file it names, the enemy controller runs
 // it without a script fault, and the stage-1 wave's paths cross the
 // playfield and leave it.
+#include "support/build_demo_data.h"
 #include "tools/lib/demo_stage.h"
 #include "tools/lib/demo_stone.h"
 
@@ -140,7 +141,7 @@ TEST_F(DemoStageTest, Stage1WaveEnemiesCrossThePlayfieldAndLeaveIt) {
 
 TEST(DemoStageFiles, EveryFileAStageRowNamesIsInTheDemoData) {
     std::map<std::string, std::vector<uint8_t>> files;
-    for (const ArcSource& f : DemoDataFiles()) files[f.name] = f.data;
+    for (const ArcSource& f : BuildDemoDataFiles()) files[f.name] = f.data;
     const auto has = [&](const char* name) { return name != nullptr && files.count(name) != 0; };
     for (int n = 0; n < kStageCount; ++n) {
         SCOPED_TRACE(n);

@@ -21,6 +21,7 @@
 #include "game/playtrace.h"
 #include "game/replay.h"
 #include "game/stage.h"
+#include "support/build_demo_data.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_data.h"
 #include "tools/lib/demo_route.h"
@@ -77,7 +78,7 @@ class ReplayDemoTest : public SpriteTest {
             skipped_ = true;
             GTEST_SKIP() << "runs as replay.determinism and route.*";
         }
-        AddFiles(DemoDataFiles());
+        AddFiles(BuildDemoDataFiles());
         ASSERT_TRUE(run.Open((dir / "test.dat").string(), dir.str())) << run.error();
     }
     void TearDown() override {

@@ -109,9 +109,16 @@ void DemoRun::Close() {
 }
 
 bool DemoRun::WaitForSetUp() {
-    // The set-up runs on the sub thread and waits for files this thread builds.
+    // The set-up runs on the sub thread and the title's sprites load on a
+    // thread of the title's own; both wait for files this thread builds.
+    // The frames the program would run meanwhile only wait: they are left
+    // out, so a run takes as many frames on a busy machine as on a quiet one.
+    const auto loading = [] {
+        return g_mother.subThread.IsRunning() ||
+               (g_title != nullptr && !g_title->Ready() && !g_log.HasError());
+    };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (g_mother.subThread.IsRunning()) {
+    while (loading()) {
         if (std::chrono::steady_clock::now() > deadline) return Fail("a set-up never ended");
         if (g_sprtCtrl != nullptr) g_sprtCtrl->postloadAnimTick();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
