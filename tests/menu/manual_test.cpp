@@ -103,22 +103,33 @@ TEST_F(ManualTest, PagesLoadIntoThePageTextureAndTurnOncePerPress) {
     EXPECT_TRUE(help->sprites[HelpInf::kPageSprite].IsAlive());
     EXPECT_EQ(PageTexel(300, 300), PictureTexel(1));
 
-    // Held down: one page, however long.
+    // Held down: one page, however long — held until the next page shows
+    // (its load takes frames the machine decides) and well past its input
+    // wait.
     Idle(HelpInf::kInputDelay);
-    for (int n = 0; n < 60; ++n) Frame(kButtonDown);
+    for (int i = 0; i < 5000 && help->subState != HelpInf::kTurning; ++i) Frame(kButtonDown);
+    ASSERT_EQ(help->subState, HelpInf::kTurning);
+    for (int i = 0; i < 5000 && help->subState != HelpInf::kPage; ++i) {
+        TickUntilLoaded();
+        Frame(kButtonDown);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(help->subState, HelpInf::kPage);
+    for (int n = 0; n < 2 * HelpInf::kInputDelay; ++n) Frame(kButtonDown);
     Frame(0);
-    WaitFor([help] { return help->subState == HelpInf::kPage; });
     EXPECT_EQ(help->cursor.GetCurrent(), 2);
     EXPECT_EQ(PageTexel(300, 300), PictureTexel(2));
 
-    // Input waits 20 frames after the turn.
-    Press(kButtonUp);
-    EXPECT_EQ(help->cursor.GetCurrent(), 2);
-    Idle(HelpInf::kInputDelay);
+    // Input waits 20 frames after a page shows.
     Press(kButtonUp);
     EXPECT_EQ(help->cursor.GetCurrent(), 1);
     WaitFor([help] { return help->subState == HelpInf::kPage; });
     EXPECT_EQ(PageTexel(300, 300), PictureTexel(1));
+    Press(kButtonDown);
+    EXPECT_EQ(help->cursor.GetCurrent(), 1);
+    Idle(HelpInf::kInputDelay);
+    Press(kButtonDown);
+    EXPECT_EQ(help->cursor.GetCurrent(), 2);
 }
 
 TEST_F(ManualTest, PagesDoNotWrapAndConfirmOrCancelReturnToTheIndex) {
