@@ -307,17 +307,14 @@ tries=20 screen e2e-pt-title2.png
 
 # ---------------------------------------------------------------------------
 stage="replay list"
+# The notice closes over some frames before the menu takes keys again.
+wait_menu
+wait_frames 45
 press Down z
+title_state 12
 page e2e-pt-replays.png replays
 stage="playback"
-press z
-wait_frames 45
-started=""
-for _ in 1 2 3 4 5; do
-    press z
-    frame_within ' play [0-9]' 300 && { started=1; break; }
-done
-[ -n "$started" ] || fail "the playback never started"
+confirm_to_playback
 # The shot key held runs the playback fast (the game draws one frame of
 # eight); let go for the card's picture.
 wait_until '[ "$(wc -l < "$run_trace")" -gt "$recorded" ]' 600 "the playback's first frame"

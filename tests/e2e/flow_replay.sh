@@ -36,14 +36,7 @@ tries=5 snapshot_until e2e-replay-title2.png || fail "no title"
 # has been read), its stage: the stage is confirmed until play begins.
 press Down z
 title_state 12
-press z
-wait_frames 45
-played=""
-for _ in 1 2 3 4 5; do
-    press z
-    frame_within ' play [0-9]' 300 && { played=1; break; }
-done
-[ -n "$played" ] || fail "the replay list started no playback"
+confirm_to_playback
 wait_play 300 1200
 checked=0
 for _ in $(seq 15); do

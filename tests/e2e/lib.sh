@@ -50,6 +50,7 @@
 # The play trace (QELO_TRACE_PLAY, a run-log line a second of play):
 #   latest_trace, trace_value LINE NAME, wait_trace PATTERN SECONDS
 #   menu_to_game, start_game  the confirm key through the start screens
+#   confirm_to_playback       a replay's row: the confirm key until it plays
 #   save_replay_slot1 [NAME]  from play: pause, save into slot 1 as AAAAAAAA
 
 # Re-runs the calling script on an X server of its own unless it already
@@ -436,6 +437,18 @@ menu_to_game() {
         alive "in the menus"
         press z
     done
+}
+# From a replay's row in a replay list: the confirm key through its stage
+# choice, a few times, until a frame of play runs.
+confirm_to_playback() {
+    press z
+    wait_frames 45
+    local _
+    for _ in 1 2 3 4 5; do
+        press z
+        frame_within ' play [0-9]' 300 && return 0
+    done
+    fail "the replay list started no playback"
 }
 # Starts the program, and through the title's menus a game with the current
 # choices; the play trace is on.
