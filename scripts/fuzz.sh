@@ -13,6 +13,9 @@ for target in "$build"/fuzz/*_fuzz; do
     scratch=$(mktemp -d)
     cp -r "fuzz/corpus/$name/." "$scratch/"
     echo "== fuzzing $name for ${seconds}s"
-    "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 "$scratch" 2>&1 | tail -n 3
+    # Crashes and slow inputs are kept in the build folder, not the tree.
+    mkdir -p "$build/artifacts"
+    "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$build/artifacts/$name-" "$scratch" 2>&1 | tail -n 3
     rm -rf "$scratch"
 done

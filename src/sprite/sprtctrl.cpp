@@ -21,16 +21,29 @@ constexpr int kMaxHeapSprites = 0x10000;
 // Sprites created during another sprite's first run, one inside the other: a
 // script that creates its own script at time 0 would otherwise recurse until
 // the stack runs out.
+// Scripts that create sprites as they start nest; a file's scripts that each
+// make two of themselves and go would otherwise make 2^32 sprites under one
+// creation. Both the depth and the sprites one outermost creation makes are
+// bounded.
 constexpr int kMaxCreationDepth = 32;
+constexpr int kMaxNestedCreations = 4096;
 thread_local int t_creationDepth = 0;
+thread_local int t_nestedCreations = 0;
 
 class CreationScope {
   public:
-    CreationScope() { ++t_creationDepth; }
+    CreationScope() {
+        if (t_creationDepth++ == 0) t_nestedCreations = 0;
+    }
     ~CreationScope() { --t_creationDepth; }
     CreationScope(const CreationScope&) = delete;
     CreationScope& operator=(const CreationScope&) = delete;
-    static bool Full() { return t_creationDepth >= kMaxCreationDepth; }
+    static bool Full() {
+        return t_creationDepth >= kMaxCreationDepth ||
+               (t_creationDepth > 0 && t_nestedCreations >= kMaxNestedCreations);
+    }
+    // A sprite made inside an outer creation counts against its budget.
+    static void Count() { ++t_nestedCreations; }
 };
 
 constexpr uint32_t kCreateRelative = 0x1;
@@ -417,6 +430,7 @@ SprtID SprtGroupInf::CreateSprtEx(SprtID* out, const char* expectedName, int scr
     SprtInf* s = ctrl->AllocSprtForTemplate();
     if (s == nullptr) return {};
     ++createdCount;
+    CreationScope::Count();
     if (outSprite != nullptr) *outSprite = s;
     if (expectedName != nullptr && groupName != expectedName) {
         DebugTrace("期待しているスプライトとスプライトグループが異なります\n");
@@ -464,6 +478,7 @@ SprtID SprtGroupInf::CreateChildSprt(SprtID* out, int script, SprtInf* parentSpr
     SprtInf* s = ctrl->AllocSprt();
     if (s == nullptr) return {};
     ++createdCount;
+    CreationScope::Count();
     s->layer = parentSprite->layer;
     s->flags |= SprtInf::kFlagManaged;
     s->ownerOffset = {};
@@ -492,6 +507,7 @@ SprtID SprtGroupInf::CreateChildSprtAt(SprtID* out, int script, SprtInf* parentS
     SprtInf* s = ctrl->AllocSprtForTemplate();
     if (s == nullptr) return {};
     ++createdCount;
+    CreationScope::Count();
     CopyTemplate(s, script);
     s->listSet = parentSprite->listSet;
     s->layer = parentSprite->layer;

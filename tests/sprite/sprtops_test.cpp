@@ -673,6 +673,18 @@ TEST_F(ChildTest, ChildInstructionsCreateLinkedChildrenThatHaveRunOnce) {
     EXPECT_EQ(overlay[1]->createFlags, 4);
 }
 
+// A script that makes two of itself as it starts and goes: a tree of 2^32
+// creations without a bound, now cut short within one creation.
+TEST_F(ChildTest, ScriptsThatMakeTwoOfThemselvesStopWithinABound) {
+    AnmScript doubling;
+    doubling.Op(504, 0, {0}).Op(504, 0, {0}).Delete().Wait(0);
+    ASSERT_NE(Load({doubling}), nullptr);
+    Create(group_, 0);
+    EXPECT_GT(group_->createdCount, 32) << "the bound is on the whole tree, not the first path";
+    EXPECT_LE(group_->createdCount, 4097);
+    RunFrame();
+}
+
 TEST_F(ChildTest, ChildAtStartsWhereTheCreatorIsWithoutALink) {
     AnmScript parent;
     parent.Pos(0, 10.0f, 20.0f).Rotate(0, 0.0f, 0.0f, 0.5f).Op(504, 0, {1}).Wait(0);
