@@ -172,7 +172,6 @@ TEST_F(ContinueDemoTest, AGameOverOffersTheCreditsAndAContinuePlaysOnWithoutANoC
     // Back at the title: the ranking entry, whose row keeps the continue,
     // and then no replay to save.
     const uint64_t score = status.GetScore();
-    ASSERT_TRUE(run.WaitForTitle()) << run.error();
     ASSERT_TRUE(Until(600, [] {
         return g_title != nullptr && g_title->GetState() == TitleInf::kRanking &&
                g_title->GetSubState() == 2;

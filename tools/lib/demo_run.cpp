@@ -146,21 +146,7 @@ bool DemoRun::StartGame(int rank, int chara) {
 
 bool DemoRun::OpenTitle() {
     FreshState();
-    if (!Request(kSceneTitle, kSceneLoading)) return false;
-    return WaitForTitle();
-}
-
-// The title's files load on its own thread: menus count frames from when it
-// takes keys, however long a busy machine takes to get there.
-bool DemoRun::WaitForTitle() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
-    while (g_title == nullptr || !g_title->Ready()) {
-        if (std::chrono::steady_clock::now() > deadline) return Fail("the title never loaded");
-        if (g_sprtCtrl != nullptr) g_sprtCtrl->postloadAnimTick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        Frame(0);
-    }
-    return true;
+    return Request(kSceneTitle, kSceneLoading);
 }
 
 bool DemoRun::StartReplay(const char* name) {

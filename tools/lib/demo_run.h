@@ -29,8 +29,6 @@ class DemoRun {
     bool StartGame(int rank, int chara = 0);
     // The title, as loading opens it; games then start through its menus.
     bool OpenTitle();
-    // Frames with nothing held until the title is there and its loader done.
-    bool WaitForTitle();
     // The replay file `name` (in the data folder's replay folder) played back
     // as the title's replay list starts it.
     bool StartReplay(const char* name);
