@@ -11,7 +11,9 @@
 // scale 2) and also draws the frames of that second as the program does (the
 // playfield drawn into the text file's render targets and composed onto the
 // back buffer), timed to the end of the drawing work (glFinish): draw_ms in
-// wall time, draw_cpu_ms in the CPU time of the process's threads. Run it
+// wall time, draw_cpu_ms in the CPU time of the process's threads,
+// draw_main_cpu_ms in that of the drawing thread (the rest is the renderer's
+// own threads). Run it
 // under Mesa's software renderer, at its own thread count or held to one:
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench/stage_bench
 //   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 xvfb-run -a -s "-screen 0 1280x1024x24"
@@ -123,6 +125,7 @@ double ThreadCpuMs() {
 struct DrawTime {
     double wallMs = 0.0;
     double cpuMs = 0.0;
+    double mainCpuMs = 0.0;  // the drawing thread's own share
 };
 
 struct Frame {
@@ -249,7 +252,8 @@ size_t BusiestWindow(const std::vector<Frame>& frames) {
 }
 
 void Report(benchmark::State& state, const std::vector<Frame>& frames, size_t at, bool drawn) {
-    double calc = 0.0, heaviest = 0.0, draw = 0.0, drawCpu = 0.0, drawHeaviest = 0.0;
+    double calc = 0.0, heaviest = 0.0, draw = 0.0, drawCpu = 0.0, drawMainCpu = 0.0,
+           drawHeaviest = 0.0;
     Live most;
     for (size_t f = at; f < at + kWindow && f < frames.size(); ++f) {
         const Frame& fr = frames[f];
@@ -257,6 +261,7 @@ void Report(benchmark::State& state, const std::vector<Frame>& frames, size_t at
         heaviest = std::max(heaviest, fr.calcMs);
         draw += fr.draw.wallMs;
         drawCpu += fr.draw.cpuMs;
+        drawMainCpu += fr.draw.mainCpuMs;
         drawHeaviest = std::max(drawHeaviest, fr.calcMs + fr.draw.wallMs);
         most.bullets = std::max(most.bullets, fr.live.bullets);
         most.lasers = std::max(most.lasers, fr.live.lasers);
@@ -277,6 +282,7 @@ void Report(benchmark::State& state, const std::vector<Frame>& frames, size_t at
     if (drawn) {
         state.counters["draw_ms"] = draw / kWindow;
         state.counters["draw_cpu_ms"] = drawCpu / kWindow;
+        state.counters["draw_main_cpu_ms"] = drawMainCpu / kWindow;
         state.counters["frame_max_ms"] = drawHeaviest;
         seconds = (calc + draw) / kWindow / 1e3;
     }
@@ -426,6 +432,7 @@ DrawTime DrawFrame(bool timed) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const double cpuStart = CpuMs(CLOCK_PROCESS_CPUTIME_ID);
+    const double mainCpuStart = CpuMs(CLOCK_THREAD_CPUTIME_ID);
     plat::GfxDevice& device = *g_mother.device;
     if (g_probes != nullptr) g_probes->Begin();
     device.BeginScene();
@@ -440,7 +447,8 @@ DrawTime DrawFrame(bool timed) {
     glFinish();
     if (g_probes != nullptr) g_probes->End();
     const DrawTime time{std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
-                        CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart};
+                        CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart,
+                        CpuMs(CLOCK_THREAD_CPUTIME_ID) - mainCpuStart};
     if (timed) CALLGRIND_STOP_INSTRUMENTATION;
     return time;
 }

@@ -436,6 +436,90 @@ TEST_F(GlDeviceTest, LocksSeeWhatTheGpuDrew) {
     dev_->UnlockRect(copy);
 }
 
+// A texture's texels blended onto a target give the same pixels, to the bit,
+// as the same texels in a render target (whose texels the device does not
+// know): whatever the device does with the texels it knows, before and after
+// they are written again by a lock or by a copy into them.
+TEST_F(GlDeviceTest, KnownTexelsBlendAsTheSameTexelsInATarget) {
+    constexpr int kSize = 16;
+    const TextureId tex = dev_->CreateTexture(kSize, kSize, TextureUsage::Managed);
+    const TextureId same = dev_->CreateTexture(kSize, kSize, TextureUsage::RenderTarget);
+    // Every alpha once, over colours that vary by channel.
+    const auto fill = [&](uint32_t seed) {
+        LockedRect lr;
+        ASSERT_TRUE(dev_->LockRect(tex, nullptr, lr));
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const uint32_t i = static_cast<uint32_t>(y * kSize + x);
+                const uint32_t rgb = (i * 0x9e3779b9u + seed) >> 8;
+                lr.Row(y)[x] = ((i * 7u + seed) & 0xffu) << 24 | rgb;
+            }
+        }
+        dev_->UnlockRect(tex);
+    };
+    // The target gets the texture's texels by a plain textured draw.
+    const auto copyToTarget = [&] {
+        ASSERT_TRUE(dev_->SetRenderTarget(same));
+        dev_->SetTexture(tex);
+        dev_->SetStageMode(StageMode::Modulate);
+        dev_->SetFilter(TexFilter::Point);
+        dev_->SetAlphaTest(false);
+        dev_->SetBlendFunc(Blend::One, Blend::Zero);
+        DrawListQuad(QuadC(-0.5f, -0.5f, kSize - 0.5f, kSize - 0.5f, 0xffffffffu));
+        ASSERT_TRUE(dev_->SetRenderTarget(kBackBuffer));
+    };
+    const struct {
+        const char* name;
+        Blend src, dst;
+        BlendOp op;
+        TexFilter filter;
+        bool alphaTest;
+    } cases[] = {
+        {"normal", Blend::SrcAlpha, Blend::InvSrcAlpha, BlendOp::Add, TexFilter::Point, false},
+        {"normal, alpha-tested", Blend::SrcAlpha, Blend::InvSrcAlpha, BlendOp::Add,
+         TexFilter::Linear, true},
+        {"additive", Blend::SrcAlpha, Blend::One, BlendOp::Add, TexFilter::Linear, false},
+        {"subtractive", Blend::SrcAlpha, Blend::One, BlendOp::RevSubtract, TexFilter::Point, true},
+        {"by the target's colour", Blend::SrcAlpha, Blend::DestColor, BlendOp::Add,
+         TexFilter::Point, false},
+        {"by the source's colour", Blend::SrcAlpha, Blend::InvSrcColor, BlendOp::Add,
+         TexFilter::Point, false},
+        {"maximum", Blend::SrcAlpha, Blend::One, BlendOp::Max, TexFilter::Point, false},
+    };
+    const auto compare = [&](const char* when) {
+        for (const auto& c : cases) {
+            dev_->Clear(0xff4080c0u);
+            dev_->SetBlendFunc(c.src, c.dst, c.op);
+            dev_->SetFilter(c.filter);
+            dev_->SetAlphaTest(c.alphaTest);
+            dev_->SetAlphaRef(0x40);
+            for (const auto& [texture, left] : {std::pair{tex, 0}, std::pair{same, 32}}) {
+                dev_->SetTexture(texture);
+                const float l = static_cast<float>(left) - 0.5f;
+                DrawListQuad(QuadC(l, -0.5f, l + kSize, kSize - 0.5f, 0xffffffffu));
+            }
+            const Image image = Read();
+            for (int y = 0; y < kSize; ++y) {
+                for (int x = 0; x < kSize; ++x) {
+                    ASSERT_EQ(image.At(x, y), image.At(32 + x, y))
+                        << when << ", " << c.name << ": texel " << x << "," << y;
+                }
+            }
+        }
+    };
+    fill(0);
+    copyToTarget();
+    compare("as uploaded");
+    fill(0x5a);
+    copyToTarget();
+    compare("written again");
+    // Copied into from the back buffer, after a draw of the blends above.
+    const Rect area{0, 0, kSize, kSize};
+    ASSERT_TRUE(dev_->StretchRect(kBackBuffer, &area, tex, nullptr));
+    copyToTarget();
+    compare("copied into");
+}
+
 TEST_F(GlDeviceTest, ViewportClipsBothVertexPaths) {
     const Viewport vp{10, 8, 20, 16, 0.0f, 1.0f};
     PlainColourStates();

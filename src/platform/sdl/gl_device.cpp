@@ -159,6 +159,30 @@ void DrainGlErrors() {
     }
 }
 
+// Each colour channel times the texel's alpha, rounded to the nearest step
+// as the software renderer rounds the blend's own product.
+void Premultiply(const uint32_t* in, int count, uint32_t* out) {
+    for (int i = 0; i < count; ++i) {
+        const uint32_t texel = in[i];
+        const uint32_t a = texel >> 24;
+        uint32_t result = texel & 0xff000000u;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const uint32_t m = ((texel >> shift) & 0xffu) * a + 128u;
+            result |= ((m + (m >> 8)) >> 8) << shift;
+        }
+        out[i] = result;
+    }
+}
+
+// Whether a blend takes the source colour only times the source alpha, so
+// that a premultiplied source blended by one gives the same sums.
+bool BlendsBySourceAlpha(const RenderStates& rs) {
+    const bool op = rs.blendOp == BlendOp::Add || rs.blendOp == BlendOp::Subtract ||
+                    rs.blendOp == BlendOp::RevSubtract;
+    return op && rs.srcBlend == Blend::SrcAlpha && rs.dstBlend != Blend::SrcColor &&
+           rs.dstBlend != Blend::InvSrcColor;
+}
+
 }  // namespace
 
 GlDevice::GlDevice(SDL_Window* window, SDL_GLContext context, const PresentParams& params)
@@ -176,6 +200,7 @@ GlDevice::~GlDevice() {
         glDeleteFramebuffers(1, &t->fbo);
         glDeleteFramebuffers(1, &t->fboDepth);
         glDeleteTextures(1, &t->name);
+        glDeleteTextures(1, &t->premultiplied);
     }
     DestroyBackBuffer();
     for (ProgramSet* set : {&preTransformed_, &transformed_}) {
@@ -206,6 +231,7 @@ bool GlDevice::CreateObjects() {
     fixedAlphaTest_ = (profile & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT) != 0;
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     splitRectScenes_ = renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr;
+    premultiply_ = splitRectScenes_;
     // The default states' programs, so that a context that cannot build
     // them is known at once.
     const gl::FragmentKey defaults{false, static_cast<int>(StageMode::ModulateFactor), true, false};
@@ -427,11 +453,12 @@ void GlDevice::ReleaseTexture(TextureId id) {
     const auto it = textures_.find(id.value);
     if (it == textures_.end()) return;
     Texture& t = *it->second;
-    if (applied_.texture == t.name) applied_.texture = 0;
+    if (applied_.texture == t.name || applied_.texture == t.premultiplied) applied_.texture = 0;
     if (applied_.fbo == t.fbo || applied_.fbo == t.fboDepth) applied_.fbo = ~0u;
     glDeleteFramebuffers(1, &t.fbo);
     glDeleteFramebuffers(1, &t.fboDepth);
     glDeleteTextures(1, &t.name);
+    glDeleteTextures(1, &t.premultiplied);
     textures_.erase(it);
     if (ForgetTexture(id)) {
         target_ = {backFbo_, params_.backBufferWidth, params_.backBufferHeight, nullptr};
@@ -485,6 +512,55 @@ void GlDevice::KeepAlpha(Texture& t, const Rect& area, const uint32_t* rows, int
         for (int x = 0; x < area.Width(); ++x) out[x] = static_cast<uint8_t>(row[x] >> 24);
     }
     t.shown.clear();
+    if (t.premultiplied != 0) {
+        std::vector<uint32_t> texels(static_cast<size_t>(area.Width()) *
+                                     static_cast<size_t>(area.Height()));
+        for (int y = 0; y < area.Height(); ++y) {
+            Premultiply(rows + static_cast<ptrdiff_t>(y) * pitch, area.Width(),
+                        texels.data() + static_cast<ptrdiff_t>(y) * area.Width());
+        }
+        BindTexture2D(t.premultiplied);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, area.left, area.top, area.Width(), area.Height(),
+                        kPixelFormat, kPixelType, texels.data());
+    }
+}
+
+void GlDevice::ForgetTexels(Texture& t) {
+    t.shadowValid = false;
+    t.alpha.clear();
+    t.shown.clear();
+    if (t.premultiplied != 0) {
+        if (applied_.texture == t.premultiplied) applied_.texture = ~0u;
+        glDeleteTextures(1, &t.premultiplied);
+        t.premultiplied = 0;
+    }
+}
+
+GLuint GlDevice::PremultipliedTexture(Texture& t) {
+    if (t.premultiplied != 0 || t.alpha.empty() || t.locked) return t.premultiplied;
+    std::vector<uint32_t> texels(static_cast<size_t>(t.width) * static_cast<size_t>(t.height));
+    if (t.shadowValid) {
+        std::copy(t.shadow.pixels.begin(), t.shadow.pixels.end(), texels.begin());
+    } else {
+        BindTexture2D(t.name);
+        glGetTexImage(GL_TEXTURE_2D, 0, kPixelFormat, kPixelType, texels.data());
+    }
+    Premultiply(texels.data(), static_cast<int>(texels.size()), texels.data());
+    DrainGlErrors();
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    BindTexture2D(name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, kTextureFormat, t.width, t.height, 0, kPixelFormat, kPixelType,
+                 texels.data());
+    if (glGetError() != GL_NO_ERROR) {
+        applied_.texture = ~0u;
+        glDeleteTextures(1, &name);
+        return 0;
+    }
+    t.premultiplied = name;
+    return name;
 }
 
 bool GlDevice::LoadImage(TextureId id, const Rect* dstRect, const void* data, size_t size,
@@ -535,12 +611,7 @@ bool GlDevice::StretchRect(TextureId src, const Rect* srcRect, TextureId dst, co
     applied_.fbo = ~0u;
     glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    if (to.texture != nullptr) {
-        to.texture->shadowValid = false;
-        // Written by the GPU: its alpha is no longer known here.
-        to.texture->alpha.clear();
-        to.texture->shown.clear();
-    }
+    if (to.texture != nullptr) ForgetTexels(*to.texture);
     return true;
 }
 
@@ -793,14 +864,6 @@ bool GlDevice::ApplyStates(VertexFormat format, bool texelAligned, bool whiteVer
             }
             applied_.blend = blend;
         }
-        const std::array<GLenum, 6> funcs = {GlBlend(rs.srcBlend),      GlBlend(rs.dstBlend),
-                                             GlBlend(rs.srcBlendAlpha), GlBlend(rs.dstBlendAlpha),
-                                             GlBlendOp(rs.blendOp),     GlBlendOp(rs.blendOpAlpha)};
-        if (funcs != applied_.blendFuncs) {
-            glBlendFuncSeparate(funcs[0], funcs[1], funcs[2], funcs[3]);
-            glBlendEquationSeparate(funcs[4], funcs[5]);
-            applied_.blendFuncs = funcs;
-        }
         if (applied_.depthTest != depthTest) {
             if (depthTest) {
                 glEnable(GL_DEPTH_TEST);
@@ -826,9 +889,7 @@ bool GlDevice::ApplyStates(VertexFormat format, bool texelAligned, bool whiteVer
             applied_.wrapT = GlWrap(rs.addressV);
             glSamplerParameteri(sampler_, GL_TEXTURE_WRAP_T, applied_.wrapT);
         }
-        const Texture* t = Find(ds.texture);
-        hasTexture_ = t != nullptr;
-        BindTexture2D(t != nullptr ? t->name : 0);
+        hasTexture_ = Find(ds.texture) != nullptr;
         statesDirty_ = false;
     }
     // Texels drawn one to one onto whole pixels are sampled at their centres,
@@ -861,6 +922,30 @@ bool GlDevice::ApplyStates(VertexFormat format, bool texelAligned, bool whiteVer
     const bool untinted =
         (rs.stageMode == StageMode::Modulate && whiteVertices) ||
         (rs.stageMode == StageMode::ModulateFactor && rs.textureFactor == 0xffffffffu);
+    // Which texels, and blended how: those the blend would multiply by
+    // their alpha as they stand may come with the product made.
+    Texture* t = Find(ds.texture);
+    GLuint texels = t != nullptr ? t->name : 0;
+    GLenum srcBlend = GlBlend(rs.srcBlend);
+    if (premultiply_ && t != nullptr && untinted && filter == GL_NEAREST && applied_.blend &&
+        BlendsBySourceAlpha(rs) && !(transformed && rs.fogEnable)) {
+        if (const GLuint copy = PremultipliedTexture(*t); copy != 0) {
+            texels = copy;
+            srcBlend = GL_ONE;
+        }
+    }
+    BindTexture2D(texels);
+    const std::array<GLenum, 6> funcs = {srcBlend,
+                                         GlBlend(rs.dstBlend),
+                                         GlBlend(rs.srcBlendAlpha),
+                                         GlBlend(rs.dstBlendAlpha),
+                                         GlBlendOp(rs.blendOp),
+                                         GlBlendOp(rs.blendOpAlpha)};
+    if (funcs != applied_.blendFuncs) {
+        glBlendFuncSeparate(funcs[0], funcs[1], funcs[2], funcs[3]);
+        glBlendEquationSeparate(funcs[4], funcs[5]);
+        applied_.blendFuncs = funcs;
+    }
     const gl::FragmentKey key{hasTexture_, static_cast<int>(rs.stageMode),
                               rs.alphaTest && !fixedAlphaTest_, transformed && rs.fogEnable,
                               untinted};

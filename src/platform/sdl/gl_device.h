@@ -97,6 +97,9 @@ class GlDevice : public GfxDevice {
         // By texel area and alpha reference: the part kept by the alpha test.
         std::unordered_map<uint64_t, Rect> shown;
         uint8_t shownRef = 0;  // the reference `shown` holds areas for
+        // The same texels with their colour times their alpha, made when first
+        // drawn so and kept while `alpha` is (see PremultipliedTexture).
+        GLuint premultiplied = 0;
         // CPU copy for locking, made at the first lock; stale after GPU writes.
         Image shadow;
         bool shadowValid = false;
@@ -171,8 +174,17 @@ class GlDevice : public GfxDevice {
     // A draw that only copies a texture's texels onto whole pixels, done as a
     // framebuffer blit; false when the draw is not such a copy.
     bool DrawAsCopy(PrimitiveType type, VertexFormat format, const void* vertices, int count);
-    // Keeps a texture's alpha after an upload of `area` from `rows`.
+    // Keeps a texture's alpha (and its premultiplied copy) after an upload
+    // of `area` from `rows`.
     void KeepAlpha(Texture& t, const Rect& area, const uint32_t* rows, int pitch);
+    // Texels whose blend multiplies their colour by their alpha, sampled
+    // whole and untinted, can be drawn from a copy with that product made
+    // once, blended by one instead: the sums are the same to the bit on
+    // Mesa's software renderer, which blends that way a fifth faster. The
+    // copy's name (made on first use), or 0 where the texels are not known.
+    GLuint PremultipliedTexture(Texture& t);
+    // Drops what is known of a texture's texels: the GPU wrote them.
+    void ForgetTexels(Texture& t);
     // The texels of [area] whose alpha is at least `ref`, as a rectangle
     // (empty when none is).
     Rect ShownTexels(Texture& t, const Rect& area, uint8_t ref);
@@ -222,6 +234,9 @@ class GlDevice : public GfxDevice {
     // that the tile holds of the pending work is upright rectangles: long
     // runs of them are kept apart from triangles by flushing in between.
     bool splitRectScenes_ = false;
+    // Draws may use premultiplied copies of textures (that renderer only:
+    // a GPU blends for nothing, and rounds the product in its own way).
+    bool premultiply_ = false;
     GLuint sceneFbo_ = 0;  // where the pending work below is drawn
     bool sceneTriangles_ = false;
     bool sceneRects_ = false;
