@@ -15,9 +15,6 @@ SprtCtrlInf* g_sprtCtrl = nullptr;
 
 namespace {
 
-// Beyond the pool, sprites come from the heap; a script that multiplies
-// sprites without end stops here instead of exhausting memory.
-constexpr int kMaxHeapSprites = 0x10000;
 // Sprites created during another sprite's first run, one inside the other: a
 // script that creates its own script at time 0 would otherwise recurse until
 // the stack runs out.
@@ -135,6 +132,7 @@ SprtCtrlInf::SprtCtrlInf() {
     pool_ = static_cast<SprtInf*>(bigBlockAllocate(kSprtPoolSize * sizeof(SprtInf)));
     freeSlots_ = static_cast<uint16_t*>(std::calloc(kSprtPoolSize, sizeof(uint16_t)));
     inUse_ = static_cast<uint8_t*>(std::calloc(kSprtPoolSize, 1));
+    heapBySerial_ = static_cast<SprtInf**>(std::calloc(0x10000, sizeof(SprtInf*)));
     if (pool_ != nullptr && freeSlots_ != nullptr && inUse_ != nullptr) {
         // Slot 65535 is on top and taken first.
         for (int i = 0; i < kSprtPoolSize; ++i) freeSlots_[i] = static_cast<uint16_t>(i);
@@ -168,6 +166,7 @@ SprtCtrlInf::~SprtCtrlInf() {
     bigBlockFree(pool_, kSprtPoolSize * sizeof(SprtInf));
     std::free(freeSlots_);
     std::free(inUse_);
+    std::free(heapBySerial_);
     std::free(quadArena_);
     std::free(primArena_);
     if (g_sprtCtrl == this) g_sprtCtrl = nullptr;
@@ -190,7 +189,7 @@ SprtInf* SprtCtrlInf::AllocSprtForTemplate() {
         s->poolIndex = slot;
         inUse_[slot] = 1;
     } else {
-        if (heapSprites_ >= kMaxHeapSprites) return nullptr;
+        if (heapSprites_ >= kMaxHeapSprites || heapBySerial_ == nullptr) return nullptr;
         s = MemCtrlInf::New<SprtInf>("sprtlib:2870 SprtInf");
         if (s == nullptr) return nullptr;
         s->poolIndex = kHeapPoolIndex;
@@ -207,10 +206,34 @@ SprtInf* SprtCtrlInf::AllocSprtForTemplate() {
     return s;
 }
 
+bool SprtCtrlInf::SerialHeld(uint32_t serial, const SprtInf* sprite) const {
+    const SprtInf* heap = heapBySerial_ != nullptr ? heapBySerial_[serial] : nullptr;
+    if (heap != nullptr && heap != sprite) return true;
+    if (pool_ == nullptr || inUse_ == nullptr || inUse_[kHeapPoolIndex] == 0) return false;
+    const SprtInf* top = &pool_[kHeapPoolIndex];
+    return top != sprite && top->handle.id >> 16 == serial;
+}
+
+void SprtCtrlInf::UnindexHeapSprt(SprtInf* sprite) {
+    const uint32_t serial = sprite->handle.id >> 16;
+    if (heapBySerial_ != nullptr && serial != 0 && heapBySerial_[serial] == sprite) {
+        heapBySerial_[serial] = nullptr;
+    }
+}
+
 SprtID SprtCtrlInf::NewSprtID(SprtInf* sprite) {
-    serial_ = (serial_ + 1) & 0xffffu;
-    if (serial_ == 0) serial_ = 1;
+    // Handles ending in 0xffff (the heap's and pool slot 65535's) differ by
+    // their serial alone: one a live sprite holds is passed over.
+    const bool shared = sprite->poolIndex == kHeapPoolIndex;
+    const bool heap = shared && !IsPoolSprt(sprite);
+    if (heap) UnindexHeapSprt(sprite);
+    for (int tries = 0; tries < 0xffff; ++tries) {
+        serial_ = (serial_ + 1) & 0xffffu;
+        if (serial_ == 0) serial_ = 1;
+        if (!shared || !SerialHeld(serial_, sprite)) break;
+    }
     sprite->handle = SprtID((serial_ << 16) | (static_cast<uint32_t>(sprite->poolIndex) & 0xffffu));
+    if (heap && heapBySerial_ != nullptr) heapBySerial_[serial_] = sprite;
     return sprite->handle;
 }
 
@@ -225,14 +248,11 @@ SprtInf* SprtCtrlInf::getSprt(SprtID id) {
             pool_[kHeapPoolIndex].handle.id == id.id) {
             return &pool_[kHeapPoolIndex];
         }
-        // Heap sprites are found in the lists.
+        // Heap sprites are found by their serial, under the lock that
+        // creation and freeing (on any thread) hold while they change it.
         auto guard = LockSlotGuard(kLockSprite);
-        for (LinkInf<SprtInf*>* list : {&lists_.main, &lists_.overlay}) {
-            for (LinkInf<SprtInf*>* node = list->next; node != list; node = node->next) {
-                if (node->item->handle.id == id.id) return node->item;
-            }
-        }
-        return nullptr;
+        SprtInf* s = heapBySerial_ != nullptr ? heapBySerial_[id.id >> 16] : nullptr;
+        return s != nullptr && s->handle.id == id.id ? s : nullptr;
     }
     if (inUse_ == nullptr || inUse_[low] == 0) return nullptr;
     SprtInf* s = &pool_[low];
@@ -274,6 +294,7 @@ void SprtCtrlInf::FreeSprt(SprtInf* sprite) {
         sprite->offset = -1;
         sprite->handle = SprtID{};
     } else {
+        UnindexHeapSprt(sprite);
         MemCtrlInf::Delete(sprite);
         --heapSprites_;
     }

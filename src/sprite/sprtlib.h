@@ -28,6 +28,12 @@ struct funcChainInf;
 constexpr int kAnmSlotCount = 42;
 constexpr int kSprtPoolSize = 0x10000;
 constexpr int kHeapPoolIndex = 0xffff;
+// Beyond the pool, sprites come from the heap; a script that multiplies
+// sprites without end stops here instead of exhausting memory. Heap handles
+// all end in 0xffff, so only their 65535 serials tell them apart: with at
+// most half of the serials held (pool slot 65535 holds one more), a free one
+// always exists, and minting passes about one held serial per handle.
+constexpr int kMaxHeapSprites = 0x8000;
 constexpr int kLayerCount = 52;
 
 // A 4x4 float matrix in Direct3D's row-vector convention.
@@ -37,8 +43,8 @@ using SprtMatrix = plat::Matrix;
 // Handles
 
 // A sprite's 32-bit handle: serial number (1..65535) above, pool slot below
-// (0xffff for a sprite on the heap); 0 names no sprite. A handle of a freed
-// sprite no longer resolves.
+// (0xffff for a sprite on the heap); 0 names no sprite. No two live sprites
+// share a handle; a handle of a freed sprite no longer resolves.
 struct SprtID {
     uint32_t id = 0;
 
@@ -806,6 +812,11 @@ class SprtCtrlInf {
     // Records the creation flags, puts the sprite into its list and answers its
     // new handle.
     SprtID Insert(SprtInf* sprite, int flags);
+    // Whether a live sprite other than `sprite` holds the serial with the low
+    // half 0xffff (a heap sprite, or pool slot 65535).
+    bool SerialHeld(uint32_t serial, const SprtInf* sprite) const;
+    // Takes a heap sprite's handle out of the index.
+    void UnindexHeapSprt(SprtInf* sprite);
     // The render types drawn in world space (4-8, 15, 24, 25, 47, 48) and the
     // primitive shapes (16-22, 26-46).
     int DrawSprt3DType(SprtInf* sprite);
@@ -832,6 +843,9 @@ class SprtCtrlInf {
     uint16_t* freeSlots_ = nullptr;
     int freeCount_ = 0;
     uint8_t* inUse_ = nullptr;
+    // The heap sprite holding each serial (all heap handles end in 0xffff),
+    // so heap handles resolve in constant time; under kLockSprite.
+    SprtInf** heapBySerial_ = nullptr;
     std::atomic<SprtGroupInf*> slots_[kAnmSlotCount] = {};
     const std::thread::id mainThread_ = std::this_thread::get_id();
     std::vector<plat::TextureId> texturesToRelease_;  // under kLockAnm

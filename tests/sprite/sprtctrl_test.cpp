@@ -173,6 +173,51 @@ TEST_F(SprtCtrlTest, PoolExhaustionFallsBackToTheHeapUpToALimit) {
     EXPECT_TRUE(manager->IsPoolSprt(again));
 }
 
+// Heap handles differ by their serial alone. With the heap full but for one
+// record of long-lived sprites, one more is made and freed until the serial
+// has wrapped twice over theirs and pool slot 65535's: each time it gets a
+// handle nobody holds, and loses it when freed.
+TEST_F(SprtCtrlTest, HeapSpritesNeverShareAHandleAcrossSerialWraps) {
+    SprtID topId;
+    SprtInf* top = Create(group, kShow, &topId);
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(top->poolIndex, kHeapPoolIndex);
+    std::vector<SprtInf*> filler;
+    for (int i = 1; i < kSprtPoolSize; ++i) filler.push_back(manager->AllocSprt());
+
+    std::vector<bool> held(0x10000);
+    held[topId.id >> 16] = true;
+    std::vector<std::pair<SprtID, SprtInf*>> keepers;
+    for (int i = 1; i < kMaxHeapSprites; ++i) {
+        SprtID id;
+        SprtInf* s = Create(group, kShow, &id);
+        ASSERT_NE(s, nullptr);
+        ASSERT_FALSE(manager->IsPoolSprt(s));
+        ASSERT_FALSE(held[id.id >> 16]) << "heap sprite " << i;
+        held[id.id >> 16] = true;
+        keepers.emplace_back(id, s);
+    }
+
+    int clashes = 0, unresolved = 0, outlived = 0;
+    for (int i = 0; i < 2 * 0x10000; ++i) {
+        SprtID id;
+        SprtInf* s = Create(group, kShow, &id);
+        ASSERT_NE(s, nullptr);
+        if (held[id.id >> 16]) ++clashes;
+        if (manager->getSprt(id) != s) ++unresolved;
+        manager->FreeSprt(s);
+        if (manager->getSprt(id) != nullptr) ++outlived;
+    }
+    EXPECT_EQ(clashes, 0);
+    EXPECT_EQ(unresolved, 0);
+    EXPECT_EQ(outlived, 0);
+    EXPECT_EQ(manager->getSprt(topId), top);
+    int wrong = 0;
+    for (const auto& [id, s] : keepers) wrong += manager->getSprt(id) != s;
+    EXPECT_EQ(wrong, 0);
+    for (SprtInf* s : filler) manager->FreeSprt(s);
+}
+
 TEST_F(SprtCtrlTest, CreationFlagsPlaceAndListTheSprite) {
     const FVector origin;
     SprtInf* s = nullptr;

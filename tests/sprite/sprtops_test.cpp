@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/main.h"
@@ -683,6 +684,62 @@ TEST_F(ChildTest, ScriptsThatMakeTwoOfThemselvesStopWithinABound) {
     EXPECT_GT(group_->createdCount, 32) << "the bound is on the whole tree, not the first path";
     EXPECT_LE(group_->createdCount, 4097);
     RunFrame();
+}
+
+// Scripts that make two of themselves every frame, each looking its new sprite
+// up by handle: the pool fills, then the heap up to its bound, and later
+// creations are refused. Every live sprite is found by its own handle (heap
+// handles by an index, not a walk of the lists), and a freed one's finds
+// nothing.
+TEST_F(ChildTest, SpritesThatDoubleEveryFrameStopAtTheHeapBound) {
+    AnmScript doubling;
+    doubling.Label("again")
+        .Op(505, 1, {0, 1.0f, 2.0f})
+        .Op(505, 1, {0, 1.0f, 2.0f})
+        .Jump(1, "again", 0);
+    ASSERT_NE(Load({doubling}), nullptr);
+    ASSERT_NE(Create(group_, 0), nullptr);
+    constexpr int kMaxFrames = 20;
+    int frames = 0;
+    for (int made = -1; made != group_->createdCount && frames < kMaxFrames; ++frames) {
+        made = group_->createdCount;
+        RunFrame();
+    }
+    EXPECT_LT(frames, kMaxFrames) << "creations went on past the bounds";
+
+    constexpr size_t kRoom = kSprtPoolSize + kMaxHeapSprites;
+    LinkInf<SprtInf*>& main = manager->ListSet()->main;
+    // Distinct handles that each find their own sprite.
+    auto expectFoundByHandle = [&](const std::vector<SprtInf*>& live) {
+        std::unordered_set<uint32_t> handles;
+        int wrong = 0;
+        for (SprtInf* s : live) {
+            handles.insert(s->handle.id);
+            if (manager->getSprt(s->handle) != s) ++wrong;
+        }
+        EXPECT_EQ(handles.size(), live.size());
+        EXPECT_EQ(wrong, 0);
+    };
+    std::vector<SprtInf*> live = ListOf(main);
+    ASSERT_EQ(live.size(), kRoom);
+    expectFoundByHandle(live);
+
+    std::vector<SprtID> freed;
+    for (SprtInf* s : live) {
+        if (freed.size() < 100 && !manager->IsPoolSprt(s) && s->childCount == 0) {
+            freed.push_back(s->handle);
+            manager->MarkDelete(s);
+        }
+    }
+    ASSERT_EQ(freed.size(), 100u);
+    RunFrame();
+    EXPECT_EQ(ListOf(main).size(), kRoom - freed.size());
+    for (SprtID id : freed) EXPECT_EQ(manager->getSprt(id), nullptr);
+    // The room is taken again at the next frame.
+    RunFrame();
+    live = ListOf(main);
+    EXPECT_EQ(live.size(), kRoom);
+    expectFoundByHandle(live);
 }
 
 TEST_F(ChildTest, ChildAtStartsWhereTheCreatorIsWithoutALink) {
