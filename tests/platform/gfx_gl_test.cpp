@@ -96,6 +96,36 @@ class GlDeviceTest : public ::testing::Test {
         ASSERT_TRUE(dev_->DrawUP<VertexC>(PrimitiveType::TriangleList, 2, list));
     }
 
+    static constexpr int kTwinSize = 16;
+
+    // Every alpha once, over colours that vary by channel.
+    void FillEveryAlpha(TextureId tex, uint32_t seed) {
+        LockedRect lr;
+        ASSERT_TRUE(dev_->LockRect(tex, nullptr, lr));
+        for (int y = 0; y < kTwinSize; ++y) {
+            for (int x = 0; x < kTwinSize; ++x) {
+                const uint32_t i = static_cast<uint32_t>(y * kTwinSize + x);
+                const uint32_t rgb = (i * 0x9e3779b9u + seed) >> 8;
+                lr.Row(y)[x] = ((i * 7u + seed) & 0xffu) << 24 | rgb;
+            }
+        }
+        dev_->UnlockRect(tex);
+    }
+
+    // A render target gets a texture's texels by a plain textured draw; the
+    // device then knows nothing of them.
+    void CopyToTarget(TextureId tex, TextureId target) {
+        ASSERT_TRUE(dev_->SetRenderTarget(target));
+        dev_->SetTexture(tex);
+        dev_->SetStageMode(StageMode::Modulate);
+        dev_->SetFilter(TexFilter::Point);
+        dev_->SetAlphaTest(false);
+        dev_->SetBlendFunc(Blend::One, Blend::Zero);
+        const float edge = kTwinSize - 0.5f;
+        DrawListQuad(QuadC(-0.5f, -0.5f, edge, edge, 0xffffffffu));
+        ASSERT_TRUE(dev_->SetRenderTarget(kBackBuffer));
+    }
+
     SDL_Window* window_ = nullptr;
     std::unique_ptr<GlDevice> dev_;
 };
@@ -441,33 +471,11 @@ TEST_F(GlDeviceTest, LocksSeeWhatTheGpuDrew) {
 // know): whatever the device does with the texels it knows, before and after
 // they are written again by a lock or by a copy into them.
 TEST_F(GlDeviceTest, KnownTexelsBlendAsTheSameTexelsInATarget) {
-    constexpr int kSize = 16;
+    constexpr int kSize = kTwinSize;
     const TextureId tex = dev_->CreateTexture(kSize, kSize, TextureUsage::Managed);
     const TextureId same = dev_->CreateTexture(kSize, kSize, TextureUsage::RenderTarget);
-    // Every alpha once, over colours that vary by channel.
-    const auto fill = [&](uint32_t seed) {
-        LockedRect lr;
-        ASSERT_TRUE(dev_->LockRect(tex, nullptr, lr));
-        for (int y = 0; y < kSize; ++y) {
-            for (int x = 0; x < kSize; ++x) {
-                const uint32_t i = static_cast<uint32_t>(y * kSize + x);
-                const uint32_t rgb = (i * 0x9e3779b9u + seed) >> 8;
-                lr.Row(y)[x] = ((i * 7u + seed) & 0xffu) << 24 | rgb;
-            }
-        }
-        dev_->UnlockRect(tex);
-    };
-    // The target gets the texture's texels by a plain textured draw.
-    const auto copyToTarget = [&] {
-        ASSERT_TRUE(dev_->SetRenderTarget(same));
-        dev_->SetTexture(tex);
-        dev_->SetStageMode(StageMode::Modulate);
-        dev_->SetFilter(TexFilter::Point);
-        dev_->SetAlphaTest(false);
-        dev_->SetBlendFunc(Blend::One, Blend::Zero);
-        DrawListQuad(QuadC(-0.5f, -0.5f, kSize - 0.5f, kSize - 0.5f, 0xffffffffu));
-        ASSERT_TRUE(dev_->SetRenderTarget(kBackBuffer));
-    };
+    const auto fill = [&](uint32_t seed) { FillEveryAlpha(tex, seed); };
+    const auto copyToTarget = [&] { CopyToTarget(tex, same); };
     const struct {
         const char* name;
         Blend src, dst;
@@ -518,6 +526,52 @@ TEST_F(GlDeviceTest, KnownTexelsBlendAsTheSameTexelsInATarget) {
     ASSERT_TRUE(dev_->StretchRect(kBackBuffer, &area, tex, nullptr));
     copyToTarget();
     compare("copied into");
+}
+
+// A long batch of sprites, most of them shown texel for pixel and untinted,
+// a few turned, tinted or fading among them, overlapping so that their order
+// shows: drawn as one list it gives the pixels that drawing each sprite on
+// its own, from texels the device does not know, gives.
+TEST_F(GlDeviceTest, LongListsOfMixedQuadsDrawInOrder) {
+    const TextureId tex = dev_->CreateTexture(kTwinSize, kTwinSize, TextureUsage::Managed);
+    const TextureId same = dev_->CreateTexture(kTwinSize, kTwinSize, TextureUsage::RenderTarget);
+    FillEveryAlpha(tex, 0x33);
+    CopyToTarget(tex, same);
+    std::vector<VertexC> list;
+    for (int i = 0; i < 120; ++i) {
+        // Three apart along a row, so that each overlaps the last four.
+        const float left = static_cast<float>(3 * (i % 15)) - 0.5f;
+        const float top = static_cast<float>(4 * (i / 15)) - 0.5f;
+        const uint32_t colour = i == 40 ? 0xff80ff40u : i == 41 ? 0x80ffffffu : 0xffffffffu;
+        auto q = QuadC(left, top, left + kTwinSize, top + kTwinSize, colour);
+        if (i == 77) {
+            q[1].y += 0.25f;  // turned a little
+            q[3].y += 0.25f;
+        }
+        list.insert(list.end(), {q[0], q[1], q[2], q[2], q[1], q[3]});
+    }
+    dev_->SetStageMode(StageMode::Modulate);
+    dev_->SetFilter(TexFilter::Linear);
+    dev_->SetBlendFunc(Blend::SrcAlpha, Blend::InvSrcAlpha);
+    dev_->SetAlphaTest(true);
+    dev_->SetAlphaRef(0x20);
+    dev_->Clear(0xff204060u);
+    dev_->SetTexture(tex);
+    ASSERT_TRUE(dev_->DrawUP<VertexC>(PrimitiveType::TriangleList,
+                                      static_cast<int>(list.size() / 3), list));
+    const Image batched = Read();
+    dev_->Clear(0xff204060u);
+    dev_->SetTexture(same);
+    for (size_t at = 0; at < list.size(); at += 6) {
+        ASSERT_TRUE(dev_->DrawUP<VertexC>(PrimitiveType::TriangleList, 2,
+                                          std::span<const VertexC>(list.data() + at, 6)));
+    }
+    const Image apart = Read();
+    for (int y = 0; y < kBackH; ++y) {
+        for (int x = 0; x < kBackW; ++x) {
+            ASSERT_EQ(batched.At(x, y), apart.At(x, y)) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(GlDeviceTest, ViewportClipsBothVertexPaths) {

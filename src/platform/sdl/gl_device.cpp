@@ -1448,10 +1448,55 @@ void GlDevice::SplitScene(bool rects, int quads) {
 
 bool GlDevice::DrawPrimitiveUP(PrimitiveType type, int primitiveCount, VertexFormat format,
                                const void* vertices, size_t vertexCount) {
-    int count = CheckedVertexCount(type, primitiveCount, vertices, vertexCount);
+    const int count = CheckedVertexCount(type, primitiveCount, vertices, vertexCount);
     if (count == 0 || !ready_) return false;
     // Compositions that copy a whole target are blits, not full-screen draws.
     if (DrawAsCopy(type, format, vertices, count)) return true;
+    if (type == PrimitiveType::TriangleList && format == VertexFormat::C && splitRectScenes_) {
+        return DrawQuadRuns(static_cast<const VertexC*>(vertices), count);
+    }
+    return DrawList(type, format, vertices, count);
+}
+
+bool GlDevice::DrawQuadRuns(const VertexC* v, int count) {
+    // Runs this long are worth a draw of their own.
+    constexpr int kLongRun = 16;
+    const Texture* t = Find(State().texture);
+    if (count % 6 != 0 || count < 12 * kLongRun || t == nullptr) {
+        return DrawList(PrimitiveType::TriangleList, VertexFormat::C, v, count);
+    }
+    // A quad shown texel for pixel, or untinted, is drawn on cheaper paths,
+    // but only when every quad of its draw is: one turned or fading sprite
+    // would hold back a whole batch. Long runs of quads alike are drawn
+    // apart from the rest, in order.
+    const bool linear = State().states.filter == TexFilter::Linear;
+    const auto kind = [&](int at) {
+        return (linear && TexelAligned(v + at, 6, t->width, t->height) ? 1 : 0) |
+               (WhiteVertices(VertexFormat::C, v + at, 6) ? 2 : 0);
+    };
+    int from = 0;  // the first quad not yet drawn
+    int runStart = 0;
+    int runKind = kind(0);
+    const auto flush = [&](int end) {
+        return end == from ||
+               DrawList(PrimitiveType::TriangleList, VertexFormat::C, v + from, end - from);
+    };
+    for (int at = 6; at <= count; at += 6) {
+        const int k = at < count ? kind(at) : -1;
+        if (k == runKind) continue;
+        if (at - runStart >= 6 * kLongRun && !(runStart == 0 && at == count)) {
+            if (!flush(runStart)) return false;
+            from = runStart;
+            if (!flush(at)) return false;
+            from = at;
+        }
+        runStart = at;
+        runKind = k;
+    }
+    return flush(count);
+}
+
+bool GlDevice::DrawList(PrimitiveType type, VertexFormat format, const void* vertices, int count) {
     bool aligned = false;
     if (type == PrimitiveType::TriangleList && format == VertexFormat::C &&
         State().states.filter == TexFilter::Linear) {

@@ -193,6 +193,11 @@ class GlDevice : public GfxDevice {
     // needed it.
     bool CutQuadsToShown(const VertexC* v, int count, Texture& t, uint8_t ref,
                          std::vector<VertexC>& out);
+    // Draws a list of quads as the sprite batch sends them, long runs of
+    // quads alike apart.
+    bool DrawQuadRuns(const VertexC* v, int count);
+    // Draws a checked primitive list.
+    bool DrawList(PrimitiveType type, VertexFormat format, const void* vertices, int count);
     // False when the program the states need cannot be built. `texelAligned`:
     // the draw shows its texels one to one on whole pixels; `whiteVertices`:
     // every vertex colour is opaque white.
