@@ -1474,26 +1474,23 @@ bool GlDevice::DrawQuadRuns(const VertexC* v, int count) {
         return (linear && TexelAligned(v + at, 6, t->width, t->height) ? 1 : 0) |
                (WhiteVertices(VertexFormat::C, v + at, 6) ? 2 : 0);
     };
-    int from = 0;  // the first quad not yet drawn
+    int from = 0;  // the first vertex not yet drawn
+    const auto drawTo = [&](int end) {
+        const bool ok = end == from || DrawList(PrimitiveType::TriangleList, VertexFormat::C,
+                                                v + from, end - from);
+        from = end;
+        return ok;
+    };
     int runStart = 0;
     int runKind = kind(0);
-    const auto flush = [&](int end) {
-        return end == from ||
-               DrawList(PrimitiveType::TriangleList, VertexFormat::C, v + from, end - from);
-    };
     for (int at = 6; at <= count; at += 6) {
         const int k = at < count ? kind(at) : -1;
         if (k == runKind) continue;
-        if (at - runStart >= 6 * kLongRun && !(runStart == 0 && at == count)) {
-            if (!flush(runStart)) return false;
-            from = runStart;
-            if (!flush(at)) return false;
-            from = at;
-        }
+        if (at - runStart >= 6 * kLongRun && (!drawTo(runStart) || !drawTo(at))) return false;
         runStart = at;
         runKind = k;
     }
-    return flush(count);
+    return drawTo(count);
 }
 
 bool GlDevice::DrawList(PrimitiveType type, VertexFormat format, const void* vertices, int count) {
