@@ -8,15 +8,17 @@
 // With a display (DISPLAY set), BM_StageBusiestSecondDrawn plays the run
 // again with the OpenGL device in a window of the screen mode's size (its
 // argument: 3 the 640x480 window, render scale 1; 5 the 1280x960 one, render
+// scale 2; 8 the default mode, borderless over a 1920x1080 desktop at render
 // scale 2) and also draws the frames of that second as the program does (the
 // playfield drawn into the text file's render targets and composed onto the
 // back buffer), timed to the end of the drawing work (glFinish): draw_ms in
 // wall time, draw_cpu_ms in the CPU time of the process's threads,
 // draw_main_cpu_ms in that of the drawing thread (the rest is the renderer's
-// own threads). Run it
-// under Mesa's software renderer, at its own thread count or held to one:
-//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench/stage_bench
-//   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 xvfb-run -a -s "-screen 0 1280x1024x24"
+// own threads). present_ms is the wall time of the present after it, the
+// picture copied to the window and the X server. Run it under Mesa's software
+// renderer, at its own thread count or held to one:
+//   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1920x1080x24" build/bench/bench/stage_bench
+//   LIBGL_ALWAYS_SOFTWARE=1 LP_NUM_THREADS=1 xvfb-run -a -s "-screen 0 1920x1080x24"
 //       taskset -c 2 build/bench/bench/stage_bench
 // STAGE_BENCH_SHOT=file.png keeps the first timed frame as a picture;
 // STAGE_BENCH_PASSES=1 prints the drawn frames' time and draw calls by
@@ -90,6 +92,9 @@ constexpr int kTextSlot = 0;
 constexpr int kWindow = 60;
 // Past any stage's end by far: the run stops at its ending.
 constexpr int kMaxFrames = 60 * 60 * 15;
+// The desktop the borderless modes fill.
+constexpr int kDesktopWidth = 1920;
+constexpr int kDesktopHeight = 1080;
 
 struct Live {
     int bullets = 0;
@@ -126,6 +131,7 @@ struct DrawTime {
     double wallMs = 0.0;
     double cpuMs = 0.0;
     double mainCpuMs = 0.0;  // the drawing thread's own share
+    double presentMs = 0.0;  // wall time of the present that follows
 };
 
 struct Frame {
@@ -164,7 +170,9 @@ class StageWorld {
         g_funcCtrl = &chains_;
         g_app = AppInf();
         g_app.SetWindowMode(mode);
-        g_app.ApplyWindowMode(false);
+        g_app.desktopWidth = kDesktopWidth;
+        g_app.desktopHeight = kDesktopHeight;
+        g_app.ApplyWindowMode(IsBorderlessMode(mode));
         g_fps = nullptr;
         gameSpeed = 1.0f;
         g_rand[kRandPresentation] = RandInf(kRandPresentation);
@@ -253,7 +261,7 @@ size_t BusiestWindow(const std::vector<Frame>& frames) {
 
 void Report(benchmark::State& state, const std::vector<Frame>& frames, size_t at, bool drawn) {
     double calc = 0.0, heaviest = 0.0, draw = 0.0, drawCpu = 0.0, drawMainCpu = 0.0,
-           drawHeaviest = 0.0;
+           present = 0.0, drawHeaviest = 0.0;
     Live most;
     for (size_t f = at; f < at + kWindow && f < frames.size(); ++f) {
         const Frame& fr = frames[f];
@@ -262,7 +270,9 @@ void Report(benchmark::State& state, const std::vector<Frame>& frames, size_t at
         draw += fr.draw.wallMs;
         drawCpu += fr.draw.cpuMs;
         drawMainCpu += fr.draw.mainCpuMs;
-        drawHeaviest = std::max(drawHeaviest, fr.calcMs + fr.draw.wallMs);
+        present += fr.draw.presentMs;
+        drawHeaviest =
+            std::max(drawHeaviest, fr.calcMs + fr.draw.wallMs + fr.draw.presentMs);
         most.bullets = std::max(most.bullets, fr.live.bullets);
         most.lasers = std::max(most.lasers, fr.live.lasers);
         most.items = std::max(most.items, fr.live.items);
@@ -283,15 +293,17 @@ void Report(benchmark::State& state, const std::vector<Frame>& frames, size_t at
         state.counters["draw_ms"] = draw / kWindow;
         state.counters["draw_cpu_ms"] = drawCpu / kWindow;
         state.counters["draw_main_cpu_ms"] = drawMainCpu / kWindow;
+        state.counters["present_ms"] = present / kWindow;
         state.counters["frame_max_ms"] = drawHeaviest;
-        seconds = (calc + draw) / kWindow / 1e3;
+        seconds = (calc + draw + present) / kWindow / 1e3;
     }
     state.SetIterationTime(seconds);
 }
 
-// The device's back buffer in a windowed mode.
+// The device's back buffer in a windowed mode or over the desktop.
 plat::PresentParams BackBufferOf(int mode) {
-    const WindowLayout layout = appLayoutForMode(mode, 0, 0, false);
+    const WindowLayout layout =
+        appLayoutForMode(mode, kDesktopWidth, kDesktopHeight, IsBorderlessMode(mode));
     plat::PresentParams params;
     params.backBufferWidth = layout.renderWidth;
     params.backBufferHeight = layout.renderHeight;
@@ -446,10 +458,17 @@ DrawTime DrawFrame(bool timed) {
     device.EndScene();
     glFinish();
     if (g_probes != nullptr) g_probes->End();
-    const DrawTime time{std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
-                        CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart,
-                        CpuMs(CLOCK_THREAD_CPUTIME_ID) - mainCpuStart};
+    DrawTime time{std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                  CpuMs(CLOCK_PROCESS_CPUTIME_ID) - cpuStart,
+                  CpuMs(CLOCK_THREAD_CPUTIME_ID) - mainCpuStart};
     if (timed) CALLGRIND_STOP_INSTRUMENTATION;
+    // The picture to the window and on to the X server, as the frame loop
+    // ends each frame.
+    const Clock::time_point presentStart = Clock::now();
+    device.Present();
+    glFinish();
+    time.presentMs =
+        std::chrono::duration<double, std::milli>(Clock::now() - presentStart).count();
     return time;
 }
 
@@ -521,6 +540,7 @@ BENCHMARK(BM_StageBusiestSecondDrawn)
     ->ArgName("mode")
     ->Arg(kModeWindow640)
     ->Arg(kModeWindow1280)
+    ->Arg(kModeDotByDot)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
