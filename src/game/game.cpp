@@ -373,7 +373,8 @@ int GameInf::Calc() {
     stats.AddPlayFrames(1);
     playTraceFrame(stats.GetPlayFrames());
     frameTracePlay(stats.GetPlayFrames());
-    replayHashTraceFrame(stats.GetPlayFrames(), gameStateHash(stageClock_.current));
+    replayHashTraceFrame(stats.GetPlayFrames(), &gameStateHash,
+                         static_cast<uint32_t>(stageClock_.current));
     return kFuncNext;
 }
 

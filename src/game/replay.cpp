@@ -696,14 +696,14 @@ int replayPrepareStart(const char* name) {
     return 0;
 }
 
-void replayHashTraceFrame(int playFrames, uint64_t hash) {
+void replayHashTraceFrame(int playFrames, uint64_t (*hash)(uint32_t), uint32_t stageClock) {
     std::call_once(g_hashTraceOpen, [] {
         const char* path = std::getenv("QELO_HASH_TRACE");
         if (path != nullptr && path[0] != '\0') g_hashTrace = std::fopen(path, "w");
     });
     if (g_hashTrace == nullptr) return;
     std::fprintf(g_hashTrace, "%d %d %016llx\n", g_gameState.GetStage(), playFrames,
-                 static_cast<unsigned long long>(hash));
+                 static_cast<unsigned long long>(hash(stageClock)));
     std::fflush(g_hashTrace);
 }
 

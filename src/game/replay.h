@@ -160,5 +160,6 @@ const char* replayPlayName();
 // a playback started without the title: 0 or -1.
 int replayPrepareStart(const char* name);
 // One line of the hash trace, when QELO_HASH_TRACE=path turns it on: the
-// stage, the frame and the state hash, so two runs compare frame by frame.
-void replayHashTraceFrame(int playFrames, uint64_t hash);
+// stage, the frame and the state hash (`hash` of the stage clock, called only
+// then: it walks every object in play), so two runs compare frame by frame.
+void replayHashTraceFrame(int playFrames, uint64_t (*hash)(uint32_t), uint32_t stageClock);
