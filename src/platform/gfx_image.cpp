@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace plat {
@@ -13,6 +15,29 @@ namespace {
 
 bool SizeFits(size_t size) {
     return size > 0 && size <= static_cast<size_t>(INT_MAX);
+}
+
+// The image decoder grows its buffer for a PNG's compressed data to what
+// each chunk's length claims before it reads the chunk: a few bytes that
+// claim gigabytes would have it allocate them. A PNG whose chunks before
+// the end chunk (length, type, data and check word each) do not fit in the
+// file is refused first. Other formats are left to the decoder.
+bool PngChunksFit(const uint8_t* p, size_t size) {
+    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size < sizeof kSignature || std::memcmp(p, kSignature, sizeof kSignature) != 0) {
+        return true;
+    }
+    size_t at = sizeof kSignature;
+    while (size - at >= 8) {
+        const uint32_t length = static_cast<uint32_t>(p[at]) << 24 |
+                                static_cast<uint32_t>(p[at + 1]) << 16 |
+                                static_cast<uint32_t>(p[at + 2]) << 8 | p[at + 3];
+        if (std::memcmp(p + at + 4, "IEND", 4) == 0) return true;
+        if (length > size - at - 8 || size - at - 8 - length < 4) return false;
+        at += 12 + static_cast<size_t>(length);
+    }
+    // Cut short between chunks: the decoder reports that itself.
+    return true;
 }
 
 // Source pixel of destination pixel d when n source pixels cover m.
@@ -133,7 +158,10 @@ bool ImageSizeFromMemory(const void* data, size_t size, int& width, int& height)
 }
 
 bool DecodeImage(const void* data, size_t size, Image& out) {
-    if (data == nullptr || !SizeFits(size)) return false;
+    if (data == nullptr || !SizeFits(size) ||
+        !PngChunksFit(static_cast<const uint8_t*>(data), size)) {
+        return false;
+    }
     int w = 0;
     int h = 0;
     int comp = 0;

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/gfx_image.h"
 #include "platform/null/null_gfx.h"
 
 namespace plat {
@@ -304,6 +305,40 @@ TEST_F(NullGfxImage, DecodesIntoANewTexture) {
     EXPECT_EQ(desc.width, 2);
     EXPECT_EQ(desc.height, 2);
     EXPECT_EQ(TexturePixels(dev, id), pixels);
+}
+
+// A chunk's length is believed only when the chunk fits in the file; bytes
+// after the end chunk are not the picture's.
+TEST_F(NullGfxImage, RefusesAPngWhoseChunkRunsPastTheFile) {
+    // The first chunk (the header) starts after the 8-byte signature; its
+    // length word is the first four bytes.
+    const auto withFirstLength = [this](uint32_t length) {
+        std::vector<uint8_t> bytes = png;
+        for (int i = 0; i < 4; ++i) bytes[8 + i] = static_cast<uint8_t>(length >> (24 - 8 * i));
+        return bytes;
+    };
+    std::vector<uint8_t> trailing = png;
+    trailing.insert(trailing.end(), {0xff, 0xff, 0xff, 0xff, 'I', 'D', 'A', 'T'});
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool decodes;
+    } cases[] = {
+        {"as written", png, true},
+        {"bytes after the end chunk", trailing, true},
+        {"a length of 2 GiB", withFirstLength(0x80000000u), false},
+        {"a length past the file by one", withFirstLength(static_cast<uint32_t>(png.size() - 19)),
+         false},
+        {"cut inside the end chunk's check word", std::vector<uint8_t>(png.begin(), png.end() - 2),
+         true},
+    };
+    for (const auto& c : cases) {
+        Image image;
+        EXPECT_EQ(DecodeImage(c.bytes.data(), c.bytes.size(), image), c.decodes) << c.what;
+        if (c.decodes) {
+            EXPECT_EQ(image.pixels, pixels) << c.what;
+        }
+    }
 }
 
 TEST_F(NullGfxImage, FitsIntoADestinationRectangleByFilter) {
