@@ -78,6 +78,7 @@
 #include "platform/null/null_platform.h"
 #include "platform/platform.h"
 #include "platform/sdl/gl_device.h"
+#include "platform/sdl/sdl_video.h"
 #include "sprite/ascii.h"
 #include "sprite/sprtlib.h"
 #include "tools/lib/demo_data.h"
@@ -338,8 +339,8 @@ struct GlWindow {
     SDL_GLContext context = nullptr;
     bool Open(int width, int height) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        window = SDL_CreateWindow("stage_bench", 0, 0, width, height, SDL_WINDOW_OPENGL);
+        bool alpha = false;
+        window = plat::CreateGlWindow("stage_bench", 0, 0, width, height, 0, alpha);
         if (window == nullptr) return false;
         context = plat::CreateGlContext(window);
         return context != nullptr && SDL_GL_MakeCurrent(window, context) == 0;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1017,6 +1018,161 @@ TEST_F(GlDeviceTest, PresentScalesTheBackBufferIntoTheWindow) {
     EXPECT_EQ(at(shown, 2, kWindowH / 2), 0xff000000u);
     EXPECT_EQ(at(shown, kWindowW / 2, kWindowH / 2), 0xffff0000u);
     EXPECT_EQ(at(shown, kWindowW - 3, kWindowH / 2), 0xff000000u);
+}
+
+// A back buffer of the window's size: the device draws it straight into the
+// window from the frame after a present, and must give every pixel (alpha
+// too) the value a target of that size gets from the same drawing.
+class GlWindowBackTest : public GlDeviceTest {
+  protected:
+    void SetUp() override {
+        GlDeviceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        if (driver == nullptr || std::string(driver) != "x11" || renderer == nullptr ||
+            std::strstr(renderer, "llvmpipe") == nullptr) {
+            GTEST_SKIP() << "the window is the back buffer on X with the software renderer only";
+        }
+        ASSERT_TRUE(dev_->Reset(Params(kWindowW, kWindowH)));
+        twin_ = dev_->CreateTexture(kWindowW, kWindowH, TextureUsage::RenderTarget);
+        texels_ = dev_->CreateTexture(kTwinSize, kTwinSize, TextureUsage::Managed);
+        copied_ = dev_->CreateTexture(kTwinSize, kTwinSize, TextureUsage::RenderTarget);
+        FillEveryAlpha(texels_, 7);
+        CopyToTarget(texels_, copied_);
+        NextFrame();
+    }
+
+    void NextFrame() {
+        dev_->EndScene();
+        ASSERT_TRUE(dev_->Present());
+        dev_->BeginScene();
+    }
+
+    // The first part of a scene: clears, a viewport, triangles off the
+    // pixel grid, lines and points.
+    void DrawFirstPart(TextureId target) {
+        ASSERT_TRUE(dev_->SetRenderTarget(target));
+        dev_->Clear(0x80203040u);
+        const Rect rects[] = {{3, 5, 40, 9}, {100, 80, kWindowW, kWindowH}};
+        dev_->Clear(kClearTarget, 0xc0a0b0c0u, 1.0f, rects);
+        PlainColourStates();
+        dev_->SetZEnable(false);
+        const std::array<VertexC, 3> tri = {{{10.3f, 60.7f, 0.0f, 1.0f, 0xffff0000u, 0, 0},
+                                             {70.5f, 12.5f, 0.0f, 1.0f, 0x8000ff00u, 0, 0},
+                                             {90.25f, 90.0f, 0.0f, 1.0f, 0xff0000ffu, 0, 0}}};
+        ASSERT_TRUE(dev_->DrawUP<VertexC>(PrimitiveType::TriangleList, 1, tri));
+        dev_->SetViewport({20, 30, 50, 40, 0.0f, 1.0f});
+        DrawQuad(QuadC(0.0f, 0.0f, 127.5f, 95.5f, 0x6000ffffu));
+        dev_->SetViewport({0, 0, kWindowW, kWindowH, 0.0f, 1.0f});
+        const std::array<VertexD, 5> strip = {{{4.0f, 90.0f, 0.0f, 1.0f, 0xffffffffu},
+                                               {60.5f, 70.25f, 0.0f, 1.0f, 0xffff00ffu},
+                                               {61.0f, 20.0f, 0.0f, 1.0f, 0xff00ff00u},
+                                               {120.0f, 21.5f, 0.0f, 1.0f, 0xffffff00u},
+                                               {110.0f, 94.0f, 0.0f, 1.0f, 0xff808080u}}};
+        ASSERT_TRUE(dev_->DrawUP<VertexD>(PrimitiveType::LineStrip, 4, strip));
+        ASSERT_TRUE(dev_->DrawUP<VertexD>(PrimitiveType::PointList, 5, strip));
+    }
+
+    // The rest: texels blended by their alpha, filtered off the grid, a
+    // target copied onto whole pixels, and a blend by the target's alpha.
+    void DrawSecondPart() {
+        dev_->SetTexture(texels_);
+        dev_->SetStageMode(StageMode::Modulate);
+        dev_->SetFilter(TexFilter::Linear);
+        dev_->SetBlendFunc(Blend::SrcAlpha, Blend::InvSrcAlpha);
+        DrawListQuad(QuadC(40.3f, 50.6f, 72.3f, 82.6f, 0xffffffffu));
+        dev_->SetTexture(copied_);
+        dev_->SetFilter(TexFilter::Point);
+        dev_->SetBlendFunc(Blend::One, Blend::Zero);
+        DrawListQuad(QuadC(99.5f, 9.5f, 99.5f + kTwinSize, 9.5f + kTwinSize, 0xffffffffu));
+        dev_->SetTexture({});
+        dev_->SetStageMode(StageMode::Diffuse);
+        dev_->SetBlendFunc(Blend::DestAlpha, Blend::InvDestAlpha);
+        DrawQuad(QuadC(0.0f, 0.0f, 127.5f, 95.5f, 0xff3060f0u));
+    }
+
+    static void ExpectSamePixels(const Image& actual, const Image& expected) {
+        ASSERT_EQ(actual.width, expected.width);
+        ASSERT_EQ(actual.height, expected.height);
+        int differ = 0;
+        for (int y = 0; y < actual.height; ++y) {
+            for (int x = 0; x < actual.width; ++x) {
+                if (actual.At(x, y) == expected.At(x, y)) continue;
+                if (++differ <= 5) {
+                    ADD_FAILURE() << x << "," << y << ": " << std::hex << actual.At(x, y)
+                                  << ", expected " << expected.At(x, y);
+                }
+            }
+        }
+        EXPECT_EQ(differ, 0);
+    }
+
+    TextureId twin_;
+    TextureId texels_;
+    TextureId copied_;
+};
+
+TEST_F(GlWindowBackTest, TheWindowGetsThePixelsATargetGets) {
+    ASSERT_TRUE(dev_->DrawsIntoWindow());
+    DrawFirstPart(kBackBuffer);
+    DrawSecondPart();
+    EXPECT_TRUE(dev_->DrawsIntoWindow());
+    const Image window = Read();
+    DrawFirstPart(twin_);
+    DrawSecondPart();
+    ExpectSamePixels(window, Read(twin_));
+}
+
+TEST_F(GlWindowBackTest, AFrameThatNeedsItsOwnBackBufferTakesTheWindowsPixelsAlong) {
+    // Each breaks into the scene drawn on the back buffer (or its twin).
+    const auto depthDraw = [this](TextureId) {
+        dev_->SetZEnable(true);
+        dev_->SetZFunc(CmpFunc::LessEqual);
+        std::array<VertexC, 4> q = QuadC(30.5f, 20.5f, 80.5f, 60.5f, 0xff10e010u);
+        for (VertexC& v : q) v.z = 0.5f;
+        DrawQuad(q);
+        dev_->SetZEnable(false);
+    };
+    const TextureId grab = dev_->CreateTexture(kWindowW, kWindowH, TextureUsage::RenderTarget);
+    const TextureId twinGrab = dev_->CreateTexture(kWindowW, kWindowH, TextureUsage::RenderTarget);
+    const auto copyOut = [&](TextureId from) {
+        const Rect src{8, 4, 72, 60};
+        const Rect dst{0, 0, 64, 56};
+        ASSERT_TRUE(dev_->StretchRect(from, &src, from ? twinGrab : grab, &dst));
+    };
+    const struct {
+        const char* what;
+        std::function<void(TextureId)> breakIn;
+    } cases[] = {{"a draw with depth", depthDraw}, {"a copy out of it", copyOut}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(dev_->DrawsIntoWindow());
+        DrawFirstPart(kBackBuffer);
+        c.breakIn(kBackBuffer);
+        EXPECT_FALSE(dev_->DrawsIntoWindow());
+        DrawSecondPart();
+        const Image back = Read();
+        DrawFirstPart(twin_);
+        c.breakIn(twin_);
+        DrawSecondPart();
+        ExpectSamePixels(back, Read(twin_));
+        ExpectSamePixels(Read(grab), Read(twinGrab));
+        // The frame after keeps its own buffer; the next is back in the window.
+        NextFrame();
+        EXPECT_FALSE(dev_->DrawsIntoWindow());
+        NextFrame();
+    }
+}
+
+TEST_F(GlWindowBackTest, ADifferentSizeOrAResetKeepsTheBackBufferOffTheWindow) {
+    ASSERT_TRUE(dev_->Reset(Params(kWindowW, kWindowH)));
+    EXPECT_FALSE(dev_->DrawsIntoWindow()) << "the window may have changed";
+    NextFrame();
+    EXPECT_TRUE(dev_->DrawsIntoWindow());
+    ASSERT_TRUE(dev_->Reset(Params(kWindowW / 2, kWindowH)));
+    NextFrame();
+    EXPECT_FALSE(dev_->DrawsIntoWindow());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/sdl/gl_device.h"
+#include "platform/sdl/sdl_video.h"
 #include "support/sanitizer.h"
 
 bool GlTestsEnabled() {
@@ -22,8 +23,8 @@ bool GlTestsEnabled() {
     const int gl = init == 0 ? SDL_GL_LoadLibrary(nullptr) : -1;
     QELO_LSAN_ENABLE();
     if (init != 0 || gl != 0) return ::testing::AssertionFailure() << SDL_GetError();
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    window = SDL_CreateWindow(title, 0, 0, width, height, SDL_WINDOW_OPENGL);
+    bool alpha = false;
+    window = plat::CreateGlWindow(title, 0, 0, width, height, 0, alpha);
     if (window == nullptr) return ::testing::AssertionFailure() << SDL_GetError();
     if (coreProfile) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);

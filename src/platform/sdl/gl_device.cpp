@@ -154,6 +154,12 @@ PlainWrite PlainWriteOf(const RenderStates& rs) {
     return PlainWrite::None;
 }
 
+// A test that always passes and writes nothing is no test: without it the
+// renderer reads no depth, and the target is drawn without its depth buffer.
+bool UsesDepth(const RenderStates& rs) {
+    return rs.zEnable && (rs.zWrite || rs.zFunc != CmpFunc::Always);
+}
+
 void DrainGlErrors() {
     while (glGetError() != GL_NO_ERROR) {
     }
@@ -191,7 +197,7 @@ GlDevice::GlDevice(SDL_Window* window, SDL_GLContext context, const PresentParam
     ready_ = CreateObjects();
     if (!ready_) std::fprintf(stderr, "GL device: set-up failed\n");
     RestoreDefaultState(params_.backBufferWidth, params_.backBufferHeight);
-    target_ = {backFbo_, params_.backBufferWidth, params_.backBufferHeight, nullptr};
+    target_ = BackSurface();
 }
 
 GlDevice::~GlDevice() {
@@ -226,12 +232,28 @@ SDL_GLContext CreateGlContext(SDL_Window* window) {
 
 bool GlDevice::CreateObjects() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+    // The window's own channels, read while it is the bound framebuffer.
+    GLint bits[4] = {0, 0, 0, 0};
+    const GLenum channels[4] = {
+        GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE, GL_FRAMEBUFFER_ATTACHMENT_GREEN_SIZE,
+        GL_FRAMEBUFFER_ATTACHMENT_BLUE_SIZE, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE};
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (int i = 0; i < 4; ++i) {
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_BACK_LEFT, channels[i], &bits[i]);
+    }
+    DrainGlErrors();
     GLint profile = 0;
     glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
     fixedAlphaTest_ = (profile & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT) != 0;
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     splitRectScenes_ = renderer != nullptr && std::strstr(renderer, "llvmpipe") != nullptr;
     premultiply_ = splitRectScenes_;
+    // That renderer turns its edge rules with the rows, so that triangles,
+    // lines and points cover mirrored pixels; it saves a whole-window copy
+    // a frame there, next to nothing on a GPU.
+    windowCanBeBack_ = splitRectScenes_ && bits[0] == 8 && bits[1] == 8 && bits[2] == 8 &&
+                       bits[3] == 8 &&
+                       (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_clip_control"));
     // The default states' programs, so that a context that cannot build
     // them is known at once.
     const gl::FragmentKey defaults{false, static_cast<int>(StageMode::ModulateFactor), true, false};
@@ -347,7 +369,10 @@ bool GlDevice::Reset(const PresentParams& params) {
     SDL_GL_SetSwapInterval(params_.interval == PresentInterval::One ? 1 : 0);
     if (ready_ && !CreateBackBuffer()) ready_ = false;
     RestoreDefaultState(params_.backBufferWidth, params_.backBufferHeight);
-    target_ = {backFbo_, params_.backBufferWidth, params_.backBufferHeight, nullptr};
+    // The window may have another size by now: Present tells.
+    windowBack_ = false;
+    frameNeedsOffscreen_ = false;
+    target_ = BackSurface();
     return ready_;
 }
 
@@ -369,12 +394,33 @@ bool GlDevice::WaitForPreviousFrame() {
     return waited == GL_ALREADY_SIGNALED || waited == GL_CONDITION_SATISFIED;
 }
 
+bool GlDevice::WindowFitsBack(int drawableW, int drawableH) const {
+    return windowCanBeBack_ && params_.backBufferFormat == PixelFormat::A8R8G8B8 &&
+           drawableW == params_.backBufferWidth && drawableH == params_.backBufferHeight;
+}
+
+void GlDevice::NeedOffscreenBack() {
+    frameNeedsOffscreen_ = true;
+    if (!windowBack_) return;
+    windowBack_ = false;
+    if (target_.texture == nullptr) target_ = BackSurface();
+    // A clear still held back lands there instead.
+    if (backPending_.on) return;
+    const int w = params_.backBufferWidth;
+    const int h = params_.backBufferHeight;
+    SetScissor(false, {});
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, backFbo_);
+    applied_.fbo = ~0u;
+    glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
 bool GlDevice::Present() {
-    if (ready_) FlushClear(Surface{backFbo_, params_.backBufferWidth, params_.backBufferHeight});
+    if (ready_) FlushClear(BackSurface());
     int dw = 0;
     int dh = 0;
     SDL_GL_GetDrawableSize(window_, &dw, &dh);
-    if (ready_ && dw > 0 && dh > 0) {
+    if (ready_ && dw > 0 && dh > 0 && !windowBack_) {
         const int bw = params_.backBufferWidth;
         const int bh = params_.backBufferHeight;
         // A fullscreen window may have the desktop's size rather than the
@@ -399,6 +445,12 @@ bool GlDevice::Present() {
     if (frameFence_ != nullptr) glDeleteSync(frameFence_);
     frameFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     streamedSinceFence_ = false;
+    // Swapped, the window's buffer holds nothing to keep (the back buffer's
+    // content is undefined after a present): the next frame is drawn
+    // straight into it unless this one needed the off-screen buffer.
+    windowBack_ = ready_ && WindowFitsBack(dw, dh) && !frameNeedsOffscreen_;
+    frameNeedsOffscreen_ = false;
+    if (target_.texture == nullptr) target_ = BackSurface();
     return true;
 }
 
@@ -460,9 +512,7 @@ void GlDevice::ReleaseTexture(TextureId id) {
     glDeleteTextures(1, &t.name);
     glDeleteTextures(1, &t.premultiplied);
     textures_.erase(it);
-    if (ForgetTexture(id)) {
-        target_ = {backFbo_, params_.backBufferWidth, params_.backBufferHeight, nullptr};
-    }
+    if (ForgetTexture(id)) target_ = BackSurface();
 }
 
 bool GlDevice::GetTextureDesc(TextureId id, TextureDesc& out) const {
@@ -587,6 +637,7 @@ bool GlDevice::LoadImage(TextureId id, const Rect* dstRect, const void* data, si
 
 bool GlDevice::StretchRect(TextureId src, const Rect* srcRect, TextureId dst, const Rect* dstRect) {
     if (!ready_ || src == dst) return false;
+    if (!src || !dst) NeedOffscreenBack();
     Surface from;
     Surface to;
     if (!SurfaceOf(src, from) || !SurfaceOf(dst, to)) return false;
@@ -686,7 +737,7 @@ void GlDevice::FlushDepthClear() {
 
 bool GlDevice::SurfaceOf(TextureId id, Surface& out) {
     if (!id) {
-        out = {backFbo_, params_.backBufferWidth, params_.backBufferHeight, nullptr};
+        out = BackSurface();
         return true;
     }
     Texture* t = Find(id);
@@ -771,6 +822,8 @@ bool GlDevice::ReadBack(TextureId target, Image& out) {
     if (target) {
         const Texture* t = Find(target);
         if (t == nullptr || t->usage != TextureUsage::RenderTarget) return false;
+    } else {
+        NeedOffscreenBack();
     }
     Surface s;
     if (!SurfaceOf(target, s)) return false;
@@ -789,6 +842,14 @@ void GlDevice::BindFramebuffer(GLuint fbo) {
     if (applied_.fbo == fbo) return;
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     applied_.fbo = fbo;
+    // The window's row 0 is its bottom: drawn with the clip origin at the
+    // top, each pixel gets what the same row of a target gets, mirrored (a
+    // flipped projection would move edges that fall on pixel centres).
+    const bool upperLeft = fbo == 0;
+    if (applied_.clipUpperLeft != upperLeft) {
+        glClipControl(upperLeft ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
+        applied_.clipUpperLeft = upperLeft;
+    }
 }
 
 void GlDevice::SetScissor(bool on, const Rect& r) {
@@ -800,9 +861,12 @@ void GlDevice::SetScissor(bool on, const Rect& r) {
         }
         applied_.scissorTest = on;
     }
-    if (on && r != applied_.scissor) {
-        glScissor(r.left, r.top, r.Width(), r.Height());
-        applied_.scissor = r;
+    if (!on) return;
+    const int h = params_.backBufferHeight;
+    const Rect gl = applied_.fbo == 0 ? Rect{r.left, h - r.bottom, r.right, h - r.top} : r;
+    if (gl != applied_.scissor) {
+        glScissor(gl.left, gl.top, gl.Width(), gl.Height());
+        applied_.scissor = gl;
     }
 }
 
@@ -824,10 +888,7 @@ void GlDevice::ApplyTarget(bool depth) {
 bool GlDevice::ApplyStates(VertexFormat format, bool texelAligned, bool whiteVertices) {
     const bool transformed = format == VertexFormat::C3 || format == VertexFormat::T3;
     const RenderStates& states = State().states;
-    // A test that always passes and writes nothing is no test: without it
-    // the renderer reads no depth, and the target is drawn without its
-    // depth buffer.
-    const bool depthTest = states.zEnable && (states.zWrite || states.zFunc != CmpFunc::Always);
+    const bool depthTest = UsesDepth(states);
     if (depthTest) FlushDepthClear();
     FlushClear(target_);
     if (Texture* sampled = Find(State().texture)) FlushTextureClear(*sampled);
@@ -1197,8 +1258,7 @@ bool GlDevice::DrawAsCopy(PrimitiveType type, VertexFormat format, const void* v
     // The texels themselves, colour and alpha, written over whatever is there.
     if (src == nullptr || src->usage != TextureUsage::RenderTarget || src == target_.texture ||
         src->locked || (rs.blendEnable && PlainWriteOf(rs) != PlainWrite::All) ||
-        (rs.alphaTest && rs.alphaRef > 0) ||
-        (rs.zEnable && (rs.zWrite || rs.zFunc != CmpFunc::Always))) {
+        (rs.alphaTest && rs.alphaRef > 0) || UsesDepth(rs)) {
         return false;
     }
     const auto* v = static_cast<const VertexC*>(vertices);
@@ -1248,8 +1308,10 @@ bool GlDevice::DrawAsCopy(PrimitiveType type, VertexFormat format, const void* v
         return false;
     }
     // Mesa's software renderer blits magnified copies with a drawn quad of
-    // its own, slower than the same quad drawn on its rectangle path here.
+    // its own, slower than the same quad drawn on its rectangle path here;
+    // into the window a blit is turned over, which it draws the same way.
     if (splitRectScenes_ && (x.scale != 1 || y.scale != 1)) return false;
+    if (target_.fbo == 0) return false;
     const Viewport& vp = ds.viewport;
     const Rect clip = Intersect({vp.x, vp.y, vp.x + vp.width, vp.y + vp.height},
                                 {0, 0, target_.width, target_.height});
@@ -1268,10 +1330,10 @@ bool GlDevice::DrawAsCopy(PrimitiveType type, VertexFormat format, const void* v
     } else {
         FlushClear(target_);
     }
-    SetScissor(scissor, clip);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, src->fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_.fbo);
     applied_.fbo = ~0u;
+    SetScissor(scissor, clip);
     glBlitFramebuffer(x.s0, y.s0, x.s1, y.s1, x.d0, y.d0, x.d1, y.d1, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
     MarkTargetWritten();
@@ -1494,6 +1556,8 @@ bool GlDevice::DrawQuadRuns(const VertexC* v, int count) {
 }
 
 bool GlDevice::DrawList(PrimitiveType type, VertexFormat format, const void* vertices, int count) {
+    // The window has no depth buffer of its own to share.
+    if (target_.texture == nullptr && UsesDepth(State().states)) NeedOffscreenBack();
     bool aligned = false;
     if (type == PrimitiveType::TriangleList && format == VertexFormat::C &&
         State().states.filter == TexFilter::Linear) {

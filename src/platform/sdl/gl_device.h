@@ -1,7 +1,11 @@
-// The graphics device over OpenGL 3.3 core. Everything is drawn into an
-// off-screen back buffer whose rows are stored top row first, like every
-// render-target texture, so textures, targets and read-back agree with
-// Direct3D; Present alone flips it onto the window.
+// The graphics device over OpenGL 3.3 core. Every render-target texture
+// stores its top row first, so textures, targets and read-back agree with
+// Direct3D. The back buffer is an off-screen buffer stored the same way,
+// which Present flips onto the window; on the software renderer, while the
+// window has the back buffer's size and an alpha channel, a frame is drawn
+// straight into the window instead, its rows turned so that every pixel
+// gets what the off-screen buffer would, until the frame draws on the back
+// buffer with depth or reads it.
 #pragma once
 
 #include <SDL.h>
@@ -33,6 +37,8 @@ class GlDevice : public GfxDevice {
 
     // False when the GL objects could not be made; the device is then unusable.
     bool Initialized() const { return ready_; }
+    // The window is this frame's back buffer (see the class comment).
+    bool DrawsIntoWindow() const { return windowBack_; }
 
     // GL has no device loss.
     DeviceState TestCooperativeLevel() override { return DeviceState::Ok; }
@@ -118,10 +124,11 @@ class GlDevice : public GfxDevice {
     // GL state as last set, so that only differences reach GL.
     struct Applied {
         GLuint fbo = ~0u;
+        bool clipUpperLeft = false;  // the window's rows, drawn top row first
         int viewportW = -1;
         int viewportH = -1;
         bool scissorTest = false;
-        Rect scissor{-1, -1, -1, -1};
+        Rect scissor{-1, -1, -1, -1};  // in GL's window coordinates
         GLuint program = 0;
         int format = -1;
         bool depthClamp = false;
@@ -156,8 +163,20 @@ class GlDevice : public GfxDevice {
     Texture* Find(TextureId id);
     const Texture* Find(TextureId id) const;
     bool SurfaceOf(TextureId id, Surface& out);
+    // The back buffer as it is this frame: the window or the off-screen one.
+    Surface BackSurface() const {
+        return {windowBack_ ? 0u : backFbo_, params_.backBufferWidth, params_.backBufferHeight,
+                nullptr};
+    }
+    // Whether the window can be the back buffer: its size and channels.
+    bool WindowFitsBack(int drawableW, int drawableH) const;
+    // This frame needs the off-screen back buffer: what the window holds so
+    // far moves there, and the next frame starts there too.
+    void NeedOffscreenBack();
 
+    // Binds for drawing and reading; the window (0) is drawn upside down.
     void BindFramebuffer(GLuint fbo);
+    // A rectangle of the bound framebuffer, top row first (see BindFramebuffer).
     void SetScissor(bool on, const Rect& r);
     void BindTexture2D(GLuint name);
     // The framebuffer of a surface with the depth buffer attached, or its
@@ -224,6 +243,11 @@ class GlDevice : public GfxDevice {
     GLuint backColor_ = 0;    // renderbuffer of an X8R8G8B8 back buffer
     GLuint backTexture_ = 0;  // texture of an A8R8G8B8 one
     GLuint depth_ = 0;
+    // The window's channels fit an A8R8G8B8 back buffer, and GL can turn its
+    // rows (clip control).
+    bool windowCanBeBack_ = false;
+    bool windowBack_ = false;           // the window is this frame's back buffer
+    bool frameNeedsOffscreen_ = false;  // see NeedOffscreenBack
     PendingClear backPending_;
     PendingClear depthPending_;  // of the whole shared depth buffer
     int depthW_ = 0;

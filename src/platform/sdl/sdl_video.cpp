@@ -80,9 +80,12 @@ PixelFormat FormatFromSdl(uint32_t format) {
     }
 }
 
-// X11 picks the window's visual, depth buffer included, when the window is made.
-void RequestGlAttributes() {
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+// X11 picks the window's visual when the window is made. The device keeps
+// its own depth buffer; an alpha channel lets it draw its back buffer
+// straight into the window.
+void RequestGlAttributes(bool alpha) {
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, alpha ? 8 : 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
 }
 
@@ -197,23 +200,46 @@ DisplayMode SdlVideo::DesktopMode() {
     return {mode.w, mode.h, mode.refresh_rate, FormatFromSdl(mode.format)};
 }
 
+SDL_Window* CreateGlWindow(const char* title, int x, int y, int width, int height, uint32_t flags,
+                           bool& alpha) {
+    // An X window keeps a GL alpha channel to itself on an opaque visual;
+    // elsewhere (Wayland) alpha would show the desktop through the window.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    alpha = driver != nullptr && SDL_strcmp(driver, "x11") == 0;
+    flags |= SDL_WINDOW_OPENGL;
+    SDL_Window* window = nullptr;
+    if (alpha) {
+        RequestGlAttributes(true);
+        window = SDL_CreateWindow(title, x, y, width, height, flags);
+        if (window != nullptr && SDL_ISPIXELFORMAT_ALPHA(SDL_GetWindowPixelFormat(window))) {
+            SDL_DestroyWindow(window);
+            window = nullptr;
+        }
+    }
+    if (window == nullptr) {
+        alpha = false;
+        RequestGlAttributes(false);
+        window = SDL_CreateWindow(title, x, y, width, height, flags);
+    }
+    return window;
+}
+
 std::unique_ptr<Window> SdlVideo::CreateWindow(const WindowDesc& desc) {
-    RequestGlAttributes();
-    SDL_Window* window =
-        SDL_CreateWindow(desc.title.c_str(), WindowPos(desc.x), WindowPos(desc.y), desc.width,
-                         desc.height, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    bool alpha = false;
+    SDL_Window* window = CreateGlWindow(desc.title.c_str(), WindowPos(desc.x), WindowPos(desc.y),
+                                        desc.width, desc.height, SDL_WINDOW_HIDDEN, alpha);
     if (window == nullptr) {
         LogSdlError("SDL_CreateWindow");
         return nullptr;
     }
     ApplyStyle(window, desc);
-    return std::make_unique<SdlWindow>(window);
+    return std::make_unique<SdlWindow>(window, alpha);
 }
 
 std::unique_ptr<GfxDevice> SdlVideo::CreateDevice(Window& window, const PresentParams& params) {
     auto* sdlWindow = dynamic_cast<SdlWindow*>(&window);
     if (sdlWindow == nullptr) return nullptr;
-    RequestGlAttributes();
+    RequestGlAttributes(sdlWindow->HasAlpha());
     SDL_GLContext context = CreateGlContext(sdlWindow->Handle());
     if (context == nullptr) {
         LogSdlError("SDL_GL_CreateContext");

@@ -20,9 +20,16 @@ bool InitSdlVideo(uint32_t moreSubsystems, std::string& error);
 // The event one SDL event stands for; type None when the game has no use for it.
 Event EventFromSdl(const SDL_Event& event);
 
+// A window for the GL device (SDL_WINDOW_OPENGL added to `flags`), its buffer
+// with an alpha channel where the window system keeps that to the window (an
+// opaque X visual), which lets the device draw straight into it; `alpha`
+// tells which. Null on failure, with SDL's error.
+SDL_Window* CreateGlWindow(const char* title, int x, int y, int width, int height, uint32_t flags,
+                           bool& alpha);
+
 class SdlWindow : public Window {
   public:
-    explicit SdlWindow(SDL_Window* window) : window_(window) {}
+    SdlWindow(SDL_Window* window, bool alpha) : window_(window), alpha_(alpha) {}
     ~SdlWindow() override;
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -37,9 +44,12 @@ class SdlWindow : public Window {
     void SetTopmost(bool topmost) override;
 
     SDL_Window* Handle() const { return window_; }
+    // The window's GL buffer was asked for with an alpha channel.
+    bool HasAlpha() const { return alpha_; }
 
   private:
     SDL_Window* window_;
+    bool alpha_;
 };
 
 // An OpenGL context on a window, which must outlive the device. GL has no
