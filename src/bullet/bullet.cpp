@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "bullet/bullettype.h"
+#include "bullet/item.h"
 #include "core/locktable.h"
 #include "core/log.h"
 #include "core/memctrl.h"
@@ -284,6 +285,12 @@ int BulletInf::Init(int sideNumber) {
     AttachDraw(funcAddDrawDisabled(kDrawPriority, &FuncThunk<&BulletInf::OnDraw>::Call, this));
     BuildLists();
     shootStack_.reserve(kPoolSize + 2);
+    // A full pool cancelled at once (a card's end, a bomb) takes up to three
+    // sprite records a bullet (its body, its vanishing sprite, the item it
+    // turns into) beside the items already out. They are made ready now: a
+    // fresh page of them would cost a fault, a zeroed huge page, in that
+    // frame (13 ms at the demo's first card's end).
+    if (g_sprtCtrl != nullptr) g_sprtCtrl->PrepareRecords(3 * kPoolSize + ItemInf::kPoolSize);
     return 0;
 }
 
