@@ -845,7 +845,7 @@ void GlDevice::BindFramebuffer(GLuint fbo) {
     // The window's row 0 is its bottom: drawn with the clip origin at the
     // top, each pixel gets what the same row of a target gets, mirrored (a
     // flipped projection would move edges that fall on pixel centres).
-    const bool upperLeft = fbo == 0;
+    const bool upperLeft = fbo == 0 && windowCanBeBack_;
     if (applied_.clipUpperLeft != upperLeft) {
         glClipControl(upperLeft ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
         applied_.clipUpperLeft = upperLeft;
