@@ -8,6 +8,7 @@
 #include "platform/sdl/gl_device.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/x11_window.h"
 
 namespace plat {
 
@@ -211,7 +212,7 @@ SDL_Window* CreateGlWindow(const char* title, int x, int y, int width, int heigh
     if (alpha) {
         RequestGlAttributes(true);
         window = SDL_CreateWindow(title, x, y, width, height, flags);
-        if (window != nullptr && SDL_ISPIXELFORMAT_ALPHA(SDL_GetWindowPixelFormat(window))) {
+        if (window != nullptr && SeeThroughVisual(window)) {
             SDL_DestroyWindow(window);
             window = nullptr;
         }
