@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint32_t kSpawnEffectColour = 0xffd08080u;
 constexpr int kCancelSound = 71;
-constexpr int kCancelEffect = 4;
 
 int BodySpriteFilter(SprtInf* sprite, int n) {
     const auto* b = static_cast<const BulletDataInf*>(sprite->userData);

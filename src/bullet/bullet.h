@@ -30,6 +30,7 @@ struct BulletFireRequest {
 
 struct BulletDataInf {
     static constexpr int kSlotCount = 14;
+    static constexpr int kCancelEffect = 4;  // the effect kind a cancel flashes with
     static constexpr int kMaxStep = 24;  // steps at this index and beyond never run
     // Step starts one bullet may make in one frame: a loop of instant steps
     // would otherwise never hand the frame back.
@@ -229,6 +230,7 @@ class BulletInf : public TaskInf {
     int CancelInCircleForce(const FVector& centre, float radius, int itemMode);
     int CancelInCircle(const FVector& centre, float radius, int itemMode, int maxCount,
                        int effectKind);
+    static constexpr int kNoCancelLimit = 99999;  // a maxCount that holds none back
     int CancelInCircleIf(const FVector& centre, float radius,
                          const std::function<int(const FVector&)>& accept);
     int CancelInRotRect(const FVector& centre, const FVector& size, float angle, int itemMode,

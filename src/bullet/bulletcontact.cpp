@@ -14,23 +14,18 @@ namespace {
 constexpr int kConsumeDriftFrames = 30;
 constexpr int kConsumeDriftEasing = 6;
 constexpr float kConsumeDriftScale = 10.0f;
-constexpr int kCancelEffect = 4;
 // The yellow sub stone's graze charge: past this the grazed bullet is used up.
 constexpr int kYellowChargeFull = 22;
 constexpr uint32_t kYellowChargeRoll = 10;  // the charge starts over below this
 constexpr int kYellowGreenStart = 7;        // added while the green sub bonus holds
 
-// Colour mode 1 draws the second colour.
-void SetColourMode(SprtInf& s, int mode) {
-    s.renderFlags[1] = static_cast<uint8_t>((s.renderFlags[1] & ~(7u << 2)) | ((mode & 7u) << 2));
-}
 
 }  // namespace
 
 int BulletDataInf::TestPlayer() {
     // Last frame's graze look goes first.
     if (body != nullptr) {
-        SetColourMode(*body, 0);
+        body->SetColorMode(0);
         body->pos = {};
     }
     if ((flags & kFlagCollide) == 0 || !(hitRadius > 0.0f)) return PlayerInf::kMiss;
@@ -65,7 +60,7 @@ int BulletDataInf::TestPlayer() {
         if (body != nullptr) {
             // Redder the longer it stays close.
             const int64_t g = std::clamp<int64_t>(208 - 2 * int64_t{nearTimer.current}, 96, 255);
-            SetColourMode(*body, 1);
+            body->SetColorMode(1);
             body->SetColor2(0xffff0080u | static_cast<uint32_t>(g) << 8);
             RandInf& jitter = randPresentation();
             const float y = jitter.GetSigned();

@@ -18,12 +18,6 @@ HitCtrlHooks& Hooks() {
     return g_hitCtrlHooks != nullptr ? *g_hitCtrlHooks : g_defaultHitHooks;
 }
 
-int32_t ClampToInt32(int64_t v) {
-    if (v > INT32_MAX) return INT32_MAX;
-    if (v < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 }  // namespace
 
 HitCtrlHooks* g_hitCtrlHooks = nullptr;

@@ -6,6 +6,7 @@
 #include "bullet/bullet.h"
 #include "core/log.h"
 #include "core/rand.h"
+#include "core/scalarops.h"
 #include "core/soundmgr.h"
 #include "core/timer.h"
 #include "enemy/stoneenemy.h"
@@ -23,7 +24,6 @@ constexpr int kMainScriptBase = 114;       // + kind, in the bullet sprite file
 constexpr int kIndicatorScriptBase = 136;  // + kind
 constexpr int kStoneScriptBase = 36;       // + kind - 8, in the stone menu's group
 constexpr int kEnterEffectScript = 94;
-constexpr int kOwnLayer = -1;
 constexpr int kSoundCollect = 37;
 constexpr int kSoundLevelUp = 13;
 constexpr int kSoundLifeAppears = 74;
@@ -47,10 +47,6 @@ constexpr int64_t kPowerPoints = 100;
 
 bool IsStoneKind(int kind) {
     return kind >= ItemInf::kRedStone && kind <= ItemInf::kRandomStone;
-}
-
-int32_t WrapAdd(int32_t a, int32_t b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
 int64_t FloorToTens(int64_t v) {
@@ -209,7 +205,7 @@ ItemDataInf* ItemInf::Spawn(int kind, const FVector& pos, uint32_t colour, float
     if (kind == kPower) {
         PlayerStatusInf* status = Status(0);
         if (status != nullptr && status->GetBlue2Flag() != 0) {
-            powerBonusCounter = WrapAdd(powerBonusCounter, 1);
+            powerBonusCounter = ops::WrapAdd(powerBonusCounter, 1);
             const int32_t period = status->GetStoneFlag3() != 0 ? 14 : 10;
             if (powerBonusCounter % period == period - 1) {
                 itemHooks().LightSubStone();
@@ -217,7 +213,7 @@ ItemDataInf* ItemInf::Spawn(int kind, const FVector& pos, uint32_t colour, float
                 RandInf& rand = randGameplay();
                 near.y += 16.0f * rand.GetSigned();
                 near.x += 16.0f * rand.GetSigned();
-                Spawn(kPower, near, colour, angle, speed, WrapAdd(delay, 16), unused, appearSound);
+                Spawn(kPower, near, colour, angle, speed, ops::WrapAdd(delay, 16), unused, appearSound);
             }
         }
     }
@@ -228,7 +224,7 @@ ItemDataInf* ItemInf::Spawn(int kind, const FVector& pos, uint32_t colour, float
         !std::isfinite(speed)) {
         return nullptr;
     }
-    spawnCounter = WrapAdd(spawnCounter, 1);
+    spawnCounter = ops::WrapAdd(spawnCounter, 1);
     FVector vel{};
     mathPolarToVec(vel, angle, speed);
 
@@ -391,7 +387,7 @@ int ItemInf::Step(ItemDataInf& it, const FrameInf& f) {
     };
     switch (it.state) {
         case ItemDataInf::kWaiting:
-            it.delay = WrapAdd(it.delay, -1);
+            it.delay = ops::WrapAdd(it.delay, -1);
             if (it.delay < 0) LeaveWaiting(it);
             return 0;
         case ItemDataInf::kFalling:
@@ -498,7 +494,7 @@ void ItemInf::Collect(ItemDataInf& it, const FrameInf& f) {
             } else {
                 const float py = f.player->pos.y;
                 const bool full = lineY >= py || autoCollected;
-                const int32_t below = WrapAdd(mathTruncToInt(py), -mathTruncToInt(lineY));
+                const int32_t below = ops::WrapAdd(mathTruncToInt(py), -mathTruncToInt(lineY));
                 const int64_t value = itemPointValue(status->GetPointValue(), below, full);
                 g_gameState.AddScore(value);
                 Popup(it.pos, value, kPopupReduced);

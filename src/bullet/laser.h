@@ -164,10 +164,21 @@ class LaserDataInf {
         kFlagBoxesBuilt = 0x40,
     };
     static constexpr int kSlotCount = 24;
-    // Slots of the step kinds the line and curve lasers share.
+    // Slots of the step kinds, as the bullets number them.
+    static constexpr int kSlotAccel = 1;
+    static constexpr int kSlotTurn = 2;
     static constexpr int kSlotRedirect = 3;
     static constexpr int kSlotReflect = 4;
+    static constexpr int kSlotWait = 5;
     static constexpr int kSlotWrap = 6;
+    static constexpr int kSlotHome = 7;
+    static constexpr int kSlotAccelTo = 10;
+    static constexpr int kSlotKeep = 11;
+    // Frames before a new line or curve laser can hurt.
+    static constexpr int kFirstGrace = 30;
+    // Slower than this, a laser stands still.
+    static constexpr float kStill = 0.0001f;
+    static constexpr int kGrazeEvery = 8;  // frames between a laser's grazes
     static constexpr int kMaxReadStep = 24;  // the infinite and curve lasers read no further
     // Step starts one laser may make in one frame: a loop of instant steps
     // (or a timed step of no frames) would otherwise never hand it back.
@@ -310,6 +321,13 @@ class LaserDataInf {
     // kept).
     void StartSharedStep(LaserSteps& steps, int index, const EtamaTransformInf& t);
     void ChangeBodyScript(SprtInf& body, const EtamaTransformInf& t, int (*filter)(SprtInf*, int));
+    // A body's images in the laser's type and colour.
+    static int TypeImageFilter(SprtInf* sprite, int n);
+    // Anything that is no number counts as outside: a laser whose speed or
+    // angle a script made so would otherwise hold its place for the whole stage.
+    static bool Outside(const FVector& p, float w) {
+        return !(p.x + w > -192.0f && p.x - w < 192.0f && p.y + w > 0.0f && p.y - w < 448.0f);
+    }
     // The step frames shared by the line and curve kinds.
     bool OnAccel(int slot, int bit);
     bool OnRedirect(int32_t stepSound);

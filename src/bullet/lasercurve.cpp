@@ -26,23 +26,12 @@ constexpr int kEnemyBodyAnm = 3;
 constexpr int kBodyScriptBase = 145;
 constexpr int kCurveImageBase = 524;
 constexpr int kEffectScript = 212;
-constexpr int kFirstGrace = 30;
 constexpr float kDriftTurn = -990.0f;
-
-constexpr int kSlotWait = 5;
-constexpr int kSlotHome = 7;
-constexpr int kSlotKeep = 11;
 
 // Every image the body asks for is the colour's curve image.
 int CurveFilter(SprtInf* sprite, int n) {
     const auto* l = static_cast<const LaserDataInf*>(sprite->userData);
     return l != nullptr ? kCurveImageBase + l->colourIndex : n;
-}
-
-// Anything that is no number counts as outside: a laser whose speed or angle
-// a script made so would otherwise hold its place for the whole stage.
-bool Outside(const FVector& p, float w) {
-    return !(p.x + w > -192.0f && p.x - w < 192.0f && p.y + w > 0.0f && p.y - w < 448.0f);
 }
 
 // Whole frames of a curve's sum: none for a time that is not a number, and

@@ -17,15 +17,14 @@
 namespace {
 
 constexpr int kOriginScript = 58;
-constexpr float kStill = 0.0001f;
-constexpr int kGrazeEvery = 8;
 
-// Colour mode 1 draws the second colour.
-void SetColourMode(SprtInf& s, int mode) {
-    s.renderFlags[1] = static_cast<uint8_t>((s.renderFlags[1] & ~(7u << 2)) | ((mode & 7u) << 2));
-}
 
 }  // namespace
+
+int LaserDataInf::TypeImageFilter(SprtInf* sprite, int n) {
+    const auto* l = static_cast<const LaserDataInf*>(sprite->userData);
+    return l != nullptr ? bulletTypeSpriteNo(l->type, l->colourIndex, n) : n;
+}
 
 LaserDataInf::~LaserDataInf() {
     MemCtrlInf::DeleteArray(boxes);
@@ -306,7 +305,7 @@ bool LaserDataInf::OnRedirect(int32_t stepSound) {
 void LaserDataInf::TestPlayer(int /*grazeOnly*/) {}
 
 void LaserDataInf::TestPlayerOneBox(int grazeOnly, SprtInf& body) {
-    SetColourMode(body, 0);
+    body.SetColorMode(0);
     if (BuildHitData() == 0) return;
     PlayerInf* player = Player();
     if (player == nullptr) return;
@@ -324,7 +323,7 @@ void LaserDataInf::TestPlayerOneBox(int grazeOnly, SprtInf& body) {
         }
         // Deeper red the longer it is grazed.
         const int64_t g = std::clamp<int64_t>(208 - 2 * int64_t{grazeCount}, 96, 240);
-        SetColourMode(body, 1);
+        body.SetColorMode(1);
         body.SetColor2(0xffff0080u | static_cast<uint32_t>(g) << 8);
         grazeTimer.Tick();
     } else {

@@ -13,11 +13,6 @@ namespace {
 constexpr float kTelegraphWidth = 2.0f;
 constexpr float kPieceSpeed = 8.0f;
 
-int BodyFilter(SprtInf* sprite, int n) {
-    const auto* l = static_cast<const LaserDataInf*>(sprite->userData);
-    return l != nullptr ? bulletTypeSpriteNo(l->type, l->colourIndex, n) : n;
-}
-
 }  // namespace
 
 LaserInfiniteInf::~LaserInfiniteInf() {
@@ -29,7 +24,7 @@ int LaserInfiniteInf::Init(const LaserInfiniteArgInf& record) {
     if (!bulletTypeValid(record.type, record.colour)) return -1;
     rec = record;
     Begin(kInfinite, kHarmless, rec.type, rec.colour, rec.side);
-    StartBody(body, Group(), bulletTypeRow(type)->bodyScript, &BodyFilter);
+    StartBody(body, Group(), bulletTypeRow(type)->bodyScript, &TypeImageFilter);
     StartOrigin(origin);
     PlayShotSound(rec.shotSound);
     stateTimer.Set(0);

@@ -13,24 +13,7 @@ namespace {
 
 constexpr int kEndScriptAdditive = 93;
 constexpr int kEndScript = 85;
-constexpr int kFirstGrace = 30;
 constexpr int kSecondGrace = 3;
-
-constexpr int kSlotAccel = 1;
-constexpr int kSlotTurn = 2;
-constexpr int kSlotWait = 5;
-constexpr int kSlotAccelTo = 10;
-
-int BodyFilter(SprtInf* sprite, int n) {
-    const auto* l = static_cast<const LaserDataInf*>(sprite->userData);
-    return l != nullptr ? bulletTypeSpriteNo(l->type, l->colourIndex, n) : n;
-}
-
-// Anything that is no number counts as outside: a laser whose speed or angle
-// a script made so would otherwise hold its place for the whole stage.
-bool Outside(const FVector& p, float w) {
-    return !(p.x + w > -192.0f && p.x - w < 192.0f && p.y + w > 0.0f && p.y - w < 448.0f);
-}
 
 }  // namespace
 
@@ -45,7 +28,7 @@ int LaserLineInf::Init(const LaserLineArgInf& record) {
     if (!bulletTypeValid(record.type, record.colour)) return -1;
     rec = record;
     Begin(kLine, kActive, rec.type, rec.colour, rec.side);
-    StartBody(body, Group(), bulletTypeRow(type)->bodyScript, &BodyFilter);
+    StartBody(body, Group(), bulletTypeRow(type)->bodyScript, &TypeImageFilter);
     StartOrigin(origin);
 
     end.Reset();
@@ -193,7 +176,7 @@ void LaserLineInf::RunExStep() {
                 secondGrace.Set(t.ip[0]);
                 break;
             case 9:
-                ChangeBodyScript(body, t, &BodyFilter);
+                ChangeBodyScript(body, t, &TypeImageFilter);
                 break;
             case 13: {
                 advance = 2;

@@ -1,8 +1,5 @@
 #include "core/loading.h"
 
-#include <chrono>
-#include <thread>
-
 #include "core/config.h"
 #include "core/filectrl.h"
 #include "core/fps.h"
@@ -12,6 +9,7 @@
 #include "core/memctrl.h"
 #include "core/mother.h"
 #include "core/soundmgr.h"
+#include "core/thread.h"
 #include "game/gamestate.h"
 #include "game/score.h"
 #include "platform/paths.h"
@@ -42,10 +40,6 @@ bool BuildFailed(int slot) {
 
 LoadingInf::Outcome NotLoaded(int slot, const char* name) {
     return BuildFailed(slot) ? LoadingInf::Outcome::Failed : Missing(name);
-}
-
-void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 }  // namespace

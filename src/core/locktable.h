@@ -64,3 +64,8 @@ using SlotGuard = std::lock_guard<std::recursive_mutex>;
 inline SlotGuard LockSlotGuard(int slot) {
     return SlotGuard(g_lockTable.Get(slot));
 }
+
+// The score lock for a scope; a helper can hand it out.
+inline std::unique_lock<std::recursive_mutex> ScoreLock() {
+    return std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
+}

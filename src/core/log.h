@@ -33,6 +33,9 @@ class LogInf {
 
 extern LogInf g_log;
 
+// The error line of a data file that is missing or fails its checks.
+inline constexpr const char* kBrokenData = "データが壊れています\r\n";
+
 // The debug trace: compiled to nothing in this build.
 template <class... Args>
 inline void DebugTrace(const char*, Args&&...) {}

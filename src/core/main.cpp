@@ -28,10 +28,6 @@ plat::Clock& Clock() {
     return *plat::Get().clock;
 }
 
-void SleepMs(int ms) {
-    Clock().SleepMs(ms);
-}
-
 constexpr const char* kTitleJapanese = "碧瑠燐石郷　～ Quarnix Velum. ver 0.01a(Trial)";
 constexpr const char* kTitleOther = "QELO - Quarnix Velum. ver 0.01a";
 
@@ -120,7 +116,7 @@ int AppInf::RunFrameTimed() {
     now = appGetTime();
     if (prev > now) deadline = now;
     prev = now;
-    if ((deadline - now) * 1000.0 >= 1.5) SleepMs(1);
+    if ((deadline - now) * 1000.0 >= 1.5) Clock().SleepMs(1);
     if (now <= deadline) return kFrameGoOn;
     // Missed frames are dropped, never caught up.
     while (deadline < now) deadline += kFrameTime;
@@ -188,7 +184,7 @@ void AppInf::PresentLimited() {
         double since = now - lastPresentEnd;
         if (since > 0.0 && since < kFrameTime) {
             int ms = static_cast<int>((kFrameTime + lastPresentEnd - now) * 1000.0 - 3.5);
-            if (ms > 0) SleepMs(ms);
+            if (ms > 0) Clock().SleepMs(ms);
         }
     }
     lastWaitEnd = appGetTime();
@@ -214,7 +210,7 @@ void AppInf::PresentVsync() {
     if (lastWaitEnd > t) lastWaitEnd = t;
     if (t - lastWaitEnd < 0.019) {
         if (!g_mother.presentParams.windowed) {
-            while (appGetTime() - lastWaitEnd < 0.013) SleepMs(1);
+            while (appGetTime() - lastWaitEnd < 0.013) Clock().SleepMs(1);
             plat::GfxDevice& device = *g_mother.device;
             while (!device.InVerticalBlank()) {
             }
@@ -225,7 +221,7 @@ void AppInf::PresentVsync() {
 
     lastWaitEnd = appGetTime();
     PresentCommon();
-    if (p.sleep > 0) SleepMs(p.sleep);
+    if (p.sleep > 0) Clock().SleepMs(p.sleep);
     lastPresentEnd = appGetTime();
     AfterPresent();
 }

@@ -16,6 +16,10 @@ struct PresentProfile {
     int streak;  // frames in a row with time to spare
 };
 
+// The logical screen every picture is laid out on.
+inline constexpr float kScreenWidth = 640.0f;
+inline constexpr float kScreenHeight = 480.0f;
+
 class AppInf {
   public:
     enum : uint32_t {

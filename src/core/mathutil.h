@@ -37,6 +37,16 @@ inline int32_t mathTruncToInt(float f) {
     return static_cast<int32_t>(f);
 }
 
+// An index of a table of n entries.
+constexpr bool InRange(int i, int n) {
+    return i >= 0 && i < n;
+}
+
+// A 64-bit sum or product held to the int32 range.
+inline int32_t ClampToInt32(int64_t v) {
+    return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+}
+
 // Wraps into [-pi, pi]; pi and -pi are kept. A value more than 34 turns out
 // comes back still outside the range.
 constexpr float mathNormalizeAngle(float a) {

@@ -65,6 +65,7 @@ enum Scene : int {
     kSceneQuit = 3,
     kSceneTitle = 4,
     kSceneGame = 7,
+    kSceneNoLogo = 8,  // what the stage's logo is held back for
     kSceneRestartPlay = 10,
     kSceneRestartReplay = 11,
     kSceneNextStage = 12,

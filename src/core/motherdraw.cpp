@@ -28,10 +28,6 @@ void SetCachedSwitch(plat::GfxDevice* device, uint32_t& cache, uint32_t value, S
     cache = value;
 }
 
-plat::Vec3 ToVec(const FVector& v) {
-    return {v.x, v.y, v.z};
-}
-
 FVector ToFVector(const plat::Vec3& v) {
     return {v.x, v.y, v.z};
 }
@@ -111,10 +107,10 @@ void MotherInf::SetCameraForViewport(ViewInf& view, int x, int y, int w, int h) 
     view.target = {static_cast<float>(view.camX) + static_cast<float>(view.camW) / 2.0f,
                    static_cast<float>(view.camY) + static_cast<float>(view.camH) / 2.0f, 0.0f};
     view.up = {0.0f, -1.0f, 0.0f};
-    view.view = plat::LookAtLH(ToVec(view.eye), ToVec(view.target), ToVec(view.up));
+    view.view = plat::LookAtLH(plat::ToVec3(view.eye), plat::ToVec3(view.target), plat::ToVec3(view.up));
     view.projection = plat::PerspectiveFovLH(view.fov, width / height, 1.0f, 10000.0f);
-    const plat::Vec3 forward = plat::Normalize(ToVec(view.target.Sub(view.eye)));
-    view.side = ToFVector(plat::Normalize(plat::Cross(ToVec(view.up), forward)));
+    const plat::Vec3 forward = plat::Normalize(plat::ToVec3(view.target.Sub(view.eye)));
+    view.side = ToFVector(plat::Normalize(plat::Cross(plat::ToVec3(view.up), forward)));
     view.normal = ToFVector(forward);
 }
 
@@ -155,7 +151,7 @@ void MotherInf::ApplyCameraRecord(ViewInf& record) {
     const FVector look = record.direction.Length() > 0.0f ? record.direction : FVector{0, 0, 1};
     record.eye = record.position + record.eyeOffset;
     record.target = record.eye + look;
-    record.view = plat::LookAtLH(ToVec(record.eye), ToVec(record.target), ToVec(record.up));
+    record.view = plat::LookAtLH(plat::ToVec3(record.eye), plat::ToVec3(record.target), plat::ToVec3(record.up));
     const int w = record.viewport.width;
     const int h = record.viewport.height;
     const float aspect = w > 0 && h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
@@ -165,8 +161,8 @@ void MotherInf::ApplyCameraRecord(ViewInf& record) {
         device->SetTransform(plat::TransformKind::Projection, record.projection);
         device->SetViewport(record.viewport);
     }
-    const plat::Vec3 forward = plat::Normalize(ToVec(look));
-    record.side = ToFVector(plat::Normalize(plat::Cross(ToVec(record.up), forward)));
+    const plat::Vec3 forward = plat::Normalize(plat::ToVec3(look));
+    record.side = ToFVector(plat::Normalize(plat::Cross(plat::ToVec3(record.up), forward)));
     record.normal = ToFVector(forward);
     for (int n = 0; n < kViewCount; ++n) {
         if (&record != &views[n]) continue;

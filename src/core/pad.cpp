@@ -23,6 +23,13 @@ InputMapInf g_defaultInputMap = [] {
     return map;
 }();
 
+InputStateInf* inputPlayerState() {
+    int record = InputInf::kRecordPlayer1;
+    if (g_inputTask != nullptr) record = g_inputTask->GetPlayerDevice(0);
+    if (record < 0 || record >= InputInf::kRecordCount) return nullptr;
+    return g_inputState[record];
+}
+
 plat::Input& inputPlatform() {
     return *plat::Get().input;
 }
@@ -75,10 +82,6 @@ constexpr uint8_t kTriggerThreshold = 29;  // a trigger counts above this
 constexpr int16_t kStickThreshold = 7848;  // a stick counts above this or at minus one less
 
 constexpr int kJoystickButtonsShown = 32;  // in the key-state array
-
-bool InRange(int value, int limit) {
-    return value >= 0 && value < limit;
-}
 
 // The pad word: the buttons, the triggers as two more bits and the left stick
 // as the D-pad.

@@ -166,5 +166,8 @@ void keyClearHeld();
 // record 2's live word.
 uint32_t inputPollForDialog();
 
+// The record player 1's device reads into; null for a device mapped to none.
+InputStateInf* inputPlayerState();
+
 // The input platform in use (the null one when none is installed).
 plat::Input& inputPlatform();

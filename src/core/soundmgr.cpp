@@ -100,10 +100,6 @@ void CopyName(char (&to)[CSoundManager::kNameSize], const char* from) {
     std::snprintf(to, sizeof to, "%s", from ? from : "");
 }
 
-void SleepMs(int ms) {
-    plat::Get().clock->SleepMs(ms);
-}
-
 const ConfigInf& Config() {
     return g_mother.config;
 }
@@ -648,7 +644,7 @@ int CSoundManager::ProcessQueue() {
         if (step != Step::Remove && step != Step::RemoveAndGoOn) break;
         RemoveHead();
         queueLock.unlock();
-        SleepMs(1);
+        plat::Get().clock->SleepMs(1);
         if (step == Step::Remove) break;
     }
     FlushEffects();

@@ -320,6 +320,9 @@ struct EnemyDataInf {
     void SetState(uint32_t bits, bool on) { state = on ? state | bits : state & ~bits; }
 };
 
+// Fine life units per life point while a card scales the life.
+inline constexpr int kCardScale = 7;
+
 // What an enemy frame leaves on screen or not: the playfield in logical pixels.
 inline constexpr float kFieldLeft = -192.0f;
 inline constexpr float kFieldRight = 192.0f;

@@ -39,7 +39,6 @@ constexpr int kDamageFrames = 30;
 constexpr int kChainOnHitMax = 5;
 constexpr int kGrazeEvery = 6;
 constexpr uint32_t kGrazeColour = 0xFFFFFFFFu;
-constexpr int kCardScale = 7;  // fine life units per life point
 constexpr int kSoftCardDivisor = 30;
 constexpr int kEnteringDivisor = 5;
 // Items leave the enemy upwards.
@@ -52,15 +51,6 @@ constexpr int32_t kKillDrop = 2000;
 constexpr int kStoneItemKinds = 5;
 // Points of a credited kill, in percent of the point value, by chain length.
 constexpr int kChainPercent[] = {100, 150, 200, 250, 300, 400, 500, 600, 700, 800};
-
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
-// The colour mode that shows the second colour.
-void SetFlash(SprtInf& s, bool on) {
-    s.renderFlags[1] = static_cast<uint8_t>((s.renderFlags[1] & ~(7u << 2)) | (on ? 1u << 2 : 0u));
-}
 
 bool EntersOrDies(const PlayerInf* p) {
     return p != nullptr && (p->state == PlayerInf::kEntering || p->state == PlayerInf::kDying);
@@ -94,15 +84,15 @@ void enemySetHooks(EnemyHooks* hooks) {
 
 void EnemyInf::LifeDamage(int32_t d) {
     EnemyLifeInf& l = data.life;
-    l.totalDamage = Clamp32(int64_t{l.totalDamage} + d);
+    l.totalDamage = ClampToInt32(int64_t{l.totalDamage} + d);
     if (l.flags & 1u) {
         // Above the segment floor damage counts one seventh; the remainder
         // stays in the fine life.
-        l.fineLife = Clamp32(int64_t{l.fineLife} - d);
+        l.fineLife = ClampToInt32(int64_t{l.fineLife} - d);
         const int64_t floor = l.segmentFloor;
-        l.life = Clamp32((int64_t{l.fineLife} - floor * kCardScale) / kCardScale + floor);
+        l.life = ClampToInt32((int64_t{l.fineLife} - floor * kCardScale) / kCardScale + floor);
     } else {
-        l.life = Clamp32(int64_t{l.life} - d);
+        l.life = ClampToInt32(int64_t{l.life} - d);
     }
 }
 
@@ -113,7 +103,7 @@ std::optional<std::string> EnemyInf::CheckLifeEvents() {
     // Only the first armed record counts; later ones wait for it to fire.
     for (EnemyEventInf& ev : data.events) {
         if (ev.lifeThreshold < 0) continue;
-        l.segmentLife = Clamp32(int64_t{l.life} - ev.lifeThreshold);
+        l.segmentLife = ClampToInt32(int64_t{l.life} - ev.lifeThreshold);
         l.segmentFloor = ev.lifeThreshold;
         if (l.life > ev.lifeThreshold) return std::nullopt;
         if (data.killWeight != 0 && g_gameState.GetStagePhase() == data.spawnPhase) {
@@ -198,7 +188,7 @@ int32_t EnemyInf::TakeDamage(PlayerInf* player) {
             }
         }
     }
-    if (d.damageHook != nullptr) damage += d.damageHook(d, Clamp32(damage));
+    if (d.damageHook != nullptr) damage += d.damageHook(d, ClampToInt32(damage));
     if (EntersOrDies(player)) damage /= kEnteringDivisor;
     if (hooks.IsMsgActive()) damage = 0;
     if (hooks.IsBombActive(side) && d.bombDamageFactor < 1.0f) {
@@ -206,7 +196,7 @@ int32_t EnemyInf::TakeDamage(PlayerInf* player) {
             hooks.PlaySound(kSoundBombShield, d.motion.position.x);
         damage = static_cast<int64_t>(static_cast<double>(damage) * d.bombDamageFactor);
     }
-    return Clamp32(damage);
+    return ClampToInt32(damage);
 }
 
 void EnemyInf::ReactToBomb() {
@@ -251,7 +241,7 @@ void EnemyInf::TouchPlayer(PlayerInf* player) {
 void EnemyInf::Flash(SprtInf& s) {
     EnemyDataInf& d = data;
     if (d.flashFrames > 0) {
-        SetFlash(s, false);
+        s.SetColorMode(0);
         --d.flashFrames;
         return;
     }
@@ -266,24 +256,24 @@ void EnemyInf::Flash(SprtInf& s) {
     if (d.state & EnemyDataInf::kStateBlink) {
         if (d.clock.Mod(4) == 0) {
             s.SetColor2(kBlinkColour);
-            SetFlash(s, true);
+            s.SetColorMode(1);
         } else {
-            SetFlash(s, false);
+            s.SetColorMode(0);
         }
     }
     if ((d.state & EnemyDataInf::kStateHit) && (d.flags & EnemyDataInf::kFlagNoFlash) == 0) {
         s.SetColor2(kFlashRed);
-        SetFlash(s, true);
+        s.SetColorMode(1);
         d.flashFrames = kFlashFrames;
         const int sound = d.hitSound >= 0 ? d.hitSound : low(200, 900) ? kSoundHitLow : kSoundHit;
         hooks.PlaySound(sound, d.motion.position.x);
     } else if (d.clock.Mod(4) == 0) {
         if (low(100, 500)) {
             s.SetColor2(kFlashRed);
-            SetFlash(s, true);
+            s.SetColorMode(1);
         }
     } else {
-        SetFlash(s, false);
+        s.SetColorMode(0);
     }
 }
 
@@ -327,7 +317,7 @@ int EnemyInf::Update() {
             if (hooks.IsCardActive(side) && (hooks.CardFlags(side) & EnemyHooks::kCardSoftDamage))
                 damage /= kSoftCardDivisor;
             if ((d.flags & EnemyDataInf::kFlagNoLifeLoss) || d.invulnTimer.current > 0) {
-                d.life.totalDamage = Clamp32(int64_t{d.life.totalDamage} + damage);
+                d.life.totalDamage = ClampToInt32(int64_t{d.life.totalDamage} + damage);
             } else {
                 LifeDamage(damage);
             }
@@ -427,8 +417,8 @@ void EnemyInf::Reward() {
     const bool stoneEnemy = hooks.IsStoneEnemyActive();
     PlayerStatusInf* status0 = gameGetStats(0);
     if (status0 != nullptr) {
-        status0->AddPointRate(Clamp32(points));
-        if (!stoneEnemy) status0->AddGauge(Clamp32(points));
+        status0->AddPointRate(ClampToInt32(points));
+        if (!stoneEnemy) status0->AddGauge(ClampToInt32(points));
     }
     RandInf& rand = randGameplay();
     const int r = static_cast<int>(rand.Next() % kStoneItemKinds);
@@ -442,7 +432,7 @@ void EnemyInf::Reward() {
         stone = status0->GetStoneLevel(r);
         if (stone < 0 || stone >= kStoneIds) stone = status0->GetStoneLevel(kStoneMain);
     }
-    if (stone >= 0 && stone < kStoneIds) status0->AddColorGauge(stone / 2, Clamp32(points));
+    if (stone >= 0 && stone < kStoneIds) status0->AddColorGauge(stone / 2, ClampToInt32(points));
 }
 
 int EnemyInf::Die() {

@@ -63,11 +63,6 @@ FVector PlayerPosOf(int side) {
     return p != nullptr ? *p->GetPos() : FVector{};
 }
 
-PlayerStatusInf* StatusOf(int side) {
-    GameSideInf* s = g_gameState.elem48At(side);
-    return s != nullptr ? s->status : nullptr;
-}
-
 EnemyInf* BossOf(EnemyInf& e) {
     EnemyCtrlInf* c = TargetCtrl(e);
     return c != nullptr ? c->GetBoss(0) : nullptr;
@@ -211,7 +206,7 @@ VarValue ReadVar(EnemyInf& e, int id) {
         case -9946:
             return FromInt(ctrl != nullptr ? ctrl->GetEnemyCount() : 0);
         case -9945: {
-            PlayerStatusInf* st = StatusOf(d.side);
+            PlayerStatusInf* st = gameGetStats(d.side);
             return FromInt(st != nullptr ? st->GetChara() : 0);
         }
         case -9944: {
@@ -240,7 +235,7 @@ VarValue ReadVar(EnemyInf& e, int id) {
         case -9931:
             return FromUint(EnemyID::Last());
         case -9930: {
-            PlayerStatusInf* st = StatusOf(d.side);
+            PlayerStatusInf* st = gameGetStats(d.side);
             return FromInt(st != nullptr ? st->GetPower() : 0);
         }
         case -9927: {
@@ -315,7 +310,7 @@ VarValue ReadVar(EnemyInf& e, int id) {
         case -9882:
             return FromInt(d.side);
         case -9881: {
-            PlayerStatusInf* st = StatusOf(0);
+            PlayerStatusInf* st = gameGetStats(0);
             return FromInt(st != nullptr ? st->GetStoneEnemyCounter() : 0);
         }
         default:

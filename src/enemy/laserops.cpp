@@ -151,7 +151,7 @@ int SetPosition(EnemyInf& e, SptExec& x) {
 }
 
 // 705: only infinite lasers have an offset.
-int SetOffset(EnemyInf& e, SptExec& x) {
+int SetLaserOffset(EnemyInf& e, SptExec& x) {
     LaserDataInf* l = ById(e, x);
     if (LaserInfiniteArgInf* r = l != nullptr ? l->InfiniteRecord() : nullptr)
         r->offset = {x.Float(1), x.Float(2), 0.0f};
@@ -237,7 +237,7 @@ void RegisterLaserOps() {
     SetOp(702, FireLine);
     SetOp(703, FireInfinite);
     SetOp(704, SetPosition);
-    SetOp(705, SetOffset);
+    SetOp(705, SetLaserOffset);
     SetOp(706, SetSpeed);
     SetOp(707, SetWidth);
     SetOp(708, SetAngle);

@@ -237,10 +237,9 @@ int CancelCircleForce(EnemyInf& e, SptExec& x) {
 
 // 627, 628
 int CancelCircle(EnemyInf& e, SptExec& x) {
-    constexpr int kNoLimit = 99999;
     const float radius = x.Float(0);
     if (BulletInf* m = BulletsOf(e))
-        m->CancelInCircle(e.data.motion.position, radius, 0, kNoLimit, 0);
+        m->CancelInCircle(e.data.motion.position, radius, 0, BulletInf::kNoCancelLimit, 0);
     CancelLasersInCircle(e, radius);
     return 0;
 }

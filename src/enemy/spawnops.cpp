@@ -30,10 +30,6 @@ constexpr int kMaxAnmSlot = 255;
 // Frames 339 runs a new sprite's script ahead; more would stall the frame.
 constexpr int kMaxPreRunFrames = 3600;
 
-EnemyDataInf& Data(EnemyInf& e) {
-    return e.data;
-}
-
 SprtGroupInf* AnmGroup(EnemyInf& e, int index) {
     EnemyCtrlInf* ctrl = e.Ctrl();
     if (ctrl == nullptr || index < 0 || index >= EnemyCtrlInf::kAnmTableSize) return nullptr;
@@ -75,7 +71,7 @@ int Spawn(EnemyInf& e, SptExec& x, unsigned kind) {
     const int32_t stored = x.NextInt();
     const int32_t item = x.NextInt();
 
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     EnemyCtrlInf* ctrl = e.Ctrl();
     if (ctrl == nullptr) return 0;
     if ((kind & kNoBoss) && ctrl->GetBoss(0) != nullptr) return 0;
@@ -118,7 +114,7 @@ enum class SetSlotKind { kPlain, kDirection, kPose, kReset };
 
 // Replaces slot n's sprite by one of `script` from the group anmFile.
 void SetSlot(EnemyInf& e, int n, int script, SetSlotKind kind) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     EnemyAnmSlotInf* slot = GrowSlot(d, n);
     if (slot == nullptr) return;
     slot->sprite.Delete();
@@ -143,7 +139,7 @@ void SetSlot(EnemyInf& e, int n, int script, SetSlotKind kind) {
 }
 
 int Op302AnmFile(EnemyInf& e, SptExec& x) {
-    Data(e).anmFile = x.Int(0);
+    e.data.anmFile = x.Int(0);
     return 0;
 }
 
@@ -158,7 +154,7 @@ int Op306SetDirectionSlot(EnemyInf& e, SptExec& x) {
     if (n < 0 || n > kMaxAnmSlot) return 0;
     SetSlot(e, n, script, SetSlotKind::kDirection);
     if (n == 0) {
-        EnemyDataInf& d = Data(e);
+        EnemyDataInf& d = e.data;
         d.state |= EnemyDataInf::kStateDirSprite;
         d.dirBaseScript = script;
         d.direction = 0;
@@ -169,21 +165,21 @@ int Op306SetDirectionSlot(EnemyInf& e, SptExec& x) {
 // The poses follow the direction script. Both numbers come from the script,
 // so the sums wrap like the script machine's own.
 int Op313Pose(EnemyInf& e, SptExec& x) {
-    SetSlot(e, x.Int(0), ops::WrapAdd(Data(e).dirBaseScript, 5), SetSlotKind::kPose);
+    SetSlot(e, x.Int(0), ops::WrapAdd(e.data.dirBaseScript, 5), SetSlotKind::kPose);
     return 0;
 }
 
 int Op316PoseVariant(EnemyInf& e, SptExec& x) {
     const int n = x.Int(0);
     const int variant = x.Int(1);
-    const int base = Data(e).dirBaseScript;
+    const int base = e.data.dirBaseScript;
     SetSlot(e, n, variant < 0 ? base : ops::WrapAdd(ops::WrapAdd(base, 5), variant),
             SetSlotKind::kPose);
     return 0;
 }
 
 int Op318ResetMain(EnemyInf& e, SptExec&) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     SetSlot(e, 0, d.dirBaseScript, SetSlotKind::kReset);
     d.direction = 0;
     d.mainScript = d.dirBaseScript;
@@ -193,14 +189,14 @@ int Op318ResetMain(EnemyInf& e, SptExec&) {
 }
 
 int Op317Interrupt(EnemyInf& e, SptExec& x) {
-    EnemyAnmSlotInf* slot = ExistingSlot(Data(e), x.Int(0));
+    EnemyAnmSlotInf* slot = ExistingSlot(e.data, x.Int(0));
     const int n = static_cast<int16_t>(x.Int(1));
     if (slot != nullptr) slot->sprite.Interrupt(n);
     return 0;
 }
 
 int Op320SlotOffset(EnemyInf& e, SptExec& x) {
-    EnemyAnmSlotInf* slot = ExistingSlot(Data(e), x.Int(0));
+    EnemyAnmSlotInf* slot = ExistingSlot(e.data, x.Int(0));
     const float ox = x.Float(1);
     const float oy = x.Float(2);
     if (slot != nullptr) slot->offset = {ox, oy, 0.0f};
@@ -208,7 +204,7 @@ int Op320SlotOffset(EnemyInf& e, SptExec& x) {
 }
 
 int Op322SlotParent(EnemyInf& e, SptExec& x) {
-    EnemyAnmSlotInf* slot = ExistingSlot(Data(e), x.Int(0));
+    EnemyAnmSlotInf* slot = ExistingSlot(e.data, x.Int(0));
     const int parent = x.Int(1);
     if (slot != nullptr) slot->parent = parent;
     return 0;
@@ -216,7 +212,7 @@ int Op322SlotParent(EnemyInf& e, SptExec& x) {
 
 // Sprite properties: the slot's live sprite, or nothing.
 SprtInf* SlotSprite(EnemyInf& e, SptExec& x) {
-    EnemyAnmSlotInf* slot = GrowSlot(Data(e), x.Int(0));
+    EnemyAnmSlotInf* slot = GrowSlot(e.data, x.Int(0));
     return slot != nullptr ? slot->sprite.GetSprt() : nullptr;
 }
 
@@ -308,7 +304,7 @@ int Op337Blend(EnemyInf& e, SptExec& x) {
 // in the tracking table; without one the sprite simply lives on its own.
 void Track(EnemyInf& e, SprtID id) {
     if (id.id == 0) return;
-    if (EffectInf* fx = gameGetEffectInf(Data(e).side)) fx->TrackSprt(id);
+    if (EffectInf* fx = gameGetEffectInf(e.data.side)) fx->TrackSprt(id);
 }
 
 // 307, 314, 315, 338: at a place, with an angle, on the script's own layer.
@@ -376,7 +372,7 @@ int Op339SpritePreRun(EnemyInf& e, SptExec& x) {
 }
 
 int Op323DeathEffect(EnemyInf& e, SptExec& x) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     d.deathEffectAnm = x.Int(0);
     d.deathEffectScript = x.Int(1);
     return 0;
@@ -384,7 +380,7 @@ int Op323DeathEffect(EnemyInf& e, SptExec& x) {
 
 int Op334Effect(EnemyInf& e, SptExec& x) {
     const int kind = x.Int(0);
-    EffectInf* fx = gameGetEffectInf(Data(e).side);
+    EffectInf* fx = gameGetEffectInf(e.data.side);
     if (fx == nullptr) return 0;
     const int slot = fx->FindFreeTrackSlot();
     if (slot < 0) return 0;
@@ -422,17 +418,17 @@ int Op340Remove(EnemyInf& e, SptExec& x) {
 }
 
 int Op341LinkOn(EnemyInf& e, SptExec&) {
-    Data(e).aux |= EnemyDataInf::kAuxLinkChildren;
+    e.data.aux |= EnemyDataInf::kAuxLinkChildren;
     return 0;
 }
 
 int Op342LinkOff(EnemyInf& e, SptExec&) {
-    Data(e).aux &= ~EnemyDataInf::kAuxLinkChildren;
+    e.data.aux &= ~EnemyDataInf::kAuxLinkChildren;
     return 0;
 }
 
 int Op343FollowParent(EnemyInf& e, SptExec& x) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     if (x.Int(0) & 1)
         d.aux |= EnemyDataInf::kAuxFollowParent;
     else
@@ -467,7 +463,7 @@ int Op802BossEvent(EnemyInf& e, SptExec& x) {
     EnemyCtrlInf* ctrl = e.Ctrl();
     if (ctrl == nullptr || event < 0) return 0;
     for (int slot = 0; slot < 3; ++slot) {
-        if (slot == Data(e).bossSlot) continue;
+        if (slot == e.data.bossSlot) continue;
         EnemyInf* boss = ctrl->GetBoss(slot);
         if (boss == nullptr || boss == &e) continue;
         std::vector<EnemyEventInf>& events = boss->data.events;

@@ -31,7 +31,6 @@ namespace ecl::enemy {
 namespace {
 
 constexpr uint32_t kLifeCardScaling = 0x1;
-constexpr int kCardScale = 7;
 constexpr int kWaitedBossSlots = 3;
 
 CardInf* Card(EnemyInf& e) {

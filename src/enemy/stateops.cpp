@@ -30,15 +30,6 @@ namespace {
 // Event records a script may address.
 constexpr int kMaxEvents = 256;
 constexpr uint32_t kScriptFlags = 0x3FFF;
-constexpr int kCardScale = 7;
-
-EnemyDataInf& Data(EnemyInf& e) {
-    return e.data;
-}
-
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
 
 PlayerStatusInf* Status(EnemyInf& e) {
     return gameGetStats(e.side);
@@ -67,7 +58,7 @@ void SetStateBit(EnemyDataInf& d, uint32_t bit, int32_t on) {
 // Hit and contact
 
 int Op500HurtSize(EnemyInf& e, SptExec& x) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     d.hurtSize = {x.Float(0), x.Float(1)};
     // A killable enemy counts once among those that appeared.
     if (d.killWeight == 0) {
@@ -78,7 +69,7 @@ int Op500HurtSize(EnemyInf& e, SptExec& x) {
 }
 
 int Op501BodySize(EnemyInf& e, SptExec& x) {
-    Data(e).bodySize = {x.Float(0), x.Float(1)};
+    e.data.bodySize = {x.Float(0), x.Float(1)};
     return 0;
 }
 
@@ -93,48 +84,48 @@ void ShowSlots(EnemyDataInf& d, bool show) {
 }
 
 int Op502SetFlags(EnemyInf& e, SptExec& x) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     d.flags |= static_cast<uint32_t>(x.Int(0)) & kScriptFlags;
     if (d.flags & EnemyDataInf::kFlagHidden) ShowSlots(d, false);
     return 0;
 }
 
 int Op503ClearFlags(EnemyInf& e, SptExec& x) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     d.flags &= ~(static_cast<uint32_t>(x.Int(0)) & kScriptFlags);
     if ((d.flags & EnemyDataInf::kFlagHidden) == 0) ShowSlots(d, true);
     return 0;
 }
 
 int Op504MoveLimit(EnemyInf& e, SptExec& x) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     d.state |= EnemyDataInf::kStateMoveLimit;
     for (int i = 0; i < 4; ++i) d.moveLimit[i] = x.Float(i);
     return 0;
 }
 
 int Op505NoMoveLimit(EnemyInf& e, SptExec&) {
-    Data(e).state &= ~EnemyDataInf::kStateMoveLimit;
+    e.data.state &= ~EnemyDataInf::kStateMoveLimit;
     return 0;
 }
 
 int Op515Invulnerable(EnemyInf& e, SptExec& x) {
-    Data(e).invulnTimer.Set(x.Int(0));
+    e.data.invulnTimer.Set(x.Int(0));
     return 0;
 }
 
 int Op535NoContact(EnemyInf& e, SptExec& x) {
-    Data(e).noContactTimer.Set(x.Int(0));
+    e.data.noContactTimer.Set(x.Int(0));
     return 0;
 }
 
 int Op538NoTarget(EnemyInf& e, SptExec& x) {
-    SetStateBit(Data(e), EnemyDataInf::kStateNoTarget, x.Int(0));
+    SetStateBit(e.data, EnemyDataInf::kStateNoTarget, x.Int(0));
     return 0;
 }
 
 int Op540BombScript(EnemyInf& e, SptExec& x) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     SetStateBit(d, EnemyDataInf::kStateBombReact, x.Int(0));
     d.bombScript = x.Int(1);
     d.restoreScript = d.dirBaseScript;
@@ -144,37 +135,37 @@ int Op540BombScript(EnemyInf& e, SptExec& x) {
 }
 
 int Op543Blink(EnemyInf& e, SptExec& x) {
-    SetStateBit(Data(e), EnemyDataInf::kStateBlink, x.Int(0));
+    SetStateBit(e.data, EnemyDataInf::kStateBlink, x.Int(0));
     return 0;
 }
 
 int Op546LayerBase(EnemyInf& e, SptExec& x) {
-    Data(e).layerBase = x.Int(0);
+    e.data.layerBase = x.Int(0);
     return 0;
 }
 
 int Op547HitSound(EnemyInf& e, SptExec& x) {
-    Data(e).hitSound = x.Int(0);
+    e.data.hitSound = x.Int(0);
     return 0;
 }
 
 int Op552Mirror(EnemyInf& e, SptExec& x) {
-    SetStateBit(Data(e), EnemyDataInf::kStateMirrored, x.Int(0));
+    SetStateBit(e.data, EnemyDataInf::kStateMirrored, x.Int(0));
     return 0;
 }
 
 int Op557RectHit(EnemyInf& e, SptExec& x) {
-    Data(e).SetFlag(EnemyDataInf::kFlagRectHit, (x.Int(0) & 1) != 0);
+    e.data.SetFlag(EnemyDataInf::kFlagRectHit, (x.Int(0) & 1) != 0);
     return 0;
 }
 
 int Op558HitAngle(EnemyInf& e, SptExec& x) {
-    Data(e).hitAngle = x.Float(0);
+    e.data.hitAngle = x.Float(0);
     return 0;
 }
 
 int Op559BombDamage(EnemyInf& e, SptExec& x) {
-    Data(e).bombDamageFactor = x.Float(0);
+    e.data.bombDamageFactor = x.Float(0);
     return 0;
 }
 
@@ -182,7 +173,7 @@ int Op559BombDamage(EnemyInf& e, SptExec& x) {
 // Drops
 
 int Op506ClearDrops(EnemyInf& e, SptExec&) {
-    EnemyDropInf& drop = Data(e).drop;
+    EnemyDropInf& drop = e.data.drop;
     std::fill(std::begin(drop.counts), std::end(drop.counts), 0);
     drop.decayTime = 0;
     drop.decayTimer.Set(0);
@@ -198,33 +189,33 @@ int32_t* KindEntry(int32_t (&counts)[EnemyDropInf::kKinds], int32_t kind) {
 int Op507DropCount(EnemyInf& e, SptExec& x) {
     const int32_t kind = x.Int(0);
     const int32_t count = x.Int(1);
-    if (int32_t* entry = KindEntry(Data(e).drop.counts, kind)) *entry = count;
+    if (int32_t* entry = KindEntry(e.data.drop.counts, kind)) *entry = count;
     return 0;
 }
 
 int Op567BonusCount(EnemyInf& e, SptExec& x) {
     const int32_t kind = x.Int(0);
     const int32_t count = x.Int(1);
-    if (int32_t* entry = KindEntry(Data(e).drop.bonusCounts, kind)) *entry = count;
+    if (int32_t* entry = KindEntry(e.data.drop.bonusCounts, kind)) *entry = count;
     return 0;
 }
 
 int Op568BonusDecay(EnemyInf& e, SptExec& x) {
-    EnemyDropInf& drop = Data(e).drop;
+    EnemyDropInf& drop = e.data.drop;
     drop.decayTime = x.Int(0);
     drop.decayTimer.Set(0);
     return 0;
 }
 
 int Op508Scatter(EnemyInf& e, SptExec& x) {
-    EnemyDropInf& drop = Data(e).drop;
+    EnemyDropInf& drop = e.data.drop;
     drop.scatterWidth = x.Float(0);
     drop.scatterHeight = x.Float(1);
     return 0;
 }
 
 void DropNow(EnemyInf& e) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     e.DropItems(d.motion.position, (d.aux & EnemyDataInf::kAuxCaught) != 0);
 }
 
@@ -239,12 +230,12 @@ int Op556DropAlways(EnemyInf& e, SptExec&) {
 }
 
 int Op510MainItem(EnemyInf& e, SptExec& x) {
-    Data(e).drop.mainItem = x.Int(0);
+    e.data.drop.mainItem = x.Int(0);
     return 0;
 }
 
 int Op572BombFreeItem(EnemyInf& e, SptExec& x) {
-    Data(e).drop.bombFreeItem = x.Int(0);
+    e.data.drop.bombFreeItem = x.Int(0);
     return 0;
 }
 
@@ -252,24 +243,24 @@ int Op572BombFreeItem(EnemyInf& e, SptExec& x) {
 // Life, boss and events
 
 int Op511Life(EnemyInf& e, SptExec& x) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     const int32_t life = x.Int(0);
     d.life.life = d.life.maxLife = d.life.segmentLife = life;
     if (d.state & EnemyDataInf::kStateBoss) d.state |= EnemyDataInf::kStateSturdy;
-    d.life.fineLife = Clamp32(int64_t{life} * kCardScale);
+    d.life.fineLife = ClampToInt32(int64_t{life} * kCardScale);
     return 0;
 }
 
 int Op566LifeKeepMax(EnemyInf& e, SptExec& x) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     const int32_t life = x.Int(0);
     d.life.life = life;
-    d.life.fineLife = Clamp32(int64_t{life} * kCardScale);
+    d.life.fineLife = ClampToInt32(int64_t{life} * kCardScale);
     return 0;
 }
 
 int Op512Boss(EnemyInf& e, SptExec& x) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     const int32_t slot = x.Int(0);
     EnemyCtrlInf* ctrl = e.Ctrl();
     if (ctrl == nullptr || slot >= EnemyCtrlInf::kBossSlots) return 0;
@@ -290,7 +281,7 @@ int Op512Boss(EnemyInf& e, SptExec& x) {
 }
 
 int Op513ClockReset(EnemyInf& e, SptExec&) {
-    Data(e).clock.Set(0);
+    e.data.clock.Set(0);
     return 0;
 }
 
@@ -299,7 +290,7 @@ int Op514Event(EnemyInf& e, SptExec& x) {
     const int32_t threshold = x.NextInt();
     const int32_t time = x.NextInt();
     const std::string name(x.NextString());
-    EnemyEventInf* ev = EventAt(Data(e), index);
+    EnemyEventInf* ev = EventAt(e.data, index);
     if (ev == nullptr) return 0;
     ev->lifeThreshold = threshold;
     // A negative threshold only disarms the record.
@@ -314,12 +305,12 @@ int Op514Event(EnemyInf& e, SptExec& x) {
 int Op521TimeFunction(EnemyInf& e, SptExec& x) {
     const int32_t index = x.NextInt();
     const std::string name(x.NextString());
-    if (EnemyEventInf* ev = EventAt(Data(e), index)) CopyName(ev->timeFunction, name);
+    if (EnemyEventInf* ev = EventAt(e.data, index)) CopyName(ev->timeFunction, name);
     return 0;
 }
 
 int Op527GaugeMark(EnemyInf& e, SptExec& x) {
-    const EnemyDataInf& d = Data(e);
+    const EnemyDataInf& d = e.data;
     const int32_t mark = x.Int(0);
     const float life = x.Float(1);
     const int32_t kind = x.Int(2);
@@ -330,7 +321,7 @@ int Op527GaugeMark(EnemyInf& e, SptExec& x) {
 
 int Op550DeathFunction(EnemyInf& e, SptExec& x) {
     const std::string name(x.NextString());
-    Data(e).deathFunction = e.resource != nullptr ? e.resource->FindFunction(name.c_str()) : -1;
+    e.data.deathFunction = e.resource != nullptr ? e.resource->FindFunction(name.c_str()) : -1;
     return 0;
 }
 
@@ -350,7 +341,7 @@ int Op560Die(EnemyInf& e, SptExec&) {
 // Tallies
 
 int Op563KillWeight(EnemyInf& e, SptExec& x) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     const int32_t weight = x.Int(0);
     PlayerStatusInf* status = Status(e);
     if (d.killWeight == 0) {
@@ -358,13 +349,13 @@ int Op563KillWeight(EnemyInf& e, SptExec& x) {
         if (weight > 0 && status != nullptr) status->AddEnemyCount(weight);
     } else if (d.killWeight == 1) {
         d.killWeight = weight;
-        if (status != nullptr) status->AddEnemyCount(Clamp32(int64_t{weight} - 1));
+        if (status != nullptr) status->AddEnemyCount(ClampToInt32(int64_t{weight} - 1));
     }
     return 0;
 }
 
 int Op564CountDefeat(EnemyInf& e, SptExec&) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     if (d.killWeight == 0 || d.spawnPhase != g_gameState.GetStagePhase()) return 0;
     if (PlayerStatusInf* status = Status(e)) status->AddDefeatCount(d.killWeight);
     d.killWeight = 0;
@@ -381,14 +372,14 @@ int RankIndex(const EnemyDataInf& d) {
 
 template <int N>
 int OpRankInt(EnemyInf& e, SptExec& x) {
-    const int32_t value = x.Int(RankIndex<N>(Data(e)));
+    const int32_t value = x.Int(RankIndex<N>(e.data));
     *x.IntVar(0) = value;
     return 0;
 }
 
 template <int N>
 int OpRankFloat(EnemyInf& e, SptExec& x) {
-    const float value = x.Float(RankIndex<N>(Data(e)));
+    const float value = x.Float(RankIndex<N>(e.data));
     *x.FloatVar(0) = value;
     return 0;
 }
@@ -426,13 +417,13 @@ int Op573KillAllButStones(EnemyInf& e, SptExec&) {
 }
 
 int Op544Tag(EnemyInf& e, SptExec& x) {
-    Data(e).tag = x.Int(0);
+    e.data.tag = x.Int(0);
     return 0;
 }
 
 int Op526SpawnExclusion(EnemyInf& e, SptExec& x) {
     const float r = x.Float(0);
-    Data(e).spawnExclusion = r * r;
+    e.data.spawnExclusion = r * r;
     return 0;
 }
 
@@ -459,7 +450,7 @@ int Op554BounceArea(EnemyInf& e, SptExec& x) {
 
 // The enemy carries a stone of the colour (0..3; another attaches none).
 int Op1001Stone(EnemyInf& e, SptExec& x) {
-    EnemyDataInf& d = Data(e);
+    EnemyDataInf& d = e.data;
     const int32_t value = x.Int(0);
     const uint32_t colour = static_cast<uint32_t>(value) & EnemyDataInf::kAuxStoneColour;
     d.state |= EnemyDataInf::kStateStone;
@@ -475,7 +466,7 @@ int Op1002StoneEvent(EnemyInf& e, SptExec& x) {
 }
 
 int Op1003PointValue(EnemyInf& e, SptExec& x) {
-    Data(e).pointValue = x.Int(0);
+    e.data.pointValue = x.Int(0);
     return 0;
 }
 

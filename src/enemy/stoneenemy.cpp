@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kNoLimit = 99999;
 constexpr int kEffectSparkle = 10;
 constexpr int kEffectAttach = 11;
 constexpr int kEnemyAnmIndex = 2;
@@ -44,7 +43,6 @@ constexpr float kDropSquare[StoneEnemyCtrlInf::kLevels] = {64.0f, 80.0f, 88.0f, 
 constexpr int kPowerItem = 1;
 constexpr int kPointItem = 2;
 constexpr int kLifePiece = 4;
-constexpr int kBombPiece = 6;
 
 StoneEnemyCtrlInf* g_stoneEnemyCtrl = nullptr;
 
@@ -69,7 +67,7 @@ int FollowCarrier(SprtInf* sprite) {
 int AttackEnemyDied(EnemyInf* enemy, int colour) {
     const FVector at = enemy->data.motion.position;
     if (BulletInf* bullets = gameGetBullets(0))
-        bullets->CancelInCircle(at, StoneEnemyCtrlInf::kClearRadius, 0, kNoLimit, 0);
+        bullets->CancelInCircle(at, StoneEnemyCtrlInf::kClearRadius, 0, BulletInf::kNoCancelLimit, 0);
     if (LaserInf* lasers = gameGetLaser(0))
         lasers->CancelInCircle(at, StoneEnemyCtrlInf::kClearRadius, 0, true);
     if (PlayerStatusInf* status = gameGetStats(0)) {
@@ -154,7 +152,7 @@ void StoneEnemyInf::Start(EnemyInf* host, int colourIndex) {
     if (attack != nullptr) {
         EnemyDropInf& drop = attack->data.drop;
         const int total = status != nullptr ? status->GetIncidentTotal() : 0;
-        if (total % 4 == 2) drop.mainItem = kBombPiece;
+        if (total % 4 == 2) drop.mainItem = ItemInf::kBombPiece;
         if (total % 4 == 3) drop.mainItem = kLifePiece;
         drop.counts[kPowerItem - 1] = kDropCount[level];
         drop.counts[kPointItem - 1] = kDropCount[level];

@@ -41,10 +41,6 @@ FVector LoadVec(const uint8_t* p) {
     return {Load<float>(p), Load<float>(p + 4), Load<float>(p + 8)};
 }
 
-plat::Vec3 ToVec(const FVector& v) {
-    return {v.x, v.y, v.z};
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -524,7 +520,7 @@ bool BackGroundInf::IsCulled(const StdFile::Object& obj, const StdFile::Instance
     float minX = left + 648.0f, maxX = left - 8.0f;
     float minY = top + 488.0f, maxY = top - 8.0f;
     for (const FVector& p : points) {
-        const plat::Vec3 s = plat::Project(ToVec(p), wvp, vp);
+        const plat::Vec3 s = plat::Project(plat::ToVec3(p), wvp, vp);
         if (!(s.z >= 0.0f && s.z <= 1.0f)) continue;
         minX = std::min(minX, s.x), maxX = std::max(maxX, s.x);
         minY = std::min(minY, s.y), maxY = std::max(maxY, s.y);

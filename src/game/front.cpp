@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr const char* kBrokenData = "データが壊れています\r\n";
-constexpr int kSceneNoLogo = 8;
 
 FrontInf* g_front = nullptr;
 // The dialogue file a restarting game hands to the next game task, and its name.
@@ -35,10 +33,6 @@ const char* g_keptMsgName = nullptr;
 
 bool Restarting() {
     return g_gameState.TestMode(GameStateInf::kModeRestart);
-}
-
-SprtGroupInf* AsciiGroup() {
-    return g_ascii != nullptr ? g_ascii->GetAnmGroup() : nullptr;
 }
 
 uint32_t CardFlags() {
@@ -217,7 +211,7 @@ void FrontInf::Enable() {
     }
     BuildPanel();
     if (timerDigits[0].id == 0 && timerDigits[1].id == 0) {
-        if (SprtGroupInf* ascii = AsciiGroup()) {
+        if (SprtGroupInf* ascii = asciiAnmGroup()) {
             for (int k = 0; k < 2; ++k) {
                 SprtInf* s = nullptr;
                 ascii->CreateSprt(&timerDigits[k], nullptr, kDigitScript + k, -1, &s);

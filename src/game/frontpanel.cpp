@@ -14,20 +14,11 @@
 
 namespace {
 
-constexpr int kSceneNoLogo = 8;
 constexpr int kPanelLayer = -1;  // the script's own layer
 constexpr int kOverlayList = 4;
 constexpr int kSeparatorScripts = 12;
 constexpr int kMaxBonusShown = 99'999'999;  // eight digits
 constexpr int kFirstStageRow = 1;
-
-PlayerStatusInf& Status() {
-    return g_gameState.stats.status[0];
-}
-
-SprtGroupInf* AsciiGroup() {
-    return g_ascii != nullptr ? g_ascii->GetAnmGroup() : nullptr;
-}
 
 uint32_t WithAlpha(uint32_t argb, int alpha) {
     const uint32_t a = (argb >> 24) * static_cast<uint32_t>(alpha) / 255u;
@@ -45,7 +36,7 @@ void Colours(AsciiInf& p, uint32_t colour, uint32_t shadow, int alpha) {
 // Score
 
 void FrontInf::UpdateScore() {
-    const uint64_t score = Status().GetScore();
+    const uint64_t score = g_gameState.MainStatus().GetScore();
     if (score < shownScore) shownScore = score;
     const uint64_t gap = score - shownScore;
     const uint64_t step = std::clamp<uint64_t>(gap / 32, 1, kMaxRollStep);
@@ -63,7 +54,7 @@ void FrontInf::UpdateScore() {
 }
 
 void FrontInf::ResetScoreDisplay() {
-    shownScore = Status().GetScore();
+    shownScore = g_gameState.MainStatus().GetScore();
     rollStep = 0;
     if (g_gameState.GetHiScore() < shownScore) g_gameState.SetHiScore(shownScore);
 }
@@ -93,7 +84,7 @@ void FrontInf::Notice(int kind, int value) {
         const int bonus = std::clamp(value, 0, kMaxBonusShown);
         int rest = bonus;
         bool shown = false;
-        SprtGroupInf* ascii = AsciiGroup();
+        SprtGroupInf* ascii = asciiAnmGroup();
         for (int i = 0, d = 10'000'000; i < 8; ++i, d /= 10) {
             SprtID& digit = bonusDigits[i];
             digit.Delete();
@@ -176,7 +167,7 @@ void FrontInf::BuildPanel() {
             panelGroup->CreateSprt(&cardIndicators[k], "fronttr", kCardIndicatorScript + k,
                                    kPanelLayer);
     }
-    PlayerStatusInf& st = Status();
+    PlayerStatusInf& st = g_gameState.MainStatus();
     UpdateLifeRow(st.GetLives(), st.GetLifePieces(), st.GetMaxLives());
     UpdateBombRow(st.GetBombs(), st.GetBombPieces(), st.GetMaxBombs());
     if (g_mother.GetNextScene() != kSceneNoLogo && !g_gameState.IsDemo() &&
@@ -273,7 +264,7 @@ void FrontInf::DrawPanelTexts() {
     AsciiInf& p = *g_ascii;
     SprtInf* first = lifeIcons[0].GetSprt();
     const int alpha = first != nullptr ? static_cast<int>(first->GetAlpha()) : 255;
-    PlayerStatusInf& st = Status();
+    PlayerStatusInf& st = g_gameState.MainStatus();
     p.SetStyle(10);
     p.SetLayer(3);
     Colours(p, 0xFF000000u, 0xFFFFFFFFu, 255);

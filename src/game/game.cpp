@@ -1,9 +1,7 @@
 #include "game/game.h"
 
 #include <atomic>
-#include <chrono>
 #include <climits>
-#include <thread>
 #include <utility>
 
 #include "core/fps.h"
@@ -13,6 +11,7 @@
 #include "core/main.h"
 #include "core/memctrl.h"
 #include "core/mother.h"
+#include "core/thread.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/playtrace.h"
@@ -56,10 +55,6 @@ void Call(const F& f, Args&&... args) {
 template <class F>
 bool Ask(const F& f) {
     return f && f();
-}
-
-void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // A full-screen sprite of the supervisor once its script is chosen.

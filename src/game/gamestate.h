@@ -259,6 +259,8 @@ class GameStateInf {
     // Player 0's score. Negative points add nothing.
     void AddScore(int64_t points);
     void SetScore(int64_t v);
+    // The player's own record (side 0).
+    PlayerStatusInf& MainStatus() { return stats.status[0]; }
     int GetChara() const { return stats.status[0].GetChara(); }
     int GetShotType() const { return stats.status[0].GetShotType(); }
     void SetPlayerChara(int chara) { stats.status[0].SetChara(chara); }

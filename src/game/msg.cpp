@@ -112,13 +112,6 @@ SprtGroupInf* TextGroup() {
     return g_sprtCtrl != nullptr ? g_sprtCtrl->Group(AsciiInf::kTextAnmSlot) : nullptr;
 }
 
-InputStateInf* GameInput() {
-    int record = InputInf::kRecordPlayer1;
-    if (g_inputTask != nullptr) record = g_inputTask->GetPlayerDevice(0);
-    if (record < 0 || record >= InputInf::kRecordCount) return nullptr;
-    return g_inputState[record];
-}
-
 uint32_t ShotHeldFrames(const InputStateInf* in) {
     return in != nullptr && (in->gameHeld & MsgInf::kShot) ? in->gameHoldCount[0] : 0;
 }
@@ -141,10 +134,6 @@ SprtID CreateEnemySprite(int anm, int script) {
     if (ctrl == nullptr || anm < 0 || anm >= EnemyCtrlInf::kAnmTableSize) return id;
     if (SprtGroupInf* group = ctrl->GetAnmGroup(anm)) group->CreateSprt(&id, nullptr, script, -1);
     return id;
-}
-
-bool InRange(int i, int n) {
-    return i >= 0 && i < n;
 }
 
 // "|x,y,text": false (print the line plainly) unless both numbers and both
@@ -216,7 +205,7 @@ float MsgInf::ArgF(int i) const {
 }
 
 int MsgInf::Anim() {
-    const InputStateInf* in = GameInput();
+    const InputStateInf* in = inputPlayerState();
     if (in != nullptr && (in->gamePressed & kShot)) flags |= kFlagSkipArmed;
     const uint8_t* data = file_.Data();
     if ((flags & kFlagSkippable) && (flags & kFlagSkipArmed) &&
@@ -327,7 +316,7 @@ MsgInf::Step MsgInf::Execute() {
         case msgfmt::kWaitKey: {
             if (waitTimer.current <= 0) waitTimer.Set(Arg(0));
             waitTimer.Dec();
-            const InputStateInf* in = GameInput();
+            const InputStateInf* in = inputPlayerState();
             const bool pressed = in != nullptr && (in->gamePressed & kConfirm);
             if (pressed || waitTimer.current <= 0) {
                 if (h.playSE) h.playSE(0);

@@ -23,10 +23,6 @@ constexpr int kFramesPerLine = 60;
 
 int g_enabled = -1;  // not read yet
 
-PlayerStatusInf* Status0() {
-    return gameGetStats(0);
-}
-
 // What a line shows, in order; another count is one more row.
 struct TraceField {
     const char* name;
@@ -35,14 +31,14 @@ struct TraceField {
 };
 
 const TraceField kFields[] = {
-    {"lives", [] { return int64_t{Status0() != nullptr ? Status0()->GetLives() : 0}; }},
-    {"bombs", [] { return int64_t{Status0() != nullptr ? Status0()->GetBombs() : 0}; }},
-    {"power", [] { return int64_t{Status0() != nullptr ? Status0()->GetPower() : 0}; }},
-    {"graze", [] { return int64_t{Status0() != nullptr ? Status0()->GetGrazeTotal() : 0}; }},
+    {"lives", [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetLives() : 0}; }},
+    {"bombs", [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetBombs() : 0}; }},
+    {"power", [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetPower() : 0}; }},
+    {"graze", [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetGrazeTotal() : 0}; }},
     // Kept in tens of points.
     {"score",
-     [] { return Status0() != nullptr ? static_cast<int64_t>(Status0()->GetScore()) * 10 : 0; }},
-    {"defeated", [] { return int64_t{Status0() != nullptr ? Status0()->GetDefeatCount() : 0}; }},
+     [] { return gameGetStats(0) != nullptr ? static_cast<int64_t>(gameGetStats(0)->GetScore()) * 10 : 0; }},
+    {"defeated", [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetDefeatCount() : 0}; }},
     {"bullets",
      [] {
          const BulletInf* b = gameGetBullets(0);
@@ -82,14 +78,14 @@ const TraceField kFields[] = {
      }},
     // The main stone's charge and attack state, the stone-enemy counter and
     // whether a stone enemy is out.
-    {"charge", [] { return int64_t{Status0() != nullptr ? Status0()->GetStoneCharge() : 0}; }},
+    {"charge", [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetStoneCharge() : 0}; }},
     {"attack",
      [] {
          const WeaponStoneInf* w = gameGetWeaponStone(0);
          return int64_t{w != nullptr ? w->GetAttackState() : 0};
      }},
     {"counter",
-     [] { return int64_t{Status0() != nullptr ? Status0()->GetStoneEnemyCounter() : 0}; }},
+     [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetStoneEnemyCounter() : 0}; }},
     {"stoneEnemy", [] { return int64_t{StoneEnemyCtrlInf::IsStoneEnemyActive() ? 1 : 0}; }},
     // The stage clear screen's bonus; -1 while none is shown.
     {"clear",

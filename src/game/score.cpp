@@ -157,10 +157,6 @@ std::vector<uint8_t> ReadFile(const char* name, bool& held) {
     return out;
 }
 
-std::unique_lock<std::recursive_mutex> ScoreLock() {
-    return std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
-}
-
 template <class T>
 void AddClamped(T& field, T add, T limit) {
     field = field >= limit - add ? limit : field + add;

@@ -26,7 +26,7 @@ SmallScoreInf::~SmallScoreInf() {
 }
 
 int SmallScoreInf::Init(int sideIndex) {
-    digitGroup = g_ascii != nullptr ? g_ascii->GetAnmGroup() : nullptr;
+    digitGroup = asciiAnmGroup();
     if (digitGroup != nullptr) {
         AsciiInf::SetupSprite(digitSprite, *digitGroup, kFirstSprite);
         digitSprite.SetOriginMode(2);

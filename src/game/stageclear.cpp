@@ -24,13 +24,6 @@ StageClearInf* g_stageClear = nullptr;
 constexpr int kJapaneseFont = 4;
 constexpr float kTextX = 224.0f;
 
-InputStateInf* GameInput() {
-    int record = InputInf::kRecordPlayer1;
-    if (g_inputTask != nullptr) record = g_inputTask->GetPlayerDevice(0);
-    if (record < 0 || record >= InputInf::kRecordCount) return nullptr;
-    return g_inputState[record];
-}
-
 void Print(float y, const std::string& utf8) {
     g_ascii->JPrintf(FVector{kTextX, y, 0.0f}, "%s", plat::Utf8ToCp932(utf8).c_str());
 }
@@ -49,7 +42,7 @@ StageClearHooks StageClearProgramHooks() {
     };
     h.isPaused = [] { return g_gameTask != nullptr && g_gameTask->IsPaused(); };
     h.pressed = [] {
-        const InputStateInf* in = GameInput();
+        const InputStateInf* in = inputPlayerState();
         return in != nullptr ? in->gamePressed : 0u;
     };
     return h;

@@ -6,10 +6,7 @@
 namespace menu {
 
 InputStateInf* Input() {
-    int record = InputInf::kRecordPlayer1;
-    if (g_inputTask != nullptr) record = g_inputTask->GetPlayerDevice(0);
-    if (record < 0 || record >= InputInf::kRecordCount) return nullptr;
-    return g_inputState[record];
+    return inputPlayerState();
 }
 
 bool MovePressed(uint32_t mask) {

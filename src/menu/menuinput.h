@@ -1,4 +1,4 @@
-// What every menu reads of the buttons and the sounds it plays.
+// What every menu reads of the buttons, the sounds it plays and its colours.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,11 @@ inline constexpr int kSoundConfirm = 7;
 inline constexpr int kSoundCancel = 9;
 inline constexpr int kSoundRefused = 16;
 inline constexpr int kSoundSaved = 17;
+
+// The colours of a menu's rows and texts.
+inline constexpr uint32_t kWhite = 0xFFFFFFFFu;
+inline constexpr uint32_t kYellow = 0xFFFFFF00u;
+inline constexpr uint32_t kGrey = 0xFF808080u;
 
 // The first player's live button record, or null when no record is active.
 InputStateInf* Input();

@@ -21,8 +21,8 @@ namespace {
 constexpr int kSpriteMusicRoom = 40;
 constexpr int kRowStyle = 5;
 constexpr int kCommentStyle = 4;
-constexpr uint32_t kRowCurrent = 0xFFFFFF00;
-constexpr uint32_t kRowOther = 0xFFB0B0B0;
+constexpr uint32_t kMusicRowCurrent = 0xFFFFFF00;
+constexpr uint32_t kMusicRowOther = 0xFFB0B0B0;
 
 bool Heard(int track) {
     if (g_score == nullptr || track < 0) return false;
@@ -156,7 +156,7 @@ void TitleInf::DrawMusicRoom() {
     const int rows = std::min(stateTimer.current, MusicRoomInf::kRows);
     for (int r = 0; r < rows && room.listTop + r < t.count; ++r) {
         const int track = room.listTop + r;
-        g_ascii->SetColor(mainCursor.IsCurrent(track) ? kRowCurrent : kRowOther);
+        g_ascii->SetColor(mainCursor.IsCurrent(track) ? kMusicRowCurrent : kMusicRowOther);
         const FVector at{64.0f, 96.0f + 20.0f * static_cast<float>(r), 0.0f};
         if (Heard(track)) {
             g_ascii->JPrintf(at, "%s", t.titles[track].c_str());

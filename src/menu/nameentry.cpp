@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr uint32_t kYellow = 0xFFFFFF00u;
-constexpr uint32_t kGrey = 0xFF808080u;
 constexpr float kCharWidth = 9.0f;
 constexpr float kGridStepX = 18.0f;
 constexpr float kGridStepY = 16.0f;
@@ -100,13 +97,13 @@ NameEntryInf::Result NameEntryInf::Step() {
 
 void NameEntryInf::Draw(const FVector& nameAt, const FVector& gridAt) const {
     if (g_ascii == nullptr) return;
-    g_ascii->SetColor(kWhite);
+    g_ascii->SetColor(menu::kWhite);
     g_ascii->Printf(nameAt, "%.8s", name_);
     const int mark = length_ >= kMaxLength ? kMaxLength - 1 : length_;
-    g_ascii->SetColor(kYellow);
+    g_ascii->SetColor(menu::kYellow);
     g_ascii->Printf({nameAt.x + kCharWidth * static_cast<float>(mark), nameAt.y, nameAt.z}, "_");
     for (int n = 0; n < kEntries; ++n) {
-        g_ascii->SetColor(cursor_.GetCurrent() == n ? kYellow : kGrey);
+        g_ascii->SetColor(cursor_.GetCurrent() == n ? menu::kYellow : menu::kGrey);
         const FVector at{gridAt.x + kGridStepX * static_cast<float>(n % kColumns),
                          gridAt.y + kGridStepY * static_cast<float>(n / kColumns), gridAt.z};
         g_ascii->PutChar(at, static_cast<char>(Glyph(n)));

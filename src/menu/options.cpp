@@ -14,22 +14,22 @@
 
 namespace {
 
-constexpr int kTextStyle = 7;
-constexpr uint32_t kHelpColor = 0xFFC0C080;
-constexpr int kHelpFont = 3;
+constexpr int kOptionTextStyle = 7;
+constexpr uint32_t kOptionHelpColor = 0xFFC0C080;
+constexpr int kOptionHelpFont = 3;
 constexpr float kTitleX = 168.0f;
-constexpr float kRowsY = 40.0f;
-constexpr float kRowStep = 28.0f;
+constexpr float kOptionRowsY = 40.0f;
+constexpr float kOptionRowStep = 28.0f;
 constexpr float kValueX = 240.0f;
 constexpr float kHelpY = 300.0f;
 constexpr float kCaptionY = 320.0f;
-constexpr int kMoveFlash = 8;
+constexpr int kOptionMoveFlash = 8;
 constexpr int kKeyConfigFlash = 30;
 constexpr int kSampleEvery = 60;
-constexpr int kOpenFrames = 6;
+constexpr int kOptionOpenFrames = 6;
 constexpr int kKeyConfigWait = 30;
 constexpr int kModeChangeWait = 3;
-constexpr int kLeaveFrames = 10;
+constexpr int kOptionLeaveFrames = 10;
 constexpr FVector kPauseOrigin{52.0f, 76.0f, 0.0f};
 // The screen goes dark over the window rebuild.
 constexpr int kTransitionKind = ScreenInf::kHold;
@@ -143,7 +143,7 @@ int OptionTaskInf::Calc() {
             SetState(kOpening);
             break;
         case kOpening:
-            if (stateTimer.IsAfter(kOpenFrames)) SetState(kMenu);
+            if (stateTimer.IsAfter(kOptionOpenFrames)) SetState(kMenu);
             break;
         case kMenu:
             RunMenu();
@@ -162,7 +162,7 @@ int OptionTaskInf::Calc() {
             break;
         case kLeaving:
             // The configuration is written as the task goes.
-            if (stateTimer.IsAtLeast(kLeaveFrames)) {
+            if (stateTimer.IsAtLeast(kOptionLeaveFrames)) {
                 taskDelete(this);
                 return kFuncNext;
             }
@@ -182,7 +182,7 @@ void OptionTaskInf::RunMenu() {
     if (menu::MovePressed(kButtonDown)) cursor.Next();
     if (cursor.Changed()) {
         menu::PlaySound(menu::kSoundMove);
-        itemFlash.Set(kMoveFlash);
+        itemFlash.Set(kOptionMoveFlash);
     }
     const int item = cursor.GetCurrent();
     if (item == kSeVol && stateTimer.current % kSampleEvery == 0) menu::PlaySound(kSeSample);
@@ -251,14 +251,14 @@ void OptionTaskInf::StepVolume(int item, bool up) {
 int OptionTaskInf::Draw() {
     if (KeyConfigTaskInf::GetInstance() != nullptr || g_ascii == nullptr) return kFuncNext;
     AsciiInf& a = *g_ascii;
-    a.SetStyle(kTextStyle);
+    a.SetStyle(kOptionTextStyle);
     a.SetColor(0xFFFFFFFF);
     a.SetShadowColor(0xFF000000);
     a.SetAlign(0, 1);
     a.Printf({origin.x + kTitleX, origin.y, 0.0f}, "Option");
     const int mode = g_app.GetWindowMode();
     for (int i = 0; i < kItems; ++i) {
-        FVector at{origin.x, origin.y + kRowsY + kRowStep * static_cast<float>(i), 0.0f};
+        FVector at{origin.x, origin.y + kOptionRowsY + kOptionRowStep * static_cast<float>(i), 0.0f};
         asciiSetMenuItemColor(&at, i, cursor, keyConfigFlash.current, itemFlash.current);
         a.SetAlign(1, 1);
         a.Printf(at, "%s", kItemTexts[i]);
@@ -271,8 +271,8 @@ int OptionTaskInf::Draw() {
             a.Printf(value, "%d%%", g_mother.config.seVolume);
         }
     }
-    a.SetJFont(kHelpFont);
-    a.SetColor(kHelpColor);
+    a.SetJFont(kOptionHelpFont);
+    a.SetColor(kOptionHelpColor);
     a.SetShadowColor(0xFF000000);
     a.SetAlign(0, 1);
     const int item = cursor.GetCurrent();

@@ -26,28 +26,22 @@
 
 namespace {
 
-constexpr uint32_t kYellow = 0xFFFFFF00u;
-constexpr uint32_t kGrey = 0xFF808080u;
-constexpr int kOpenFrames = 10;
-constexpr int kConfirmFrames = 20;
+constexpr int kPauseOpenFrames = 10;
+constexpr int kPauseConfirmFrames = 20;
 constexpr int kConfirmShown = 30;
 constexpr int kCloseFrames = 12;
 constexpr int kContinueLives = 2;
 constexpr int kContinueBombs = 3;
 constexpr int kContinuePowerLevels = 4;
-constexpr float kManualX = 32.0f;
+constexpr float kPauseManualX = 32.0f;
 // The slot list, and the row a name is typed on.
 constexpr float kSlotsX = 48.0f;
 constexpr float kSlotsY = 64.0f;
 constexpr float kSlotStep = 15.0f;
 constexpr float kNameRowY = 296.0f;
-constexpr float kNameColumn = 6 * 9.0f;
+constexpr float kSlotNameColumn = 6 * 9.0f;
 // The sound queue runs at once when a menu opens; it never needs more passes.
 constexpr int kQueuePasses = 64;
-
-PlayerStatusInf* Status0() {
-    return g_gameState.stats.status;
-}
 
 }  // namespace
 
@@ -55,7 +49,7 @@ PauseHooks& pauseHooks() {
     static PauseHooks hooks = [] {
         PauseHooks h;
         h.startManual = [] {
-            if (HelpInf* help = HelpInf::Create()) help->x = kManualX;
+            if (HelpInf* help = HelpInf::Create()) help->x = kPauseManualX;
         };
         // Running until it reports finished; then it goes.
         h.manualRunning = [] {
@@ -317,10 +311,10 @@ void PauseInf::OpenGameOverItems() {
 void PauseInf::RunMenu() {
     switch (subState) {
         case kOpenPause:
-            if (timer.current >= kOpenFrames) OpenMenuItems();
+            if (timer.current >= kPauseOpenFrames) OpenMenuItems();
             return;
         case kOpenEnd:
-            if (timer.current < kOpenFrames) return;
+            if (timer.current < kPauseOpenFrames) return;
             SetSubState(kMenu);
             cursor.SetCount(kItems);
             for (int item : {kManual, kSaveReplay, kResume, kOptions}) cursor.Disable(item);
@@ -333,7 +327,7 @@ void PauseInf::RunMenu() {
         case kOpenClear:
         case 4:
         case kOpenClearPractice:
-            if (timer.current < kOpenFrames) return;
+            if (timer.current < kPauseOpenFrames) return;
             if (FrontInf* front = FrontInf::GetInstance()) front->ResetScoreDisplay();
             if (RankingCheck()) {
                 SetSubState(kRankingName);
@@ -355,7 +349,7 @@ void PauseInf::RunMenu() {
             RunConfirmed();
             return;
         case kSlotsOpening:
-            if (timer.current >= kConfirmFrames) OpenSlots();
+            if (timer.current >= kPauseConfirmFrames) OpenSlots();
             return;
         case kSlotList:
             RunSlots();
@@ -453,8 +447,8 @@ void PauseInf::ConfirmItem(int item) {
 }
 
 void PauseInf::RunConfirmation() {
-    if (timer.current < kConfirmFrames) return;
-    if (timer.current == kConfirmFrames) {
+    if (timer.current < kPauseConfirmFrames) return;
+    if (timer.current == kPauseConfirmFrames) {
         cursor.Push();
         cursor.SetCount(2);
         cursor.SetWrap(1);
@@ -506,7 +500,7 @@ void PauseInf::RunConfirmation() {
 }
 
 void PauseInf::RunConfirmed() {
-    if (timer.current < kConfirmFrames) return;
+    if (timer.current < kPauseConfirmFrames) return;
     cursor.Pop();
     if (confirmedYes) {
         menuSprite.Interrupt(1);
@@ -536,7 +530,7 @@ void PauseInf::OpenSlots() {
 }
 
 void PauseInf::RunSlots() {
-    if (timer.current < kOpenFrames) return;
+    if (timer.current < kPauseOpenFrames) return;
     cursor.SavePrevious();
     if (menu::MovePressed(kButtonUp)) cursor.Prev();
     if (menu::MovePressed(kButtonDown)) cursor.Next();
@@ -575,7 +569,7 @@ void PauseInf::LeaveSlots() {
 }
 
 void PauseInf::RunReplayName() {
-    if (timer.current < kOpenFrames) return;
+    if (timer.current < kPauseOpenFrames) return;
     switch (names.Step()) {
         case NameEntryInf::Result::Done:
             SaveToSlot(cursor.GetCurrent());
@@ -617,7 +611,7 @@ void PauseInf::SaveToSlot(int slot) {
 
 void PauseInf::RunSubScreen(const std::function<void()>& start,
                             const std::function<bool()>& running) {
-    if (timer.current < kConfirmFrames) return;
+    if (timer.current < kPauseConfirmFrames) return;
     if (!subScreenStarted) {
         subScreenStarted = true;
         menuSprite.Hide();
@@ -680,7 +674,7 @@ void PauseInf::Close() {
 }
 
 void PauseInf::Continue() {
-    PlayerStatusInf* status = Status0();
+    PlayerStatusInf* status = g_gameState.stats.status;
     status->SetLives(kContinueLives);
     status->SetLifePieces(0);
     status->SetBombs(kContinueBombs);
@@ -723,7 +717,7 @@ int PauseInf::Draw() {
 
 void PauseInf::DrawSlots() {
     for (int n = 0; n < kSlots; ++n) {
-        g_ascii->SetColor(cursor.IsCurrent(n) ? kYellow : kGrey);
+        g_ascii->SetColor(cursor.IsCurrent(n) ? menu::kYellow : menu::kGrey);
         g_ascii->Printf(
             FVector{kSlotsX, kSlotsY + kSlotStep * static_cast<float>(n), 0.0f}, "%s",
             replaylist::Row(n + 1, slots[n].get(), replaylist::RowKind::kPause).c_str());
@@ -735,17 +729,17 @@ void PauseInf::DrawNameEntry() {
     const int slot = cursor.GetCurrent();
     const float from = kSlotsY + kSlotStep * static_cast<float>(slot);
     const float t =
-        timer.current < kOpenFrames ? static_cast<float>(timer.current) / kOpenFrames : 1.0f;
+        timer.current < kPauseOpenFrames ? static_cast<float>(timer.current) / kPauseOpenFrames : 1.0f;
     if (g_replay != nullptr) {
-        g_ascii->SetColor(kYellow);
+        g_ascii->SetColor(menu::kYellow);
         g_ascii->Printf(
             FVector{kSlotsX, from + (kNameRowY - from) * t, 0.0f}, "%s",
             replaylist::SavingRow(slot + 1, g_replay->GetDataHeader(), replaylist::RowKind::kPause)
                 .c_str());
     }
-    if (timer.current < kOpenFrames) return;
+    if (timer.current < kPauseOpenFrames) return;
     // Over the row's blank name, after "No.nn ".
-    names.Draw({kSlotsX + kNameColumn, kNameRowY, 0.0f}, {kNameGridX, kNameGridY, 0.0f});
+    names.Draw({kSlotsX + kSlotNameColumn, kNameRowY, 0.0f}, {kNameGridX, kNameGridY, 0.0f});
 }
 
 // ---------------------------------------------------------------------------

@@ -11,7 +11,7 @@ namespace {
 constexpr float kFrameLeft = 32.0f;
 constexpr float kFrameTop = 16.0f;
 constexpr float kFieldWidth = 384.0f;
-constexpr float kFieldHeight = 448.0f;
+constexpr float kPlayfieldHeight = 448.0f;
 
 int Px(float v) {
     return static_cast<int>(std::lround(v));
@@ -24,7 +24,7 @@ PlayfieldCopy PlayfieldCopyRects(const SprtDataInf& rect, float renderScale, flo
     PlayfieldCopy copy;
     copy.src = {Px(offsetX + kFrameLeft * renderScale), Px(offsetY + kFrameTop * renderScale),
                 Px(offsetX + (kFrameLeft + kFieldWidth) * renderScale),
-                Px(offsetY + (kFrameTop + kFieldHeight) * renderScale)};
+                Px(offsetY + (kFrameTop + kPlayfieldHeight) * renderScale)};
     // The sprite's rectangle is already in texels: a texture made smaller
     // below render scale 2 has it scaled with it.
     copy.dst = {Px(rect.x0), Px(rect.y0), Px(rect.x1), Px(rect.y1)};

@@ -16,11 +16,9 @@
 
 namespace {
 
-constexpr uint32_t kYellow = 0xFFFFFF00u;
-constexpr uint32_t kGrey = 0xFF808080u;
 constexpr int kNameDelay = 10;
-constexpr float kRowsX = 48.0f;
-constexpr float kNameColumn = 3 * 9.0f;
+constexpr float kRankRowsX = 48.0f;
+constexpr float kRankNameColumn = 3 * 9.0f;
 
 // Row i of the table, under its heading.
 float RowY(int i) {
@@ -28,7 +26,6 @@ float RowY(int i) {
 }
 
 using rankingtext::LastName;
-using rankingtext::ScoreLock;
 
 }  // namespace
 
@@ -84,11 +81,11 @@ void PauseInf::DrawRanking() {
         std::memcpy(rows, r->ranking[rank], sizeof rows);
     }
     g_ascii->SetColor(0xFFFFFFFFu);
-    g_ascii->Printf(FVector{kRowsX, 64.0f, 0.0f}, "            Score Ranking!!");
+    g_ascii->Printf(FVector{kRankRowsX, 64.0f, 0.0f}, "            Score Ranking!!");
     for (int i = 0; i < scorefmt::kRows; ++i) {
-        g_ascii->SetColor(cursor.IsCurrent(i) ? kYellow : kGrey);
+        g_ascii->SetColor(cursor.IsCurrent(i) ? menu::kYellow : menu::kGrey);
         const scorefmt::RankingRow& row = rows[i];
-        const FVector at{kRowsX, RowY(i), 0.0f};
+        const FVector at{kRankRowsX, RowY(i), 0.0f};
         // Kept in tens, as printed: the continues follow as the last digit.
         const auto tens = static_cast<unsigned long long>(row.score);
         if (row.date == 0) {
@@ -104,7 +101,7 @@ void PauseInf::DrawRanking() {
                         row.continues, tm.tm_year % 100, tm.tm_mon + 1, tm.tm_mday, stage);
     }
     // The name typed over the place's blank one, after "nn ".
-    names.Draw({kRowsX + kNameColumn, RowY(cursor.GetCurrent()), 0.0f},
+    names.Draw({kRankRowsX + kRankNameColumn, RowY(cursor.GetCurrent()), 0.0f},
                {kNameGridX, kNameGridY, 0.0f});
 }
 

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/locktable.h"
 #include "core/pad.h"
 #include "enemy/card.h"
 #include "game/gamestate.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr int kDifficulties = 4;
-constexpr int kShotTypes = 8;
 constexpr int kCardsPerPage = 10;
 constexpr int kRecordsFont = 4;
 // The counts of a spell-card row stand this far right of its start at least,
@@ -34,11 +33,9 @@ constexpr float kCountsGap = 12.0f;
 constexpr int kSpriteRecordsFrame = 39;
 constexpr int kSpritePlayerDataFrame = 46;
 constexpr int kSpriteAchievements = 47;
-constexpr int kSpriteDifficultyBase = 64;
 constexpr int kSpriteRecordsTitle = 69;
 constexpr int kSpriteRecordsHeads = 70;
 constexpr int kSpriteRecordsFoot = 71;
-constexpr int kSpriteStones = 72;
 constexpr int kSpriteLeft = 73;
 constexpr int kSpriteRight = 74;
 constexpr int kSpriteUp = 75;
@@ -46,14 +43,12 @@ constexpr int kSpriteDown = 76;
 constexpr int kSpriteRecordsExtra = 77;
 constexpr int kSpritePlayerData = 78;
 
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 // An achievement the text table does not define shows as locked, untold.
 bool Earned(int n) {
     return trophy::IsUnlocked(n) && TrophyText::Title(n) != nullptr;
 }
 
-using rankingtext::ScoreLock;
 
 std::string Sjis(const char* utf8) {
     return plat::Utf8ToCp932(utf8);
@@ -279,7 +274,7 @@ void TitleInf::DrawRecords() {
         std::memcpy(&record, r, sizeof record);
         std::memcpy(shared, g_score->GetTotalRecord()->history, sizeof shared);
     }
-    g_ascii->SetColor(kWhite);
+    g_ascii->SetColor(menu::kWhite);
     g_ascii->SetShadowColor(0xFF000000);
     g_ascii->SetJFont(kRecordsFont);
     g_ascii->SetAlign(0, 1);
@@ -322,7 +317,7 @@ void TitleInf::DrawRecords() {
                             static_cast<int>(own.counters[2] + own.counters[3]));
         }
     }
-    g_ascii->SetColor(kWhite);
+    g_ascii->SetColor(menu::kWhite);
     const long long seconds = static_cast<long long>(record.playTime / 100);
     g_ascii->Printf({328.0f, 378.0f, 0.0f}, "    %5d", record.playCount);
     g_ascii->Printf({328.0f, 396.0f, 0.0f}, "%3lld:%.2lld:%.2lld", seconds / 3600,
@@ -381,13 +376,13 @@ void TitleInf::DrawAchievements() {
     for (int n = 0; n < playerdata::kAchievements; ++n) {
         const FVector at{130.0f + 38.0f * static_cast<float>(n % playerdata::kGridColumns),
                          120.0f + 34.0f * static_cast<float>(n / playerdata::kGridColumns), 0.0f};
-        g_ascii->SetColor(mainCursor.IsCurrent(n) ? kWhite : 0xFF707070);
+        g_ascii->SetColor(mainCursor.IsCurrent(n) ? menu::kWhite : 0xFF707070);
         if (Earned(n)) g_ascii->JPrintf(at, "%2d", n + 1);
         else g_ascii->JPrintf(at, "--");
     }
     const int shown = shownAchievement;
     const bool unlocked = Earned(shown);
-    g_ascii->SetColor(unlocked ? kWhite : 0xFF808080);
+    g_ascii->SetColor(unlocked ? menu::kWhite : 0xFF808080);
     g_ascii->SetJFont(5);
     g_ascii->SetAlign(0, 1);
     if (unlocked) {
@@ -404,5 +399,5 @@ void TitleInf::DrawAchievements() {
     }
     g_ascii->SetAlign(1, 1);
     g_ascii->SetJFont(2);
-    g_ascii->SetColor(kWhite);
+    g_ascii->SetColor(menu::kWhite);
 }

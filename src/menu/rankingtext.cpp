@@ -9,10 +9,6 @@
 
 namespace rankingtext {
 
-std::unique_lock<std::recursive_mutex> ScoreLock() {
-    return std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
-}
-
 std::string LastName() {
     char name[9] = "        ";
     if (g_score != nullptr) {

@@ -1,5 +1,5 @@
-// What the title's and the in-game ranking screens share: the score data's
-// lock, the name typed last, and one row of a ranking as the records print it.
+// What the title's and the in-game ranking screens share: the name typed last,
+// and one row of a ranking as the records print it.
 #pragma once
 
 #include <mutex>
@@ -10,7 +10,6 @@
 
 namespace rankingtext {
 
-std::unique_lock<std::recursive_mutex> ScoreLock();
 // Eight characters, blank-padded; blanks without score data.
 std::string LastName();
 // Place (1-based), name, score, continues, date and stage, slow rate; an

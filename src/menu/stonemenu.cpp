@@ -25,27 +25,17 @@
 
 namespace {
 
-constexpr const char* kBrokenData = "データが壊れています\r\n";
-constexpr const char* kGroupName = "stone";
+constexpr const char* kStoneGroupName = "stone";
 constexpr int kMenuWaitFrames = 20;
-constexpr int kFadeFrames = 20;
-constexpr int kConfirmFrames = 8;
-constexpr int kLeaveFrames = 40;
+constexpr int kStoneFadeFrames = 20;
+constexpr int kStoneConfirmFrames = 8;
+constexpr int kStoneLeaveFrames = 40;
 constexpr int kStoneCount = 9;
 constexpr int kSameAsMain = 8;
 constexpr int kNameFont = 12;
-constexpr float kScreenWidth = 640.0f;
-
-std::unique_lock<std::recursive_mutex> ScoreLock() {
-    return std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
-}
 
 bool ValidId(int id) {
     return id >= 0 && id < kStoneCount;
-}
-
-PlayerStatusInf& Status() {
-    return g_gameState.stats.status[0];
 }
 
 // The stones the cursor offers at a position: the main one takes the eight
@@ -175,7 +165,7 @@ int StoneMenuInf::Init(int sideIndex) {
 }
 
 int StoneMenuInf::Chara() const {
-    const int chara = Status().GetChara();
+    const int chara = g_gameState.MainStatus().GetChara();
     return chara == 1 ? 1 : 0;
 }
 
@@ -214,7 +204,7 @@ void StoneMenuInf::SetMode(int mode) {
             state = kTitleSprite;
             if (stoneGroup != nullptr) {
                 const FVector at{1000.0f, 800.0f, 0.0f};
-                stoneGroup->CreateSprite(&titleStone, kGroupName, kTitleScript, &at, 0.0f, -1);
+                stoneGroup->CreateSprite(&titleStone, kStoneGroupName, kTitleScript, &at, 0.0f, -1);
                 titleStone.InterruptNow(4);
             }
             break;
@@ -224,7 +214,7 @@ void StoneMenuInf::SetMode(int mode) {
 
 void StoneMenuInf::CopyChosenToStatus() {
     const int chara = Chara();
-    for (int p = 0; p < 4; ++p) Status().SetSlotStone(p, Chosen(chara, p));
+    for (int p = 0; p < 4; ++p) g_gameState.MainStatus().SetSlotStone(p, Chosen(chara, p));
 }
 
 void StoneMenuInf::RebuildWeapons() {
@@ -234,7 +224,7 @@ void StoneMenuInf::RebuildWeapons() {
 void StoneMenuInf::FadePyramidTo(uint32_t from, uint32_t to) {
     if (SprtInf* s = pyramid.GetSprt()) {
         s->SetColor(from);
-        s->StartColorInterp(kFadeFrames, 0, from, to);
+        s->StartColorInterp(kStoneFadeFrames, 0, from, to);
     }
 }
 
@@ -250,10 +240,10 @@ void StoneMenuInf::OpenMenu() {
     pyramid.Interrupt(7);
     positionCursor.SetCurrent(0);
     const int main = Chosen(Chara(), kStoneMain);
-    const int inForce = Status().GetShotType();
+    const int inForce = g_gameState.MainStatus().GetShotType();
     FadePyramidTo(kPyramidColors[ValidId(main) ? main : 0],
                   kPyramidColors[ValidId(inForce) ? inForce : 0]);
-    if (stoneGroup != nullptr) stoneGroup->CreateSprt(&listAnchor, kGroupName, kAnchorScript, -1);
+    if (stoneGroup != nullptr) stoneGroup->CreateSprt(&listAnchor, kStoneGroupName, kAnchorScript, -1);
     state = kMenuWait;
 }
 
@@ -320,9 +310,9 @@ void StoneMenuInf::RunPositions() {
         pyramid.Interrupt(now + 7);
         FadeHighlights();
         if (now >= 1 && stoneGroup != nullptr) {
-            stoneGroup->CreateSprt(&highlights[0], kGroupName, now + kHighlightScript, -1);
-            stoneGroup->CreateSprt(&highlights[1], kGroupName, now + kHighlightScript + 4, -1);
-            stoneGroup->CreateSprt(&highlights[2], kGroupName, kBoxScript, -1);
+            stoneGroup->CreateSprt(&highlights[0], kStoneGroupName, now + kHighlightScript, -1);
+            stoneGroup->CreateSprt(&highlights[1], kStoneGroupName, now + kHighlightScript + 4, -1);
+            stoneGroup->CreateSprt(&highlights[2], kStoneGroupName, kBoxScript, -1);
         }
         stateTimer.Set(0);
     }
@@ -347,13 +337,13 @@ void StoneMenuInf::OpenList() {
     listWindow = SpawnEffect(kEffectWindow, at, 0x80202020, 192.0f, false);
     if (SprtInf* w = listWindow.GetSprt()) {
         const FVector2 to{500.0f, position == kStoneMain ? 400.0f : 480.0f};
-        w->StartScaleInterp(kFadeFrames, 1, {1.0f, 1.0f}, to);
-        w->StartPosInterp(kFadeFrames, 1, at, listOrigin);
+        w->StartScaleInterp(kStoneFadeFrames, 1, {1.0f, 1.0f}, to);
+        w->StartPosInterp(kStoneFadeFrames, 1, at, listOrigin);
     }
     if (stoneGroup != nullptr) {
         FVector markerAt = listOrigin;
         if (position == kStoneMain) markerAt.y += 20.0f;
-        stoneGroup->CreateSprite(&listMarker, kGroupName, kMarkerScript, &markerAt, 0.0f, -1);
+        stoneGroup->CreateSprite(&listMarker, kStoneGroupName, kMarkerScript, &markerAt, 0.0f, -1);
     }
     stoneCursor.SetCount(StoneChoices(position));
     stoneCursor.SetWrap(1);
@@ -378,12 +368,12 @@ void StoneMenuInf::RunList() {
         menu::PlaySound(menu::kSoundMove);
         listMarker.Interrupt(id + 7);
         SetChosen(chara, position, id);
-        Status().SetSlotStone(position, id);
+        g_gameState.MainStatus().SetSlotStone(position, id);
         RebuildWeapons();
         pyramid.Interrupt(item + 12);
-        const int inForce = Status().GetShotType();
+        const int inForce = g_gameState.MainStatus().GetShotType();
         if (SprtInf* s = pyramid.GetSprt())
-            s->StartColorInterp(kFadeFrames, 0, s->GetColor(),
+            s->StartColorInterp(kStoneFadeFrames, 0, s->GetColor(),
                                 kPyramidColors[ValidId(inForce) ? inForce : 0]);
     }
     if (menu::Confirm()) {
@@ -417,7 +407,7 @@ void StoneMenuInf::CloseList() {
     const int item = positionCursor.GetCurrent();
     pyramid.Interrupt(item + 7);
     if (item >= 1 && stoneGroup != nullptr)
-        stoneGroup->CreateSprt(&highlights[2], kGroupName, kBoxScript, -1);
+        stoneGroup->CreateSprt(&highlights[2], kStoneGroupName, kBoxScript, -1);
 }
 
 // ---------------------------------------------------------------------------
@@ -429,15 +419,15 @@ void StoneMenuInf::BuildPanel() {
     pyramid.Interrupt(17);
     positionCursor.SetCount(5);
     positionCursor.SetCurrent(0);
-    const int inForce = Status().GetShotType();
+    const int inForce = g_gameState.MainStatus().GetShotType();
     const int main = Chosen(Chara(), kStoneMain);
     FadePyramidTo(kPyramidColors[ValidId(inForce) ? inForce : 0],
                   kPyramidColors[ValidId(main) ? main : 0]);
     if (stoneGroup == nullptr) return;
-    stoneGroup->CreateSprt(&listAnchor, kGroupName, kAnchorScript, -1);
-    stoneGroup->CreateSprt(&gaugePanel, kGroupName, kPanelScript, -1);
-    const float percent = static_cast<float>(Status().GetStoneTimePercent());
-    const int threshold = Status().GetStoneEnemyThreshold();
+    stoneGroup->CreateSprt(&listAnchor, kStoneGroupName, kAnchorScript, -1);
+    stoneGroup->CreateSprt(&gaugePanel, kStoneGroupName, kPanelScript, -1);
+    const float percent = static_cast<float>(g_gameState.MainStatus().GetStoneTimePercent());
+    const int threshold = g_gameState.MainStatus().GetStoneEnemyThreshold();
     const float chargeSpan = percent / 200.0f;
     const float enemySpan = static_cast<float>(threshold) / 5000.0f;
     const uint32_t colour = kTextColors[ValidId(inForce) ? inForce : 0];
@@ -458,7 +448,7 @@ void StoneMenuInf::BuildPanel() {
 }
 
 void StoneMenuInf::RunPanel() {
-    PlayerStatusInf& status = Status();
+    PlayerStatusInf& status = g_gameState.MainStatus();
     const int inForce = std::clamp(status.GetShotType(), 0, 7);
     const int chargeMax = status.GetStoneChargeMax();
     const float c = chargeMax > 0 ? static_cast<float>(status.GetStoneCharge()) / chargeMax : 0.0f;
@@ -515,8 +505,8 @@ int StoneMenuInf::Calc() {
         case kPositions: RunPositions(); break;
         case kStoneList: RunList(); break;
         case kLeaving:
-            if (stateTimer.Equals(kConfirmFrames)) displayFlag = kConfirmed;
-            if (stateTimer.IsAtLeast(kLeaveFrames)) Close();
+            if (stateTimer.Equals(kStoneConfirmFrames)) displayFlag = kConfirmed;
+            if (stateTimer.IsAtLeast(kStoneLeaveFrames)) Close();
             break;
         case kPanelWait:
             if (stateTimer.IsBefore(kMenuWaitFrames)) break;
@@ -611,7 +601,7 @@ void StoneMenuInf::DrawDescription() {
 // is (500 x 400 or 480 pixels: the rows fill it, where halved offsets would
 // crowd them into its top left).
 void StoneMenuInf::DrawList() {
-    if (stateTimer.IsBefore(kFadeFrames)) return;
+    if (stateTimer.IsBefore(kStoneFadeFrames)) return;
     const int chara = Chara();
     const int position = Position();
     // The printer takes code page 932, as the text file gives the names.

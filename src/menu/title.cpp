@@ -1,8 +1,6 @@
 #include "menu/title.h"
 
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "core/loading.h"
 #include "core/locktable.h"
@@ -13,6 +11,7 @@
 #include "core/pad.h"
 #include "core/rand.h"
 #include "core/soundmgr.h"
+#include "core/thread.h"
 #include "game/gamestate.h"
 #include "game/score.h"
 #include "menu/menuinput.h"
@@ -27,10 +26,7 @@ TitleInf* g_title = nullptr;
 
 namespace {
 
-constexpr const char* kBrokenData = "データが壊れています\r\n";
 constexpr int kLogoFrames = 180;
-constexpr int kShotTypes = 8;
-constexpr int kDifficulties = 4;
 constexpr float kMenuX = 186.0f;
 constexpr float kMenuY = 230.0f;
 constexpr float kMenuStep = 23.0f;
@@ -38,7 +34,6 @@ constexpr int kMenuStyle = 7;
 constexpr int kSoundLaunch = 50;
 
 // Title sprites.
-constexpr int kSpriteLogo = 0;
 constexpr int kSpriteCharaPanel = 12;
 constexpr int kSpriteShotPanel = 13;
 constexpr int kSpriteMenu = 31;
@@ -46,10 +41,6 @@ constexpr int kSpriteDifficultyFrame = 34;
 constexpr int kSpriteCharaFrame = 35;
 constexpr int kSpriteStoneFrame = 36;
 constexpr int kSpriteDifficultyPanel = 58;
-
-void SleepMs(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 void EnableEntry(funcChainInf* entry) {
     auto guard = LockSlotGuard(kLockChains);

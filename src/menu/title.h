@@ -41,6 +41,12 @@ class TitleInf : public TaskInf {
     static constexpr const char* kGroupName = "titletr";
     static constexpr const char* kTitleMusic = "qelo_01";
     static constexpr int kSprites = 139;
+    // Sprites of the title's file several screens show.
+    static constexpr int kSpriteLogo = 0;
+    static constexpr int kSpriteDifficultyBase = 64;
+    static constexpr int kSpriteStones = 72;
+    static constexpr int kDifficulties = 4;
+    static constexpr int kShotTypes = 8;
     static constexpr int kBackdropScript = 19;  // of the text file's group
     static constexpr int kMusicWait = 30;
 

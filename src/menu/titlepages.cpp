@@ -7,7 +7,7 @@
 namespace {
 
 constexpr int kSpriteManualFrame = 45;
-constexpr float kManualX = 192.0f;
+constexpr float kManualPageX = 192.0f;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ void TitleInf::RunManual() {
         case 0:
             CreateBackdrop();
             CreateSprite(kSpriteManualFrame);
-            if (HelpInf* help = HelpInf::Create()) help->x = kManualX;
+            if (HelpInf* help = HelpInf::Create()) help->x = kManualPageX;
             SetSubState(1);
             break;
         case 1: {

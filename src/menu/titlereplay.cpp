@@ -2,6 +2,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "core/locktable.h"
 #include "core/log.h"
 #include "core/mother.h"
 #include "core/pad.h"
@@ -18,13 +19,10 @@
 
 namespace {
 
-constexpr int kSpriteLogo = 0;
 constexpr int kSpriteList = 38;
 constexpr int kSpriteRanking = 41;
 constexpr int kSpriteSaving = 42;
 constexpr int kSpriteCharaBase = 60;
-constexpr int kSpriteDifficultyBase = 64;
-constexpr int kSpriteStones = 72;
 constexpr int kStageChoices = 3;
 constexpr int kSoundStart = 50;
 constexpr const char* kRankingMusic = "zobiq_08";
@@ -34,7 +32,6 @@ constexpr uint32_t kRowOther = 0xFF808080;
 const FVector kNameGrid{212.0f, 360.0f, 0.0f};
 
 using rankingtext::LastName;
-using rankingtext::ScoreLock;
 
 void StoreLastName(const char* name) {
     if (g_score == nullptr) return;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr float kScreenWidth = 640.0f;
-constexpr float kScreenHeight = 480.0f;
 
 uint32_t ShadeByte(uint32_t colour, int shift, float k) {
     const float b = static_cast<float>((colour >> shift) & 0xFFu);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kBrokenData = "画面構成データが見つかりません。データが壊れています\r\n";
+constexpr const char* kNoLayoutData = "画面構成データが見つかりません。データが壊れています\r\n";
 constexpr uint32_t kTextColour = 0xFFC0C080;
 constexpr uint32_t kOutlineColour = 0xFF000000;
 constexpr int kFont = 2;
@@ -31,10 +31,6 @@ constexpr uint8_t kKeyGrowth = 0x07;
 std::unique_ptr<TrophyMsgInf[]> g_table;
 TrophyInf* g_trophy = nullptr;
 char g_textBuffer[trophy::kFieldBytes];
-
-std::unique_lock<std::recursive_mutex> ScoreLock() {
-    return std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
-}
 
 // The line cut to the field (terminator included), scrambled.
 void Store(uint8_t (&field)[trophy::kFieldBytes], const std::string& line) {
@@ -130,7 +126,7 @@ void TrophyMsgInf::Parse(TrophyMsgInf* records, const uint8_t* data, size_t size
 
 int TrophyMsgInf::LoadTable() {
     if (preloadAnimAsync(TrophyInf::kAnmSlot, TrophyInf::kAnmFile) == nullptr) {
-        g_log.ErrorPrintf("%s", kBrokenData);
+        g_log.ErrorPrintf("%s", kNoLayoutData);
         return -1;
     }
     g_table = std::make_unique<TrophyMsgInf[]>(trophy::kCount);
@@ -203,7 +199,7 @@ TrophyInf::~TrophyInf() {
 int TrophyInf::Init(int n) {
     group = g_sprtCtrl != nullptr ? g_sprtCtrl->Group(kAnmSlot) : nullptr;
     if (group == nullptr || group->failed) {
-        g_log.ErrorPrintf("%s", kBrokenData);
+        g_log.ErrorPrintf("%s", kNoLayoutData);
         return -1;
     }
     AttachCalc(funcAddCalcEnabled(kCalcPriority, &FuncThunk<&TrophyInf::Calc>::Call, this));

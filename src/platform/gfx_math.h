@@ -13,6 +13,12 @@ struct Vec3 {
     float z = 0.0f;
 };
 
+// Any x, y, z vector of the game's as the device's.
+template <class V>
+constexpr Vec3 ToVec3(const V& v) {
+    return {v.x, v.y, v.z};
+}
+
 struct Vec4 {
     float x = 0.0f;
     float y = 0.0f;

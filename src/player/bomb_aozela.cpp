@@ -13,10 +13,9 @@
 
 namespace {
 
-constexpr const char* kGroupName = "pl00";
+constexpr const char* kAozelaGroup = "pl00";
 constexpr int kSoundExplode = 27;
 constexpr int kSoundSecondRing = 44;
-constexpr int kNoLimit = 99999;
 constexpr int kFirstRingDamage = 15;
 constexpr int kSecondRingDamage = 7;
 constexpr float kRingTurn = kPi / 30.0f;
@@ -45,7 +44,7 @@ bool Untargetable(const EnemyInf& e) {
 
 void CancelBulletsAround(int side, const FVector& at, float radius) {
     if (BulletInf* bullets = gameGetBullets(side))
-        bullets->CancelInCircle(at, radius, 0, kNoLimit, 0);
+        bullets->CancelInCircle(at, radius, 0, BulletInf::kNoCancelLimit, 0);
 }
 
 }  // namespace
@@ -70,7 +69,7 @@ int BombAozelAInf::Init(int sideIndex) {
     side = sideIndex;
     motion.position = PlayerPos();
     InitCommon(sideIndex);
-    sprite = CreatePlayerSprite(kGroupName, kMainScript, motion.position);
+    sprite = CreatePlayerSprite(kAozelaGroup, kMainScript, motion.position);
     timer.Set(0);
     return 0;
 }
@@ -85,7 +84,7 @@ void BombAozelAInf::SetupOrb(BombOrbInf& orb, int k, const FVector& at, int dama
     orb.motion.SetRate(radiusChange);
     orb.motion.position = at;
     orb.step = step;
-    orb.sprite = CreatePlayerSprite(kGroupName, kOrbScript, orb.motion.position);
+    orb.sprite = CreatePlayerSprite(kAozelaGroup, kOrbScript, orb.motion.position);
     orb.alive = 1;
     orb.timer.Set(0);
     orb.index = k;

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kGroupName = "pl01";
+constexpr const char* kVelkinaGroup = "pl01";
 constexpr float kBeamLength = 512.0f;
 constexpr int kHitEvery = 3;
 // The beam's hit rectangles: distance from the origin, height across, damage.
@@ -64,8 +64,8 @@ int BombVelkinAInf::Init(int sideIndex) {
     InitCommon(sideIndex);
     if (PlayerInf* p = Player()) pos = p->pos;
     angle = -kHalfPi;
-    beam = CreatePlayerSprite(kGroupName, kBeamScript, pos);
-    sprite = CreatePlayerSprite(kGroupName, kGlowScript, pos);
+    beam = CreatePlayerSprite(kVelkinaGroup, kBeamScript, pos);
+    sprite = CreatePlayerSprite(kVelkinaGroup, kGlowScript, pos);
     Attach(beam, this);
     Attach(sprite, this);
     ScreenInf::CreateDefault(kStartEffect[0], kStartEffect[1], kStartEffect[2], kStartEffect[3],

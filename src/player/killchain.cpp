@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kOwnLayer = -1;
 // The banner's corner of the side panel.
 const FVector kBannerAt{56.0f, 72.0f, 0.0f};
 constexpr int kBannerStyle = 6;

@@ -31,9 +31,8 @@ void PlayHooks::AddHitCircle(int /*side*/, const FVector& at, float radius, floa
 }
 
 void PlayHooks::CancelBullets(int side, const FVector& at, float radius) {
-    constexpr int kNoLimit = 99999;
     if (BulletInf* bullets = gameGetBullets(side))
-        bullets->CancelInCircle(at, radius, 0, kNoLimit, 0);
+        bullets->CancelInCircle(at, radius, 0, BulletInf::kNoCancelLimit, 0);
 }
 
 void PlayHooks::CancelBulletsInRotRect(int side, const FVector& at, const FVector& size,

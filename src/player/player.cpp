@@ -15,17 +15,15 @@
 
 namespace {
 
-constexpr int kSoundHit = 2;
+constexpr int kSoundPlayerHit = 2;
 constexpr int kSoundHitAbsorbed = 45;
 constexpr int kEffectFocusMarker = 19;
 constexpr int kEffectDeath = 21;
 constexpr int kEffectHit = 22;
 constexpr int kItemPower = 1;
 constexpr uint32_t kItemColour = 0xffffffffu;
-constexpr int kOwnLayer = -1;
-constexpr uint32_t kFlashBlue = 0xff0000ffu;
-constexpr uint32_t kFlashRed = 0xffff0000u;
-constexpr const char* kCorrupt = "データが壊れています\r\n";
+constexpr uint32_t kPlayerFlashBlue = 0xff0000ffu;
+constexpr uint32_t kPlayerFlashRed = 0xffff0000u;
 
 PlayerHooks g_defaultHooks;
 PlayerHooks* g_hooks = &g_defaultHooks;
@@ -47,21 +45,12 @@ int DirectionOf(uint32_t held) {
     return 0;
 }
 
-// The second-colour mode is colour mode 1 of the sprite's render flags.
-void SetSecondColour(SprtInf& s, bool on) {
-    s.renderFlags[1] = static_cast<uint8_t>((s.renderFlags[1] & ~(7u << 2)) | (on ? 1u << 2 : 0u));
-}
-
 // Power lost at a death: a share of a level by the level held.
 int PowerLoss(int level, int perLevel) {
     if (level >= 4) return perLevel;
     if (level == 3) return perLevel * 80 / 100;
     if (level == 2) return perLevel * 60 / 100;
     return perLevel * 50 / 100;
-}
-
-PlayerStatusInf* StatusOf(int side) {
-    return gameGetStats(side);
 }
 
 // A fixed-point coordinate moved by a step of any size, kept within the limits;
@@ -127,14 +116,14 @@ int PlayerInf::LoadShotTable(ShotTableInf* out, const char* name) {
 int PlayerInf::Load(int sideIndex) {
     sideRec = g_gameState.elem48At(sideIndex);
     if (sideRec == nullptr) {
-        g_log.ErrorPrintf("%s", kCorrupt);
+        g_log.ErrorPrintf("%s", kBrokenData);
         return -1;
     }
     side = sideIndex;
     sideRec->player.Set(this);
     if (g_sprtCtrl != nullptr) g_sprtCtrl->SetSide(side);
 
-    PlayerStatusInf* status = StatusOf(side);
+    PlayerStatusInf* status = gameGetStats(side);
     const int chara = status != nullptr ? status->GetChara() : 0;
     char name[32];
     std::snprintf(name, sizeof name, "pl%02d.anm", chara);
@@ -142,7 +131,7 @@ int PlayerInf::Load(int sideIndex) {
     std::snprintf(name, sizeof name, "pl%02d.sht", chara);
     if (anm == nullptr && preloadAnimWaitGivenUp()) return -1;  // no fault of the file
     if (anm == nullptr || LoadShotTable(&sht, name) != 0) {
-        g_log.ErrorPrintf("%s", kCorrupt);
+        g_log.ErrorPrintf("%s", kBrokenData);
         return -1;
     }
     loaded_ = true;
@@ -208,7 +197,7 @@ float PlayerInf::AngleTo(const FVector& point) const {
 }
 
 int PlayerInf::GetShotSet() const {
-    PlayerStatusInf* status = StatusOf(0);
+    PlayerStatusInf* status = gameGetStats(0);
     if (status == nullptr) return 0;
     if (playerHooks().StoneAttackState(0) == 1)
         return sht.DamageCap(status->GetStoneLevel(kStoneSlow), 2);
@@ -292,7 +281,7 @@ void PlayerInf::CalcEntering() {
 
 void PlayerInf::CalcDying() {
     PlayerHooks& hooks = playerHooks();
-    PlayerStatusInf* status0 = StatusOf(0);
+    PlayerStatusInf* status0 = gameGetStats(0);
     if (stateTimer.Equals(3)) {
         if (status0 != nullptr) {
             status0->ReducePower(PowerLoss(status0->GetPowerLevel(), status0->GetPowerPerLevel()));
@@ -319,7 +308,7 @@ void PlayerInf::Respawn() {
     state = kEntering;
     gameSpeed = 1.0f;
     playerHooks().AddHitCircle(side, pos, 32.0f, 16.0f, 30, 150, false);
-    if (PlayerStatusInf* status0 = StatusOf(0); status0 != nullptr && status0->GetBombs() < 2) {
+    if (PlayerStatusInf* status0 = gameGetStats(0); status0 != nullptr && status0->GetBombs() < 2) {
         status0->SetBombs(status0->GetStartBombs());
     }
     deathPos = pos;
@@ -332,17 +321,17 @@ void PlayerInf::FlashInvincible() {
     if (invincible.current > 0) {
         invincible.Dec();
         if (stateTimer.Every(3)) {
-            sprite.SetColor2(kFlashBlue);
-            SetSecondColour(sprite, true);
+            sprite.SetColor2(kPlayerFlashBlue);
+            sprite.SetColorMode(1);
         } else {
-            SetSecondColour(sprite, false);
+            sprite.SetColorMode(0);
         }
         return;
     }
-    SetSecondColour(sprite, false);
+    sprite.SetColorMode(0);
     if ((playerFlags & kFlagHighlight) != 0 && stateTimer.Mod(8) < 4) {
-        sprite.SetColor2(kFlashRed);
-        SetSecondColour(sprite, true);
+        sprite.SetColor2(kPlayerFlashRed);
+        sprite.SetColorMode(1);
     }
 }
 
@@ -430,7 +419,7 @@ void PlayerInf::Hit() {
         invincible.Set(4);
         return;
     }
-    g_soundManager.PlaySE(kSoundHit, 0);
+    g_soundManager.PlaySE(kSoundPlayerHit, 0);
     if (EffectInf* effect = gameGetEffectInf(side)) {
         if (SprtGroupInf* group = effect->GetAnmGroup(EffectInf::kGroupEffect)) {
             group->CreateSprite(nullptr, "effect", kEffectHit, &pos, 0.0f, kOwnLayer);
@@ -449,11 +438,11 @@ void PlayerInf::Die() {
     enemyCtrlMarkPlayerMiss(gameGetEnemyCtrl(0));
     effectSpawnTrackedSprite(gameGetEffectInf(side), EffectInf::kGroupEffect, kEffectDeath, pos,
                              0.0f);
-    if (PlayerStatusInf* status = StatusOf(side)) {
+    if (PlayerStatusInf* status = gameGetStats(side)) {
         status->AddLives(-1);
         status->AddMissCount(1);
     }
-    if (PlayerStatusInf* status0 = StatusOf(0)) {
+    if (PlayerStatusInf* status0 = gameGetStats(0)) {
         for (int colour = kColorRed; colour <= kColorGreen; ++colour) {
             status0->AddColorLevel(colour, -2);
         }

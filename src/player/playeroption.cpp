@@ -7,16 +7,11 @@
 
 namespace {
 
-constexpr int kOwnLayer = -1;
 constexpr float kOutOfSight = -999.0f;
 
 // Offsets come from a file: any float, so the sums are kept within 32 bits.
-int32_t Saturate(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 IVector2 Offset(const IVector2& from, const IVector2& by) {
-    return {Saturate(int64_t{from.x} + by.x), Saturate(int64_t{from.y} + by.y)};
+    return {ClampToInt32(int64_t{from.x} + by.x), ClampToInt32(int64_t{from.y} + by.y)};
 }
 
 // Option i of n in a stone's list (unfocused or focused), in 1/128 pixel.
@@ -132,7 +127,7 @@ int PlayerInf::UpdateOption(PlayerOptionInf& o) {
         const int64_t dx = (int64_t{o.target.x} - o.current.x) * optionSmoothing / 100;
         const int64_t dy = (int64_t{o.target.y} - o.current.y) * optionSmoothing / 100;
         if (dx != 0 || dy != 0) {
-            o.current = {Saturate(o.current.x + dx), Saturate(o.current.y + dy)};
+            o.current = {ClampToInt32(o.current.x + dx), ClampToInt32(o.current.y + dy)};
         } else {
             o.current = o.target;
         }

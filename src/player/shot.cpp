@@ -20,7 +20,6 @@ namespace {
 constexpr int kSoundShotLoop = 30;
 constexpr int kSoundShotLoop2 = 55;
 constexpr int32_t kHitLife = 9999999;
-constexpr int kOwnLayer = -1;
 constexpr float kSpecialAngle = 995.0f;
 constexpr float kRandomAngle = 1000.0f;
 constexpr float kSmallScale = 0.8f;

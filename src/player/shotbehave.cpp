@@ -26,7 +26,6 @@ constexpr int kSparkScript = 147;
 constexpr int kStretchChildScript = 9;
 constexpr float kBeamMax = 512.0f;
 constexpr float kBeamGrowth = 18.0f;
-constexpr int kOwnLayer = -1;
 
 float Signed() {
     return randGameplay().GetSigned();

@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr int kNoLimit = 99999;
-constexpr int kEffectFanSpark = 8;
-constexpr int kEffectLineSpark2 = 9;
-constexpr int kBombPiece = 6;
 
 template <class T>
 StoneBaseInf* Make(WeaponStoneInf* owner, int chara) {
@@ -32,7 +28,7 @@ constexpr StoneFactory kFactory[kStoneIds + 1] = {
 };
 
 void CancelCircle(const FVector& at, float radius) {
-    if (BulletInf* bullets = gameGetBullets(0)) bullets->CancelInCircle(at, radius, 0, kNoLimit, 0);
+    if (BulletInf* bullets = gameGetBullets(0)) bullets->CancelInCircle(at, radius, 0, BulletInf::kNoCancelLimit, 0);
     if (LaserInf* lasers = gameGetLaser(0)) lasers->CancelInCircle(at, radius, 0, true);
 }
 
@@ -328,7 +324,7 @@ void StoneGreenInf::StartAttack() {
 int StoneGreenInf::OnStoneAttack() {
     if (attackTimer.current <= 0) {
         if (ItemInf* items = gameGetItems(0))
-            items->Spawn(kBombPiece, FVector{0.0f, 64.0f, 0.0f}, 0xFFFFFFFFu, -kHalfPi, 2.2f, 0, 0,
+            items->Spawn(ItemInf::kBombPiece, FVector{0.0f, 64.0f, 0.0f}, 0xFFFFFFFFu, -kHalfPi, 2.2f, 0, 0,
                          -1);
         fan.Delete();
         return 1;

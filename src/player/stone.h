@@ -41,6 +41,10 @@ bool stoneIdValid(int position, int id);
 bool stoneCharaValid(int chara);
 // An effect carrier of side 0's spawner at `at`; 0 without one.
 SprtID stoneSpawnEffect(int kind, const FVector& at);
+// The effect kinds the stones spawn.
+inline constexpr int kEffectLineSpark = 7;
+inline constexpr int kEffectFanSpark = 8;
+inline constexpr int kEffectLineSpark2 = 9;
 
 class StoneBaseInf {
   public:

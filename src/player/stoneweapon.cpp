@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr const char* kBrokenData = "データが壊れています\r\n";
-constexpr int kNoLimit = 99999;
 
 // By equipped main id.
 constexpr int kDurationPercent[kStoneIds] = {30, 30, 40, 65, 100, 60, 70, 20};
@@ -422,7 +420,7 @@ int WeaponStoneInf::Calc() {
     if (cancelTimer.current > 0 && cancel) {
         const FVector at = PlayerPos();
         if (BulletInf* bullets = gameGetBullets(side))
-            bullets->CancelInCircle(at, cancelRadius, 0, kNoLimit, 0);
+            bullets->CancelInCircle(at, cancelRadius, 0, BulletInf::kNoCancelLimit, 0);
         if (LaserInf* lasers = gameGetLaser(side))
             lasers->CancelInCircle(at, cancelRadius, 0, true);
         cancelTimer.Dec();

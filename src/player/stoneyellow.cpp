@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int kNoLimit = 99999;
-constexpr int kEffectLineSpark = 7;
-constexpr int kEffectFanSpark = 8;
 constexpr float kOrbScale = 32.0f;
 constexpr int kOrbLife = 9999999;
 constexpr float kShieldGrowth = 96.0f;
@@ -39,7 +36,7 @@ SprtID SpawnOrb(int kind, const FVector& at) {
 }
 
 void CancelBulletsAndLasers(const FVector& at, float radius) {
-    if (BulletInf* bullets = gameGetBullets(0)) bullets->CancelInCircle(at, radius, 0, kNoLimit, 0);
+    if (BulletInf* bullets = gameGetBullets(0)) bullets->CancelInCircle(at, radius, 0, BulletInf::kNoCancelLimit, 0);
     if (LaserInf* lasers = gameGetLaser(0)) lasers->CancelInCircle(at, radius, 0, true);
 }
 
@@ -222,7 +219,7 @@ void StoneYellow2Inf::EatAtOptions(int level) {
         orbs.orbs[i].SetOffset(p);
         if (cancelThrottle > 0) --cancelThrottle;
         if (cancelThrottle == 0 && bullets != nullptr)
-            cancelThrottle += bullets->CancelInCircle(p, kEatRadius, 0, kNoLimit, 0);
+            cancelThrottle += bullets->CancelInCircle(p, kEatRadius, 0, BulletInf::kNoCancelLimit, 0);
     }
     for (int i = n; i < StoneOrbSetInf::kOrbs; ++i) {
         orbs.orbs[i].Delete();

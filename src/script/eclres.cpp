@@ -105,7 +105,6 @@ bool Parse(const uint8_t* image, size_t size, std::vector<ParsedFunc>* out) {
     return true;
 }
 
-constexpr const char* kCorrupt = "データが壊れています\r\n";
 constexpr size_t kMaxNameLength = kStagePathSize - 1;
 
 // The process-wide image cache.
@@ -262,7 +261,7 @@ int EclResourceInf::LoadFile(const char* name) {
         if (image == nullptr || Load(image, static_cast<size_t>(size)) < 0) result = -1;
     }
     // One line for the whole include tree; a wait given up is no fault of the file.
-    if (--depth_ == 0 && result < 0 && !preloadAnimWaitGivenUp()) g_log.ErrorPrintf("%s", kCorrupt);
+    if (--depth_ == 0 && result < 0 && !preloadAnimWaitGivenUp()) g_log.ErrorPrintf("%s", kBrokenData);
     return result;
 }
 

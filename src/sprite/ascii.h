@@ -217,6 +217,11 @@ class AsciiInf : public TaskInf {
 
 extern AsciiInf* g_ascii;
 
+// The printer's animation group, null before the printer is made.
+inline SprtGroupInf* asciiAnmGroup() {
+    return g_ascii != nullptr ? g_ascii->GetAnmGroup() : nullptr;
+}
+
 // Colours one menu item (disabled, current with its blink, other) and nudges
 // the position by the shake counter (8 down to 1).
 // The cursor is any menu cursor answering IsDisabled(item) and IsCurrent(item).

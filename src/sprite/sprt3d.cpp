@@ -18,10 +18,6 @@ namespace {
 constexpr int kFormatUnitQuad = 4;
 constexpr int kFormatWorldVerts = 5;
 
-plat::Vec3 ToVec(const FVector& v) {
-    return {v.x, v.y, v.z};
-}
-
 inline uint32_t MulWord128(uint32_t a, uint32_t b) {
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
@@ -101,10 +97,10 @@ int SprtCtrlInf::CalcBillboardCorners(SprtInf* s, FVector* at) {
     const float theta = s->GetWorldRotation().z;
     const FVector p = s->pos + s->ownerOffset + s->scriptOffset;
     const plat::Matrix viewProj = plat::Multiply(view.view, view.projection);
-    const plat::Vec3 a = plat::Project(ToVec(p), viewProj, view.viewport);
+    const plat::Vec3 a = plat::Project(plat::ToVec3(p), viewProj, view.viewport);
     if (!(a.z >= 0.0f && a.z <= 1.0f)) return -1;
     // Half the screen size of one world unit at the sprite's depth.
-    const plat::Vec3 b = plat::Project(ToVec(p + view.side), viewProj, view.viewport);
+    const plat::Vec3 b = plat::Project(plat::ToVec3(p + view.side), viewProj, view.viewport);
     const float dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
     const float k = std::sqrt(dx * dx + dy * dy + dz * dz) / 2.0f;
     const float w = k * s->size.x * s->scale.x * s->scale2.x;

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr float kScreenWidth = 640.0f;
-constexpr float kScreenHeight = 480.0f;
 
 // A screen point as texture coordinates across the 640x480 screen.
 void mapScreenToUV(float uv[2], const FVector& p) {

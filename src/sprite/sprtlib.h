@@ -26,6 +26,8 @@ class SprtCtrlInf;
 struct funcChainInf;
 
 constexpr int kAnmSlotCount = 42;
+// A sprite made on the layer its script names.
+constexpr int kOwnLayer = -1;
 constexpr int kSprtPoolSize = 0x10000;
 constexpr int kHeapPoolIndex = 0xffff;
 // Beyond the pool, sprites come from the heap; a script that multiplies
@@ -281,6 +283,8 @@ struct SprtInf : SprtTemplatePart {
     void SetWaiting(bool on) { renderFlags[1] = on ? renderFlags[1] | 1 : renderFlags[1] & ~1; }
     bool FollowsCamera() const { return renderFlags[1] & 2; }
     int ColorMode() const { return (renderFlags[1] >> 2) & 7; }
+    // Mode 1 draws the second colour.
+    void SetColorMode(int m) { renderFlags[1] = static_cast<uint8_t>((renderFlags[1] & ~(7u << 2)) | ((m & 7u) << 2)); }
     int AddressV() const { return (renderFlags[1] >> 5) & 3; }
     int AddressU() const { return renderFlags[2] & 3; }
     int RotationOrder() const { return (renderFlags[2] >> 2) & 7; }

@@ -7,18 +7,18 @@ using namespace effectutil;
 
 namespace {
 
-constexpr int kLayer = 11;
+constexpr int kFanLayer = 11;
 constexpr int kBlendAdd = 1;
-constexpr int kFadeFrames = 30;
-constexpr float kStartRadius = 32.0f;
-constexpr float kStep = kTwoPi / 58.0f;
+constexpr int kFanFadeFrames = 30;
+constexpr float kFanStartRadius = 32.0f;
+constexpr float kFanStep = kTwoPi / 58.0f;
 
 }  // namespace
 
 void effectutil::SparkCarrier(SprtInf* owner, const EffectArgInf& args) {
     owner->SetOffset(args.pos);
-    owner->SetLayer(kLayer);
-    owner->StartAlphaInterp(kFadeFrames, 0, 255, 0);
+    owner->SetLayer(kFanLayer);
+    owner->StartAlphaInterp(kFanFadeFrames, 0, 255, 0);
     owner->blendMode = kBlendAdd;
 }
 
@@ -26,7 +26,7 @@ void EffectFanSparkInf::Init(const EffectArgInf& args) {
     timer.Set(0);
     for (uint32_t& c : ring.colors) c = 0x00FF0000u;
     ring.colors[0] = 0x80FFFF80u;
-    for (float& r : ring.radii) r = kStartRadius;
+    for (float& r : ring.radii) r = kFanStartRadius;
     SparkCarrier(owner, args);
 }
 
@@ -43,7 +43,7 @@ int EffectFanSparkInf::Calc() {
         float a = 0.0f;
         for (int i = 0; i < kPoints; ++i) {
             ring.points[i] = Polar(a, ring.radii[i]);
-            a = mathNormalizeAngle(a + kStep);
+            a = mathNormalizeAngle(a + kFanStep);
         }
         ring.points[kPoints - 1] = ring.points[1];
     }

@@ -14,7 +14,7 @@ constexpr int kLayerGrey = 19;
 constexpr int kBlendAdd = 1;
 constexpr int kBlendNormal = 0;
 constexpr int kHeadPoints = 8;
-constexpr int kTailStart = 32;
+constexpr int kLineTailStart = 32;
 
 EffectLineEffectInf* Make(SprtInf* host) {
     return host != nullptr
@@ -66,8 +66,8 @@ void EffectLineEffectInf::InitBlue(const EffectArgInf& args) {
     for (int i = 0; i < kPoints; ++i) colors[i] = 0xFF0080FFu;
     for (int i = 0; i < kHeadPoints; ++i) colors[i] = WithRed(colors[i], 255 - 32 * i);
     // The tail fades twice over: the byte wraps after 16 points.
-    for (int i = kTailStart; i < kPoints; ++i)
-        colors[i] = WithAlpha(colors[i], 255 - 16 * (i - kTailStart));
+    for (int i = kLineTailStart; i < kPoints; ++i)
+        colors[i] = WithAlpha(colors[i], 255 - 16 * (i - kLineTailStart));
     owner->SetLayer(kLayerBlue);
     owner->blendMode = kBlendAdd;
     owner->StartAlphaInterp(kPoints, 0, 255, 0);
@@ -77,8 +77,8 @@ void EffectLineEffectInf::InitGrey(const EffectArgInf& args) {
     InitWalk(args);
     for (int i = 0; i < kPoints; ++i) colors[i] = 0xFF505050u;
     for (int i = 0; i < kHeadPoints; ++i) colors[i] = WithBlue(colors[i], 255 - 32 * i);
-    for (int i = kTailStart; i < kPoints; ++i)
-        colors[i] = WithAlpha(colors[i], 255 - 16 * (i - kTailStart));
+    for (int i = kLineTailStart; i < kPoints; ++i)
+        colors[i] = WithAlpha(colors[i], 255 - 16 * (i - kLineTailStart));
     owner->SetLayer(kLayerGrey);
     owner->blendMode = kBlendNormal;
 }

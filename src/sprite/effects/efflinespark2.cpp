@@ -7,11 +7,11 @@ using namespace effectutil;
 
 namespace {
 
-constexpr float kStartRadius = 32.0f;
-constexpr float kStep = kTwoPi / 59.0f;
-constexpr float kBand = 4.0f;
-constexpr float kWidth = 16.0f;
-constexpr uint32_t kRingColors[EffectLineSpark2Inf::kRings] = {0x8040F010u, 0xFF20F000u,
+constexpr float kSpark2StartRadius = 32.0f;
+constexpr float kSpark2Step = kTwoPi / 59.0f;
+constexpr float kSpark2Band = 4.0f;
+constexpr float kSpark2Width = 16.0f;
+constexpr uint32_t kSpark2RingColors[EffectLineSpark2Inf::kRings] = {0x8040F010u, 0xFF20F000u,
                                                                0x80FF1010u};
 
 }  // namespace
@@ -19,9 +19,9 @@ constexpr uint32_t kRingColors[EffectLineSpark2Inf::kRings] = {0x8040F010u, 0xFF
 void EffectLineSpark2Inf::Init(const EffectArgInf& args) {
     timer.Set(0);
     for (int k = 0; k < kRings; ++k) {
-        for (uint32_t& c : rings[k].colors) c = kRingColors[k];
+        for (uint32_t& c : rings[k].colors) c = kSpark2RingColors[k];
         rings[k].colors[0] = 0;
-        for (float& r : rings[k].radii) r = kStartRadius;
+        for (float& r : rings[k].radii) r = kSpark2StartRadius;
     }
     origin = args.pos;
     follow = args.follow;
@@ -36,12 +36,12 @@ int EffectLineSpark2Inf::Calc() {
             ring.radii[0] = 0.0f;
             ring.points[0] = {};
             for (int i = 1; i < kPoints + 1; ++i) {
-                ring.radii[i] = Wander(ring.radii[i], s - kBand, s + kBand, rand);
+                ring.radii[i] = Wander(ring.radii[i], s - kSpark2Band, s + kSpark2Band, rand);
             }
             float a = 0.0f;
             for (int i = 1; i < kPoints; ++i) {
                 ring.points[i] = Polar(a, ring.radii[i]);
-                a += kStep;
+                a += kSpark2Step;
             }
             ring.points[kPoints - 1] = ring.points[1];
         }
@@ -56,7 +56,7 @@ int EffectLineSpark2Inf::Draw() {
     if (follow == 0) at = origin;
     for (const auto& ring : rings) {
         g_sprtCtrl->DrawThickPolyline(kPoints - 1, at.x, at.y, ring.points + 1, ring.colors + 1,
-                                      kWidth, true);
+                                      kSpark2Width, true);
     }
     g_sprtCtrl->FillPolygon(kPoints, at.x, at.y, rings[0].points, rings[0].colors);
     return 0;

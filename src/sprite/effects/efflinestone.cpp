@@ -8,9 +8,9 @@ using namespace effectutil;
 
 namespace {
 
-constexpr int kLayer = 5;
+constexpr int kStoneLineLayer = 5;
 constexpr int kStraightPoints = 16;
-constexpr int kDecayAfter = 49;
+constexpr int kStoneLineDecayAfter = 49;
 
 }  // namespace
 
@@ -29,7 +29,7 @@ void EffectLineStoneInf::Init(const EffectArgInf& args) {
     for (int k = 40; k < kPoints; ++k) colors[k] = WithAlpha(colors[k], 255 - 32 * (k - 40));
     for (int k = 0; k < 8; ++k) colors[k] = WithAlpha(colors[k], 32 * k);
     owner->SetOffset(args.pos);
-    owner->SetLayer(kLayer);
+    owner->SetLayer(kStoneLineLayer);
     owner->StartAlphaInterp(kPoints, 0, 255, 0);
 }
 
@@ -38,7 +38,7 @@ int EffectLineStoneInf::Calc() {
     if (timer.Ticked()) {
         const int t = timer.current;
         RandInf& rand = randPresentation();
-        if (t > kDecayAfter) {
+        if (t > kStoneLineDecayAfter) {
             for (uint32_t& c : colors) {
                 const uint32_t a = Alpha(c);
                 const int lost =

@@ -7,9 +7,9 @@ using namespace effectutil;
 
 namespace {
 
-constexpr int kLayer = 5;
+constexpr int kStoneLine2Layer = 5;
 constexpr int kStraightFrom = 64;
-constexpr int kDecayAfter = 69;
+constexpr int kStoneLine2DecayAfter = 69;
 
 }  // namespace
 
@@ -35,14 +35,14 @@ void EffectLineStone2Inf::Init(const EffectArgInf& args) {
     for (int k = 40; k >= 0; --k) colors[k] = WithAlpha(colors[k], 255 - 32 * (40 - k));
     for (int k = 0; k < 8; ++k) colors[k] = WithAlpha(colors[k], 32 * (7 - k));
     owner->SetOffset(args.pos);
-    owner->SetLayer(kLayer);
+    owner->SetLayer(kStoneLine2Layer);
     owner->StartAlphaInterp(kPoints, 0, 255, 0);
 }
 
 int EffectLineStone2Inf::Calc() {
     if (timer.IsAtLeast(kPoints)) return 1;
     if (timer.Ticked()) {
-        if (timer.current > kDecayAfter) {
+        if (timer.current > kStoneLine2DecayAfter) {
             RandInf& rand = randPresentation();
             for (uint32_t& c : colors) {
                 const uint32_t a = Alpha(c);

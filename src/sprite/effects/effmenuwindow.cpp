@@ -8,7 +8,7 @@ using namespace effectutil;
 
 namespace {
 
-constexpr int kLayer = 35;
+constexpr int kWindowLayer = 35;
 constexpr int kHalfScaleMode = 2;
 constexpr float kCorner = 8.0f;
 constexpr float kRimThickness = 6.0f;
@@ -25,7 +25,7 @@ void EffectMenuWindowInf::Init(const EffectArgInf& args) {
     size = args.size;
     fillColor = args.color;
     timer.Set(0);
-    owner->SetLayer(kLayer);
+    owner->SetLayer(kWindowLayer);
     owner->resolutionMode = kHalfScaleMode;
 }
 

@@ -10,12 +10,12 @@ using namespace effectutil;
 
 namespace {
 
-EffectPyramidHooks g_hooks;
+EffectPyramidHooks g_pyramidHooks;
 
-constexpr int kLayer = 30;
+constexpr int kPyramidLayer = 30;
 constexpr uint8_t kKeepBit = 2;
-constexpr int kFadeFrames = 20;
-constexpr int kFlashFrames = 10;
+constexpr int kPyramidFadeFrames = 20;
+constexpr int kPyramidFlashFrames = 10;
 constexpr int kStartWork = 27;
 constexpr int kStopWork = 28;
 constexpr float kPulseStep = 0.02f;
@@ -71,16 +71,16 @@ FVector2 Turned(const FVector2& p, float scale, float angle) {
 }  // namespace
 
 void effectSetPyramidHooks(const EffectPyramidHooks& hooks) {
-    g_hooks = hooks;
+    g_pyramidHooks = hooks;
 }
 
 const EffectPyramidHooks& effectPyramidHooks() {
-    return g_hooks;
+    return g_pyramidHooks;
 }
 
 SprtID EffectPyramidInf::MakeStone(int script) {
     SprtID id;
-    SprtGroupInf* group = g_hooks.stoneGroup != nullptr ? g_hooks.stoneGroup() : nullptr;
+    SprtGroupInf* group = g_pyramidHooks.stoneGroup != nullptr ? g_pyramidHooks.stoneGroup() : nullptr;
     if (group == nullptr) return id;
     const FVector zero{};
     group->CreateSprtEx(&id, nullptr, script, &zero, 0.0f, -1, EffectInf::kCreateOverlayBack);
@@ -92,7 +92,7 @@ void EffectPyramidInf::InterruptStones(int n) {
 }
 
 void EffectPyramidInf::InterruptEquipped(int position) {
-    const int equipped = g_hooks.equippedStone != nullptr ? g_hooks.equippedStone(position) : -1;
+    const int equipped = g_pyramidHooks.equippedStone != nullptr ? g_pyramidHooks.equippedStone(position) : -1;
     if (equipped >= 0) stones[position].InterruptNow(7 + equipped);
 }
 
@@ -116,7 +116,7 @@ void EffectPyramidInf::Init(const EffectArgInf& args) {
     }
     owner->color = args.color;
     owner->SetOffset(args.pos);
-    owner->SetLayer(kLayer);
+    owner->SetLayer(kPyramidLayer);
     owner->groupDeletion |= kKeepBit;
     for (int k = 0; k < kStones; ++k) {
         stones[k] = MakeStone(kScriptStone);
@@ -138,10 +138,10 @@ int EffectPyramidInf::Calc() {
     }
     for (int k = 0; k < kStones; ++k) {
         Activity& act = activity[k];
-        act.on = g_hooks.stoneWorking != nullptr && g_hooks.stoneWorking(k) ? 1 : 0;
+        act.on = g_pyramidHooks.stoneWorking != nullptr && g_pyramidHooks.stoneWorking(k) ? 1 : 0;
         if (act.on != 0 && act.countdown < 0) {
             stones[k].InterruptNow(kStartWork);
-            act.countdown = kFlashFrames;
+            act.countdown = kPyramidFlashFrames;
         } else if (act.on == 0 && act.countdown >= 0) {
             if (act.countdown == 0) stones[k].InterruptNow(kStopWork);
             --act.countdown;
@@ -211,18 +211,18 @@ int EffectPyramidInf::OnInterrupt(int n) {
     mainStone.Interrupt(n);
     switch (n) {
         case 1:
-            owner->StartAlphaInterp(kFadeFrames, 0, static_cast<int>(owner->GetAlpha()), 0);
+            owner->StartAlphaInterp(kPyramidFadeFrames, 0, static_cast<int>(owner->GetAlpha()), 0);
             closeTimer.Set(kCloseFrames);
             InterruptStones(1);
             center.Interrupt(1);
             break;
         case 2:
             for (int k = 0; k < kStones; ++k) InterruptEquipped(k);
-            owner->StartAlphaInterp(kFadeFrames, 0, static_cast<int>(owner->GetAlpha()), 255);
+            owner->StartAlphaInterp(kPyramidFadeFrames, 0, static_cast<int>(owner->GetAlpha()), 255);
             InterruptStones(2);
             break;
         case 3:
-            owner->StartAlphaInterp(kFadeFrames, 0, static_cast<int>(owner->GetAlpha()), 96);
+            owner->StartAlphaInterp(kPyramidFadeFrames, 0, static_cast<int>(owner->GetAlpha()), 96);
             InterruptStones(3);
             break;
         case 6:

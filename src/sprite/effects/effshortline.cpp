@@ -6,8 +6,8 @@ using namespace effectutil;
 
 namespace {
 
-constexpr int kLayer = 19;
-constexpr int kTailStart = 10;
+constexpr int kShortLineLayer = 19;
+constexpr int kShortLineTailStart = 10;
 
 }  // namespace
 
@@ -17,9 +17,9 @@ EffectShortLineEffectInf::EffectShortLineEffectInf(SprtInf* host)
 void EffectShortLineEffectInf::Init(const EffectArgInf& args) {
     InitWalk(args);
     for (int i = 0; i < kPoints; ++i) colors[i] = args.color;
-    for (int i = kTailStart; i < kPoints; ++i)
-        colors[i] = WithAlpha(colors[i], 255 - 24 * (i - kTailStart));
-    owner->SetLayer(kLayer);
+    for (int i = kShortLineTailStart; i < kPoints; ++i)
+        colors[i] = WithAlpha(colors[i], 255 - 24 * (i - kShortLineTailStart));
+    owner->SetLayer(kShortLineLayer);
     owner->blendMode = 0;
 }
 

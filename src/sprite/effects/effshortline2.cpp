@@ -6,8 +6,8 @@ using namespace effectutil;
 
 namespace {
 
-constexpr int kLayer = 5;
-constexpr int kTailStart = 15;
+constexpr int kShortLine2Layer = 5;
+constexpr int kShortLine2TailStart = 15;
 
 }  // namespace
 
@@ -17,9 +17,9 @@ EffectShortLineEffect2Inf::EffectShortLineEffect2Inf(SprtInf* host)
 void EffectShortLineEffect2Inf::Init(const EffectArgInf& args) {
     InitWalk(args);
     for (int i = 0; i < kPoints; ++i) colors[i] = args.color;
-    for (int i = kTailStart; i < kPoints; ++i)
-        colors[i] = WithAlpha(colors[i], 255 - 8 * (i - kTailStart));
-    owner->SetLayer(kLayer);
+    for (int i = kShortLine2TailStart; i < kPoints; ++i)
+        colors[i] = WithAlpha(colors[i], 255 - 8 * (i - kShortLine2TailStart));
+    owner->SetLayer(kShortLine2Layer);
     owner->blendMode = 0;
 }
 

@@ -6,7 +6,7 @@ using namespace effectutil;
 
 namespace {
 
-constexpr int kLayer = 5;
+constexpr int kShortLine3Layer = 5;
 
 void BuildStrand(EffectShortLineEffect3Inf::Strand& s, float a, float b, float length,
                  uint32_t color) {
@@ -34,7 +34,7 @@ void EffectShortLineEffect3Inf::Init(const EffectArgInf& args) {
         b.Set(-b.Get());
     }
     owner->SetOffset(args.pos);
-    owner->SetLayer(kLayer);
+    owner->SetLayer(kShortLine3Layer);
     owner->blendMode = 0;
 }
 

@@ -12,7 +12,7 @@ using namespace effectutil;
 namespace {
 
 constexpr int kFirstLayer = 5;
-constexpr int kLayer = 34;
+constexpr int kGaugeLineLayer = 34;
 constexpr int kHalfScaleMode = 2;
 constexpr int kBlendAdd = 1;
 constexpr int kRampFrames = 6;
@@ -34,7 +34,7 @@ void EffectStoneGaugeLineInf::Init(const EffectArgInf& args) {
     base = {};
     owner->SetLayer(kFirstLayer);
     owner->StartAlphaInterp(kTravel, 0, 255, 0);
-    owner->SetLayer(kLayer);
+    owner->SetLayer(kGaugeLineLayer);
     owner->resolutionMode = kHalfScaleMode;
     owner->blendMode = kBlendAdd;
     RandInf& rand = randPresentation();
