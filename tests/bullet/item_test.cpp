@@ -32,6 +32,7 @@
 #include "sprite/effect.h"
 #include "sprite/effects/effects.h"
 #include "support/build_demo_data.h"
+#include "support/golden.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
 #include "tools/demo_run_fixture.h"
@@ -41,8 +42,7 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-constexpr int kStoneSlot = 24;
+using golden::kWhite;
 
 struct Popup {
     FVector at;
@@ -578,7 +578,7 @@ TEST_F(ItemTest, StoneItemsWaitByTheSpawnCountThenAreLaunched) {
 
     // With the group, the stone's own picture, placed at the item.
     std::vector<AnmScript> scripts(41, ShowScript());
-    hooks.stones = LoadAnm(kStoneSlot, "stone.anm", PictureFile(std::move(scripts)));
+    hooks.stones = LoadAnm(StoneMenuInf::kAnmSlot, "stone.anm", PictureFile(std::move(scripts)));
     ASSERT_NE(hooks.stones, nullptr);
     for (int kind = ItemInf::kRedStone; kind <= ItemInf::kGreenStone; ++kind) {
         items->Reset();

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr FVector kAt{100.0f, 50.0f, 0.0f};
+constexpr FVector kInfiniteAt{100.0f, 50.0f, 0.0f};
 
 TEST_F(LaserTest, InfinitePhases) {
     const struct {
@@ -51,7 +51,7 @@ TEST_F(LaserTest, InfinitePhases) {
     };
     for (const auto& c : cases) {
         LaserInfiniteInf* l =
-            AddInfinite(Infinite(kAt, kHalfPi, c.warn, c.widen, c.full, c.shrink));
+            AddInfinite(Infinite(kInfiniteAt, kHalfPi, c.warn, c.widen, c.full, c.shrink));
         int done = 0;
         for (const auto& m : c.marks) {
             if (m.frames == 0) break;
@@ -69,7 +69,7 @@ TEST_F(LaserTest, InfinitePhases) {
 }
 
 TEST_F(LaserTest, InfiniteGrowsTurnsAndKeepsToItsOrigin) {
-    LaserInfiniteArgInf r = Infinite(kAt, 0.0f, 1000, 1, 1, 1);
+    LaserInfiniteArgInf r = Infinite(kInfiniteAt, 0.0f, 1000, 1, 1, 1);
     r.speed = 8.0f;
     r.turnSpeed = 0.1f;
     r.distance = 10.0f;
@@ -78,14 +78,14 @@ TEST_F(LaserTest, InfiniteGrowsTurnsAndKeepsToItsOrigin) {
     EXPECT_FLOAT_EQ(l->length, 80.0f);
     EXPECT_NEAR(l->angle, 1.0f, 1e-5f);
     // The distance is laid along the present angle, from the origin.
-    EXPECT_NEAR(l->pos.x, kAt.x + std::cos(1.0f) * 10.0f, 1e-4f);
-    EXPECT_NEAR(l->pos.y, kAt.y + std::sin(1.0f) * 10.0f, 1e-4f);
+    EXPECT_NEAR(l->pos.x, kInfiniteAt.x + std::cos(1.0f) * 10.0f, 1e-4f);
+    EXPECT_NEAR(l->pos.y, kInfiniteAt.y + std::sin(1.0f) * 10.0f, 1e-4f);
     // The offset moves it from the origin every frame without adding up.
     l->rec.distance = 0.0f;
     l->rec.offset = {5.0f, -3.0f, 0.0f};
     Calc(4);
-    EXPECT_FLOAT_EQ(l->pos.x, kAt.x + 5.0f);
-    EXPECT_FLOAT_EQ(l->pos.y, kAt.y - 3.0f);
+    EXPECT_FLOAT_EQ(l->pos.x, kInfiniteAt.x + 5.0f);
+    EXPECT_FLOAT_EQ(l->pos.y, kInfiniteAt.y - 3.0f);
     l->SetPosition({-20.0f, 60.0f, 0.0f});
     Calc();
     EXPECT_FLOAT_EQ(l->pos.x, -15.0f);
@@ -104,18 +104,18 @@ TEST_F(LaserTest, InfiniteFollowsBossZeroWhileThereIsOne) {
     a.position = {-40.0f, 80.0f, 0.0f};
     EnemyInf* boss = ctrl->Spawn("stay", a, nullptr);
     ASSERT_NE(boss, nullptr);
-    LaserInfiniteArgInf r = Infinite(kAt, kHalfPi, 1000, 1, 1, 1);
+    LaserInfiniteArgInf r = Infinite(kInfiniteAt, kHalfPi, 1000, 1, 1, 1);
     r.flags = 3;
     LaserInfiniteInf* l = AddInfinite(r);
     Calc();
-    EXPECT_FLOAT_EQ(l->pos.x, kAt.x);
+    EXPECT_FLOAT_EQ(l->pos.x, kInfiniteAt.x);
     ctrl->SetBoss(0, boss);
     Calc();
     EXPECT_FLOAT_EQ(l->pos.x, -40.0f);
     EXPECT_FLOAT_EQ(l->pos.y, 80.0f);
     ctrl->SetBoss(0, nullptr);
     Calc();
-    EXPECT_FLOAT_EQ(l->pos.x, kAt.x);
+    EXPECT_FLOAT_EQ(l->pos.x, kInfiniteAt.x);
     EnemyCtrlInf::DeleteForSide(0);
 }
 
@@ -133,7 +133,7 @@ TEST_F(LaserTest, InfiniteHitBoxOnlyWhileWideningOrFull) {
         {LaserDataInf::kShrinking, 200.0f, 16.0f, 0, 0.0f, 0.0f},
     };
     for (const auto& c : cases) {
-        LaserInfiniteInf* l = AddInfinite(Infinite(kAt, kHalfPi, 1, 1, 1, 1));
+        LaserInfiniteInf* l = AddInfinite(Infinite(kInfiniteAt, kHalfPi, 1, 1, 1, 1));
         l->state = c.state;
         l->length = c.length;
         l->width = c.width;
@@ -148,20 +148,20 @@ TEST_F(LaserTest, InfiniteHitBoxOnlyWhileWideningOrFull) {
 }
 
 TEST_F(LaserTest, InfiniteCutGrowsBackAndSendsThePartsBeyondOff) {
-    LaserInfiniteArgInf r = Infinite(kAt, kHalfPi, 1000, 1, 1, 1);
+    LaserInfiniteArgInf r = Infinite(kInfiniteAt, kHalfPi, 1000, 1, 1, 1);
     r.startLength = 100.0f;
     r.maxLength = 100.0f;
     r.flags = 2;
     // Cut at pieces 2 and 3 (centres 40 and 56 along it).
     LaserInfiniteInf* l = AddInfinite(r);
     Calc();
-    EXPECT_EQ(lasers->CancelInCircle({kAt.x, kAt.y + 48.0f, 0.0f}, 9.0f, 0, false), 2);
+    EXPECT_EQ(lasers->CancelInCircle({kInfiniteAt.x, kInfiniteAt.y + 48.0f, 0.0f}, 9.0f, 0, false), 2);
     EXPECT_FLOAT_EQ(l->length, 32.0f);
     EXPECT_EQ(l->DeleteCounter(), 0);
     ASSERT_EQ(lasers->GetCount(), 2);
     const auto* piece = static_cast<LaserLineInf*>(List().front());
     EXPECT_EQ(piece->kind, LaserDataInf::kLine);
-    EXPECT_FLOAT_EQ(piece->pos.y, kAt.y + 64.0f);
+    EXPECT_FLOAT_EQ(piece->pos.y, kInfiniteAt.y + 64.0f);
     EXPECT_FLOAT_EQ(piece->length, 32.0f);
     EXPECT_FLOAT_EQ(piece->speed, 8.0f);
     EXPECT_FLOAT_EQ(piece->rec.maxTravel, 100.0f - 64.0f);
@@ -173,7 +173,7 @@ TEST_F(LaserTest, InfiniteCutGrowsBackAndSendsThePartsBeyondOff) {
     // Cut at the first piece: out of sight, then regrowing; its phases go on.
     l->length = 100.0f;
     const int timer = l->stateTimer.current;
-    lasers->CancelInCircle({kAt.x, kAt.y + 8.0f, 0.0f}, 1.0f, 0, false);
+    lasers->CancelInCircle({kInfiniteAt.x, kInfiniteAt.y + 8.0f, 0.0f}, 1.0f, 0, false);
     EXPECT_FLOAT_EQ(l->length, 0.0f);
     Calc();
     EXPECT_FLOAT_EQ(l->length, 8.0f);
@@ -181,15 +181,15 @@ TEST_F(LaserTest, InfiniteCutGrowsBackAndSendsThePartsBeyondOff) {
 }
 
 TEST_F(LaserTest, InfiniteKindSevenMakesItCancelProofForLife) {
-    LaserInfiniteArgInf r = Infinite(kAt, kHalfPi, 1000, 1, 1, 1);
+    LaserInfiniteArgInf r = Infinite(kInfiniteAt, kHalfPi, 1000, 1, 1, 1);
     r.startLength = 100.0f;
     r.steps = StepsOf({StepOf(7, {}, {3}), StepOf(30, {}, {2})});
     LaserInfiniteInf* l = AddInfinite(r);
     Calc(100);
-    EXPECT_EQ(lasers->CancelInCircle(kAt, 200.0f, 0, true), 0);
+    EXPECT_EQ(lasers->CancelInCircle(kInfiniteAt, 200.0f, 0, true), 0);
     lasers->CancelAll(0, true);
     EXPECT_EQ(l->state, LaserDataInf::kHarmless);
-    EXPECT_GT(lasers->CancelInCircle(kAt, 200.0f, 0, false), 0);
+    EXPECT_GT(lasers->CancelInCircle(kInfiniteAt, 200.0f, 0, false), 0);
     lasers->ForceCancelAll();
     EXPECT_EQ(l->state, LaserDataInf::kCancelled);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr FVector kAt{0.0f, 100.0f, 0.0f};
+constexpr FVector kLineAt{0.0f, 100.0f, 0.0f};
 
 TEST_F(LaserTest, LineGrowsOutOfItsOriginThenTravels) {
     const struct {
@@ -24,7 +24,7 @@ TEST_F(LaserTest, LineGrowsOutOfItsOriginThenTravels) {
         {"detached", 60.0f, 40.0f, 5, 60.0f, 20.0f, 20.01f},
     };
     for (const auto& c : cases) {
-        LaserLineArgInf r = Line(kAt, 0.0f, 0.0f, 4.0f);
+        LaserLineArgInf r = Line(kLineAt, 0.0f, 0.0f, 4.0f);
         r.startLength = c.start;
         r.maxLength = c.max;
         LaserLineInf* l = AddLine(r);
@@ -96,7 +96,7 @@ TEST_F(LaserTest, LineHitBox) {
         {"harmless", 100.0f, 8.0f, 1, LaserDataInf::kHarmless, 0, 0.0f, 0.0f},
     };
     for (const auto& c : cases) {
-        LaserLineArgInf r = Line(kAt, kHalfPi, c.length, 0.0f, c.width);
+        LaserLineArgInf r = Line(kLineAt, kHalfPi, c.length, 0.0f, c.width);
         r.flags = c.flags;
         LaserLineInf* l = AddLine(r);
         l->state = c.state;
@@ -107,7 +107,7 @@ TEST_F(LaserTest, LineHitBox) {
         } else {
             EXPECT_FLOAT_EQ(box->length, c.boxLength) << c.what;
             EXPECT_FLOAT_EQ(box->height, c.height) << c.what;
-            EXPECT_NEAR(box->centre.y, kAt.y + c.length / 2.0f, 1e-3f) << c.what;
+            EXPECT_NEAR(box->centre.y, kLineAt.y + c.length / 2.0f, 1e-3f) << c.what;
             EXPECT_FLOAT_EQ(box->angle, kHalfPi) << c.what;
         }
         lasers->DeleteAll();
@@ -138,12 +138,12 @@ TEST_F(LaserTest, LineCutIntoPieces) {
         {"every piece", 50.0f, 60.0f, 6, true, 0.0f, 0.0f, 0, 0.0f, 0.0f},
     };
     for (const auto& c : cases) {
-        LaserLineArgInf r = Line(kAt, 0.0f, 100.0f);
+        LaserLineArgInf r = Line(kLineAt, 0.0f, 100.0f);
         // The piece laser must not move on by the creation distance again.
         r.pos.x -= 30.0f;
         r.distance = 30.0f;
         LaserLineInf* l = AddLine(r);
-        EXPECT_EQ(lasers->CancelInCircle({c.centre, kAt.y, 0.0f}, c.radius, 0, false), c.cancelled)
+        EXPECT_EQ(lasers->CancelInCircle({c.centre, kLineAt.y, 0.0f}, c.radius, 0, false), c.cancelled)
             << c.what;
         EXPECT_EQ(l->DeleteCounter() != 0, c.removed) << c.what;
         ASSERT_EQ(lasers->GetCount(), 1 + c.newLasers) << c.what;
@@ -163,7 +163,7 @@ TEST_F(LaserTest, LineCutIntoPieces) {
 }
 
 TEST_F(LaserTest, LineRectangleCancelCutsWhereItCrosses) {
-    LaserLineInf* l = AddLine(Line(kAt, 0.0f, 100.0f));
+    LaserLineInf* l = AddLine(Line(kLineAt, 0.0f, 100.0f));
     Calc();
     // A thin upright rectangle across x = 40 touches pieces 2 and 3 only at
     // their shared end; one 4 wide at x = 56 touches piece 3.
@@ -174,7 +174,7 @@ TEST_F(LaserTest, LineRectangleCancelCutsWhereItCrosses) {
     EXPECT_FLOAT_EQ(List().front()->pos.x, 64.0f);
     // The same rectangle turned a quarter lies along the laser.
     lasers->DeleteAll();
-    l = AddLine(Line(kAt, 0.0f, 100.0f));
+    l = AddLine(Line(kLineAt, 0.0f, 100.0f));
     Calc();
     // It covers 30 to 70: pieces 1 to 4.
     EXPECT_EQ(lasers->CancelInRotRect({50.0f, 100.0f, 0.0f}, {4.0f, 40.0f, 0.0f}, kHalfPi, 0, true),
@@ -247,7 +247,7 @@ TEST_F(LaserTest, LinePatternStepFiresFromTheHead) {
          false},
     };
     for (const auto& c : cases) {
-        LaserLineArgInf r = Line(kAt, 0.0f, 50.0f);
+        LaserLineArgInf r = Line(kLineAt, 0.0f, 50.0f);
         r.steps = c.steps;
         LaserLineInf* l = AddLine(r);
         Calc();
@@ -276,13 +276,13 @@ TEST_F(LaserTest, StepListsThatNeverWaitStillEndTheFrame) {
         {"a loop target outside the list", StepsOf({StepOf(16, {}, {-5, 0})})},
     };
     for (const auto& c : cases) {
-        LaserLineArgInf r = Line(kAt, 0.0f, 50.0f);
+        LaserLineArgInf r = Line(kLineAt, 0.0f, 50.0f);
         r.steps = c.steps;
         AddLine(r);
-        LaserInfiniteArgInf inf = Infinite(kAt, 0.0f, 1, 1, 10, 1);
+        LaserInfiniteArgInf inf = Infinite(kLineAt, 0.0f, 1, 1, 10, 1);
         inf.steps = c.steps;
         AddInfinite(inf);
-        LaserCurveArgInf curve = Curve(kAt, 0.0f, 2.0f, 10);
+        LaserCurveArgInf curve = Curve(kLineAt, 0.0f, 2.0f, 10);
         curve.steps = c.steps;
         AddCurve(curve);
         Calc(3);
@@ -290,7 +290,7 @@ TEST_F(LaserTest, StepListsThatNeverWaitStillEndTheFrame) {
         lasers->DeleteAll();
     }
     // The curve laser's loop always jumps.
-    LaserCurveArgInf curve = Curve(kAt, 0.0f, 2.0f, 10);
+    LaserCurveArgInf curve = Curve(kLineAt, 0.0f, 2.0f, 10);
     curve.steps = StepsOf({StepOf(20, {}, {1}), StepOf(16, {}, {0, 5})});
     AddCurve(curve);
     Calc(2);
@@ -299,7 +299,7 @@ TEST_F(LaserTest, StepListsThatNeverWaitStillEndTheFrame) {
 
 TEST_F(LaserTest, LineAcceleratesAndTurnsByItsSteps) {
     // Kind 2: 0.5 more speed a frame for 4 frames along +y.
-    LaserLineArgInf r = Line(kAt, 0.0f, 50.0f, 2.0f);
+    LaserLineArgInf r = Line(kLineAt, 0.0f, 50.0f, 2.0f);
     r.steps = StepsOf({StepOf(2, {0.5f, kHalfPi, 0.0f}, {4})});
     LaserLineInf* l = AddLine(r);
     Calc(6);

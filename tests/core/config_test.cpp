@@ -11,42 +11,35 @@
 #include "core/mother.h"
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"
+#include "tools/lib/le_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void Put16(Bytes& b, size_t at, int v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 // The default record, written out field by field from the file format.
 Bytes DefaultRecord() {
     Bytes b(176, 0);
-    Put32(b, 0, 0x200002);
-    Put32(b, 4, 176);
+    PutU32(b, 0, 0x200002);
+    PutU32(b, 4, 176);
     const int map[24] = {0,  1,  2,  3,  -1,   -1,   -1,   -1,   0,    1,    5,    10,
                          -1, -1, -1, -1, 0x5A, 0x58, 0x10, 0x1B, 0x26, 0x28, 0x25, 0x27};
     for (size_t base : {8u, 56u}) {
-        for (int i = 0; i < 24; ++i) Put16(b, base + 2 * i, map[i]);
+        for (int i = 0; i < 24; ++i) PutI16(b, base + 2 * i, map[i]);
     }
-    Put16(b, 112, 600);
-    Put16(b, 114, 600);
+    PutI16(b, 112, 600);
+    PutI16(b, 114, 600);
     b[117] = 1;
     b[118] = 1;
-    Put32(b, 120, 8);
+    PutU32(b, 120, 8);
     b[125] = 2;
     b[126] = 100;
     b[127] = 80;
     b[129] = 2;
-    Put32(b, 132, 0x80);
-    Put32(b, 136, 0x80000000);
-    Put32(b, 140, 0x80000000);
-    Put32(b, 144, 1);
+    PutU32(b, 132, 0x80);
+    PutU32(b, 136, 0x80000000);
+    PutU32(b, 140, 0x80000000);
+    PutU32(b, 144, 1);
     b[154] = 1;
     return b;
 }
@@ -90,13 +83,13 @@ TEST_F(ConfigFileTest, RecordsThatFailTheChecksBecomeTheDefaults) {
     const Case cases[] = {
         {"175 bytes", [](Bytes& b) { b.pop_back(); }},
         {"177 bytes", [](Bytes& b) { b.push_back(0); }},
-        {"size field", [](Bytes& b) { Put32(b, 4, 175); }},
-        {"version", [](Bytes& b) { Put32(b, 0, 0x200001); }},
+        {"size field", [](Bytes& b) { PutU32(b, 4, 175); }},
+        {"version", [](Bytes& b) { PutU32(b, 0, 0x200001); }},
         {"colour depth 2", [](Bytes& b) { b[116] = 2; }},
         {"music mode 3", [](Bytes& b) { b[117] = 3; }},
         {"effect mode 2", [](Bytes& b) { b[118] = 2; }},
-        {"screen mode 10", [](Bytes& b) { Put32(b, 120, 10); }},
-        {"screen mode -1", [](Bytes& b) { Put32(b, 120, 0xFFFFFFFF); }},
+        {"screen mode 10", [](Bytes& b) { PutU32(b, 120, 10); }},
+        {"screen mode -1", [](Bytes& b) { PutU32(b, 120, 0xFFFFFFFF); }},
         {"frame skip 3", [](Bytes& b) { b[124] = 3; }},
         {"byte 125 at 3", [](Bytes& b) { b[125] = 3; }},
     };
@@ -115,12 +108,12 @@ TEST_F(ConfigFileTest, RecordsThatFailTheChecksBecomeTheDefaults) {
 
 TEST_F(ConfigFileTest, ValidRecordRoundTripsUnchanged) {
     Bytes record = DefaultRecord();
-    Put32(record, 120, 3);  // windowed
+    PutU32(record, 120, 3);  // windowed
     record[124] = 2;        // frame skip
     record[126] = 35;
     record[129] = 7;  // no known presentation mode: still accepted
-    Put32(record, 136, 100);
-    Put16(record, 8 + 2 * 16, 0x41);
+    PutU32(record, 136, 100);
+    PutI16(record, 8 + 2 * 16, 0x41);
     record[150] = 9;  // bytes the core does not read travel along
     Write(record);
     EXPECT_EQ(g_mother.LoadConfig(path.c_str()), 0);
@@ -131,12 +124,12 @@ TEST_F(ConfigFileTest, ValidRecordRoundTripsUnchanged) {
 
 TEST_F(ConfigFileTest, OutOfRangeValuesAreBroughtIntoRange) {
     Bytes record = DefaultRecord();
-    Put16(record, 8 + 2 * 0, 128);    // pad button beyond the 128 buttons
-    Put16(record, 8 + 2 * 8, 12);     // XInput index beyond the 12 buttons
-    Put16(record, 8 + 2 * 9, 11);     // in range: kept
-    Put16(record, 56 + 2 * 16, 256);  // virtual key beyond 255
-    Put16(record, 56 + 2 * 17, -7);   // negative, not -1
-    Put32(record, 104, 0xFFFFFFFD);   // pad -3
+    PutI16(record, 8 + 2 * 0, 128);    // pad button beyond the 128 buttons
+    PutI16(record, 8 + 2 * 8, 12);     // XInput index beyond the 12 buttons
+    PutI16(record, 8 + 2 * 9, 11);     // in range: kept
+    PutI16(record, 56 + 2 * 16, 256);  // virtual key beyond 255
+    PutI16(record, 56 + 2 * 17, -7);   // negative, not -1
+    PutU32(record, 104, 0xFFFFFFFD);   // pad -3
     record[126] = 127;
     record[127] = static_cast<uint8_t>(-50);
     Write(record);
@@ -155,7 +148,7 @@ TEST_F(ConfigFileTest, OutOfRangeValuesAreBroughtIntoRange) {
 
 TEST_F(ConfigFileTest, OptionBitsAreLoggedInTheirOrder) {
     Bytes record = DefaultRecord();
-    Put32(record, 132, 0x80 | 0x7E);  // bits 1..6
+    PutU32(record, 132, 0x80 | 0x7E);  // bits 1..6
     Write(record);
     ASSERT_EQ(g_mother.LoadConfig(path.c_str()), 0);
     EXPECT_EQ(g_log.Text(),

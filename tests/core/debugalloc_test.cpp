@@ -6,12 +6,12 @@
 
 namespace {
 
-struct Counted {
+struct Tracked {
     static inline int live = 0;
     int value = 7;
     float values[4] = {};
-    Counted() { ++live; }
-    ~Counted() { --live; }
+    Tracked() { ++live; }
+    ~Tracked() { --live; }
 };
 
 struct Throwing {
@@ -20,21 +20,21 @@ struct Throwing {
 
 TEST(DebugAllocatorTest, SharedObjectsAreDefaultBuiltAndDieWithTheirLastReference) {
     {
-        std::shared_ptr<Counted> a = DebugAllocator<Counted>::MakeShared("test:1 Counted");
+        std::shared_ptr<Tracked> a = DebugAllocator<Tracked>::MakeShared("test:1 Counted");
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->value, 7);
         EXPECT_EQ(a->values[3], 0.0f);
-        EXPECT_EQ(Counted::live, 1);
-        std::shared_ptr<Counted> b = a;  // a second holder, as a fired bullet is
+        EXPECT_EQ(Tracked::live, 1);
+        std::shared_ptr<Tracked> b = a;  // a second holder, as a fired bullet is
         a.reset();
-        EXPECT_EQ(Counted::live, 1);
+        EXPECT_EQ(Tracked::live, 1);
         EXPECT_EQ(b.use_count(), 1);
     }
-    EXPECT_EQ(Counted::live, 0);
+    EXPECT_EQ(Tracked::live, 0);
 }
 
 TEST(DebugAllocatorTest, RebindingKeepsTheTagAndConstructorErrorsPassThrough) {
-    const DebugAllocator<Counted> alloc("test:2 Counted");
+    const DebugAllocator<Tracked> alloc("test:2 Counted");
     const DebugAllocator<int> rebound(alloc);
     EXPECT_STREQ(rebound.Tag(), "test:2 Counted");
     EXPECT_TRUE(alloc == rebound);

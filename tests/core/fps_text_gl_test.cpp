@@ -29,7 +29,7 @@ namespace {
 constexpr uint32_t kClear = 0xff102030u;
 
 // Inclusive pixel box.
-struct Box {
+struct ScreenRect {
     int left, top, right, bottom;
     bool Holds(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
@@ -99,8 +99,8 @@ TEST_F(GlFpsTextTest, RateLandsInTheBottomRightCorner) {
 
     // Style 1 at (588, 470): the seven glyphs stay in the corner; the margin
     // allows for rounding at the glyph edges.
-    const Box text{586, 466, 639, 479};
-    const Box margin{582, 462, 639, 479};
+    const ScreenRect text{586, 466, 639, 479};
+    const ScreenRect margin{582, 462, 639, 479};
     int inside = 0;
     int outside = 0;
     std::string firstOutside;

@@ -18,13 +18,14 @@
 #include "core/pad.h"
 #include "platform/sdl/gl_device.h"
 #include "support/gl_window.h"
+#include "support/golden.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-constexpr uint32_t kRed = 0xffff0000u;
-constexpr uint32_t kBlue = 0xff0000ffu;
-constexpr uint32_t kBlack = 0xff000000u;
+using golden::kBlack;
+using golden::kBlue;
+using golden::kRed;
 
 class GlSnapshotTest : public ::testing::Test {
   protected:

@@ -103,16 +103,16 @@ class MotherDrawTest : public SpriteTest {
     bool registered_ = false;
 };
 
-struct Area {
+struct ViewArea {
     int x, y, w, h;
-    friend bool operator==(const Area&, const Area&) = default;
+    friend bool operator==(const ViewArea&, const ViewArea&) = default;
 };
 
-Area AreaOf(const ViewInf& v) {
+ViewArea ViewAreaOf(const ViewInf& v) {
     return {v.camX, v.camY, v.camW, v.camH};
 }
 
-std::ostream& operator<<(std::ostream& os, const Area& a) {
+std::ostream& operator<<(std::ostream& os, const ViewArea& a) {
     return os << "(" << a.x << ", " << a.y << ", " << a.w << " x " << a.h << ")";
 }
 
@@ -120,7 +120,7 @@ TEST_F(MotherDrawTest, ViewsFollowTheLayout) {
     const struct {
         const char* name;
         int mode;
-        Area views[6];
+        ViewArea views[6];
         float offsetX, offsetY;
     } cases[] = {
         {"640",
@@ -170,7 +170,7 @@ TEST_F(MotherDrawTest, ViewsFollowTheLayout) {
         LayOut(c.mode);
         for (int n = 0; n < MotherInf::kViewCount; ++n) {
             const ViewInf& v = g_mother.views[n];
-            EXPECT_EQ(AreaOf(v), c.views[n]) << "view " << n;
+            EXPECT_EQ(ViewAreaOf(v), c.views[n]) << "view " << n;
             EXPECT_EQ(v.viewport, (plat::Viewport{v.camX, v.camY, v.camW, v.camH, 0.0f, 1.0f}));
             EXPECT_EQ(v.clipRight, static_cast<float>(v.camX + v.camW));
         }
@@ -423,9 +423,9 @@ TEST_F(MotherDrawTest, CompositionScriptsFollowTheLogicalBackBufferWidth) {
 
 TEST_F(MotherDrawTest, CreatingTheTargetsAgainMakesViewThreeACopyOfViewZero) {
     Start();
-    EXPECT_NE(AreaOf(g_mother.views[3]), AreaOf(g_mother.views[0]));
+    EXPECT_NE(ViewAreaOf(g_mother.views[3]), ViewAreaOf(g_mother.views[0]));
     g_mother.CreateRenderTargets();
-    EXPECT_EQ(AreaOf(g_mother.views[3]), AreaOf(g_mother.views[0]));
+    EXPECT_EQ(ViewAreaOf(g_mother.views[3]), ViewAreaOf(g_mother.views[0]));
     EXPECT_EQ(g_mother.views[3].view, g_mother.views[0].view);
 }
 

@@ -13,6 +13,7 @@
 #include "core/mother.h"
 #include "platform/null/null_input.h"
 #include "support/null_platform_test.h"
+#include "support/virtual_keys.h"
 
 namespace {
 
@@ -20,8 +21,6 @@ using plat::GamepadState;
 using plat::JoystickState;
 using plat::NullInput;
 namespace xpad = plat::xpad;
-
-constexpr int kVkZ = 'Z';
 
 class InputTest : public NullPlatformTest {
   protected:

@@ -13,58 +13,58 @@
 
 namespace {
 
-struct Record {
+struct ArenaRecord {
     static inline int live = 0;
     int value = 7;
-    Record* self = this;
-    Record() { ++live; }
-    ~Record() { --live; }
+    ArenaRecord* self = this;
+    ArenaRecord() { ++live; }
+    ~ArenaRecord() { --live; }
 };
 
 TEST(RecordArenaTest, RecordsAreBuiltFreshAndTheirPlacesReused) {
     {
-        RecordArena<Record> arena;
-        Record* a = arena.Take("test:1 Record");
+        RecordArena<ArenaRecord> arena;
+        ArenaRecord* a = arena.Take("test:1 Record");
         ASSERT_NE(a, nullptr);
         EXPECT_EQ(a->value, 7);
         EXPECT_EQ(a->self, a);
-        EXPECT_EQ(Record::live, 1);
+        EXPECT_EQ(ArenaRecord::live, 1);
         a->value = 99;
         arena.Give(a);
-        EXPECT_EQ(Record::live, 0);
+        EXPECT_EQ(ArenaRecord::live, 0);
         // The place given back serves next, built anew.
-        Record* b = arena.Take("test:1 Record");
+        ArenaRecord* b = arena.Take("test:1 Record");
         EXPECT_EQ(b, a);
         EXPECT_EQ(b->value, 7);
         arena.Give(b);
         arena.Give(nullptr);
-        EXPECT_EQ(arena.Capacity(), RecordArena<Record>::kBlock);
+        EXPECT_EQ(arena.Capacity(), RecordArena<ArenaRecord>::kBlock);
     }
-    EXPECT_EQ(Record::live, 0);
+    EXPECT_EQ(ArenaRecord::live, 0);
 }
 
 TEST(RecordArenaTest, ABurstTakesReservedPlacesSideBySideAndNoMore) {
-    RecordArena<Record> arena;
-    const int burst = RecordArena<Record>::kBlock * 3 + 5;
+    RecordArena<ArenaRecord> arena;
+    const int burst = RecordArena<ArenaRecord>::kBlock * 3 + 5;
     arena.Reserve(burst, "test:2 Record");
     const int reserved = arena.Capacity();
     EXPECT_GE(reserved, burst);
-    EXPECT_LT(reserved, burst + RecordArena<Record>::kBlock);
+    EXPECT_LT(reserved, burst + RecordArena<ArenaRecord>::kBlock);
     arena.Reserve(10, "test:2 Record");  // never shrinks or grows for less
     EXPECT_EQ(arena.Capacity(), reserved);
 
-    std::vector<Record*> taken;
+    std::vector<ArenaRecord*> taken;
     for (int i = 0; i < burst; ++i) taken.push_back(arena.Take("test:2 Record"));
     EXPECT_EQ(arena.Capacity(), reserved);
-    EXPECT_EQ(std::set<Record*>(taken.begin(), taken.end()).size(), taken.size());
+    EXPECT_EQ(std::set<ArenaRecord*>(taken.begin(), taken.end()).size(), taken.size());
     // Within a block, one after another in memory.
-    for (int i = 1; i < RecordArena<Record>::kBlock; ++i) EXPECT_GT(taken[i], taken[i - 1]) << i;
-    for (Record* r : taken) arena.Give(r);
-    EXPECT_EQ(Record::live, 0);
+    for (int i = 1; i < RecordArena<ArenaRecord>::kBlock; ++i) EXPECT_GT(taken[i], taken[i - 1]) << i;
+    for (ArenaRecord* r : taken) arena.Give(r);
+    EXPECT_EQ(ArenaRecord::live, 0);
     // Taken again, the burst needs no block more.
     for (int i = 0; i < burst; ++i) taken[i] = arena.Take("test:2 Record");
     EXPECT_EQ(arena.Capacity(), reserved);
-    for (Record* r : taken) arena.Give(r);
+    for (ArenaRecord* r : taken) arena.Give(r);
 }
 
 TEST(BigBlockTest, BlocksAreZeroedAndPrefaultKeepsTheirContents) {

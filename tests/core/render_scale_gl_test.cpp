@@ -28,33 +28,21 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xffff0000u;
-constexpr uint32_t kBlue = 0xff0000ffu;
-
-// Inclusive pixel box.
-struct Box {
-    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
-    void Add(int x, int y) {
-        left = std::min(left, x), top = std::min(top, y);
-        right = std::max(right, x), bottom = std::max(bottom, y);
-    }
-};
-
-std::ostream& operator<<(std::ostream& os, const Box& b) {
-    return os << "(" << b.left << ", " << b.top << ") - (" << b.right << ", " << b.bottom << ")";
-}
+using golden::Bounds;
+using golden::kBlue;
+using golden::kRed;
 
 // Where a 16 x 16 picture centred on logical point (x, y) lands at scale s,
 // the logical screen at (ox, oy) of the back buffer.
-Box Expected(float x, float y, float s, int ox, int oy) {
+Bounds Expected(float x, float y, float s, int ox, int oy) {
     const auto at = [s](float v) { return static_cast<int>(std::lround(v * s)); };
     return {ox + at(x - 8), oy + at(y - 8), ox + at(x + 8) - 1, oy + at(y + 8) - 1};
 }
 
 // The pixels of one primary colour (strong in its channel, weak in the others).
-Box BoxOf(const plat::Image& image, uint32_t color) {
+Bounds BoxOf(const plat::Image& image, uint32_t color) {
     const int channel = color == kRed ? 16 : 0;
-    Box box;
+    Bounds box;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const uint32_t p = image.At(x, y);
@@ -116,7 +104,7 @@ TEST_P(GlRenderScaleTest, PlayfieldAndScreenLayersFollowTheRenderScale) {
     const struct {
         const char* what;
         uint32_t color;
-        Box expected;
+        Bounds expected;
     } cases[] = {
         {"playfield sprite", kRed,
          Expected(kDemoFrameLeft + kDemoFieldWidth / 2 - 96, kDemoFieldTop + 112, s, ox, oy)},
@@ -124,7 +112,7 @@ TEST_P(GlRenderScaleTest, PlayfieldAndScreenLayersFollowTheRenderScale) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Box box = BoxOf(image, c.color);
+        const Bounds box = BoxOf(image, c.color);
         ASSERT_GE(box.right, 0) << "not drawn";
         EXPECT_NEAR(box.left, c.expected.left, 1) << box;
         EXPECT_NEAR(box.top, c.expected.top, 1) << box;
@@ -158,10 +146,10 @@ TEST_P(GlRenderScaleTest, FieldMeshWarpsAtTheRenderScale) {
         RunFrame();
         const plat::Image image = DrawFrame();
         const float s = g_app.GetRenderScale();
-        const Box expected = Expected(
+        const Bounds expected = Expected(
             kDemoFrameLeft + kDemoFieldWidth / 2 - 96, kDemoFieldTop + 112 + c.shift, s,
             static_cast<int>(g_mother.renderOffsetX), static_cast<int>(g_mother.renderOffsetY));
-        const Box box = BoxOf(image, kRed);
+        const Bounds box = BoxOf(image, kRed);
         ASSERT_GE(box.right, 0) << "not drawn";
         EXPECT_NEAR(box.left, expected.left, 2) << box;
         EXPECT_NEAR(box.top, expected.top, 2) << box;

@@ -15,10 +15,10 @@ namespace {
 using plat::DialogEvent;
 using plat::DialogEventType;
 
-constexpr uint32_t kShot = 0x1;
-constexpr uint32_t kUp = 0x10;
-constexpr uint32_t kDown = 0x20;
-constexpr uint32_t kEnter = 0x80000;
+constexpr uint32_t kShotButton = 0x1;
+constexpr uint32_t kUpButton = 0x10;
+constexpr uint32_t kDownButton = 0x20;
+constexpr uint32_t kEnterButton = 0x80000;
 
 DialogButtons Pressed(uint32_t bits) {
     return {bits, 0, false};
@@ -159,14 +159,14 @@ TEST_F(SettingsDialogTest, UpAndDownMoveOverEnabledRowsAndStopAtTheEnds) {
         std::vector<DialogEvent> keys;  // window keys, one per pass
         int mode;                       // chosen once Enter accepts
     } cases[] = {
-        {"down one row", 2560, 1920, 8, {Pressed(kDown)}, {}, 9},
-        {"up at the top", 2560, 1920, 8, {Pressed(kUp)}, {}, 8},
-        {"down at the bottom", 2560, 1920, 3, {Pressed(kDown)}, {}, 3},
-        {"auto-repeat moves", 2560, 1920, 8, {Repeated(kDown), Repeated(kDown)}, {}, 2},
-        {"down over 2560x1920 on 1920x1080", 1920, 1080, 0, {Pressed(kDown)}, {}, 6},
-        {"up over four rows on 800x600", 800, 600, 3, {Pressed(kUp)}, {}, 0},
-        {"up over two rows on 800x600", 800, 600, 0, {Pressed(kUp)}, {}, 9},
-        {"down and up in one pass", 2560, 1920, 8, {Pressed(kDown | kUp)}, {}, 8},
+        {"down one row", 2560, 1920, 8, {Pressed(kDownButton)}, {}, 9},
+        {"up at the top", 2560, 1920, 8, {Pressed(kUpButton)}, {}, 8},
+        {"down at the bottom", 2560, 1920, 3, {Pressed(kDownButton)}, {}, 3},
+        {"auto-repeat moves", 2560, 1920, 8, {Repeated(kDownButton), Repeated(kDownButton)}, {}, 2},
+        {"down over 2560x1920 on 1920x1080", 1920, 1080, 0, {Pressed(kDownButton)}, {}, 6},
+        {"up over four rows on 800x600", 800, 600, 3, {Pressed(kUpButton)}, {}, 0},
+        {"up over two rows on 800x600", 800, 600, 0, {Pressed(kUpButton)}, {}, 9},
+        {"down and up in one pass", 2560, 1920, 8, {Pressed(kDownButton | kUpButton)}, {}, 8},
         {"window keys", 2560, 1920, 8, {{}, {}, {}}, {Key(0x28), Key(0x28, true), Key(0x26)}, 9},
         {"other keys do nothing", 2560, 1920, 8, {{}, {}}, {Key(0x20), Key(0x1B)}, 8},
     };
@@ -177,7 +177,7 @@ TEST_F(SettingsDialogTest, UpAndDownMoveOverEnabledRowsAndStopAtTheEnds) {
         config.screenMode = c.startMode;
         config.sizeClass = 99;
         auto passes = c.moves;
-        passes.push_back(Pressed(kEnter));
+        passes.push_back(Pressed(kEnterButton));
         ASSERT_EQ(Run(passes, c.keys), SettingsDialogResult::Accepted);
         EXPECT_EQ(config.screenMode, c.mode);
         EXPECT_EQ(config.sizeClass, kSettingsModeSizeClass[c.mode]);
@@ -186,7 +186,7 @@ TEST_F(SettingsDialogTest, UpAndDownMoveOverEnabledRowsAndStopAtTheEnds) {
 
 TEST_F(SettingsDialogTest, EachMoveChecksOneRowAndRedraws) {
     config.screenMode = 8;  // row 0
-    Run({Pressed(kDown), Pressed(kUp), Pressed(kUp), Pressed(kEnter)});
+    Run({Pressed(kDownButton), Pressed(kUpButton), Pressed(kUpButton), Pressed(kEnterButton)});
     // Opened, then one redraw per move that moved; the move at the top shows nothing.
     ASSERT_EQ(dialog.shown.size(), 3u);
     EXPECT_EQ(CheckedRows(dialog.shown[1]), std::vector<int>{1});
@@ -199,8 +199,8 @@ TEST_F(SettingsDialogTest, AcceptsByEnterShotPlayPadOrTheEnterKey) {
         DialogButtons buttons;
         DialogEvent event;
     } cases[] = {
-        {"enter", Pressed(kEnter), {}},
-        {"shot", Pressed(kShot), {}},
+        {"enter", Pressed(kEnterButton), {}},
+        {"shot", Pressed(kShotButton), {}},
         {"play", {}, Event(DialogEventType::ButtonClicked)},
         {"pad button", Pad(), {}},
         {"enter key", {}, Key(0x0D)},
@@ -223,7 +223,7 @@ TEST_F(SettingsDialogTest, AcceptsByEnterShotPlayPadOrTheEnterKey) {
 
 TEST_F(SettingsDialogTest, HeldOrRepeatedAcceptButtonsDoNotAccept) {
     // Only a press accepts; a repeat pulse of shot or enter does not.
-    EXPECT_EQ(Run({Repeated(kShot | kEnter), Repeated(kShot | kEnter)}),
+    EXPECT_EQ(Run({Repeated(kShotButton | kEnterButton), Repeated(kShotButton | kEnterButton)}),
               SettingsDialogResult::Closed);
 }
 
@@ -283,7 +283,7 @@ TEST_F(SettingsDialogTest, StateIsOpenWhileTheWindowRuns) {
         config, app,
         [&] {
             seen = DialogState();
-            return ++passes == 2 ? Pressed(kEnter) : DialogButtons{};
+            return ++passes == 2 ? Pressed(kEnterButton) : DialogButtons{};
         },
         false);
     EXPECT_EQ(seen, 2u);
@@ -294,7 +294,7 @@ TEST_F(SettingsDialogTest, ClickedRowIsCheckedUnlessDisabledAndKeysMoveFromIt) {
     video.desktop.width = 1920;
     video.desktop.height = 1080;  // row 5 disabled
     config.screenMode = 3;        // row 9
-    ASSERT_EQ(Run({{}, {}, Pressed(kDown), Pressed(kEnter)}, {Click(5), Click(1)}),
+    ASSERT_EQ(Run({{}, {}, Pressed(kDownButton), Pressed(kEnterButton)}, {Click(5), Click(1)}),
               SettingsDialogResult::Accepted);
     // The disabled row was not taken; down moved on from the clicked row 1.
     EXPECT_EQ(config.screenMode, kSettingsRowMode[2]);
@@ -303,26 +303,26 @@ TEST_F(SettingsDialogTest, ClickedRowIsCheckedUnlessDisabledAndKeysMoveFromIt) {
 
 TEST_F(SettingsDialogTest, SleepsSixMillisecondsPerPass) {
     clock.ClearSleeps();
-    Run({{}, {}, {}, Pressed(kEnter)});
+    Run({{}, {}, {}, Pressed(kEnterButton)});
     EXPECT_EQ(clock.Sleeps(), (std::vector<int>{6, 6, 6}));
 }
 
 TEST_F(SettingsDialogTest, ModeOutsideTheTableStartsAtTheTopRowAndIsKeptUntilChosen) {
     config.screenMode = 42;
     config.sizeClass = 7;
-    ASSERT_EQ(Run({Pressed(kEnter)}), SettingsDialogResult::Accepted);
+    ASSERT_EQ(Run({Pressed(kEnterButton)}), SettingsDialogResult::Accepted);
     EXPECT_TRUE(CheckedRows(dialog.shown.front()).empty());
     EXPECT_EQ(config.screenMode, 42);
     EXPECT_EQ(config.sizeClass, 7);
 
-    ASSERT_EQ(Run({Pressed(kDown), Pressed(kEnter)}), SettingsDialogResult::Accepted);
+    ASSERT_EQ(Run({Pressed(kDownButton), Pressed(kEnterButton)}), SettingsDialogResult::Accepted);
     EXPECT_EQ(config.screenMode, 9);
 }
 
 TEST_F(SettingsDialogTest, WithoutAWindowStartUpGoesOnUnchanged) {
     dialog.failOpen = true;
     config.screenMode = 5;
-    EXPECT_EQ(Run({Pressed(kEnter)}), SettingsDialogResult::NotShown);
+    EXPECT_EQ(Run({Pressed(kEnterButton)}), SettingsDialogResult::NotShown);
     EXPECT_EQ(config.screenMode, 5);
     EXPECT_EQ(DialogState(), 0u);
 }

@@ -14,13 +14,14 @@
 #include "core/mother.h"
 #include "core/pad.h"
 #include "sprite/sprtlib.h"
+#include "support/golden.h"
 #include "support/sprite_fixture.h"
 
 namespace {
 
-constexpr uint32_t kRed = 0xffff0000u;
-constexpr uint32_t kBlue = 0xff0000ffu;
-constexpr uint32_t kBlack = 0xff000000u;
+using golden::kBlack;
+using golden::kBlue;
+using golden::kRed;
 
 // A decoded PNG as ARGB words.
 struct Png {

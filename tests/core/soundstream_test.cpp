@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kRate = 44100;
-constexpr plat::PcmFormat kStereo16{2, kRate, 16};
 constexpr int kBlockFrames = kRate / 4;
 
 enum class Mode { File, Memory };
@@ -30,7 +29,7 @@ std::string ModeName(const testing::TestParamInfo<Mode>& info) {
 // A track whose frame n holds n (mod 32768) on the left and its negation on
 // the right; loop points in frames.
 MusicTrack CounterTrack(const std::string& name, int frames, int loopStart, int loopEnd) {
-    return {name, kStereo16, PcmCounter(2, kRate, frames), static_cast<uint32_t>(loopStart * 4),
+    return {name, kPcmStereo16, PcmCounter(2, kRate, frames), static_cast<uint32_t>(loopStart * 4),
             static_cast<uint32_t>(loopEnd * 4)};
 }
 
@@ -139,7 +138,7 @@ TEST(StreamGeometry, BlocksAreAQuarterSecondOfWholeFrames) {
         uint32_t block;
     };
     const Case cases[] = {
-        {kStereo16, 44100},
+        {kPcmStereo16, 44100},
         {{1, 44100, 16}, 22050},
         {{1, 22050, 8}, 5512},
         {{2, 22050, 16}, 22048},

@@ -7,20 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/le_bytes.h"
 #include "tools/lib/wave_builder.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void PutU32(Bytes& b, size_t at, uint32_t v) {
-    std::memcpy(b.data() + at, &v, sizeof v);
-}
-void PutU16(Bytes& b, size_t at, uint16_t v) {
-    std::memcpy(b.data() + at, &v, sizeof v);
-}
-
-constexpr plat::PcmFormat kStereo16{2, 44100, 16};
 // Offsets in a wave built without extra chunks.
 constexpr size_t kFmt = 20;       // the fmt body
 constexpr size_t kDataSize = 40;  // the data chunk's size field
@@ -34,7 +27,7 @@ TEST(WaveParse, FindsFormatAndSamples) {
         std::vector<WaveChunk> before;
     };
     const Case cases[] = {
-        {"16-bit stereo", kStereo16, {}},
+        {"16-bit stereo", kPcmStereo16, {}},
         {"8-bit mono at 22050 Hz", {1, 22050, 8}, {}},
         {"after other chunks", {1, 11025, 16}, {{"LIST", Bytes(10, 7)}, {"fact", Bytes(4, 1)}}},
     };
@@ -51,7 +44,7 @@ TEST(WaveParse, FindsFormatAndSamples) {
 }
 
 TEST(WaveParse, RefusesWhatItCannotReadSafely) {
-    const Bytes good = BuildWave(kStereo16, PcmSilence(kStereo16, 16));
+    const Bytes good = BuildWave(kPcmStereo16, PcmSilence(kPcmStereo16, 16));
     struct Case {
         const char* what;
         std::function<void(Bytes&)> damage;
@@ -119,7 +112,7 @@ TEST(WaveParse, OddSizedChunkOnlyAfterTheNeededOnes) {
 TEST(MusicIndexParse, ReadsRecordsUpToTheEndRecord) {
     const plat::PcmFormat mono{1, 22050, 16};
     MusicArchive music = BuildMusicArchive({
-        {"qelo_01.wav", kStereo16, PcmSilence(kStereo16, 1000), 400, 3600},
+        {"qelo_01.wav", kPcmStereo16, PcmSilence(kPcmStereo16, 1000), 400, 3600},
         {"qelo_02.wav", mono, PcmSilence(mono, 500), 0, 0},
     });
     // Bytes after the end record do not matter.
@@ -133,7 +126,7 @@ TEST(MusicIndexParse, ReadsRecordsUpToTheEndRecord) {
     EXPECT_EQ(tracks[0].record.loopStart, 400u);
     EXPECT_EQ(tracks[0].passEnd, 3600u);
     EXPECT_EQ(tracks[0].LoopLength(), 3200u);
-    EXPECT_EQ(tracks[0].format, kStereo16);
+    EXPECT_EQ(tracks[0].format, kPcmStereo16);
     EXPECT_TRUE(tracks[0].playable);
     EXPECT_EQ(tracks[1].record.offset, 4000u);
     EXPECT_EQ(tracks[1].passEnd, 1000u);  // no loop end: the end of the data

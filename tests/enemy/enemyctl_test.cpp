@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr const char* kScript = "e4ctl.ecl";
+constexpr const char* kCtlScript = "e4ctl.ecl";
 
 class EnemyCtrlTest : public NullPlatformTest {
   protected:
@@ -37,9 +37,9 @@ class EnemyCtrlTest : public NullPlatformTest {
         file.Add("ondeath").Frame(0).Wait(0, 100000).Return();
         // Returns from its outermost function at its fourth run.
         file.Add("brief").Frame(0).Wait(0, 3).Return();
-        archive.Add(kScript, file.Build());
+        archive.Add(kCtlScript, file.Build());
         ASSERT_TRUE(g_arcMngr.Open(archive.Write().c_str()));
-        ctrl = EnemyCtrlInf::Create(0, kScript);
+        ctrl = EnemyCtrlInf::Create(0, kCtlScript);
         ASSERT_NE(ctrl, nullptr);
     }
     void TearDown() override {
@@ -89,7 +89,7 @@ TEST_F(EnemyCtrlTest, IdsComeFromOneCounterThatSkipsZero) {
 
     // A controller's construction advances the counter once.
     const uint32_t held = EnemyID::Counter();
-    ASSERT_NE(EnemyCtrlInf::Create(1, kScript), nullptr);
+    ASSERT_NE(EnemyCtrlInf::Create(1, kCtlScript), nullptr);
     EXPECT_EQ(EnemyID::Counter(), ((held + 1) & 0xFFFFu));
 }
 
@@ -286,7 +286,7 @@ TEST_F(EnemyCtrlTest, ClearEmptiesTheSideButKeepsTheMissAndBombCounters) {
     // The functions stay loaded.
     Spawn("main");
     EXPECT_EQ(ctrl->GetEnemyCount(), 1);
-    ctrl->ResetList(kScript);
+    ctrl->ResetList(kCtlScript);
     EXPECT_EQ(ctrl->GetEnemyCount(), 0);
 }
 
@@ -300,7 +300,7 @@ TEST_F(EnemyCtrlTest, TheModuleRowBuildsResetsAndDeletesTheController) {
     const GameModuleTable table = ProgramGameModules();
     const GameModuleRow& row = table.rows[kGmEnemyCtrl];
     StageRowInf stage{};
-    stage.script = kScript;
+    stage.script = kCtlScript;
     GameBuildInf build;
     build.side = 1;
     build.row = &stage;

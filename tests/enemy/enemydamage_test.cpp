@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kRed = 0xFF0000FFu;
+constexpr uint32_t kLowLifeRed = 0xFF0000FFu;
 constexpr uint32_t kBlinkColour = 0xFFFF00FFu;
 
 bool FlashOn(const SprtInf& s) {
@@ -438,7 +438,7 @@ TEST_F(EnemyDamageTest, AHitFlashesAndSoundsByKindAndLife) {
         ASSERT_EQ(e->data.life.life, c.lifeAfter);
         EXPECT_EQ(hooks.sounds, std::vector<int>{c.sound});
         EXPECT_TRUE(FlashOn(Main(e)));
-        EXPECT_EQ(Main(e).color2, kRed);
+        EXPECT_EQ(Main(e).color2, kLowLifeRed);
         EXPECT_EQ(e->data.flashFrames, 4);
 
         // The flash holds four frames off, then the next hit may flash again.
@@ -473,7 +473,7 @@ TEST_F(EnemyDamageTest, BlinkAndLowLifeShowEveryFourthFrame) {
     };
     const Case cases[] = {
         {"blinking", EnemyDataInf::kStateBlink, 1000, kBlinkColour},
-        {"a boss below 500", EnemyDataInf::kStateBoss, 499, kRed},
+        {"a boss below 500", EnemyDataInf::kStateBoss, 499, kLowLifeRed},
         {"a boss at 500", EnemyDataInf::kStateBoss, 500, 0},
         {"an ordinary enemy low on life", 0, 10, 0},
     };

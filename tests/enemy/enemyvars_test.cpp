@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr const char* kScript = "e4vars.ecl";
+constexpr const char* kVarsScript = "e4vars.ecl";
 
 class EnemyVarsTest : public NullPlatformTest {
   protected:
@@ -40,9 +40,9 @@ class EnemyVarsTest : public NullPlatformTest {
             .PopFloat(0, EclOperand::FloatVar(-9981))
             .Wait(0, 100000)
             .Return();
-        archive.Add(kScript, file.Build());
+        archive.Add(kVarsScript, file.Build());
         ASSERT_TRUE(g_arcMngr.Open(archive.Write().c_str()));
-        ctrl = EnemyCtrlInf::Create(0, kScript);
+        ctrl = EnemyCtrlInf::Create(0, kVarsScript);
         ASSERT_NE(ctrl, nullptr);
     }
     void TearDown() override {

@@ -8,21 +8,16 @@
 #include "enemy/enemy.h"
 #include "enemy/enemyctl.h"
 #include "enemy/enemyops.h"
+#include "enemy/ins_table.h"
 #include "script/eclvm.h"
 #include "tools/lib/ecl_builder.h"
 
 namespace {
 
-constexpr int kFire = 601, kTypeColour = 602, kAngles = 604, kSpeeds = 605, kCounts = 606,
-              kStep = 609, kCancelAll = 613, kCancelForce = 615, kCancelCircle = 627,
-              kForceLasers = 539, kSizes = 700, kTimes = 701, kLine = 702, kInfinite = 703,
-              kPosition = 704, kOffset = 705, kSpeed = 706, kWidth = 707, kAngle = 708, kTurn = 709,
-              kCancelId = 710, kCurve = 711, kRect = 712, kBeam = 713, kParam = 714;
-
-struct Ins {
-    int16_t opcode;
-    std::vector<EclOperand> args;
-};
+constexpr int kForceLasers = 539, kLaserSizes = 700, kLaserTimes = 701, kLaserLine = 702,
+              kLaserInfinite = 703, kLaserPosition = 704, kLaserOffset = 705, kLaserSpeed = 706,
+              kLaserWidth = 707, kLaserAngle = 708, kLaserTurn = 709, kLaserCancel = 710,
+              kLaserCurve = 711, kCancelRect = 712, kLaserBeam = 713, kLaserParam = 714;
 
 class LaserOpsTest : public LaserTest {
   protected:
@@ -58,8 +53,8 @@ class LaserOpsTest : public LaserTest {
         Run({{kTypeColour, {slot, 4, 3}},
              {kAngles, {slot, 0.5f, 0.0f}},
              {kSpeeds, {slot, 2.0f, 2.0f}},
-             {kSizes, {slot, 10.0f, 80.0f, 300.0f, 12.0f}},
-             {kTimes, {slot, 5, 6, 7, 8, 4}}});
+             {kLaserSizes, {slot, 10.0f, 80.0f, 300.0f, 12.0f}},
+             {kLaserTimes, {slot, 5, 6, 7, 8, 4}}});
     }
 
     EnemyCtrlInf* ctrl = nullptr;
@@ -68,7 +63,7 @@ class LaserOpsTest : public LaserTest {
 
 TEST_F(LaserOpsTest, EachKindTakesItsFieldsFromTheSlot) {
     Ready(2);
-    Run({{kLine, {2}}});
+    Run({{kLaserLine, {2}}});
     auto* line = static_cast<LaserLineInf*>(List().front());
     EXPECT_EQ(line->kind, LaserDataInf::kLine);
     EXPECT_FLOAT_EQ(line->pos.x, 50.0f);
@@ -82,7 +77,7 @@ TEST_F(LaserOpsTest, EachKindTakesItsFieldsFromTheSlot) {
     EXPECT_EQ(line->type, 4);
     EXPECT_EQ(line->colourIndex, 3);
 
-    Run({{kInfinite, {2, 77}}});
+    Run({{kLaserInfinite, {2, 77}}});
     auto* inf = static_cast<LaserInfiniteInf*>(List().front());
     EXPECT_EQ(inf->kind, LaserDataInf::kInfinite);
     EXPECT_EQ(inf->id, 77);
@@ -91,13 +86,13 @@ TEST_F(LaserOpsTest, EachKindTakesItsFieldsFromTheSlot) {
     EXPECT_EQ(inf->rec.shrinkFrames, 8);
     EXPECT_EQ(inf->rec.flags, 6);
 
-    Run({{kCurve, {2}}});
+    Run({{kLaserCurve, {2}}});
     auto* curve = static_cast<LaserCurveInf*>(List().front());
     EXPECT_EQ(curve->kind, LaserDataInf::kCurve);
     EXPECT_EQ(curve->NodeCount(), 5);
     EXPECT_EQ(curve->rec.flags, 1);
 
-    Run({{kBeam, {2, 78}}});
+    Run({{kLaserBeam, {2, 78}}});
     auto* beam = static_cast<LaserBeamInf*>(List().front());
     EXPECT_EQ(beam->kind, LaserDataInf::kBeam);
     EXPECT_EQ(beam->id, 78);
@@ -107,7 +102,7 @@ TEST_F(LaserOpsTest, EachKindTakesItsFieldsFromTheSlot) {
 
 TEST_F(LaserOpsTest, AVolleyFromTheSlotReplacesItsSizes) {
     Ready(3);
-    Run({{kCounts, {3, 1, 1}}, {kFire, {3}}, {kLine, {3}}});
+    Run({{kCounts, {3, 1, 1}}, {kFire, {3}}, {kLaserLine, {3}}});
     auto* line = static_cast<LaserLineInf*>(List().front());
     // The volley's origin: the enemy at (50, 100, 0).
     EXPECT_FLOAT_EQ(line->rec.startLength, 50.0f);
@@ -116,20 +111,20 @@ TEST_F(LaserOpsTest, AVolleyFromTheSlotReplacesItsSizes) {
 }
 
 TEST_F(LaserOpsTest, AFreshSlotMakesAnEmptyLineLaser) {
-    Run({{kLine, {5}}});
+    Run({{kLaserLine, {5}}});
     ASSERT_EQ(lasers->GetCount(), 1);
     const LaserDataInf* l = List().front();
     EXPECT_FLOAT_EQ(l->length, 0.0f);
     EXPECT_FLOAT_EQ(l->width, 0.0f);
     EXPECT_FLOAT_EQ(l->speed, 0.0f);
     // A curve laser needs nodes: none is made.
-    Run({{kCurve, {5}}});
+    Run({{kLaserCurve, {5}}});
     EXPECT_EQ(lasers->GetCount(), 1);
 }
 
 TEST_F(LaserOpsTest, SlotStepsReachEveryKind) {
     Ready(1);
-    Run({{kStep, {1, 0, 0, 7, 9, 0, 0, 0.0f, 0.0f}}, {kLine, {1}}, {kCurve, {1}}});
+    Run({{kStep, {1, 0, 0, 7, 9, 0, 0, 0.0f, 0.0f}}, {kLaserLine, {1}}, {kLaserCurve, {1}}});
     for (LaserDataInf* l : List()) {
         Calc();
         EXPECT_EQ(l->cancelProof, 9) << l->kind;
@@ -138,18 +133,18 @@ TEST_F(LaserOpsTest, SlotStepsReachEveryKind) {
 
 TEST_F(LaserOpsTest, IdInstructionsReachTheNewestOrEveryOne) {
     Ready(0);
-    Run({{kInfinite, {0, 5}}, {kInfinite, {0, 5}}, {kLine, {0}}});
+    Run({{kLaserInfinite, {0, 5}}, {kLaserInfinite, {0, 5}}, {kLaserLine, {0}}});
     const std::vector<LaserDataInf*> l = List();
     auto* newer = static_cast<LaserInfiniteInf*>(l[1]);
     auto* older = static_cast<LaserInfiniteInf*>(l[2]);
     LaserLineInf* line = static_cast<LaserLineInf*>(l[0]);
     const int32_t lineId = line->id;
-    Run({{kSpeed, {5, 9.0f}},
-         {kWidth, {5, 3.0f}},
-         {kAngle, {5, 7.0f}},
-         {kPosition, {5, 1.0f, 2.0f}},
-         {kOffset, {5, 3.0f, 4.0f}},
-         {kTurn, {5, 0.25f}}});
+    Run({{kLaserSpeed, {5, 9.0f}},
+         {kLaserWidth, {5, 3.0f}},
+         {kLaserAngle, {5, 7.0f}},
+         {kLaserPosition, {5, 1.0f, 2.0f}},
+         {kLaserOffset, {5, 3.0f, 4.0f}},
+         {kLaserTurn, {5, 0.25f}}});
     EXPECT_FLOAT_EQ(newer->speed, 9.0f);
     EXPECT_FLOAT_EQ(newer->width, 3.0f);
     EXPECT_FLOAT_EQ(newer->angle, 7.0f);
@@ -158,31 +153,31 @@ TEST_F(LaserOpsTest, IdInstructionsReachTheNewestOrEveryOne) {
     EXPECT_FLOAT_EQ(newer->rec.turnSpeed, 0.25f);
     EXPECT_FLOAT_EQ(older->speed, 2.0f);
     // 705 and 709 leave other kinds alone.
-    Run({{kOffset, {lineId, 30.0f, 40.0f}}, {kTurn, {lineId, 1.0f}}, {kSpeed, {lineId, 6.0f}}});
+    Run({{kLaserOffset, {lineId, 30.0f, 40.0f}}, {kLaserTurn, {lineId, 1.0f}}, {kLaserSpeed, {lineId, 6.0f}}});
     EXPECT_FLOAT_EQ(line->speed, 6.0f);
     EXPECT_FLOAT_EQ(line->rec.pos.x, 50.0f);
     // Unknown ids change nothing.
-    Run({{kSpeed, {999, 1.0f}}, {kCancelId, {999}}, {kParam, {999, 1}}});
+    Run({{kLaserSpeed, {999, 1.0f}}, {kLaserCancel, {999}}, {kLaserParam, {999, 1}}});
     EXPECT_EQ(lasers->GetCount(), 3);
     // 710 cancels both, cancel-proof or not, and leaves them with id 0.
     newer->cancelProof = 10;
-    Run({{kCancelId, {5}}});
+    Run({{kLaserCancel, {5}}});
     EXPECT_EQ(newer->state, LaserDataInf::kCancelled);
     EXPECT_EQ(older->state, LaserDataInf::kCancelled);
     EXPECT_EQ(newer->id, 0);
     EXPECT_EQ(line->state, LaserDataInf::kActive);
     // Id 0 reaches them again, once each, and ends.
-    Run({{kCancelId, {0}}});
+    Run({{kLaserCancel, {0}}});
     EXPECT_EQ(older->id, 0);
     Calc();
     EXPECT_EQ(lasers->GetCount(), 1);
 }
 
 TEST_F(LaserOpsTest, BeamParameterFlag) {
-    Run({{kBeam, {0, 4}}, {kParam, {4, 3}}});
+    Run({{kLaserBeam, {0, 4}}, {kLaserParam, {4, 3}}});
     auto* beam = static_cast<LaserBeamInf*>(List().front());
     EXPECT_EQ(beam->rec.option, 1);
-    Run({{kCancelId, {4}}});
+    Run({{kLaserCancel, {4}}});
     Calc();
     EXPECT_EQ(lasers->GetCount(), 0);
 }
@@ -215,7 +210,7 @@ TEST_F(LaserOpsTest, TheRectangleCancelTurnsWithTheMainSprite) {
         bullets->Shoot(Volley(1, 1, 0.0f, 0.0f, 0.0f, 0.0f, {50.0f, 130.0f, 0.0f}), Pattern(0));
         Frames(1);
         ASSERT_EQ(Live().size(), 2u);
-        Run({{kRect, {100.0f, 20.0f}}});
+        Run({{kCancelRect, {100.0f, 20.0f}}});
         Frames(3);
         ASSERT_EQ(Live().size(), 1u);
         EXPECT_FLOAT_EQ(Live()[0]->pos.y, c.kept);

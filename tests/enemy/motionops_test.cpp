@@ -13,6 +13,7 @@
 #include "enemy/enemy.h"
 #include "enemy/enemyctl.h"
 #include "enemy/enemyops.h"
+#include "enemy/ins_table.h"
 #include "pack/arc_mngr.h"
 #include "script/eclvm.h"
 #include "support/archive_builder.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr const char* kScript = "e4motion.ecl";
+constexpr const char* kMotionScript = "e4motion.ecl";
 constexpr float kKeep = -999999.0f;
 // Positions are floored to a grid of 0.01 at every move: the record's, then
 // the sum's.
@@ -43,9 +44,9 @@ class MotionOpsTest : public NullPlatformTest {
         file.Add("stay").Frame(0).Wait(0, 100000).Return();
         // A mirrored spawn flying "right" at 4 per frame, by its script.
         file.Add("fly").Frame(0).Op(kAngleSpeed, 0, {0.0f, 4.0f}).Wait(0, 100000).Return();
-        archive.Add(kScript, file.Build());
+        archive.Add(kMotionScript, file.Build());
         ASSERT_TRUE(g_arcMngr.Open(archive.Write().c_str()));
-        ctrl = EnemyCtrlInf::Create(0, kScript);
+        ctrl = EnemyCtrlInf::Create(0, kMotionScript);
         ASSERT_NE(ctrl, nullptr);
         randGameplay().Seed(12345);
     }
@@ -86,11 +87,6 @@ void ExpectAt(const FVector& got, float x, float y, const char* what) {
     EXPECT_NEAR(got.x, x, kGrid) << what;
     EXPECT_NEAR(got.y, y, kGrid) << what;
 }
-
-struct Ins {
-    int16_t opcode;
-    std::vector<EclOperand> args;
-};
 
 // ---------------------------------------------------------------------------
 // Positions

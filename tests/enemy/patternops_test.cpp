@@ -17,25 +17,14 @@
 #include "enemy/enemy.h"
 #include "enemy/enemyctl.h"
 #include "enemy/enemyops.h"
+#include "enemy/ins_table.h"
 #include "script/eclvm.h"
 #include "sprite/rendermesh.h"
 #include "tools/lib/ecl_builder.h"
 
 namespace {
 
-constexpr const char* kScript = "e4pattern.ecl";
-
-constexpr int kReset = 600, kFire = 601, kTypeColour = 602, kOffset = 603, kAngles = 604,
-              kSpeeds = 605, kCounts = 606, kAimMode = 607, kSounds = 608, kStep = 609,
-              kStepLong = 610, kStepNext = 611, kStepNextLong = 612, kCancelAll = 613, kCopy = 614,
-              kCancelForce = 615, kAngleToPlayer = 617, kPolar = 618, kDistance = 619,
-              kOrigin = 620, kAura = 621, kGauge = 623, kCancelCircle = 627, kStepName = 632,
-              kStepBack = 633;
-
-struct Ins {
-    int16_t opcode;
-    std::vector<EclOperand> args;
-};
+constexpr const char* kPatternScript = "e4pattern.ecl";
 
 class PatternOpsTest : public BulletTest {
   protected:
@@ -53,8 +42,8 @@ class PatternOpsTest : public BulletTest {
             .Op(kFire, 0, {0})
             .Wait(0, 100000)
             .Return();
-        AddFile(kScript, file.Build());
-        ctrl = EnemyCtrlInf::Create(0, kScript);
+        AddFile(kPatternScript, file.Build());
+        ctrl = EnemyCtrlInf::Create(0, kPatternScript);
         ASSERT_NE(ctrl, nullptr);
         EnemyArgInf a;
         a.position = {50.0f, 100.0f, 0.0f};

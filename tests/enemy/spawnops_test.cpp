@@ -12,6 +12,7 @@
 
 #include "enemy/enemy.h"
 #include "enemy/enemyctl.h"
+#include "enemy/ins_table.h"
 #include "game/gamestate.h"
 #include "sprite/effect.h"
 #include "sprite/sprtlib.h"
@@ -20,16 +21,9 @@
 
 namespace {
 
-constexpr const char* kScript = "e4spawn.ecl";
-constexpr int kAnm = 2;  // the animation index the test group sits at
+constexpr const char* kSpawnScript = "e4spawn.ecl";
+constexpr int kAnmIndex = 2;  // the animation index the test group sits at
 constexpr int kForever = 100000;
-
-EclOperand I(int n) {
-    return EclOperand::IntVar(-9985 + n);  // I0..I3
-}
-EclOperand F(int n) {
-    return EclOperand::FloatVar(-9981 + n);  // F0..F3
-}
 
 // Scripts 0..9 show a picture and stay; script 10 deletes its sprite at
 // its fourth frame; script 11 runs for ever.
@@ -66,17 +60,17 @@ class SpawnOpsTest : public SpriteTest {
     }
 
     // Loads the functions (with "stay" and "mark") as the side's script and
-    // puts the test animation at kAnm.
+    // puts the test animation at kAnmIndex.
     void Load(EclFile& file) {
         file.Add("stay").Frame(0).Wait(0, kForever).Return();
         // Sets I1 to 7: shows that a restart reached it.
         file.Add("mark").Frame(0).PushInt(0, 7).PopInt(0, I(1)).Wait(0, kForever).Return();
-        AddFile(kScript, file.Build());
-        ctrl = EnemyCtrlInf::Create(0, kScript);
+        AddFile(kSpawnScript, file.Build());
+        ctrl = EnemyCtrlInf::Create(0, kSpawnScript);
         ASSERT_NE(ctrl, nullptr);
         group = LoadAnm(EnemyCtrlInf::kFirstScriptAnmSlot, "e4spawn.anm", TestAnm());
         ASSERT_NE(group, nullptr);
-        ctrl->SetAnmGroup(kAnm, group);
+        ctrl->SetAnmGroup(kAnmIndex, group);
     }
 
     EnemyInf* Spawn(const char* name, FVector at = {50.0f, 100.0f, 0.0f}, EnemyArgInf a = {}) {
@@ -346,7 +340,7 @@ TEST_F(SpawnOpsTest, SettingSlots) {
     EclFile file;
     file.Add("slots")
         .Frame(0)
-        .Op(302, 0, {kAnm})
+        .Op(302, 0, {kAnmIndex})
         .Op(303, 0, {2, -1})
         .Op(303, 0, {1, 0})
         .Op(303, 0, {0, 3})
@@ -354,7 +348,7 @@ TEST_F(SpawnOpsTest, SettingSlots) {
         .Return();
     file.Add("direction")
         .Frame(0)
-        .Op(302, 0, {kAnm})
+        .Op(302, 0, {kAnmIndex})
         .Op(306, 0, {0, 1})
         .Op(306, 0, {1, 2})
         .Op(313, 0, {2})
@@ -363,7 +357,7 @@ TEST_F(SpawnOpsTest, SettingSlots) {
         .Wait(0, kForever)
         .Return();
     file.Add("reset").Frame(0).Op(318, 1).Wait(1, kForever).Return();
-    file.Add("hidden").Frame(0).Op(302, 0, {kAnm}).Op(303, 1, {0, 1}).Wait(1, kForever).Return();
+    file.Add("hidden").Frame(0).Op(302, 0, {kAnmIndex}).Op(303, 1, {0, 1}).Wait(1, kForever).Return();
     Load(file);
 
     EnemyInf* e = Spawn("slots");
@@ -376,7 +370,7 @@ TEST_F(SpawnOpsTest, SettingSlots) {
     EXPECT_EQ(SlotSprite(e, 0)->layer, e->data.layerBase + 7);
     EXPECT_TRUE(SlotSprite(e, 0)->flags & SprtInf::kFlagVisible);
     EXPECT_EQ(e->data.mainScript, 3);
-    EXPECT_EQ(e->data.mainAnmFile, kAnm);
+    EXPECT_EQ(e->data.mainAnmFile, kAnmIndex);
     EXPECT_EQ(e->data.mainExtent, FVector2(16.0f, 16.0f));
 
     EnemyInf* d = Spawn("direction");
@@ -390,7 +384,7 @@ TEST_F(SpawnOpsTest, SettingSlots) {
     }
 
     EnemyInf* r = Spawn("reset");
-    r->data.anmFile = kAnm;
+    r->data.anmFile = kAnmIndex;
     r->data.dirBaseScript = 4;
     r->data.direction = 1;
     r->data.state |= EnemyDataInf::kStateDirSprite;
@@ -399,7 +393,7 @@ TEST_F(SpawnOpsTest, SettingSlots) {
     ASSERT_NE(SlotSprite(r, 0), nullptr);
     EXPECT_EQ(SlotSprite(r, 0)->scriptNo, 4);
     EXPECT_EQ(r->data.mainScript, 4);
-    EXPECT_EQ(r->data.mainAnmFile, kAnm);
+    EXPECT_EQ(r->data.mainAnmFile, kAnmIndex);
     EXPECT_EQ(r->data.direction, 0);
     EXPECT_FALSE(r->data.state & EnemyDataInf::kStateDirSprite);
 
@@ -440,7 +434,7 @@ TEST_F(SpawnOpsTest, PosesCountFromTheDirectionScriptAndWrap) {
         if (c.opcode == 316) args.push_back(c.variant);
         file.Add("pose" + std::to_string(i))
             .Frame(0)
-            .Op(302, 0, {kAnm})
+            .Op(302, 0, {kAnmIndex})
             .Op(306, 0, {0, c.base})
             .Op(c.opcode, 0, args)
             .PushInt(0, 1)
@@ -472,7 +466,7 @@ TEST_F(SpawnOpsTest, BadSlotsAndAnimationIndexesDoNothing) {
         .Op(303, 0, {0, 1})  // no such animation index
         .Op(302, 0, {6})
         .Op(303, 0, {0, 1})  // an index without a group
-        .Op(302, 0, {kAnm})
+        .Op(302, 0, {kAnmIndex})
         .Op(303, 0, {100000, 1})
         .Op(303, 0, {-1, 1})
         .Op(306, 0, {-3, 1})
@@ -499,7 +493,7 @@ TEST_F(SpawnOpsTest, SlotSpriteProperties) {
     EclFile file;
     file.Add("set")
         .Frame(0)
-        .Op(302, 0, {kAnm})
+        .Op(302, 0, {kAnmIndex})
         .Op(303, 0, {1, 0})
         .Op(319, 0, {1, 0.5f})
         .Op(325, 0, {1, 0x1FF, 0x20, 0x30})
@@ -516,7 +510,7 @@ TEST_F(SpawnOpsTest, SlotSpriteProperties) {
         .Return();
     file.Add("fade")
         .Frame(0)
-        .Op(302, 0, {kAnm})
+        .Op(302, 0, {kAnmIndex})
         .Op(303, 0, {1, 0})
         .Op(326, 0, {1, 10, 0, 0x11, 0x22, 0x33})
         .Op(328, 0, {1, 12, 0, 0x1FF})
@@ -557,18 +551,18 @@ TEST_F(SpawnOpsTest, SlotSpriteProperties) {
 
 TEST_F(SpawnOpsTest, FreeStandingSpritesAreTracked) {
     EclFile file;
-    file.Add("at").Frame(0).Op(307, 0, {kAnm, 1}).Wait(0, kForever).Return();
-    file.Add("plain").Frame(0).Op(308, 0, {kAnm, 2}).Wait(0, kForever).Return();
-    file.Add("made").Frame(0).Op(314, 0, {kAnm, 3}).Wait(0, kForever).Return();
-    file.Add("turned").Frame(0).Op(315, 0, {kAnm, 4, 0.5f}).Wait(0, kForever).Return();
+    file.Add("at").Frame(0).Op(307, 0, {kAnmIndex, 1}).Wait(0, kForever).Return();
+    file.Add("plain").Frame(0).Op(308, 0, {kAnmIndex, 2}).Wait(0, kForever).Return();
+    file.Add("made").Frame(0).Op(314, 0, {kAnmIndex, 3}).Wait(0, kForever).Return();
+    file.Add("turned").Frame(0).Op(315, 0, {kAnmIndex, 4, 0.5f}).Wait(0, kForever).Return();
     file.Add("offset")
         .Frame(0)
-        .Op(338, 0, {kAnm, 5, 4.0f, -3.0f, 0.25f})
+        .Op(338, 0, {kAnmIndex, 5, 4.0f, -3.0f, 0.25f})
         .Wait(0, kForever)
         .Return();
-    file.Add("ahead1").Frame(0).Op(339, 0, {kAnm, 10, 1}).Wait(0, kForever).Return();
-    file.Add("ahead9").Frame(0).Op(339, 0, {kAnm, 10, 9}).Wait(0, kForever).Return();
-    file.Add("endless").Frame(0).Op(339, 0, {kAnm, 11, 0x7FFFFFFF}).Wait(0, kForever).Return();
+    file.Add("ahead1").Frame(0).Op(339, 0, {kAnmIndex, 10, 1}).Wait(0, kForever).Return();
+    file.Add("ahead9").Frame(0).Op(339, 0, {kAnmIndex, 10, 9}).Wait(0, kForever).Return();
+    file.Add("endless").Frame(0).Op(339, 0, {kAnmIndex, 11, 0x7FFFFFFF}).Wait(0, kForever).Return();
     file.Add("nogroup").Frame(0).Op(307, 0, {6, 1}).Wait(0, kForever).Return();
     Load(file);
     const FVector at{50.0f, 100.0f, 0.0f};

@@ -14,15 +14,11 @@
 #include "enemy/card.h"
 #include "enemy/enemy_demo_fixture.h"
 #include "enemy/enemy_play_fixture.h"
+#include "enemy/ins_table.h"
 #include "game/background.h"
 #include "game/gamestate.h"
 
 namespace {
-
-struct Ins {
-    int16_t opcode;
-    std::vector<EclOperand> args;
-};
 
 class StageOpsTest : public EnemyPlayTest {
   protected:

@@ -11,17 +11,9 @@
 #include <vector>
 
 #include "enemy/enemy_play_fixture.h"
+#include "enemy/ins_table.h"
 
 namespace {
-
-struct Ins {
-    int16_t opcode;
-    std::vector<EclOperand> args;
-};
-
-EclOperand F(int n) {
-    return EclOperand::FloatVar(-9981 + n);
-}
 
 class StateOpsTest : public EnemyPlayTest {
   protected:

@@ -24,16 +24,14 @@
 
 namespace {
 
-using namespace msgfmt;
-
 class MsgTest : public FrontTest {};
 
 // --- The file -------------------------------------------------------------
 
 std::vector<uint8_t> Good() {
     MsgFile f;
-    f.Add(MsgScript().Text(0, kBalloonLine, "hello").End());
-    f.Add(MsgScript().Op(3, kSetSpeaker, {1}).End(3));
+    f.Add(MsgScript().Text(0, msgfmt::kBalloonLine, "hello").End());
+    f.Add(MsgScript().Op(3, msgfmt::kSetSpeaker, {1}).End(3));
     return f.Build();
 }
 
@@ -64,7 +62,7 @@ TEST(MsgFile, ABadFileIsRefusedWhole) {
         {"offset inside the table", edit([](auto& b) { b[12] = 4; })},
         {"cut before the end", edit([](auto& b) { b.resize(b.size() - 4); })},
         {"instruction past the end", edit([](auto& b) { b[b.size() - 1] = 8; })},
-        {"no end at all", MsgFile().Add(MsgScript().Op(0, kSerifOn)).Build()},
+        {"no end at all", MsgFile().Add(MsgScript().Op(0, msgfmt::kSerifOn)).Build()},
         {"text without its end", edit([](auto& b) { b[16 + 4 + 5] ^= 0xFF; })},  // the terminator
     };
     for (const Case& c : cases) {
@@ -76,7 +74,7 @@ TEST(MsgFile, ABadFileIsRefusedWhole) {
     }
     MsgFileInf file;
     EXPECT_TRUE(
-        file.Load(MsgFile().Add(MsgScript().Text(0, kLine1, std::string(254, 'a')).End()).Build()));
+        file.Load(MsgFile().Add(MsgScript().Text(0, msgfmt::kLine1, std::string(254, 'a')).End()).Build()));
 }
 
 TEST(MsgText, DecodingTurnsUnderscoresToSpacesOutsideDoubleByteCharactersAndCopies) {
@@ -90,9 +88,9 @@ TEST(MsgText, DecodingTurnsUnderscoresToSpacesOutsideDoubleByteCharactersAndCopi
     for (const Case& c : cases) {
         std::vector<uint8_t> stored(c.plain.begin(), c.plain.end());
         stored.push_back(0);
-        ScrambleText(stored.data(), stored.size());
+        msgfmt::ScrambleText(stored.data(), stored.size());
         EXPECT_NE(std::string(stored.begin(), stored.end() - 1), c.plain.empty() ? "x" : c.plain);
-        EXPECT_EQ(DecodeText(stored.data(), stored.size()), c.shown);
+        EXPECT_EQ(msgfmt::DecodeText(stored.data(), stored.size()), c.shown);
     }
 }
 
@@ -112,7 +110,7 @@ TEST_F(MsgTest, AMissingOrBrokenDialogueFileFailsThePanel) {
 }
 
 TEST_F(MsgTest, StartingRunsTimeZeroAtOnceClearsPlayAndEndsInTheSameFrameAsOpcode0) {
-    ASSERT_NE(Panel({MsgScript().Op(0, kSetSpeaker, {2}).End(2)}), nullptr);
+    ASSERT_NE(Panel({MsgScript().Op(0, msgfmt::kSetSpeaker, {2}).End(2)}), nullptr);
     front->StartMsg(0);
     ASSERT_TRUE(front->IsMsgActive());
     EXPECT_EQ(clears, 1);
@@ -128,8 +126,8 @@ TEST_F(MsgTest, StartingRunsTimeZeroAtOnceClearsPlayAndEndsInTheSameFrameAsOpcod
 }
 
 TEST_F(MsgTest, NumbersOutsideTheTableAreIgnoredAndANewNumberReplacesTheRunningOne) {
-    ASSERT_NE(Panel({MsgScript().Op(0, kWaitKey, {1000}).End(),
-                     MsgScript().Op(0, kWaitKey, {1000}).End()}),
+    ASSERT_NE(Panel({MsgScript().Op(0, msgfmt::kWaitKey, {1000}).End(),
+                     MsgScript().Op(0, msgfmt::kWaitKey, {1000}).End()}),
               nullptr);
     front->StartMsg(5);
     front->StartMsg(-4);
@@ -204,6 +202,7 @@ TEST_F(MsgTest, SpellPracticeKeepsTheMusicAlreadyLoaded) {
 // --- Clock and instruction loop --------------------------------------------
 
 TEST_F(MsgTest, SameTimeInstructionsRunTogetherAndALaterOneWaitsForItsFrame) {
+    using namespace msgfmt;
     MsgInf* m = Run(MsgScript()
                         .OpF(0, kBalloonPos, {10.0f, 20.0f})
                         .Op(0, kBalloonStyle, {0x13})
@@ -228,6 +227,7 @@ TEST_F(MsgTest, SameTimeInstructionsRunTogetherAndALaterOneWaitsForItsFrame) {
 }
 
 TEST_F(MsgTest, OpcodeGroups) {
+    using namespace msgfmt;
     const StageRowInf* row = stageGetRow(1);
     struct Case {
         const char* name;
@@ -322,6 +322,7 @@ TEST_F(MsgTest, OpcodeGroups) {
 // --- Key waits and skipping -------------------------------------------------
 
 TEST_F(MsgTest, KeyWaits) {
+    using namespace msgfmt;
     struct Case {
         const char* name;
         int timeout;
@@ -359,6 +360,7 @@ TEST_F(MsgTest, KeyWaits) {
 }
 
 TEST_F(MsgTest, HoldingShotSkipsOnlyWhenSkippableAndArmedByAPress) {
+    using namespace msgfmt;
     struct Case {
         const char* name;
         bool skippable;
@@ -401,6 +403,7 @@ TEST_F(MsgTest, HoldingShotSkipsOnlyWhenSkippableAndArmedByAPress) {
 // --- Balloons and print jobs ----------------------------------------------
 
 TEST_F(MsgTest, TwoPlainLinesMakeATwoLineBalloonOfTheWiderWidth) {
+    using namespace msgfmt;
     MsgInf* m = Run(MsgScript()
                         .Op(0, kSpeakRight, {0})
                         .Op(0, kBalloonStyle, {1})
@@ -441,6 +444,7 @@ TEST_F(MsgTest, TwoPlainLinesMakeATwoLineBalloonOfTheWiderWidth) {
 // On the demo text file a balloon's two lines print into areas of their own,
 // the second shown under the first, and all lines read from their top left.
 TEST_F(MsgTest, OnTheDemoTextFileTheTwoLinesHaveTheirOwnAreasTheSecondUnderTheFirst) {
+    using namespace msgfmt;
     manager->ReleaseAnim(0);
     LoadAnm(0, "text.anm", DemoTextAnm());
     MsgInf* m = Run(MsgScript()
@@ -469,6 +473,7 @@ TEST_F(MsgTest, OnTheDemoTextFileTheTwoLinesHaveTheirOwnAreasTheSecondUnderTheFi
 }
 
 TEST_F(MsgTest, PlacedLinesKeepTheLineCountAndMalformedOnesPrintPlainly) {
+    using namespace msgfmt;
     MsgInf* m = Run(MsgScript()
                         .Op(0, kSerifOn)
                         .Text(0, kBalloonLine, "|12,-4,over_here")
@@ -491,7 +496,7 @@ TEST_F(MsgTest, PlacedLinesKeepTheLineCountAndMalformedOnesPrintPlainly) {
 }
 
 TEST_F(MsgTest, JobsOfAGoneDialogueAreDroppedAndLinesUseTheFontOfTheirRun) {
-    MsgInf* m = Run(MsgScript().Text(0, kLine1, "first").Op(0, kWaitKey, {999}));
+    MsgInf* m = Run(MsgScript().Text(0, msgfmt::kLine1, "first").Op(0, msgfmt::kWaitKey, {999}));
     ASSERT_NE(m, nullptr);
     m->flags |= MsgInf::kFlagSerif;  // read when the job runs
     RunJobs();

@@ -18,7 +18,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 
 #include "core/main.h"
@@ -28,18 +27,22 @@
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/replay.h"
+#include "support/archive_builder.h"
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"
 #include "tools/lib/record_builder.h"
 
-using namespace scorefmt;
-
 namespace {
 
-std::vector<uint8_t> ReadAll(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using scorefmt::ChunkHeader;
+using scorefmt::Chunks;
+using scorefmt::RankingRow;
+using scorefmt::RecordChunk;
+using scorefmt::kBackupFile;
+using scorefmt::kMainFile;
+using scorefmt::kMaxRawSize;
+using scorefmt::kRecordSize;
+using scorefmt::kRows;
 
 void WriteAll(const std::filesystem::path& p, const std::vector<uint8_t>& data) {
     std::ofstream(p, std::ios::binary)
@@ -154,8 +157,8 @@ TEST_F(ScoreTest, WithoutFilesEveryTableHoldsTheDefaultsAndTheFirstSaveWritesBot
 
     ASSERT_EQ(s->SaveNow(), 0);
     auto backup = Marked(-1);
-    ASSERT_TRUE(score::Parse(ReadAll(dir / kBackupFile).data(),
-                             static_cast<int>(ReadAll(dir / kBackupFile).size()), *backup));
+    ASSERT_TRUE(score::Parse(ReadBytes(dir / kBackupFile).data(),
+                             static_cast<int>(ReadBytes(dir / kBackupFile).size()), *backup));
     EXPECT_EQ(backup->records[1][8].playCount, 0);
     EXPECT_EQ(backup->records[1][8].ranking[0][0].score, 100000u);
     EXPECT_EQ(std::memcmp(backup->status.random384, s->GetStatusChunk()->random384, 32), 0);
@@ -446,7 +449,7 @@ TEST_F(ScoreTest, AFileThatIsThereButCannotBeReadIsNeverWrittenOver) {
         const std::filesystem::path otherPath =
             dir / (std::string(c.held) == kMainFile ? kBackupFile : kMainFile);
         const std::vector<uint8_t> heldBytes =
-            c.kind == Unreadable::kFolder ? std::vector<uint8_t>{} : ReadAll(heldPath);
+            c.kind == Unreadable::kFolder ? std::vector<uint8_t>{} : ReadBytes(heldPath);
         g_log = LogInf();
         {
             Unreadable unreadable(heldPath, c.kind);
@@ -474,9 +477,9 @@ TEST_F(ScoreTest, AFileThatIsThereButCannotBeReadIsNeverWrittenOver) {
             EXPECT_TRUE(std::filesystem::is_empty(heldPath));
             std::filesystem::remove(heldPath);
         } else {
-            EXPECT_TRUE(ReadAll(heldPath) == heldBytes) << c.held << " was written over";
+            EXPECT_TRUE(ReadBytes(heldPath) == heldBytes) << c.held << " was written over";
         }
-        const std::vector<uint8_t> other = ReadAll(otherPath);
+        const std::vector<uint8_t> other = ReadBytes(otherPath);
         auto saved = Marked(-1);
         ASSERT_TRUE(score::Parse(other.data(), static_cast<int>(other.size()), *saved));
         EXPECT_EQ(saved->records[0][0].playCount, c.otherSaved);

@@ -11,14 +11,9 @@
 #include "core/mother.h"
 #include "core/pad.h"
 #include "menu_fixture.h"
+#include "support/virtual_keys.h"
 
 namespace {
-
-constexpr int kVkA = 'A';
-constexpr int kVkB = 'B';
-constexpr int kVkZ = 'Z';
-constexpr int kVkX = 'X';
-constexpr int kVkReturn = 0x0D;
 
 class KeyConfigTest : public MenuTest {
   protected:

@@ -21,7 +21,7 @@ MusicCommentTable Parse(const std::string& file) {
     return t;
 }
 
-std::string Record(const std::string& name, int n) {
+std::string CommentRecord(const std::string& name, int n) {
     std::string out = "@" + name + "\r\nTitle " + std::to_string(n) + "\r\n";
     for (int k = 0; k < 8; ++k) out += "c" + std::to_string(k) + "\r\n";
     return out;
@@ -48,7 +48,7 @@ TEST(MusicCommentTable, EndMarksLimitsAndCuts) {
     std::string longTitle = "a";
     for (int i = 0; i < 40; ++i) longTitle += kanji;
     std::string many;
-    for (int i = 0; i < 33; ++i) many += Record("t" + std::to_string(i), i);
+    for (int i = 0; i < 33; ++i) many += CommentRecord("t" + std::to_string(i), i);
     struct Case {
         const char* name;
         std::string file;
@@ -56,8 +56,8 @@ TEST(MusicCommentTable, EndMarksLimitsAndCuts) {
     };
     const Case cases[] = {
         {"empty", "", 0},
-        {"end mark first", "\\\r\n" + Record("a", 0), 0},
-        {"end mark between", Record("a", 0) + "\\\r\n" + Record("b", 1), 1},
+        {"end mark first", "\\\r\n" + CommentRecord("a", 0), 0},
+        {"end mark between", CommentRecord("a", 0) + "\\\r\n" + CommentRecord("b", 1), 1},
         {"33 records", many, 32},
         {"form feeds", "\x0c@a\x0c\r\nT\r\n", 1},
     };
@@ -204,7 +204,7 @@ TEST_F(MusicRoomTest, HeardTracksPlayAtOnceAndCancelBringsTheTitleMusicBack) {
 
 TEST_F(MusicRoomTest, ALongListScrollsWithTheCursor) {
     std::string file;
-    for (int i = 0; i < 12; ++i) file += Record("qelo_01", i);
+    for (int i = 0; i < 12; ++i) file += CommentRecord("qelo_01", i);
     AddFile("musiccmt_tr.txt", {file.begin(), file.end()});
     TitleInf* title = Room();
     MusicRoomInf& room = *title->musicRoom;

@@ -16,13 +16,17 @@
 #include "menu/pagegroup.h"
 #include "menu/pause.h"
 #include "menu/pausebackdrop.h"
+#include "support/golden.h"
 #include "support/mother_gl_fixture.h"
 #include "tools/lib/demo_text.h"
 
 namespace {
 
+using golden::Bounds;
+using golden::Channel;
+using golden::kRed;
+
 constexpr uint32_t kFieldColour = 0xFF60C0F0u;
-constexpr uint32_t kRed = 0xFFFF0000u;
 
 class GlPauseBackdropTest : public MotherGlTest, public testing::WithParamInterface<int> {
   protected:
@@ -52,22 +56,14 @@ class GlPauseBackdropTest : public MotherGlTest, public testing::WithParamInterf
     bool clearChanged_ = false;
 };
 
-int Channel(uint32_t p, int shift) {
-    return static_cast<int>((p >> shift) & 0xFF);
-}
-
 // The box of strongly red pixels (darkened red stays above 200).
-struct Box {
-    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
-};
-Box RedBox(const plat::Image& image) {
-    Box b;
+Bounds RedBox(const plat::Image& image) {
+    Bounds b;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const uint32_t p = image.At(x, y);
             if (Channel(p, 16) <= 200 || Channel(p, 8) >= 56 || Channel(p, 0) >= 56) continue;
-            b.left = std::min(b.left, x), b.top = std::min(b.top, y);
-            b.right = std::max(b.right, x), b.bottom = std::max(b.bottom, y);
+            b.Add(x, y);
         }
     }
     return b;
@@ -90,8 +86,8 @@ TEST_P(GlPauseBackdropTest, TheWholePlayfieldIsDarkenedEvenly) {
     const int left = ox + at(32), top = oy + at(16);
     const int right = ox + at(416), bottom = oy + at(464);
     // The picture stays where it was, the right way up.
-    const Box was = RedBox(before);
-    const Box is = RedBox(image);
+    const Bounds was = RedBox(before);
+    const Bounds is = RedBox(image);
     ASSERT_GE(was.right, 0) << "no picture drawn";
     EXPECT_NEAR(is.left, was.left, 1);
     EXPECT_NEAR(is.top, was.top, 1);

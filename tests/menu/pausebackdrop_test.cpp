@@ -13,14 +13,15 @@
 #include "menu/pagegroup.h"
 #include "menu/pause.h"
 #include "sprite/ascii.h"
+#include "support/golden.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_pause.h"
 #include "tools/lib/demo_text.h"
 
 namespace {
 
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
+using golden::kBlack;
+using golden::kWhite;
 
 class PauseBackdropTest : public SpriteTest {
   protected:

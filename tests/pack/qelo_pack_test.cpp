@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -25,11 +24,6 @@ fs::path PackBinary() {
 #else
     return fs::path(QELO_BINARY).parent_path() / "qelo-pack";
 #endif
-}
-
-Bytes ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 struct PackRun {
@@ -96,12 +90,12 @@ TEST_F(QeloPackTest, CreateListExtract) {
 
     const fs::path out = dir / "out";
     ASSERT_EQ(Pack({"extract", archive, out.string()}).status, 0);
-    for (const std::string& n : names) EXPECT_EQ(ReadAll(out / n), ReadAll(src / n)) << n;
+    for (const std::string& n : names) EXPECT_EQ(ReadBytes(out / n), ReadBytes(src / n)) << n;
     EXPECT_FALSE(fs::exists(out / "skipped.txt"));
 
     const fs::path one = dir / "one";
     ASSERT_EQ(Pack({"extract", archive, one.string(), "BETA.bin"}).status, 0);
-    EXPECT_EQ(ReadAll(one / "Beta.BIN"), ReadAll(src / "Beta.BIN"));
+    EXPECT_EQ(ReadBytes(one / "Beta.BIN"), ReadBytes(src / "Beta.BIN"));
     EXPECT_EQ(std::distance(fs::directory_iterator(one), fs::directory_iterator()), 1);
 }
 

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr plat::PcmFormat kStereo16{2, 44100, 16};
-
 // 16-bit stereo frames, every one (left, right).
 std::vector<uint8_t> Frames(int count, int16_t left, int16_t right) {
     std::vector<uint8_t> pcm(static_cast<size_t>(count) * 4);
@@ -53,7 +51,7 @@ TEST_F(AudioMixerTest, VolumeAndPanFollowTheDecibelScale) {
         {0, -10000, 10000, 0}, {0, 10000, 0, 10000},    {-2000, -2000, 1000, 100},
         {-20000, 20000, 0, 0},  // clamped to silence and full right
     };
-    auto buffer = Buffer(kStereo16, Frames(64, 10000, 10000));
+    auto buffer = Buffer(kPcmStereo16, Frames(64, 10000, 10000));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "volume " << c.volume << " pan " << c.pan);
         buffer->SetVolume(c.volume);
@@ -69,7 +67,7 @@ TEST_F(AudioMixerTest, VolumeAndPanFollowTheDecibelScale) {
 }
 
 TEST_F(AudioMixerTest, OneShotPlaysThroughThenStopsAtTheStart) {
-    auto buffer = Buffer(kStereo16, PcmCounter(2, 44100, 100));
+    auto buffer = Buffer(kPcmStereo16, PcmCounter(2, 44100, 100));
     buffer->Play(false);
     std::vector<int16_t> out = audio.Render(110);
     for (int i = 0; i < 100; ++i) {
@@ -82,7 +80,7 @@ TEST_F(AudioMixerTest, OneShotPlaysThroughThenStopsAtTheStart) {
 }
 
 TEST_F(AudioMixerTest, LoopingBufferWrapsAndStopKeepsThePosition) {
-    auto buffer = Buffer(kStereo16, PcmCounter(2, 44100, 100));
+    auto buffer = Buffer(kPcmStereo16, PcmCounter(2, 44100, 100));
     buffer->SetPosition(90 * 4);
     buffer->Play(true);
     std::vector<int16_t> out = audio.Render(30);
@@ -96,7 +94,7 @@ TEST_F(AudioMixerTest, LoopingBufferWrapsAndStopKeepsThePosition) {
 }
 
 TEST_F(AudioMixerTest, SumIsClippedToSixteenBits) {
-    auto loud = Buffer(kStereo16, Frames(16, 30000, -30000));
+    auto loud = Buffer(kPcmStereo16, Frames(16, 30000, -30000));
     auto copy = audio.DuplicateBuffer(*loud);
     ASSERT_TRUE(copy);
     loud->Play(true);
@@ -107,7 +105,7 @@ TEST_F(AudioMixerTest, SumIsClippedToSixteenBits) {
 }
 
 TEST_F(AudioMixerTest, DuplicatesShareSamplesButPlayOnTheirOwn) {
-    auto original = Buffer(kStereo16, PcmCounter(2, 44100, 1000));
+    auto original = Buffer(kPcmStereo16, PcmCounter(2, 44100, 1000));
     auto copy = audio.DuplicateBuffer(*original);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->Size(), original->Size());
@@ -131,7 +129,7 @@ TEST_F(AudioMixerTest, NotificationsFireOncePerPassedPosition) {
         int calls = 0;
         static void Hit(void* self) { ++static_cast<Counter*>(self)->calls; }
     } counter;
-    auto buffer = Buffer(kStereo16, Frames(100, 0, 0));
+    auto buffer = Buffer(kPcmStereo16, Frames(100, 0, 0));
     // The last byte of frames 9 and 99; one past the end is ignored.
     const uint32_t positions[] = {39, 399, 400};
     buffer->SetNotifications(positions, 3, &Counter::Hit, &counter);
@@ -175,7 +173,7 @@ TEST_F(AudioMixerTest, OtherRatesAndSampleSizesAreConverted) {
 }
 
 TEST_F(AudioMixerTest, BuffersNeedAnOpenDeviceAndWritesMustFit) {
-    auto buffer = audio.CreateBuffer(kStereo16, 4001);
+    auto buffer = audio.CreateBuffer(kPcmStereo16, 4001);
     ASSERT_TRUE(buffer);
     EXPECT_EQ(buffer->Size(), 4000u);  // whole frames
     const uint8_t byte = 1;
@@ -183,11 +181,11 @@ TEST_F(AudioMixerTest, BuffersNeedAnOpenDeviceAndWritesMustFit) {
     EXPECT_FALSE(buffer->Write(4000, &byte, 1));
     EXPECT_FALSE(buffer->Write(3999, &byte, 2));
     EXPECT_EQ(audio.CreateBuffer({3, 44100, 16}, 600), nullptr);
-    EXPECT_EQ(audio.CreateBuffer(kStereo16, 3), nullptr);
+    EXPECT_EQ(audio.CreateBuffer(kPcmStereo16, 3), nullptr);
 
     buffer->Play(true);
     audio.Close();
-    EXPECT_EQ(audio.CreateBuffer(kStereo16, 400), nullptr);
+    EXPECT_EQ(audio.CreateBuffer(kPcmStereo16, 400), nullptr);
     EXPECT_EQ(audio.DuplicateBuffer(*buffer), nullptr);
     std::vector<int16_t> out = audio.Render(10);
     EXPECT_EQ(out, std::vector<int16_t>(20, 0));

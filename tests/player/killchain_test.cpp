@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "menu/stonemenu.h"
 #include "player/player_fixture.h"
 #include "sprite/ascii.h"
 
 namespace {
 
-constexpr int kStoneSlot = 24;
 // The banner's colours as printed: opaque unless dimmed.
 constexpr uint32_t kShownYellow = 0xFFFFFF00u;
 constexpr uint32_t kShownGrey = 0xFF808080u;
@@ -23,7 +23,7 @@ class KillChainTest : public PlayerTest {
         PlayerTest::SetUp();
         std::vector<AnmScript> scripts;
         for (int i = 0; i <= KillChainInf::kGaugeScript; ++i) scripts.push_back(ShowScript());
-        hooks.stoneGroup = LoadAnm(kStoneSlot, "stone.anm", PictureFile(std::move(scripts)));
+        hooks.stoneGroup = LoadAnm(StoneMenuInf::kAnmSlot, "stone.anm", PictureFile(std::move(scripts)));
         ASSERT_NE(hooks.stoneGroup, nullptr);
         player = Make();
         ASSERT_NE(player, nullptr);

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 class PlayerContactTest : public PlayerTest {
   protected:
     void SetUp() override {
@@ -94,7 +92,8 @@ TEST_F(PlayerContactTest, CircleContactsByDistanceStateAndDialogue) {
         with({"dialogue", 0, false, 1, 0, true, 0, 0}, 0.0f, 3.0f),
         with({"dialogue, graze only", 0, false, 1, 0, true, 1, 0}, 0.0f, 3.0f),
         with({"dialogue, graze distance", 0, false, 1, 0, true, 0, 2}, 20.0f, 3.0f),
-        with({"not a number", 100, false, 1, 0, false, 0, 0}, kNaN, 3.0f),
+        with({"not a number", 100, false, 1, 0, false, 0, 0},
+             std::numeric_limits<float>::quiet_NaN(), 3.0f),
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -18,8 +18,6 @@
 
 namespace {
 
-using namespace ecl::core;
-
 // Owner variables the scripts write their results into: ints at -1000, -1001
 // ..., floats at -2000, -2001 ...; any other owner id has no address.
 constexpr int kInts = -1000;
@@ -107,6 +105,7 @@ struct StackCase {
 };
 
 TEST(EclOpsTable, StackOperators) {
+    using namespace ecl::core;
     const StackCase cases[] = {
         {"add", kOpAddInt, 2, 3, false, 5},
         {"add wraps", kOpAddInt, INT_MAX, 1, false, INT_MIN},
@@ -197,6 +196,7 @@ TEST(EclOpsTable, StackOperators) {
 }
 
 TEST(EclIntArithmetic, NeverTraps) {
+    using namespace ecl::core;
     EXPECT_EQ(0, sptDivInt(INT_MIN, 0));
     EXPECT_EQ(INT_MIN, sptDivInt(INT_MIN, -1));
     EXPECT_EQ(-INT_MAX, sptDivInt(INT_MAX, -1));
@@ -216,7 +216,7 @@ TEST_F(EclOpsTest, PushAndPopThroughLocalsAndOwnerVariables) {
         .PopInt(0, EclOperand::Local(0))
         .PushInt(0, EclOperand::Local(0))
         .PushInt(0, 2)
-        .Op(kOpMulInt, 0)
+        .Op(ecl::core::kOpMulInt, 0)
         .PopInt(0, IntOut(0))  // 18
         .PushInt(0, 3)         // an int entry popped as float converts
         .PopFloat(0, EclOperand::LocalF(4))
@@ -255,7 +255,7 @@ TEST_F(EclOpsTest, PushOfAStackSlotPopsTheTop) {
         .PushInt(0, 5)
         .PushInt(0, 7)
         .PushInt(0, EclOperand::Stack(2))
-        .Op(kOpAddInt, 0)
+        .Op(ecl::core::kOpAddInt, 0)
         .PopInt(0, IntOut())
         .Wait(0, 1)
         .End();
@@ -270,7 +270,7 @@ TEST_F(EclOpsTest, DecrementPushesTheOldValue) {
         .Frame(4)
         .PushInt(0, 1)
         .PopInt(0, EclOperand::Local(0))
-        .Op(kOpDecrement, 0, {EclOperand::Local(0)})
+        .Op(ecl::core::kOpDecrement, 0, {EclOperand::Local(0)})
         .PopInt(0, IntOut(0))
         .PushInt(0, EclOperand::Local(0))
         .PopInt(0, IntOut(1))
@@ -289,7 +289,7 @@ TEST_F(EclOpsTest, PeekedStackOperandsStayUntilTheDrop) {
         .Frame(0)
         .PushFloat(0, 3.0f)
         .PushFloat(0, 4.0f)
-        .Op(kOpLength, 0, {FloatOut(), EclOperand::StackF(2), EclOperand::StackF(1)}, {.drop = 16})
+        .Op(ecl::core::kOpLength, 0, {FloatOut(), EclOperand::StackF(2), EclOperand::StackF(1)}, {.drop = 16})
         .Wait(0, 1)
         .End();
     Start();
@@ -299,6 +299,7 @@ TEST_F(EclOpsTest, PeekedStackOperandsStayUntilTheDrop) {
 }
 
 TEST_F(EclOpsTest, StackInstructionsIgnoreTheStackDrop) {
+    using namespace ecl::core;
     // 1 2 3, add with a drop of one entry: the drop is not applied, so the
     // stack holds 1 5 and a second add gives 6.
     Main()
@@ -321,6 +322,7 @@ TEST_F(EclOpsTest, StackInstructionsIgnoreTheStackDrop) {
 // Jumps, loops, waits and calls
 
 TEST_F(EclOpsTest, CountdownLoopSumsInOneFrame) {
+    using namespace ecl::core;
     // local 0 counts 10 down to 1, local 4 sums it: 55.
     Main()
         .Frame(8)
@@ -444,7 +446,7 @@ TEST_F(EclOpsTest, AsyncContextRunsUntilEndedById) {
         .Label("top")
         .PushInt(0, IntOut())
         .PushInt(0, 1)
-        .Op(kOpAddInt, 0)
+        .Op(ecl::core::kOpAddInt, 0)
         .PopInt(0, IntOut())
         .Wait(0, 1)
         .Jump(0, "top", 0);
@@ -467,6 +469,7 @@ struct GeometryCase {
 };
 
 TEST(EclOpsTable, GeometryHelpers) {
+    using namespace ecl::core;
     const GeometryCase cases[] = {
         {"polar normalises the angle", kOpPolar, {kHalfPi + kTwoPi, 2.0f}, 2, 0.0f, 2.0f},
         {"length squared", kOpLengthSq, {3.0f, 4.0f}, 1, 25.0f, 0},
@@ -515,6 +518,7 @@ TEST(EclOpsTable, GeometryHelpers) {
 }
 
 TEST_F(EclOpsTest, NormaliseRewritesItsVariable) {
+    using namespace ecl::core;
     owner.floats[0] = 4.0f;
     owner.floats[1] = -kPi;
     Main()
@@ -535,7 +539,7 @@ TEST_F(EclOpsTest, GeometryTargetMayBeAnInput) {
     owner.floats[1] = 0.0f;
     Main()
         .Frame(0)
-        .Op(kOpRotate, 0, {FloatOut(0), FloatOut(1), FloatOut(0), FloatOut(1), kHalfPi})
+        .Op(ecl::core::kOpRotate, 0, {FloatOut(0), FloatOut(1), FloatOut(0), FloatOut(1), kHalfPi})
         .Wait(0, 1)
         .End();
     Start();
@@ -551,7 +555,7 @@ TEST_F(EclOpsTest, RandomRingDrawsTheRadiusFactorThenTheAngle) {
     const float angle = expect.GetAngle();
     const float length = 10.0f + (30.0f - 10.0f) * u;
 
-    Main().Frame(0).Op(kOpRandomRing, 0, {FloatOut(0), FloatOut(1), 10.0f, 30.0f}).Wait(0, 1).End();
+    Main().Frame(0).Op(ecl::core::kOpRandomRing, 0, {FloatOut(0), FloatOut(1), 10.0f, 30.0f}).Wait(0, 1).End();
     Start();
     Step();
     EXPECT_FLOAT_EQ(std::cos(angle) * length, owner.floats[0]);
@@ -564,7 +568,7 @@ TEST_F(EclOpsTest, RandomRingDrawsTheRadiusFactorThenTheAngle) {
 
 TEST_F(EclOpsTest, InterpolationWritesStartThenAdvancesEveryRun) {
     // Linear 0 -> 10 over 10 frames into an owner float.
-    Main().Frame(0).Op(kOpInterp, 0, {0, FloatOut(), 10, 0, 0.0f, 10.0f}).Wait(0, 1000).End();
+    Main().Frame(0).Op(ecl::core::kOpInterp, 0, {0, FloatOut(), 10, 0, 0.0f, 10.0f}).Wait(0, 1000).End();
     Start();
     Step();
     EXPECT_FLOAT_EQ(1.0f, owner.floats[0]);  // start written, then one frame
@@ -581,7 +585,7 @@ TEST_F(EclOpsTest, InterpolationWithTerms) {
     // 10 * h01(0.5) + 10 * h10(0.5) = 5 + 1.25.
     Main()
         .Frame(0)
-        .Op(kOpInterpTerms, 0, {1, FloatOut(), 10, kInterpHermite, 0.0f, 10.0f, 10.0f, 0.0f})
+        .Op(ecl::core::kOpInterpTerms, 0, {1, FloatOut(), 10, kInterpHermite, 0.0f, 10.0f, 10.0f, 0.0f})
         .Wait(0, 1000)
         .End();
     Start();
@@ -597,7 +601,7 @@ TEST_F(EclOpsTest, InterpolatedLocalKeepsMovingWhileACalleeRuns) {
     Main().Frame(0).Call(0, "outer").End();
     file.Add("outer")
         .Frame(8)
-        .Op(kOpInterp, 0, {0, EclOperand::LocalF(0), 10, 0, 0.0f, 10.0f})
+        .Op(ecl::core::kOpInterp, 0, {0, EclOperand::LocalF(0), 10, 0, 0.0f, 10.0f})
         .Call(0, "inner")
         .PushFloat(0, EclOperand::LocalF(0))
         .PopFloat(0, FloatOut(0))
@@ -619,6 +623,7 @@ TEST_F(EclOpsTest, InterpolatedLocalKeepsMovingWhileACalleeRuns) {
 }
 
 TEST_F(EclOpsTest, ZeroDurationStopsASlotAndDropsOnlyTheLast) {
+    using namespace ecl::core;
     Main()
         .Frame(0)
         .Op(kOpInterp, 0, {0, FloatOut(0), 10, 0, 0.0f, 10.0f})
@@ -638,6 +643,7 @@ TEST_F(EclOpsTest, ZeroDurationStopsASlotAndDropsOnlyTheLast) {
 // Faults end the context, never the program.
 
 TEST(EclOpsTable, BadOperandsEndTheContext) {
+    using namespace ecl::core;
     struct Case {
         const char* name;
         void (*build)(EclFunction&);
@@ -714,7 +720,7 @@ TEST_F(EclOpsTest, FaultInAnAsyncContextLeavesTheOthersRunning) {
         .PopInt(0, IntOut())
         .Wait(0, 1000)
         .End();
-    file.Add("bad").Frame(0).Op(kOpDivInt, 0).Return();
+    file.Add("bad").Frame(0).Op(ecl::core::kOpDivInt, 0).Return();
     Start();
     ASSERT_EQ(0, Step());
     ASSERT_EQ(0, Step());

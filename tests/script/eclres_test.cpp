@@ -14,6 +14,7 @@
 #include "support/null_platform_test.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/ecl_builder.h"
+#include "tools/lib/le_bytes.h"
 
 namespace {
 
@@ -28,10 +29,6 @@ std::vector<std::string> TableNames(const SptResourceInf& res) {
     std::vector<std::string> names;
     for (int i = 0; i < res.functionCount; ++i) names.emplace_back(res.Function(i)->name);
     return names;
-}
-
-void Put32(std::vector<uint8_t>& bytes, size_t at, uint32_t v) {
-    std::memcpy(bytes.data() + at, &v, 4);
 }
 
 }  // namespace
@@ -96,8 +93,8 @@ TEST(SptResource, RefusesEveryDamagedLayout) {
              b[6] = 0xFF;
              b[7] = 0xFF;
          }},
-        {"offset beyond the file", [&](auto& b) { Put32(b, offsets, 0x7FFFFFF0u); }},
-        {"head cut off", [&](auto& b) { Put32(b, offsets, static_cast<uint32_t>(b.size() - 8)); }},
+        {"offset beyond the file", [&](auto& b) { PutU32(b, offsets, 0x7FFFFFF0u); }},
+        {"head cut off", [&](auto& b) { PutU32(b, offsets, static_cast<uint32_t>(b.size() - 8)); }},
         {"name without its NUL",
          [&](auto& b) {
              b.resize(names + 4);
@@ -115,9 +112,9 @@ TEST(SptResource, RefusesEveryDamagedLayout) {
          }},
         {"arguments beyond the size", [&](auto& b) { b[code + 11] = 9; }},
         {"jump into an instruction",
-         [&](auto& b) { Put32(b, code + 20 + 20 + 16, static_cast<uint32_t>(-16)); }},
+         [&](auto& b) { PutU32(b, code + 20 + 20 + 16, static_cast<uint32_t>(-16)); }},
         {"jump out of the function",
-         [&](auto& b) { Put32(b, code + 20 + 20 + 16, static_cast<uint32_t>(-400)); }},
+         [&](auto& b) { PutU32(b, code + 20 + 20 + 16, static_cast<uint32_t>(-400)); }},
     };
     {
         SptResourceInf res;

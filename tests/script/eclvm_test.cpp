@@ -26,7 +26,7 @@ constexpr int16_t kFreeAsync = 306;  // free every asynchronous context
 constexpr int16_t kInterp = 307;     // slot 0: float var 1 from 0 to 10 over int 2 frames
 constexpr int16_t kRecFrame = 308;   // record the context's id and clock
 
-class TestOwner : public SptInf {
+class RecordingOwner : public SptInf {
   public:
     int ExecCommand(SptExec& x) override {
         switch (x.opcode()) {
@@ -119,7 +119,7 @@ class ScriptMachineTest : public ::testing::Test {
     EclFile file;
     std::vector<uint8_t> image;
     SptResourceInf res;
-    TestOwner owner;
+    RecordingOwner owner;
 };
 
 EclFunction& Idle(EclFunction& f) {
@@ -317,7 +317,7 @@ TEST_F(ScriptMachineTest, AnUnknownFunctionEndsTheCallingContext) {
 // restarted function starts at its first instruction.
 TEST_F(ScriptMachineTest, ARestartByTheOwnerRunsTheNewFunctionFromItsStart) {
     for (int answer : {1, 0}) {
-        TestOwner owner2;
+        RecordingOwner owner2;
         EclFile f;
         Idle(f.Add("death").Frame(0).Op(kRecInt, 0, {10}).Op(kRecInt, 0, {11}));
         Idle(f.Add("main")
@@ -437,7 +437,7 @@ TEST_F(ScriptMachineTest, ScriptFaultsEndTheContext) {
     };
     for (const Case& c : cases) {
         g_log = LogInf();
-        TestOwner o;
+        RecordingOwner o;
         EclFile f;
         EclFunction& main = f.Add("main").Frame(0);
         c.body(main);

@@ -18,6 +18,7 @@
 #include "support/archive_builder.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/image_builder.h"
+#include "tools/lib/le_bytes.h"
 
 namespace {
 
@@ -26,12 +27,6 @@ using Bytes = std::vector<uint8_t>;
 const char kCorrupt[] = "アニメが読み込めません。データが失われてるか壊れています\r\n";
 const char kVersion[] = "アニメのバージョンが違います\r\n";
 
-void PutU16(Bytes& b, size_t at, uint16_t v) {
-    std::memcpy(b.data() + at, &v, sizeof v);
-}
-void PutU32(Bytes& b, size_t at, uint32_t v) {
-    std::memcpy(b.data() + at, &v, sizeof v);
-}
 uint16_t GetU16(const uint8_t* p) {
     uint16_t v;
     std::memcpy(&v, p, sizeof v);

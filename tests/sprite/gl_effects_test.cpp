@@ -23,18 +23,16 @@
 
 namespace {
 
+using golden::Channel;
 using golden::RgbNear;
+using golden::kBlack;
+using golden::kBlue;
 
 constexpr int kW = 640;
 constexpr int kH = 480;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
 constexpr int kBlendMultiply = 5;
 constexpr int kBlendDestAlpha = 7;
 
-int Channel(uint32_t c, int shift) {
-    return static_cast<int>((c >> shift) & 0xffu);
-}
 int Red(uint32_t c) {
     return Channel(c, 16);
 }

@@ -114,7 +114,7 @@ double BlendChannel(int mode, double s, double sa, double d, double da) {
     }
 }
 
-uint32_t Blend(int mode, uint32_t src, uint32_t dst) {
+uint32_t ExpectedBlend(int mode, uint32_t src, uint32_t dst) {
     const double sa = (src >> 24) / 255.0;
     const double da = (dst >> 24) / 255.0;
     uint32_t out = src & 0xff000000u;  // the target's alpha takes the source's
@@ -165,7 +165,7 @@ TEST_F(GlSpriteTest, BlendModesCombineSpritesWithTheTarget) {
     plat::Image expected = before;
     for (int y = kCellTop; y < kCellTop + kCell; ++y) {
         for (int x = 0; x < kTargetW; ++x)
-            expected.Row(y)[x] = Blend(x / kCell, kSource, before.At(x, y));
+            expected.Row(y)[x] = ExpectedBlend(x / kCell, kSource, before.At(x, y));
     }
     EXPECT_TRUE(golden::ImagesNear(after, expected, 2, "GlSpriteTest.BlendModes"));
     gl_->SetRenderTarget(plat::kBackBuffer);

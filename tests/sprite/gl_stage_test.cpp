@@ -24,19 +24,16 @@
 
 namespace {
 
+using golden::Channel;
 using golden::RgbNear;
+using golden::kBlack;
+using golden::kBlue;
+using golden::kGreen;
+using golden::kRed;
+using golden::kWhite;
 
-constexpr int kW = 320;
-constexpr int kH = 240;
-constexpr uint32_t kBlack = 0xFF000000u;
-constexpr uint32_t kRed = 0xFFFF0000u;
-constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlue = 0xFF0000FFu;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
-
-int Channel(uint32_t c, int shift) {
-    return static_cast<int>((c >> shift) & 0xffu);
-}
+constexpr int kStageW = 320;
+constexpr int kStageH = 240;
 
 // A 64 x 64 picture of four quarters: red, green / blue, white.
 plat::Image QuarterImage() {
@@ -50,7 +47,7 @@ plat::Image QuarterImage() {
     return image;
 }
 
-// The sprite manager drawing through the OpenGL device into a kW x kH target,
+// The sprite manager drawing through the OpenGL device into a kStageW x kStageH target,
 // the stage camera's view covering it.
 class GlStageTest : public SpriteTest {
   protected:
@@ -73,7 +70,7 @@ class GlStageTest : public SpriteTest {
         g_mother.fogState = 255;
         manager->ForgetDeviceStates();
 
-        target_ = gl_->CreateTexture(kW, kH, plat::TextureUsage::RenderTarget);
+        target_ = gl_->CreateTexture(kStageW, kStageH, plat::TextureUsage::RenderTarget);
         ASSERT_TRUE(target_);
         ASSERT_TRUE(gl_->SetRenderTarget(target_));
         gl_->Clear(kBlack);
@@ -110,8 +107,8 @@ class GlStageTest : public SpriteTest {
         v.position = eye;
         v.direction = look;
         v.up = {0, -1, 0};
-        v.viewport = {0, 0, kW, kH, 0.0f, 1.0f};
-        v.clipRight = kW, v.clipBottom = kH;  // batched quads outside it are culled
+        v.viewport = {0, 0, kStageW, kStageH, 0.0f, 1.0f};
+        v.clipRight = kStageW, v.clipBottom = kStageH;  // batched quads outside it are culled
         v.fog.Set(fogNear, fogFar, fog);
         g_mother.ApplyCameraRecord(v);
         gl_->SetFog(v.fog.Word(), fogNear, fogFar);

@@ -17,12 +17,14 @@
 #include "platform/cp932.h"
 #include "platform/null/null_font.h"
 #include "sprite/sprtlib.h"
+#include "support/golden.h"
 #include "support/sprite_fixture.h"
 
 namespace {
 
+using golden::kWhite;
+
 constexpr uint32_t kSentinel = 0xDEADBEEFu;
-constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kOutline = 0x80102030u;
 
 const std::vector<std::string> kMeiryoFonts{"メイリオ", "游明朝"};

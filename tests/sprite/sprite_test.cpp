@@ -19,10 +19,10 @@ namespace {
 // Records the hooks it is called through, in order.
 std::vector<std::string> g_events;
 
-class Recorder : public SprtFuncBaseInf {
+class HookRecorder : public SprtFuncBaseInf {
   public:
-    Recorder(SprtInf* owner, std::string name) : SprtFuncBaseInf(owner), name_(std::move(name)) {}
-    ~Recorder() override { g_events.push_back(name_ + " deleted"); }
+    HookRecorder(SprtInf* owner, std::string name) : SprtFuncBaseInf(owner), name_(std::move(name)) {}
+    ~HookRecorder() override { g_events.push_back(name_ + " deleted"); }
     int OnDelete() override {
         g_events.push_back(name_ + " OnDelete");
         return 0;
@@ -37,8 +37,8 @@ class Recorder : public SprtFuncBaseInf {
     std::string name_;
 };
 
-Recorder* Attach(SprtInf* owner, const std::string& name) {
-    return MemCtrlInf::New<Recorder>("sprite_test Recorder", owner, name);
+HookRecorder* Attach(SprtInf* owner, const std::string& name) {
+    return MemCtrlInf::New<HookRecorder>("sprite_test Recorder", owner, name);
 }
 
 bool IsIdentityScale(const SprtMatrix& m, float sx, float sy) {
@@ -371,9 +371,9 @@ TEST(SprtInfTest, ASecondEffectReplacesTheFirstAfterItsOnDelete) {
     {
         SprtInf s;
         s.Reset();
-        Recorder* first = Attach(&s, "first");
+        HookRecorder* first = Attach(&s, "first");
         EXPECT_EQ(s.effect, first);
-        Recorder* second = Attach(&s, "second");
+        HookRecorder* second = Attach(&s, "second");
         EXPECT_EQ(s.effect, second);
         EXPECT_EQ(g_events, (std::vector<std::string>{"first OnDelete", "first deleted"}));
     }
@@ -571,7 +571,7 @@ TEST_F(SprtInfFileTest, AnEffectGoesWithTheRecordItWasAttachedTo) {
         g_events.clear();
         std::optional<Owner> owner(std::in_place);
         group->SetupSprtNoParent(&owner->sprite, 0);
-        Recorder* fx = Attach(&owner->sprite, "fx");
+        HookRecorder* fx = Attach(&owner->sprite, "fx");
         const SprtInf copy = owner->sprite;
         EXPECT_EQ(copy.effect, nullptr);
         EXPECT_EQ(owner->sprite.effect, fx);

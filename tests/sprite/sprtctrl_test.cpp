@@ -10,19 +10,19 @@
 
 namespace {
 
-std::vector<std::string> g_events;
+std::vector<std::string> g_tagEvents;
 
 // Records when the manager deletes its owner and when interrupts reach it.
 class Tag : public SprtFuncBaseInf {
   public:
     Tag(SprtInf* owner, std::string name) : SprtFuncBaseInf(owner), name_(std::move(name)) {}
-    ~Tag() override { g_events.push_back(name_ + " deleted"); }
+    ~Tag() override { g_tagEvents.push_back(name_ + " deleted"); }
     int OnDelete() override {
-        g_events.push_back(name_ + " freed");
+        g_tagEvents.push_back(name_ + " freed");
         return 0;
     }
     int OnInterrupt(int n) override {
-        g_events.push_back(name_ + " interrupt " + std::to_string(n));
+        g_tagEvents.push_back(name_ + " interrupt " + std::to_string(n));
         return 0;
     }
 
@@ -34,10 +34,10 @@ class Tag : public SprtFuncBaseInf {
 class Ender : public SprtFuncBaseInf {
   public:
     using SprtFuncBaseInf::SprtFuncBaseInf;
-    ~Ender() override { g_events.push_back("ender deleted"); }
+    ~Ender() override { g_tagEvents.push_back("ender deleted"); }
     int Calc() override { return 1; }
     int OnDelete() override {
-        g_events.push_back("ender freed, interrupt " + std::to_string(owner->pendingInterrupt));
+        g_tagEvents.push_back("ender freed, interrupt " + std::to_string(owner->pendingInterrupt));
         return 0;
     }
 };
@@ -49,7 +49,7 @@ void Label(SprtInf* s, const std::string& name) {
 // The events without the objects' destructions.
 std::vector<std::string> Freed() {
     std::vector<std::string> out;
-    for (const std::string& e : g_events) {
+    for (const std::string& e : g_tagEvents) {
         if (e.find(" deleted") == std::string::npos) out.push_back(e);
     }
     return out;
@@ -67,7 +67,7 @@ class SprtCtrlTest : public SpriteTest {
   protected:
     void SetUp() override {
         SpriteTest::SetUp();
-        g_events.clear();
+        g_tagEvents.clear();
         AnmScript dieAtOne;
         dieAtOne.Sprite(0, 0).Delete(1);
         AnmScript breeder;
@@ -327,7 +327,7 @@ TEST_F(SprtCtrlTest, AnEffectThatEndsItsOwnerGoesWithItBeforeTheScriptRuns) {
     MemCtrlInf::New<Ender>("sprtctrl_test Ender", s);
     s->pendingInterrupt = 1;  // the script would take it if it ran
     RunFrame();
-    EXPECT_EQ(g_events, (std::vector<std::string>{"ender freed, interrupt 1", "ender deleted"}));
+    EXPECT_EQ(g_tagEvents, (std::vector<std::string>{"ender freed, interrupt 1", "ender deleted"}));
     EXPECT_TRUE(manager->ListSet()->main.IsEmpty());
 }
 
@@ -394,7 +394,7 @@ TEST_F(SprtCtrlTest, InterruptsReachTheSpriteAndItsDirectChildrenOnly) {
     Label(grand, "grand");
     SprtID id = top->handle;
     id.Interrupt2();
-    EXPECT_EQ(g_events, (std::vector<std::string>{"top interrupt 2", "child interrupt 2"}));
+    EXPECT_EQ(g_tagEvents, (std::vector<std::string>{"top interrupt 2", "child interrupt 2"}));
     EXPECT_EQ(top->pendingInterrupt, 2);
     EXPECT_EQ(child->pendingInterrupt, 2);
     EXPECT_EQ(grand->pendingInterrupt, 0);

@@ -12,9 +12,9 @@
 namespace {
 
 constexpr int kSlot = 6;
-const AnmOperand kI0 = AnmScript::Var(10000);
-const AnmOperand kI1 = AnmScript::Var(10001);
-AnmOperand F(int n) {
+const AnmOperand kVarI0 = AnmScript::Var(10000);
+const AnmOperand kVarI1 = AnmScript::Var(10001);
+AnmOperand VarF(int n) {
     return AnmScript::FloatVar(10004 + n);
 }
 
@@ -92,7 +92,7 @@ TEST_F(SprtShapeTest, EachInstructionSetsItsTypeBlockAndTerms) {
 // the first pair again at texture v = I1.
 TEST_F(SprtShapeTest, ARingClosesOnItsFirstPair) {
     AnmScript s = Head();
-    s.Shape(0, 600, {5}).SetInt(0, kI0, 5).SetInt(0, kI1, 2);
+    s.Shape(0, 600, {5}).SetInt(0, kVarI0, 5).SetInt(0, kVarI1, 2);
     s.Pos(0, 100, 50).Scale(0, 10.0f, 40.0f).Label("frame").Jump(1, "frame", 0);
     SprtInf* sprite = Run(std::move(s));
     ASSERT_NE(sprite, nullptr);
@@ -121,9 +121,9 @@ TEST_F(SprtShapeTest, ARingClosesOnItsFirstPair) {
 // F3 the angle of its middle; three pairs at 0, 90 and 180 degrees.
 TEST_F(SprtShapeTest, ABandStandsAtItsRadiusAcrossItsSpan) {
     AnmScript s = Head();
-    s.Shape(0, 609, {3}).SetInt(0, kI0, 3);
-    s.SetFloat(0, F(0), 3.1415927f).SetFloat(0, F(1), 20.0f).SetFloat(0, F(2), 100.0f);
-    s.SetFloat(0, F(3), 1.5707964f).Label("frame").Jump(1, "frame", 0);
+    s.Shape(0, 609, {3}).SetInt(0, kVarI0, 3);
+    s.SetFloat(0, VarF(0), 3.1415927f).SetFloat(0, VarF(1), 20.0f).SetFloat(0, VarF(2), 100.0f);
+    s.SetFloat(0, VarF(3), 1.5707964f).Label("frame").Jump(1, "frame", 0);
     SprtInf* sprite = Run(std::move(s));
     ASSERT_NE(sprite, nullptr);
     sprite->RunScript();
@@ -165,7 +165,7 @@ TEST_F(SprtShapeTest, CountsOutsideTheBlockBuildNothing) {
         SCOPED_TRACE(i0);
         AnmScript s = Head();
         s.Shape(0, 600, {8})
-            .SetInt(0, kI0, i0)
+            .SetInt(0, kVarI0, i0)
             .Pos(0, 100, 50)
             .Scale(0, 10.0f, 40.0f)
             .Label("frame")

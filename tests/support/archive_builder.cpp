@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 #include "core/memctrl.h"
 #include "core/scramble.h"
@@ -56,6 +57,11 @@ void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& b
               static_cast<std::streamsize>(bytes.size()));
     out.close();
     EXPECT_FALSE(out.fail()) << "cannot write " << path;
+}
+
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 TestArchive& TestArchive::Add(std::string name, std::vector<uint8_t> bytes) {

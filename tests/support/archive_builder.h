@@ -19,6 +19,8 @@ std::vector<uint8_t> BuildArchiveBytes(const std::vector<ArcSource>& sources);
 
 // Writes bytes to a file; fails the current test when it cannot.
 void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
+// The whole of a file; nothing when it cannot be read.
+std::vector<uint8_t> ReadBytes(const std::filesystem::path& path);
 
 class TestArchive {
   public:

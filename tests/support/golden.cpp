@@ -52,11 +52,14 @@ std::string Keep(const std::string& name, const plat::Image& actual, const plat:
 
 }  // namespace
 
+std::ostream& operator<<(std::ostream& os, const Bounds& b) {
+    return os << "(" << b.left << ", " << b.top << ") - (" << b.right << ", " << b.bottom << ")";
+}
+
 int ChannelDistance(uint32_t a, uint32_t b) {
     int most = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        const int d =
-            static_cast<int>((a >> shift) & 0xffu) - static_cast<int>((b >> shift) & 0xffu);
+        const int d = Channel(a, shift) - Channel(b, shift);
         most = std::max(most, d < 0 ? -d : d);
     }
     return most;

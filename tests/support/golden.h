@@ -7,14 +7,39 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/gfx.h"
 
 namespace golden {
+
+// Opaque colours (A8R8G8B8 words).
+inline constexpr uint32_t kBlack = 0xFF000000u;
+inline constexpr uint32_t kWhite = 0xFFFFFFFFu;
+inline constexpr uint32_t kRed = 0xFFFF0000u;
+inline constexpr uint32_t kGreen = 0xFF00FF00u;
+inline constexpr uint32_t kBlue = 0xFF0000FFu;
+
+// The channel of a colour at `shift`: 16 red, 8 green, 0 blue, 24 alpha.
+inline int Channel(uint32_t argb, int shift) {
+    return static_cast<int>((argb >> shift) & 0xFFu);
+}
+
+// The smallest box (inclusive) holding every pixel added; right is -1 while
+// it holds none.
+struct Bounds {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    void Add(int x, int y) {
+        left = std::min(left, x), top = std::min(top, y);
+        right = std::max(right, x), bottom = std::max(bottom, y);
+    }
+};
+std::ostream& operator<<(std::ostream& os, const Bounds& b);
 
 // One pixel that must hold a colour (an A8R8G8B8 word).
 struct ExpectedPixel {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/golden.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -22,13 +23,7 @@ bool Clear(const plat::Image& img, int x, int y) {
     return Alpha(img.At(x, y)) == 0;
 }
 
-struct Box {
-    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
-    void Add(int x, int y) {
-        left = std::min(left, x), top = std::min(top, y);
-        right = std::max(right, x), bottom = std::max(bottom, y);
-    }
-};
+using golden::Bounds;
 
 TEST(DemoArt, BulletsOfEveryShapeAndSizeHaveAWhiteCoreARimOfTheColourAndClearCorners) {
     constexpr BulletShape kShapes[] = {BulletShape::Ball, BulletShape::Ring, BulletShape::Rice,
@@ -81,7 +76,7 @@ TEST(DemoArt, TheSmoothFontKeepsThePlainSheetsCellsAndPlacementAndOutlinesItsInk
         for (size_t i = 0; i < chars.size(); ++i) {
             SCOPED_TRACE(chars[i]);
             const int left = static_cast<int>(i % 3) * c.w, top = static_cast<int>(i / 3) * c.h;
-            Box plainInk, smoothInk;
+            Bounds plainInk, smoothInk;
             int outline = 0;
             for (int y = top; y < top + c.h; ++y) {
                 for (int x = left; x < left + c.w; ++x) {
@@ -187,7 +182,7 @@ TEST(DemoArt, ShipsShowTheirBodyColourAndLeanTheirNoseIntoTheTurn) {
             *bodyPixels += near;
         }
         for (int y = 0; y < 48; ++y) {
-            Box row;
+            Bounds row;
             for (int x = 0; x < 32; ++x)
                 if (Alpha(img.At(x, y)) >= 0x80) row.Add(x, y);
             if (row.right >= 0) return (row.left + row.right) / 2.0f;

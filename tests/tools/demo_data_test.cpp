@@ -19,7 +19,7 @@ namespace {
 
 class DemoDataTest : public SpriteTest {};
 
-std::set<std::string> Names(const std::vector<ArcSource>& files) {
+std::set<std::string> FileNames(const std::vector<ArcSource>& files) {
     std::set<std::string> names;
     for (const ArcSource& f : files) names.insert(f.name);
     return names;
@@ -29,7 +29,7 @@ std::set<std::string> Names(const std::vector<ArcSource>& files) {
 
 TEST_F(DemoDataTest, EveryFileReadsThroughTheGamesOwnReaders) {
     const std::vector<ArcSource> files = DemoDataFiles();
-    EXPECT_EQ(Names(files).size(), files.size());  // no name twice
+    EXPECT_EQ(FileNames(files).size(), files.size());  // no name twice
     int slot = 0;
     for (const ArcSource& f : files) {
         SCOPED_TRACE(f.name);
@@ -70,7 +70,7 @@ TEST_F(DemoDataTest, EveryFileReadsThroughTheGamesOwnReaders) {
 }
 
 TEST(DemoData, HoldsEveryFileTheProgramLoadsUpToTheTitle) {
-    const std::set<std::string> names = Names(DemoDataFiles());
+    const std::set<std::string> names = FileNames(DemoDataFiles());
     for (const char* name : {"qelo_0001a.ver", "sig.anm", "text.anm", "ascii.anm", "ascii_960.anm",
                              "ascii1280.anm", "uqbgm_tr.fmt", "titletr.anm", "title_v_tr.anm",
                              "stone.anm", "stonetext.txt"}) {

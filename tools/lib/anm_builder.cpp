@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "tools/lib/image_builder.h"
+#include "tools/lib/le_bytes.h"
 
 namespace {
 
@@ -24,19 +25,6 @@ uint32_t Align4(uint64_t n) {
     const uint64_t aligned = (n + 3) & ~uint64_t{3};
     if (aligned > UINT32_MAX) Fail(".anm file larger than 4 GiB");
     return static_cast<uint32_t>(aligned);
-}
-
-void PutU16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void PutF32(std::vector<uint8_t>& out, size_t at, float v) {
-    PutU32(out, at, std::bit_cast<uint32_t>(v));
 }
 
 uint16_t CheckU16(int value, const char* what) {

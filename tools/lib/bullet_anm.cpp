@@ -2,13 +2,8 @@
 
 #include <utility>
 
+#include "tools/lib/anm_ops.h"
 #include "tools/lib/image_builder.h"
-
-namespace {
-
-constexpr int kI0 = 10000;
-
-}  // namespace
 
 AnmScript BulletGenericScript() {
     AnmScript s;

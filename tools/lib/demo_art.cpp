@@ -12,14 +12,13 @@ namespace {
 
 constexpr int kSub = kArtSubsamples;
 constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kInk = 0x141018;  // outlines
 
 struct Pt {
     float x;
     float y;
 };
 
-uint32_t Channel(uint32_t rgb, int shift) {
+uint32_t RgbChannel(uint32_t rgb, int shift) {
     return (rgb >> shift) & 0xFFu;
 }
 
@@ -100,7 +99,7 @@ void Outline(plat::Image& img, int x0, int y0, int w, int h, float alpha = 0.8f)
             if (!edge || ix < 0 || iy < 0 || ix >= img.width || iy >= img.height) continue;
             // Under what is there (a soft edge keeps its colour over the line).
             const uint32_t over = img.At(ix, iy);
-            img.Row(iy)[ix] = ArtArgb(alpha, kInk);
+            img.Row(iy)[ix] = ArtArgb(alpha, kArtInk);
             ArtBlend(img, ix, iy, over);
         }
     }
@@ -283,7 +282,7 @@ void DrawGlyph(plat::Image& img, char c, int left, int top, int k, uint32_t argb
             if (x < clip.left || x >= clip.right) continue;
             const size_t i = static_cast<size_t>(my * mask.width + mx);
             const float ink = mask.ink[i] / 4.0f, out = mask.out[i] / 4.0f;
-            if (out > 0.0f) ArtBlend(img, x, y, ArtArgb(out * 0.75f * inkAlpha, kInk));
+            if (out > 0.0f) ArtBlend(img, x, y, ArtArgb(out * 0.75f * inkAlpha, kArtInk));
             if (ink > 0.0f) ArtBlend(img, x, y, ArtArgb(ink * inkAlpha, argb));
         }
     }
@@ -295,8 +294,8 @@ uint32_t ArtMix(uint32_t a, uint32_t b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
     uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
-        const float ca = static_cast<float>(Channel(a, shift));
-        const float cb = static_cast<float>(Channel(b, shift));
+        const float ca = static_cast<float>(RgbChannel(a, shift));
+        const float cb = static_cast<float>(RgbChannel(b, shift));
         out |= static_cast<uint32_t>(ca + (cb - ca) * t + 0.5f) << shift;
     }
     return out;
@@ -322,8 +321,8 @@ void ArtBlend(plat::Image& img, int x, int y, uint32_t argb) {
     if (oa <= 0.0f) return;
     uint32_t rgb = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
-        const float s = static_cast<float>(Channel(argb, shift));
-        const float d = static_cast<float>(Channel(dst, shift));
+        const float s = static_cast<float>(RgbChannel(argb, shift));
+        const float d = static_cast<float>(RgbChannel(dst, shift));
         const float c = (s * sa + d * da * (1.0f - sa)) / oa;
         rgb |= static_cast<uint32_t>(std::clamp(c + 0.5f, 0.0f, 255.0f)) << shift;
     }

@@ -20,6 +20,8 @@ float ArtRoundedInside(float x, float y, float w, float h, float round);
 
 // Subsamples per pixel side for the soft edges.
 constexpr int kArtSubsamples = 4;
+// The outlines' colour.
+constexpr uint32_t kArtInk = 0x141018;
 
 // The fraction of a pixel's subsamples inside a shape (cell-local coordinates).
 template <class Inside>

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "tools/lib/anm_ops.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -18,7 +19,6 @@ constexpr int kScriptGround = 0;
 constexpr int kScriptTree = 1;
 constexpr int kRenderDeviceQuad = 8;
 constexpr int kRenderFoggedBillboard = 6;
-constexpr int kOpAnchor = 421;
 
 // A small hash of a cell: the ground's cells differ from each other all over
 // a tile, so a moved ground never looks like the one before.

@@ -1,5 +1,6 @@
 #include "tools/lib/demo_effect.h"
 
+#include "tools/lib/anm_ops.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -8,11 +9,6 @@ constexpr int kFlashSize = 32;
 constexpr int kFlashFrames = 20;
 constexpr int kItemFlashFrames = 12;
 constexpr int kSparkFrames = 8;
-constexpr int kBlendAdd = 1;
-constexpr int kBlendMultiply = 5;
-constexpr int kBlendDestAlpha = 7;
-constexpr int kI0 = 10000;
-constexpr int kI1 = 10001;
 constexpr int kDotRect = 1;
 constexpr int kDotSize = 2;
 constexpr int kDotAlpha = 48;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/stage.h"
+#include "tools/lib/anm_ops.h"
 #include "tools/lib/demo_panel.h"
 #include "tools/lib/demo_pause.h"
 #include "tools/lib/image_builder.h"
@@ -14,11 +15,8 @@ static_assert(kDemoFrameBandFirst + kDemoFrameBands <= kDemoFrontScripts);
 
 constexpr int kBalloonFirst = 270;
 constexpr int kAnchorFirst = 166;
-constexpr int kBlendAdd = 1;
 // Balloons and their text anchors: half-pixel units on a screen layer over
 // the playfield, where the dialogue places them.
-constexpr int16_t kOpResolution = 313;
-constexpr int kHalfPixels = 2;
 constexpr int kDialogueLayer = 31;
 constexpr int kBalloonLayer = 30;  // under the lines, which the text sprites draw on 31
 constexpr int kPauseFirstLabel = 4;  // the menus' labels follow the panel's four pictures

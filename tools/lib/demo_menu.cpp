@@ -36,7 +36,7 @@ enum StoneSprite { kWhiteBar, kPanelSprite, kGemSprite, kBoxSprite, kChainBar };
 
 // Scripts the menu only places or looks up: nothing shows, the place stays
 // (the description box sits where the second highlight of a position is).
-AnmScript Placed(float x, float y) {
+AnmScript Placeholder(float x, float y) {
     AnmScript s;
     s.Layer(0, kMenuLayer).Pos(0, x, y).Wait(0).InterruptLabel(0, 1).Delete(0);
     return s;
@@ -49,7 +49,7 @@ AnmFile StoneFile(int scripts) {
     entry.AddSprite(32, 16, 16, 16);  // a gem
     entry.AddSprite(0, kFlatRow, 4, 4);    // the description box, which the menu scales
     entry.AddSprite(0, kFlatRow, 128, 4);  // the kill chain's bar, which the player scales
-    for (int n = 0; n < scripts; ++n) entry.AddScript(Placed(0.0f, 0.0f));
+    for (int n = 0; n < scripts; ++n) entry.AddScript(Placeholder(0.0f, 0.0f));
     AnmFile file;
     file.Add(std::move(entry));
     return file;
@@ -94,7 +94,7 @@ AnmFile DemoStoneMenuAnm() {
         scripts[static_cast<size_t>(stone)] = std::move(s);
     }
     // A position's description: its box left of the pyramid, on a dark panel.
-    for (int item = 1; item <= 4; ++item) scripts[static_cast<size_t>(19 + item)] = Placed(170.0f, 260.0f);
+    for (int item = 1; item <= 4; ++item) scripts[static_cast<size_t>(19 + item)] = Placeholder(170.0f, 260.0f);
     AnmScript box;
     box.Op(313, 0, {kHalfPixels}).Layer(0, kMenuLayer).Op(421, 0, {kAnchorLeftTop});
     box.Sprite(0, kBoxSprite).Color(0, 16, 20, 40).Alpha(0, 200);

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 #include <iterator>
+#include <numbers>
 
 #include "core/soundmgr.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 // Music is mono at half the CD rate: the mixer resamples, and the archive
 // stays a few megabytes.
@@ -80,22 +80,22 @@ void Note(Loop& loop, double start, double length, int midi, double amp, Voice v
         switch (voice) {
             case Voice::Lead: {
                 // A soft square (odd harmonics) with a late, slow vibrato.
-                const double vib = t > 0.15 ? 0.004 * std::sin(2 * kPi * 5.5 * t) : 0.0;
-                const double phase = 2 * kPi * hz * t * (1.0 + vib);
+                const double vib = t > 0.15 ? 0.004 * std::sin(2 * std::numbers::pi * 5.5 * t) : 0.0;
+                const double phase = 2 * std::numbers::pi * hz * t * (1.0 + vib);
                 v = std::sin(phase) + std::sin(3 * phase) / 3 + std::sin(5 * phase) / 6 +
                     std::sin(7 * phase) / 12;
                 v *= Envelope(t, length, 0.008, 0.12, 0.55);
                 break;
             }
             case Voice::Bass: {
-                const double phase = 2 * kPi * hz * t;
+                const double phase = 2 * std::numbers::pi * hz * t;
                 v = std::sin(phase) - std::sin(3 * phase) / 9 + std::sin(5 * phase) / 25 +
                     0.5 * std::sin(phase / 2);
                 v *= Envelope(t, length, 0.005, 0.09, 0.35);
                 break;
             }
             case Voice::Arp: {
-                const double phase = 2 * kPi * hz * t;
+                const double phase = 2 * std::numbers::pi * hz * t;
                 v = std::sin(phase) + 0.3 * std::sin(2 * phase);
                 v *= Envelope(t, length, 0.004, 0.05, 0.0);
                 break;
@@ -111,7 +111,7 @@ void Kick(Loop& loop, double start, double amp) {
     double phase = 0.0;
     for (long i = 0; i < rate / 5; ++i) {
         const double t = static_cast<double>(i) / rate;
-        phase += 2 * kPi * (45.0 + 110.0 * std::exp(-t / 0.03)) / rate;
+        phase += 2 * std::numbers::pi * (45.0 + 110.0 * std::exp(-t / 0.03)) / rate;
         loop.Add(first + i, amp * std::sin(phase) * std::exp(-t / 0.09));
     }
 }
@@ -121,7 +121,7 @@ void Snare(Loop& loop, Noise& noise, double start, double amp) {
     const long first = std::lround(start * rate);
     for (long i = 0; i < rate / 6; ++i) {
         const double t = static_cast<double>(i) / rate;
-        const double body = 0.5 * std::sin(2 * kPi * 190.0 * t) * std::exp(-t / 0.04);
+        const double body = 0.5 * std::sin(2 * std::numbers::pi * 190.0 * t) * std::exp(-t / 0.04);
         loop.Add(first + i, amp * (noise.Next() * std::exp(-t / 0.05) + body));
     }
 }
@@ -275,28 +275,28 @@ MusicTrack Compose(const TrackDef& def) {
 }
 
 // Sound effects, by the family their name belongs to.
-enum class Shape { Tone, Shot, Graze, Item, EnemyDeath, PlayerDeath, Bomb, Menu, Fanfare };
+enum class SoundShape { Tone, Shot, Graze, Item, EnemyDeath, PlayerDeath, Bomb, Menu, Fanfare };
 
-Shape ShapeOf(const std::string& name) {
+SoundShape ShapeOf(const std::string& name) {
     const auto starts = [&](const char* prefix) { return name.rfind(prefix, 0) == 0; };
-    if (starts("se_plst")) return Shape::Shot;
-    if (starts("se_graze")) return Shape::Graze;
-    if (starts("se_item") || starts("se_changeitem")) return Shape::Item;
-    if (starts("se_enep")) return Shape::EnemyDeath;
-    if (starts("se_pldead")) return Shape::PlayerDeath;
-    if (starts("se_nep") || starts("se_big")) return Shape::Bomb;
+    if (starts("se_plst")) return SoundShape::Shot;
+    if (starts("se_graze")) return SoundShape::Graze;
+    if (starts("se_item") || starts("se_changeitem")) return SoundShape::Item;
+    if (starts("se_enep")) return SoundShape::EnemyDeath;
+    if (starts("se_pldead")) return SoundShape::PlayerDeath;
+    if (starts("se_nep") || starts("se_big")) return SoundShape::Bomb;
     if (starts("se_ok") || starts("se_select") || starts("se_cancel") || starts("se_pause") ||
         starts("se_invalid")) {
-        return Shape::Menu;
+        return SoundShape::Menu;
     }
     if (starts("se_extend") || starts("se_cardget") || starts("se_bonus") ||
         starts("se_trophy") || starts("se_powerup")) {
-        return Shape::Fanfare;
+        return SoundShape::Fanfare;
     }
-    return Shape::Tone;
+    return SoundShape::Tone;
 }
 
-std::vector<float> Effect(Shape shape, double hz) {
+std::vector<float> Effect(SoundShape shape, double hz) {
     const int rate = kSeFormat.samplesPerSec;
     const auto seconds = [&](double s) { return static_cast<size_t>(s * rate); };
     Noise noise;
@@ -311,13 +311,13 @@ std::vector<float> Effect(Shape shape, double hz) {
         }
     };
     switch (shape) {
-        case Shape::Shot:  // a quick falling tick
+        case SoundShape::Shot:  // a quick falling tick
             fill(0.04, [&](double t) {
-                return 0.5 * std::sin(2 * kPi * (1800.0 - 12000.0 * t) * t) * std::exp(-t / 0.012) +
+                return 0.5 * std::sin(2 * std::numbers::pi * (1800.0 - 12000.0 * t) * t) * std::exp(-t / 0.012) +
                        0.15 * noise.Next() * std::exp(-t / 0.005);
             });
             break;
-        case Shape::Graze: {  // a thin hiss
+        case SoundShape::Graze: {  // a thin hiss
             double last = 0.0;
             fill(0.05, [&](double t) {
                 const double n = noise.Next();
@@ -327,44 +327,44 @@ std::vector<float> Effect(Shape shape, double hz) {
             });
             break;
         }
-        case Shape::Item:  // two rising blips
+        case SoundShape::Item:  // two rising blips
             fill(0.07, [&](double t) {
                 const double f = t < 0.035 ? 1320.0 : 1760.0;
-                return 0.4 * std::sin(2 * kPi * f * t) * std::exp(-std::fmod(t, 0.035) / 0.02);
+                return 0.4 * std::sin(2 * std::numbers::pi * f * t) * std::exp(-std::fmod(t, 0.035) / 0.02);
             });
             break;
-        case Shape::EnemyDeath:  // a noisy pop with a falling body
+        case SoundShape::EnemyDeath:  // a noisy pop with a falling body
             fill(0.15, [&](double t) {
-                return (0.5 * noise.Next() + 0.4 * std::sin(2 * kPi * (300.0 - 900.0 * t) * t)) *
+                return (0.5 * noise.Next() + 0.4 * std::sin(2 * std::numbers::pi * (300.0 - 900.0 * t) * t)) *
                        std::exp(-t / 0.04);
             });
             break;
-        case Shape::PlayerDeath:  // a long falling sweep through noise
+        case SoundShape::PlayerDeath:  // a long falling sweep through noise
             fill(0.35, [&](double t) {
-                return (0.45 * std::sin(2 * kPi * (900.0 - 1100.0 * t) * t) + 0.3 * noise.Next()) *
+                return (0.45 * std::sin(2 * std::numbers::pi * (900.0 - 1100.0 * t) * t) + 0.3 * noise.Next()) *
                        std::exp(-t / 0.14);
             });
             break;
-        case Shape::Bomb: {  // a low rumble: noise through a slow low-pass
+        case SoundShape::Bomb: {  // a low rumble: noise through a slow low-pass
             double low = 0.0;
             fill(0.4, [&](double t) {
                 low += 0.06 * (noise.Next() - low);
-                return (3.0 * low + 0.4 * std::sin(2 * kPi * 55.0 * t)) * std::exp(-t / 0.2);
+                return (3.0 * low + 0.4 * std::sin(2 * std::numbers::pi * 55.0 * t)) * std::exp(-t / 0.2);
             });
             break;
         }
-        case Shape::Menu:  // a clean short tone
-            fill(0.05, [&](double t) { return 0.35 * std::sin(2 * kPi * hz * 2 * t); });
+        case SoundShape::Menu:  // a clean short tone
+            fill(0.05, [&](double t) { return 0.35 * std::sin(2 * std::numbers::pi * hz * 2 * t); });
             break;
-        case Shape::Fanfare:  // a rising arpeggio
+        case SoundShape::Fanfare:  // a rising arpeggio
             fill(0.12, [&](double t) {
                 const int step = std::min(2, static_cast<int>(t / 0.04));
                 const double f = hz * 2 * std::pow(2.0, (step == 0 ? 0 : step == 1 ? 4 : 7) / 12.0);
-                return 0.35 * std::sin(2 * kPi * f * t) * std::exp(-std::fmod(t, 0.04) / 0.04);
+                return 0.35 * std::sin(2 * std::numbers::pi * f * t) * std::exp(-std::fmod(t, 0.04) / 0.04);
             });
             break;
-        case Shape::Tone:
-            fill(0.04, [&](double t) { return 0.25 * std::sin(2 * kPi * hz * t); });
+        case SoundShape::Tone:
+            fill(0.04, [&](double t) { return 0.25 * std::sin(2 * std::numbers::pi * hz * t); });
             break;
     }
     return out;

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "tools/lib/anm_ops.h"
 #include "tools/lib/demo_art.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
 
-constexpr int kMenuLayer = 29;
-constexpr int kAnchorLeftTop = 1 | (1 << 16);
+constexpr int kPageLayer = 29;
 constexpr int kPageTexture = 512;  // square
 constexpr int kPageWidth = 384;
 constexpr int kPageHeight = 448;
@@ -30,7 +30,7 @@ void FillRect(plat::Image& image, int x, int y, int w, int h, uint32_t colour) {
 }
 
 // Interrupt 1 fades the sprite out and deletes it; the others as given.
-AnmScript& Closing(AnmScript& s) {
+AnmScript& PageClosing(AnmScript& s) {
     return s.InterruptLabel(0, 1).FadeTo(0, 10, 0, 0).Delete(10);
 }
 
@@ -55,12 +55,12 @@ AnmEntry HelpIndexEntry() {
         entry.AddSprite(0, static_cast<float>(n * kIndexRow), kIndexWidth, kIndexRow);
     for (int n = 0; n < kPages; ++n) {
         AnmScript s;
-        s.Layer(0, kMenuLayer).Op(421, 0, {kAnchorLeftTop}).Sprite(0, n);
+        s.Layer(0, kPageLayer).Op(kOpAnchor, 0, {kAnchorLeftTop}).Sprite(0, n);
         s.Pos(0, 64.0f, 40.0f + static_cast<float>(n * (kIndexRow + 4))).Alpha(0, 160);
         s.Wait(0);
         s.InterruptLabel(0, 2).Alpha(0, 255).Color(0, 255, 255, 160).Wait(0);
         s.InterruptLabel(0, 3).Alpha(0, 160).Color(0, 255, 255, 255).Wait(0);
-        Closing(s);
+        PageClosing(s);
         entry.AddScript(std::move(s));
     }
     for (int n = kPages; n < 13; ++n) entry.AddScript(Filler());
@@ -73,12 +73,12 @@ AnmEntry HelpPageEntry() {
     entry.AddSprite(0, 0, kPageWidth, kPageHeight);
     AnmScript s;
     // Sprites are numbered across the file: the page follows the nine bars.
-    s.Layer(0, kMenuLayer).Op(421, 0, {kAnchorLeftTop}).Sprite(0, kPages).Pos(0, 0.0f, 16.0f);
+    s.Layer(0, kPageLayer).Op(kOpAnchor, 0, {kAnchorLeftTop}).Sprite(0, kPages).Pos(0, 0.0f, 16.0f);
     s.Alpha(0, 0).FadeTo(0, 10, 0, 255).Wait(0);
     // Turning to the next page (7) or the previous one (8).
     s.InterruptLabel(0, 7).MoveTo(0, 20, 0, -40.0f, 16.0f).FadeTo(0, 20, 0, 0).Wait(0);
     s.InterruptLabel(0, 8).MoveTo(0, 20, 0, 40.0f, 16.0f).FadeTo(0, 20, 0, 0).Wait(0);
-    Closing(s);
+    PageClosing(s);
     entry.AddScript(std::move(s));
     return entry;
 }
@@ -89,7 +89,7 @@ constexpr int kNoticeLayer = 30;
 
 AnmScript NoticePiece(float x, float y, float w, float h, uint32_t colour, int alpha, int sprite) {
     AnmScript s;
-    s.Layer(0, kNoticeLayer).Op(421, 0, {kAnchorLeftTop}).Sprite(0, sprite).Pos(0, x, y);
+    s.Layer(0, kNoticeLayer).Op(kOpAnchor, 0, {kAnchorLeftTop}).Sprite(0, sprite).Pos(0, x, y);
     // Pieces without a size are text lines, printed at twice the screen's scale.
     if (w > 0)
         s.Scale(0, w / 16.0f, h / 16.0f);
@@ -97,7 +97,7 @@ AnmScript NoticePiece(float x, float y, float w, float h, uint32_t colour, int a
         s.Scale(0, 0.5f, 0.5f);
     s.Tint(0, colour);
     s.Alpha(0, alpha).Wait(0);
-    Closing(s);
+    PageClosing(s);
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/mathutil.h"
 #include "tools/lib/demo_art.h"
 #include "tools/lib/image_builder.h"
 
@@ -18,9 +19,7 @@ constexpr int kTextAdvance = 6 * kTextScale;
 constexpr int kTextHeight = 16;
 constexpr int kBadgeWidth = 112;
 constexpr int kBadgeHeight = 20;
-constexpr float kPi = 3.14159265f;
 
-constexpr uint32_t kInk = 0x141018;
 constexpr uint32_t kLifeRgb = 0xF06AA8;
 constexpr uint32_t kBombRgb = 0x58B8F0;
 
@@ -34,9 +33,9 @@ constexpr int kBannerTop = kDividerTop + 8;
 constexpr int kBannerWidth = 168;
 constexpr int kBannerHeight = 22;
 
-const char* const kLabels[] = {"HiScore", "Score", "Player", "Bomb", "Power", "Point"};
-const char* const kRanks[kPanelRanks] = {"Easy", "Normal", "Hard", "Lunatic", "Extra"};
-const char* const kPilots[kPanelPilots] = {"AOZEL", "VELKIN"};
+const char* const kRowLabels[] = {"HiScore", "Score", "Player", "Bomb", "Power", "Point"};
+const char* const kRankBadges[kPanelRanks] = {"Easy", "Normal", "Hard", "Lunatic", "Extra"};
+const char* const kPilotBadges[kPanelPilots] = {"AOZEL", "VELKIN"};
 // Badge colours: ranks from green to purple, the pilots' suit colours.
 constexpr uint32_t kRankRgb[kPanelRanks] = {0x40A860, 0x3C78D0, 0xD08030, 0xC03050, 0x8048C0};
 constexpr uint32_t kPilotRgb[kPanelPilots] = {0x3070C8, 0xC85838};
@@ -73,7 +72,7 @@ void PaintLife(plat::Image& img, int x0, int y0, float level) {
     const float c = kPanelIconSize / 2.0f;
     const Shape outline = [=](float x, float y) { return InStar(x, y, c, c + 1.0f, 11.0f, 5.0f); };
     const Shape body = [=](float x, float y) { return InStar(x, y, c, c + 1.0f, 9.4f, 4.1f); };
-    ArtFill(img, x0, y0, kPanelIconSize, kPanelIconSize, outline, [](float, float) { return kInk; });
+    ArtFill(img, x0, y0, kPanelIconSize, kPanelIconSize, outline, [](float, float) { return kArtInk; });
     const float fillTop = kPanelIconSize - 3.0f - level * (kPanelIconSize - 5.0f);
     ArtFill(img, x0, y0, kPanelIconSize, kPanelIconSize, body, [=](float x, float y) {
         if (y < fillTop) return ArtMix(0x3A3440, 0x6A6070, (y - 2.0f) / 20.0f);
@@ -88,7 +87,7 @@ void PaintBomb(plat::Image& img, int x0, int y0, float level) {
     const float cy = c + 1.5f;
     ArtFill(img, x0, y0, kPanelIconSize, kPanelIconSize,
          [=](float x, float y) { return std::hypot(x - c, y - cy) <= 10.0f; },
-         [](float, float) { return kInk; });
+         [](float, float) { return kArtInk; });
     const float fillTop = cy + 8.5f - level * 17.0f;
     ArtFill(img, x0, y0, kPanelIconSize, kPanelIconSize,
          [=](float x, float y) { return std::hypot(x - c, y - cy) <= 8.5f; },
@@ -113,7 +112,7 @@ void PaintBomb(plat::Image& img, int x0, int y0, float level) {
 void PaintMark(plat::Image& img, int x0, int y0) {
     const float c = 6.0f;
     ArtFill(img, x0, y0, 12, 12, [=](float x, float y) { return std::abs(x - c) + std::abs(y - c) <= 5.8f; },
-         [](float, float) { return kInk; });
+         [](float, float) { return kArtInk; });
     ArtFill(img, x0, y0, 12, 12, [=](float x, float y) { return std::abs(x - c) + std::abs(y - c) <= 4.6f; },
          [=](float x, float y) {
              if (x < c && y < c) return 0xFFF4B0u;
@@ -133,7 +132,7 @@ void PaintBox(plat::Image& img, int x0, int y0, int w, int h, uint32_t fill, flo
                                     round) >= 0.0f;
         };
     };
-    ArtFill(img, x0, y0, w, h, rounded(0.0f, 5.0f), [](float, float) { return kInk; }, 0.85f);
+    ArtFill(img, x0, y0, w, h, rounded(0.0f, 5.0f), [](float, float) { return kArtInk; }, 0.85f);
     ArtFill(img, x0, y0, w, h, rounded(1.0f, 4.0f), [=](float, float) { return rim; });
     ArtFill(img, x0, y0, w, h, rounded(2.0f, 3.0f),
          [=](float, float y) { return ArtMix(ArtMix(fill, 0xFFFFFF, 0.25f), fill, y / fh); },
@@ -155,7 +154,7 @@ int LabelLeft(int label) {
     // Two rows of three, each word in its own cell.
     int x = 0;
     for (int i = label / 3 * 3; i < label; ++i) {
-        x += static_cast<int>(std::char_traits<char>::length(kLabels[i])) * kTextAdvance + 4;
+        x += static_cast<int>(std::char_traits<char>::length(kRowLabels[i])) * kTextAdvance + 4;
     }
     return x;
 }
@@ -164,7 +163,7 @@ int LabelLeft(int label) {
 
 PanelArtRect PanelLabelRect(PanelLabel label) {
     const int n = static_cast<int>(label);
-    const int width = static_cast<int>(std::char_traits<char>::length(kLabels[n])) * kTextAdvance;
+    const int width = static_cast<int>(std::char_traits<char>::length(kRowLabels[n])) * kTextAdvance;
     return {LabelLeft(n), kLabelTop + n / 3 * kTextHeight, width + 2, kTextHeight};
 }
 
@@ -210,15 +209,15 @@ std::string PanelBannerText(int banner) {
 }
 
 std::string PanelLabelText(PanelLabel label) {
-    return kLabels[static_cast<int>(label)];
+    return kRowLabels[static_cast<int>(label)];
 }
 
 std::string PanelRankText(int rank) {
-    return kRanks[std::clamp(rank, 0, kPanelRanks - 1)];
+    return kRankBadges[std::clamp(rank, 0, kPanelRanks - 1)];
 }
 
 std::string PanelPilotText(int chara) {
-    return kPilots[std::clamp(chara, 0, kPanelPilots - 1)];
+    return kPilotBadges[std::clamp(chara, 0, kPanelPilots - 1)];
 }
 
 plat::Image DemoPanelSheet() {
@@ -373,7 +372,7 @@ void PaintDigit(plat::Image& img, const std::vector<Seg>& strokes, int left, int
         ArtFill(img, left, top, w, h, wide, [](float, float) { return 0xFFFFFFu; });
         return;
     }
-    if (look == DigitLook::Outlined) ArtFill(img, left, top, w, h, wide, [](float, float) { return kInk; }, 0.8f);
+    if (look == DigitLook::Outlined) ArtFill(img, left, top, w, h, wide, [](float, float) { return kArtInk; }, 0.8f);
     ArtFill(img, left, top, w, h, ink, white);
 }
 

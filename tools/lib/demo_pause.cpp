@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "tools/lib/anm_ops.h"
 #include "tools/lib/demo_menu_art.h"
 #include "tools/lib/demo_pages.h"
 #include "tools/lib/demo_text.h"
@@ -14,7 +15,7 @@ namespace {
 // menus on 30 over it. (Overlay layer 26 would draw into the second target
 // before the frame is composed, where the whole-screen view's place is not
 // the playfield's in every screen mode.)
-constexpr int kMenuLayer = 30;
+constexpr int kPauseMenuLayer = 30;
 constexpr int kBackdropLayer = 29;
 constexpr int kFadeLayer = 36;
 constexpr int kDimLayer = 28;  // drawn after the title's wave, before its sprites
@@ -23,8 +24,6 @@ constexpr int kLabelWidth = 256;
 constexpr int kLabelHeight = 24;
 constexpr float kRowStep = 26.0f;
 constexpr int16_t kOpOverlayChild = 501;
-constexpr int16_t kOpResolution = 313;
-constexpr int kHalfPixels = 2;
 
 enum Label : int {
     kPause,
@@ -55,7 +54,7 @@ struct Item {
     int item;
     int label;
 };
-constexpr Item kItems[] = {
+constexpr Item kMenuItems[] = {
     {120, 1, kToTitle},  {121, 2, kSave},    {122, 3, kManual},  {123, 4, kOptions},
     {124, 5, kRetry},    {125, 0, kResume},  {126, 1, kToTitle}, {127, 2, kSave},
     {128, 3, kManual},   {129, 4, kOptions}, {130, 5, kRetry},   {131, 2, kSave},
@@ -66,7 +65,7 @@ constexpr int kQuestion = 140;
 // The menus' framed panel and cursor bar (sprites after the labels).
 constexpr int kPanelScript = 149;
 constexpr int kCursorScript = 139;
-constexpr int kPanelSprite = kLabels, kCursorSprite = kLabels + 1;
+constexpr int kMenuPanelSprite = kLabels, kCursorSprite = kLabels + 1;
 constexpr int kPanelW = 64, kPanelH = 56, kBarW = 64, kBarH = 16;
 // The panel round the title and the items, and grown over the question.
 constexpr float kPanelWidth = 300.0f;
@@ -94,7 +93,7 @@ constexpr Menu kMenus[] = {
 };
 
 AnmScript& Base(AnmScript& s, int sprite, float y, int alpha) {
-    return s.Layer(0, kMenuLayer).Sprite(0, sprite).Pos(0, 0.0f, y).Alpha(0, alpha);
+    return s.Layer(0, kPauseMenuLayer).Sprite(0, sprite).Pos(0, 0.0f, y).Alpha(0, alpha);
 }
 
 AnmScript& Closing(AnmScript& s) {
@@ -153,7 +152,7 @@ AnmScript PanelScript(int firstLabel) {
     AnmScript s;
     // On the menus' layer, created before the items: the backdrop, captured
     // after the menu opens, would cover anything under it.
-    s.Layer(0, kMenuLayer).Sprite(0, firstLabel + kPanelSprite);
+    s.Layer(0, kPauseMenuLayer).Sprite(0, firstLabel + kMenuPanelSprite);
     place(s, kPanelBottom, 0);
     s.Alpha(0, 0).FadeTo(0, 10, 0, 235).Wait(0);
     s.InterruptLabel(0, 14);
@@ -172,7 +171,7 @@ AnmScript PanelScript(int firstLabel) {
 // (16) while the question is asked; it flashes when chosen (6).
 AnmScript CursorScript(int firstLabel) {
     AnmScript s;
-    s.Layer(0, kMenuLayer).Sprite(0, firstLabel + kCursorSprite).Pos(0, 0.0f, kRowStep * 2);
+    s.Layer(0, kPauseMenuLayer).Sprite(0, firstLabel + kCursorSprite).Pos(0, 0.0f, kRowStep * 2);
     s.Scale(0, 260.0f / kBarW / kTitleScale, 26.0f / kBarH / kTitleScale);
     s.Alpha(0, 0).FadeTo(0, 10, 0, 150).Wait(0);
     for (int n = 7; n <= 12; ++n) {
@@ -193,7 +192,7 @@ AnmScript CursorScript(int firstLabel) {
 // a framed panel with a cursor bar.
 AnmScript MenuScript(const Menu& menu, int firstLabel) {
     AnmScript s;
-    s.Layer(0, kMenuLayer).Sprite(0, firstLabel + menu.title).Pos(0, 224.0f, 120.0f);
+    s.Layer(0, kPauseMenuLayer).Sprite(0, firstLabel + menu.title).Pos(0, 224.0f, 120.0f);
     s.Scale(0, kTitleScale, kTitleScale).Color(0, menu.r, menu.g, menu.b);
     s.Alpha(0, 0).FadeTo(0, 10, 0, 255);
     // Children on the overlay list as well, so they answer while play is paused.
@@ -233,7 +232,7 @@ bool DemoPauseScript(int n, int firstLabel, AnmScript& s) {
             return true;
         }
     }
-    for (const Item& item : kItems) {
+    for (const Item& item : kMenuItems) {
         if (item.script == n) {
             s = ItemScript(item, firstLabel);
             return true;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr float kUp = -kHalfPi;
+constexpr float kStraightUp = -kHalfPi;
 
 // ---------------------------------------------------------------------------
 // Pictures
@@ -207,15 +207,15 @@ std::vector<ShtRecord> MainGroup(int chara, int stone, int level) {
     const StoneFlavour f = kFlavours[stone / 2];
     std::vector<ShtRecord> g;
     // Chara 1 fires three narrow streams, chara 0 two wider ones.
-    if (chara == 1) g.push_back(Shot(kDemoPlShot, 0.0f, -12.0f, kUp, f.speed, 10, 3, 0));
+    if (chara == 1) g.push_back(Shot(kDemoPlShot, 0.0f, -12.0f, kStraightUp, f.speed, 10, 3, 0));
     const float pair = chara == 1 ? 9.0f : 6.0f;
     for (float side : {-1.0f, 1.0f}) {
-        g.push_back(Shot(kDemoPlShot, side * pair, -8.0f, kUp, f.speed, chara == 1 ? 8 : 12, 3, 0));
+        g.push_back(Shot(kDemoPlShot, side * pair, -8.0f, kStraightUp, f.speed, chara == 1 ? 8 : 12, 3, 0));
     }
     // Each level up to 3 adds an outer pair, each a little wider, at a phase of its own.
     for (int l = 1; l <= std::min(level, 3); ++l) {
         for (float side : {-1.0f, 1.0f}) {
-            const float angle = kUp + side * 0.06f * static_cast<float>(l) * f.spread;
+            const float angle = kStraightUp + side * 0.06f * static_cast<float>(l) * f.spread;
             g.push_back(Shot(kDemoPlShot, side * (pair + 4.0f * l), -4.0f, angle, f.speed, 7, 3,
                              static_cast<int8_t>(l % 3)));
         }
@@ -223,7 +223,7 @@ std::vector<ShtRecord> MainGroup(int chara, int stone, int level) {
     // From level 1 a pair aimed at the nearest enemy, spread a little.
     if (level >= 1) {
         for (float side : {-1.0f, 1.0f}) {
-            ShtRecord r = Shot(kDemoPlShot, side * 4.0f, -10.0f, kUp, f.speed, 6, 6, 3);
+            ShtRecord r = Shot(kDemoPlShot, side * 4.0f, -10.0f, kStraightUp, f.speed, 6, 6, 3);
             r.fireBehaviour = 6;
             g.push_back(r);
         }
@@ -238,7 +238,7 @@ std::vector<ShtRecord> OptionGroup(int stone, int level, bool focused) {
     const int options = std::min(level, 4);
     for (int i = 0; i < options; ++i) {
         const float outward = (i % 2 == 0 ? -1.0f : 1.0f) * static_cast<float>(i / 2 + 1);
-        const float angle = focused ? kUp : kUp + outward * 0.05f * f.spread;
+        const float angle = focused ? kStraightUp : kStraightUp + outward * 0.05f * f.spread;
         ShtRecord r = Shot(focused ? kDemoPlFocusShot : kDemoPlOptionShot, 0.0f, -6.0f, angle,
                            focused ? f.speed + 4.0f : f.speed - 2.0f, focused ? 7 : 6,
                            focused ? 3 : 4, static_cast<int8_t>(i % 2));
@@ -276,7 +276,7 @@ std::vector<ShtRecord> AttackGroup(int stone, int level) {
     const int n = 5 + level;
     for (int i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(n - 1) - 0.5f;
-        g.push_back(Shot(kDemoPlShot, t * 24.0f, -8.0f, kUp + t * 1.0f, f.speed, 8, 2, 0));
+        g.push_back(Shot(kDemoPlShot, t * 24.0f, -8.0f, kStraightUp + t * 1.0f, f.speed, 8, 2, 0));
     }
     return g;
 }
@@ -330,7 +330,7 @@ void Token(plat::Image& img, int x0, int y0, int size, uint32_t rgb, bool whole)
 }
 
 // A marker pointing up in a cell of `size`: a triangle in the colour.
-void Marker(plat::Image& img, int x0, int y0, int size, uint32_t rgb) {
+void PaintMarker(plat::Image& img, int x0, int y0, int size, uint32_t rgb) {
     const float half = static_cast<float>(size) / 2.0f;
     for (int y = 2; y < size - 2; ++y) {
         const float reach = (static_cast<float>(y) - 1.5f) * half / (size - 4);
@@ -582,7 +582,7 @@ AnmFile DemoBulletAnm() {
     }
     for (int k = 0; k < kDemoItemKinds; ++k) {
         Token(img, k * kDemoItemSize, itemTop, kDemoItemSize, kItemColours[k], kItemWhole[k]);
-        Marker(img, (kDemoItemKinds + k) * kDemoItemSize, itemTop, kDemoItemSize, kItemColours[k]);
+        PaintMarker(img, (kDemoItemKinds + k) * kDemoItemSize, itemTop, kDemoItemSize, kItemColours[k]);
     }
     AnmEntry entry = AnmEntry::Embedded(img);
     for (const BulletLook& look : images) {

@@ -31,9 +31,9 @@ AnmScript Slide(int sprite, float y, float scaleX, float scaleY) {
 }
 
 const char* const kCharas[] = {"アオゼル", "ヴェルキン"};
-const char* const kStones[] = {"紅石", "紅石・改", "蒼石", "蒼石・改",
+const char* const kStoneNames[] = {"紅石", "紅石・改", "蒼石", "蒼石・改",
                                "黄石", "黄石・改", "翠石", "翠石・改"};
-const char* const kRanks[] = {"Easy", "Normal", "Hard", "Lunatic"};
+const char* const kRankNames[] = {"Easy", "Normal", "Hard", "Lunatic"};
 
 struct Track {
     const char* file;
@@ -41,7 +41,7 @@ struct Track {
 };
 // Row i is the music the game marks heard as number i: the title, the
 // stages' and bosses' music (one demo track), the ranking.
-const Track kTracks[] = {
+const Track kTrackTitles[] = {
     {"qelo_01", "タイトル曲　デモの調べ"},   {"qelo_02", "一面のテーマ　デモの道"},
     {"qelo_03", "一面ボスのテーマ"},         {"qelo_04", "二面のテーマ　デモの森"},
     {"qelo_05", "二面ボスのテーマ"},         {"qelo_06", "三面のテーマ　デモの城"},
@@ -86,20 +86,20 @@ std::vector<uint8_t> DemoTrophyText() {
     };
     for (int c = 0; c < 2; ++c) {
         for (int s = 0; s < 8; ++s) {
-            const std::string who = std::string(kCharas[c]) + "と" + kStones[s];
+            const std::string who = std::string(kCharas[c]) + "と" + kStoneNames[s];
             add(c * 8 + s, who + "の旅路", who + "でクリアする",
                 who + "でゲームをクリアした");
         }
     }
     for (int r = 0; r < 4; ++r) {
-        add(16 + r, std::string(kRanks[r]) + "の覚悟",
-            std::string(kRanks[r]) + "をコンティニューなしでクリア",
-            std::string(kRanks[r]) + "をコンティニューなしでクリアした");
+        add(16 + r, std::string(kRankNames[r]) + "の覚悟",
+            std::string(kRankNames[r]) + "をコンティニューなしでクリア",
+            std::string(kRankNames[r]) + "をコンティニューなしでクリアした");
     }
     for (int r = 0; r < 4; ++r) {
-        add(20 + r, std::string(kRanks[r]) + "の極み",
-            std::string(kRanks[r]) + "をノーミスでクリア",
-            std::string(kRanks[r]) + "をノーミス・ノーコンティニューでクリアした");
+        add(20 + r, std::string(kRankNames[r]) + "の極み",
+            std::string(kRankNames[r]) + "をノーミスでクリア",
+            std::string(kRankNames[r]) + "をノーミス・ノーコンティニューでクリアした");
     }
     lines.push_back("\\");
     return BuildTextTable(lines);
@@ -108,7 +108,7 @@ std::vector<uint8_t> DemoTrophyText() {
 const std::vector<std::string>& DemoMusicRoomTracks() {
     static const std::vector<std::string> tracks = [] {
         std::vector<std::string> out;
-        for (const Track& t : kTracks) out.push_back(t.file);
+        for (const Track& t : kTrackTitles) out.push_back(t.file);
         return out;
     }();
     return tracks;
@@ -117,7 +117,7 @@ const std::vector<std::string>& DemoMusicRoomTracks() {
 std::vector<uint8_t> DemoMusicComments() {
     std::vector<std::string> lines = {"# demo music comments"};
     int number = 0;
-    for (const Track& t : kTracks) {
+    for (const Track& t : kTrackTitles) {
         ++number;
         lines.push_back(std::string("@") + t.file);
         lines.push_back(t.title);

@@ -10,6 +10,7 @@
 #include "tools/lib/demo_front.h"
 #include "tools/lib/demo_stone.h"
 #include "tools/lib/demo_timeline.h"
+#include "tools/lib/ecl_ops.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -17,67 +18,12 @@ namespace {
 constexpr int kIdlePoll = 600;
 constexpr int kCell = 32;
 
-// The enemy instructions and variables the demo uses.
-constexpr int16_t kOpSpawnAt = 301;           // name, x, y, life, stored value, item
-constexpr int16_t kOpAnmFile = 302;           // animation index
-constexpr int16_t kOpDirSprite = 306;         // slot, first direction script
-constexpr int16_t kOpEffect = 334;            // effect kind, at the enemy
-constexpr int16_t kOpAngleSpeed = 404;        // angle, speed
-constexpr int16_t kOpAngleSpeedInterp = 405;  // frames, mode, angle, speed
-constexpr int16_t kOpFire = 601;              // slot
-constexpr int16_t kOpShotType = 602;          // slot, type, colour
-constexpr int16_t kOpShotAngle = 604;         // slot, angle 1, angle 2
-constexpr int16_t kOpShotSpeed = 605;         // slot, speed 1, speed 2
-constexpr int16_t kOpShotCount = 606;         // slot, ways, rows
-constexpr int16_t kOpShotAim = 607;           // slot, aim mode
-constexpr int16_t kOpHurtSize = 500;          // width, height
-constexpr int16_t kOpDropCount = 507;         // item kind, count
-constexpr int16_t kOpDropScatter = 508;       // width, height
-constexpr int16_t kOpDeathFunction = 550;     // name
-constexpr int16_t kOpCountDefeat = 564;
-constexpr int16_t kOpMarks = 534;      // count
-constexpr int16_t kOpStageLogo = 548;  //
-constexpr int16_t kOpScore = 630;      // points, with a pop-up
-constexpr int kItemPower = 1, kItemPoint = 2, kItemPowerLevel = 3, kItemLifePiece = 4;
 constexpr float kDropScatter = 40.0f;
-constexpr int16_t kOpStep = 609;           // slot, index, no-wait, kind, 2 ints, 2 floats
-constexpr int16_t kOpStepLong = 610;       // slot, index, no-wait, kind, 4 ints, 4 floats
-constexpr int16_t kOpLaserSizes = 700;     // slot, start, max, travel, width
-constexpr int16_t kOpLaserTimes = 701;     // slot, 4 frames, flags
-constexpr int16_t kOpLaserLine = 702;      // slot
-constexpr int16_t kOpLaserInfinite = 703;  // slot, id
-constexpr int16_t kOpLaserTurn = 709;      // id, turn per frame
-constexpr int16_t kOpLaserCancel = 710;    // id
-constexpr int16_t kOpLaserCurve = 711;     // slot
-constexpr int16_t kOpLaserBeam = 713;      // slot, id
-constexpr int kVarI0 = -9985, kVarI1 = -9984, kVarI2 = -9983;
-constexpr int kVarF0 = -9981, kVarF1 = -9980, kVarF2 = -9979, kVarF3 = -9978;
 constexpr float kBulletSpeed = 2.0f, kBulletSlowSpeed = 1.2f;
-// The script file's first animation name takes animation index 2.
-constexpr int kDemoEnemyAnmIndex = 2;
-// Interpolation mode 7 adds its end value every frame: the turn per frame.
-constexpr int kInterpPerFrame = 7;
-constexpr int kTurnFrames = 1000;
-
-constexpr int16_t kOpSetFlags = 502;                  // flags
 constexpr int kMainFlags = 0x1 | 0x2 | 0x20 | 0x400;  // no damage, contact, hidden, no kill-all
-constexpr int16_t kOpMainSprite = 303;                // slot, script
-constexpr int16_t kOpLife = 511;                      // life
-constexpr int16_t kOpBossSlot = 512;                  // slot
-constexpr int16_t kOpEvent = 514;                     // index, life threshold, time limit, function
-constexpr int16_t kOpDialogue = 518;                  // dialogue (or music / stage end)
-constexpr int16_t kOpWaitDialogue = 519;
-constexpr int16_t kOpCardEnd = 523;
-constexpr int16_t kOpDie = 560;
-constexpr int kDemoBossAnmIndex = 3;
 constexpr int kEndOfStage = -2;
 constexpr const char* kBossDownFunction = "BossDown";
 constexpr const char* kBossCard2Function = "BossCard2";
-constexpr int16_t kOpCardByRank = 531;     // id + rank, frames, boss record, name
-constexpr int16_t kOpCancelToItems = 712;  // width, height
-constexpr int16_t kOpRankInt = 529;        // variable, Easy, Normal, Hard, Lunatic
-constexpr int16_t kOpRankWait = 542;       // Easy, Normal, Hard, Lunatic frames
-constexpr int kVarI3 = -9982;
 constexpr int kDemoCard1Id = 0;
 
 // The closing dialogue (which opens the stage clear screen), the stage's

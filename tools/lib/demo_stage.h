@@ -18,6 +18,7 @@
 // The enemy animation file, the script files' first animation name (index 2);
 // its group answers to "enemy", as the stone enemies ask.
 inline constexpr const char* kDemoEnemyAnm = "enemy.anm";
+inline constexpr int kDemoEnemyAnmIndex = 2;
 // Its scripts: 0 facing front, 1 turning left, 2 turning right, 3 and 4 back
 // to the front from the left and right, 5 a second look, 6 no picture of its
 // own but a ring spark (effect kind 7, radius 32) around its enemy.
@@ -95,6 +96,7 @@ inline constexpr uint32_t kDemoLineRgb = 0xFFFF40, kDemoInfiniteRgb = 0x40FFFF,
 // Shot down or out of time, it declares its second card (kDemoCard2Name);
 // after that one it dies, dialogue 1 runs and the stage ends (StartMsg -2).
 inline constexpr const char* kDemoBossAnm = "stgboss.anm";
+inline constexpr int kDemoBossAnmIndex = 3;
 inline constexpr const char* kDemoBossFunction = "BossDemo";
 inline constexpr const char* kDemoCardName = "Sign \"Rings\"";
 inline constexpr int kDemoBossLife = 2400;

@@ -4,31 +4,17 @@
 
 #include "core/mathutil.h"
 #include "tools/lib/demo_art.h"
+#include "tools/lib/anm_ops.h"
 #include "tools/lib/demo_stage.h"
+#include "tools/lib/ecl_ops.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
 
-constexpr int kBlendAdd = 1;
 constexpr int kAuraSize = 64;
-constexpr int kFieldLayer = 13;
+constexpr int kAuraLayer = 13;
 constexpr int kRingFrames = 60;
 
-constexpr int16_t kOpAnmFile = 302;
-constexpr int16_t kOpSprite = 303;
-constexpr int16_t kOpDirSprite = 306;
-constexpr int16_t kOpAngleSpeed = 404;
-constexpr int16_t kOpHurtSize = 500;
-constexpr int16_t kOpLife = 511;
-constexpr int16_t kOpStone = 1001;
-constexpr int16_t kOpFire = 601;
-constexpr int16_t kOpRankWait = 542;  // Easy, Normal, Hard, Lunatic frames
-constexpr int16_t kOpShotType = 602;
-constexpr int16_t kOpShotAngle = 604;
-constexpr int16_t kOpShotSpeed = 605;
-constexpr int16_t kOpShotCount = 606;
-constexpr int16_t kOpShotAim = 607;
-constexpr int kEnemyAnmIndex = 2;
 constexpr int kAttackLook = 5;
 constexpr char kLetters[kDemoStoneColours] = {'R', 'B', 'Y', 'G'};
 constexpr const char* kCarriers[kDemoStoneColours] = {"StoneR", "StoneB", "StoneY", "StoneG"};
@@ -46,7 +32,7 @@ AnmFile DemoAuraAnm() {
         AnmScript script;
         if (n == kDemoAuraScript) {
             // Pulses around the player until interrupt 1 fades it out.
-            script.Layer(0, kFieldLayer)
+            script.Layer(0, kAuraLayer)
                 .Sprite(0, 0)
                 .BlendMode(0, kBlendAdd)
                 .Scale(0, 1.5f, 1.5f)
@@ -74,7 +60,7 @@ void DemoAddStoneScripts(std::vector<AnmScript>& s, int ring, int bar) {
     for (int script : kDemoBandScripts) {
         s[script] = AnmScript();
         s[script]
-            .Layer(0, kFieldLayer)
+            .Layer(0, kAuraLayer)
             .Sprite(0, bar)
             .BlendMode(0, kBlendAdd)
             .Pos(0, 0.0f, 112.0f)
@@ -89,7 +75,7 @@ void DemoAddStoneScripts(std::vector<AnmScript>& s, int ring, int bar) {
     for (int script : kDemoRingScripts) {
         s[script] = AnmScript();
         s[script]
-            .Layer(0, kFieldLayer)
+            .Layer(0, kAuraLayer)
             .Sprite(0, ring)
             .BlendMode(0, kBlendAdd)
             .Scale(0, 0.0f, 0.0f)
@@ -122,7 +108,7 @@ void DemoAddStoneFunctions(EclFile& file) {
     for (int c = 0; c < kDemoStoneColours; ++c) {
         file.Add(kCarriers[c])
             .Frame(0)
-            .Op(kOpAnmFile, 0, {kEnemyAnmIndex})
+            .Op(kOpAnmFile, 0, {kDemoEnemyAnmIndex})
             .Op(kOpDirSprite, 0, {0, 0})
             .Op(kOpHurtSize, 0, {32.0, 32.0})
             .Op(kOpStone, 0, {c})
@@ -143,8 +129,8 @@ void DemoAddStoneFunctions(EclFile& file) {
             const int ways = 6 + 2 * level;
             file.Add(name)
                 .Frame(0)
-                .Op(kOpAnmFile, 0, {kEnemyAnmIndex})
-                .Op(kOpSprite, 0, {0, kAttackLook})
+                .Op(kOpAnmFile, 0, {kDemoEnemyAnmIndex})
+                .Op(kOpMainSprite, 0, {0, kAttackLook})
                 .Op(kOpHurtSize, 0, {28.0, 28.0})
                 .Op(kOpLife, 0, {DemoStoneAttackLife(level)})
                 .Op(kOpAngleSpeed, 0, {kHalfPi, 1.0})

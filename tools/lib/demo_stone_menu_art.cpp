@@ -2,20 +2,16 @@
 
 #include <utility>
 
+#include "tools/lib/anm_ops.h"
 #include "tools/lib/demo_art.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
 
-constexpr int16_t kOpResolution = 313;
 constexpr int16_t kOpScriptOffset = 441;
-constexpr int16_t kOpAnchor = 421;
-constexpr int kRenderPixels = 0, kHalfPixels = 2;
-constexpr int kAnchorLeftTop = 1 | (1 << 16);
-constexpr int kBlendAdd = 1;
 constexpr int kCardLayer = 29;
 constexpr int kGemLayer = 31;
-constexpr int kFade = 10;
+constexpr int kMenuFade = 10;
 
 // Scripts the stone menu and the pyramid create.
 constexpr int kGem = 1;
@@ -46,7 +42,7 @@ int ItemY(int colour) {
     return (colour / 2) * kDemoStoneItemSize;
 }
 
-plat::Image Sheet() {
+plat::Image StoneMenuSheet() {
     plat::Image img = SolidImage(128, 32, 0);
     for (int y = 0; y < kSquare; ++y)
         for (int x = 0; x < kSquare; ++x) img.Row(y)[x] = 0xFFFFFFFFu;
@@ -78,7 +74,7 @@ AnmScript Gem(int sprite) {
     }
     s.InterruptLabel(0, 2).ScaleTo(0, 8, 0, 1.9f, 1.9f).Wait(0);
     s.InterruptLabel(0, 3).ScaleTo(0, 8, 0, 1.4f, 1.4f).Wait(0);
-    s.InterruptLabel(0, 1).FadeTo(0, kFade, 0, 0).Delete(kFade);
+    s.InterruptLabel(0, 1).FadeTo(0, kMenuFade, 0, 0).Delete(kMenuFade);
     return s;
 }
 
@@ -89,8 +85,8 @@ AnmScript Ring(int sprite, int position) {
     AnmScript s;
     s.Op(kOpResolution, 0, {kRenderPixels}).Layer(0, kGemLayer).Sprite(0, sprite);
     s.BlendMode(0, kBlendAdd).Pos(0, x, y).Scale(0, 1.8f, 1.8f).Color(0, 255, 200, 80);
-    s.RotateSpeed(0, 0.0f, 0.0f, 0.03f).Alpha(0, 0).FadeTo(0, kFade, 0, 230).Wait(0);
-    s.InterruptLabel(0, 1).FadeTo(0, kFade, 0, 0).Delete(kFade);
+    s.RotateSpeed(0, 0.0f, 0.0f, 0.03f).Alpha(0, 0).FadeTo(0, kMenuFade, 0, 230).Wait(0);
+    s.InterruptLabel(0, 1).FadeTo(0, kMenuFade, 0, 0).Delete(kMenuFade);
     return s;
 }
 
@@ -110,8 +106,8 @@ AnmScript Card(int sprite) {
     s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kCardLayer).Op(kOpAnchor, 0, {kAnchorLeftTop});
     s.Op(kOpScriptOffset, 0, {-16.0f, -12.0f, 0.0f}).Sprite(0, sprite);
     s.Tint(0, kDemoStoneCardRgb);
-    s.Alpha(0, 0).FadeTo(0, kFade, 0, 235).Wait(0);
-    s.InterruptLabel(0, 1).FadeTo(0, kFade, 0, 0).Delete(kFade);
+    s.Alpha(0, 0).FadeTo(0, kMenuFade, 0, 235).Wait(0);
+    s.InterruptLabel(0, 1).FadeTo(0, kMenuFade, 0, 0).Delete(kMenuFade);
     return s;
 }
 
@@ -119,16 +115,16 @@ AnmScript Card(int sprite) {
 // pixels apart from 210 above the list's centre (190 for the main position,
 // where the menu puts the bar 10 pixels lower); the bar is placed in half
 // pixels, between the two.
-AnmScript Marker(int sprite) {
+AnmScript RowMarker(int sprite) {
     AnmScript s;
     s.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kCardLayer).Sprite(0, sprite);
     s.Scale(0, 960.0f / kSquare, 48.0f / kSquare).Color(0, 255, 200, 80).Alpha(0, 0);
-    s.FadeTo(0, kFade, 0, 110).Wait(0);
+    s.FadeTo(0, kMenuFade, 0, 110).Wait(0);
     for (int id = 0; id < 9; ++id) {
         const float y = 2.0f * (-197.0f + 24.0f * static_cast<float>(id));
         s.InterruptLabel(0, 7 + id).Op(kOpScriptOffset, 0, {0.0f, y, 0.0f}).Wait(0);
     }
-    s.InterruptLabel(0, 1).FadeTo(0, kFade, 0, 0).Delete(kFade);
+    s.InterruptLabel(0, 1).FadeTo(0, kMenuFade, 0, 0).Delete(kMenuFade);
     return s;
 }
 
@@ -155,7 +151,7 @@ AnmScript StoneItem(int sprite) {
 }  // namespace
 
 void DemoStoneMenuArt(AnmFile& file) {
-    AnmEntry entry = AnmEntry::Embedded(Sheet());
+    AnmEntry entry = AnmEntry::Embedded(StoneMenuSheet());
     entry.AddSprite(0, 0, kSquare, kSquare);
     entry.AddSprite(kGemAt, 0, kGemSize, kGemSize);
     entry.AddSprite(kRingAt, 0, kGemSize, kGemSize);
@@ -175,7 +171,7 @@ void DemoStoneMenuArt(AnmFile& file) {
         s[static_cast<size_t>(kPlaceFirst + p)] = Place();
     }
     s[kCard] = Card(file.SpriteNumber(art, 3));
-    s[kMarker] = Marker(square);
+    s[kMarker] = RowMarker(square);
     s[kAnchor] = Anchor();
     if (s.size() < static_cast<size_t>(kDemoStoneItemScript + 4))
         s.resize(static_cast<size_t>(kDemoStoneItemScript + 4));

@@ -6,66 +6,16 @@
 #include "core/mathutil.h"
 #include "tools/lib/demo_front.h"
 #include "tools/lib/demo_stage.h"
+#include "tools/lib/ecl_ops.h"
 
 namespace {
 
-constexpr int16_t kOpSpawnAt = 301;           // name, x, y, life, stored value, item
-constexpr int16_t kOpAnmFile = 302;           // animation index
-constexpr int16_t kOpMainSprite = 303;        // slot, script
-constexpr int16_t kOpDirSprite = 306;         // slot, first direction script
-constexpr int16_t kOpEffect = 334;            // effect kind, at the enemy
-constexpr int16_t kOpPath = 401;              // frames, mode, x, y
-constexpr int16_t kOpAngleSpeed = 404;        // angle, speed
-constexpr int16_t kOpAngleSpeedInterp = 405;  // frames, mode, angle, speed
-constexpr int16_t kOpHurtSize = 500;          // width, height
-constexpr int16_t kOpDropCount = 507;         // item kind, count
-constexpr int16_t kOpDropScatter = 508;       // width, height
-constexpr int16_t kOpLife = 511;
-constexpr int16_t kOpBossSlot = 512;
-constexpr int16_t kOpEvent = 514;  // index, life threshold, time limit, function
-constexpr int16_t kOpDialogue = 518;
-constexpr int16_t kOpWaitDialogue = 519;
-constexpr int16_t kOpWaitBosses = 520;
-constexpr int16_t kOpRankInt = 529;  // variable, Easy, Normal, Hard, Lunatic
-constexpr int16_t kOpMarks = 534;
-constexpr int16_t kOpRankWait = 542;  // Easy, Normal, Hard, Lunatic frames
-constexpr int16_t kOpDeathFunction = 550;
-constexpr int16_t kOpDie = 560;
-constexpr int16_t kOpCountDefeat = 564;
-constexpr int16_t kOpFire = 601;
-constexpr int16_t kOpShotType = 602;
-constexpr int16_t kOpShotAngle = 604;
-constexpr int16_t kOpShotSpeed = 605;
-constexpr int16_t kOpShotCount = 606;
-constexpr int16_t kOpShotAim = 607;
-constexpr int16_t kOpStepLong = 610;
-constexpr int16_t kOpScore = 630;
-constexpr int16_t kOpLaserSizes = 700;     // slot, start, max, travel, width
-constexpr int16_t kOpLaserTimes = 701;     // slot, 4 frames, flags
-constexpr int16_t kOpLaserLine = 702;      // slot
-constexpr int16_t kOpLaserInfinite = 703;  // slot, id
-constexpr int16_t kOpLaserTurn = 709;      // id, turn per frame
-constexpr int16_t kOpLaserCancel = 710;    // id
-constexpr int16_t kOpLaserCurve = 711;     // slot
-constexpr int16_t kOpCancelToItems = 712;  // width, height
-constexpr int16_t kOpLaserBeam = 713;      // slot, id
-constexpr int16_t kOpPointValue = 1003;
-
-constexpr int kVarI3 = -9982;
-constexpr int kVarF0 = -9981, kVarF1 = -9980, kVarF2 = -9979;
-constexpr int kEnemyAnmIndex = 2;
-constexpr int kBossAnmIndex = 3;
 constexpr int kOtherLook = 5;
-constexpr int kInterpPerFrame = 7;
-constexpr int kEaseOut = 4;
-constexpr int kTurnFrames = 1000;
 constexpr int kFirstVolley = 30;
 constexpr float kDown = kHalfPi;
 constexpr float kUp = -kHalfPi;
 constexpr float kKeep = -999999.0f;  // a step angle that keeps the bullet's
 constexpr float kAimed = 999990.0f;  // a step angle towards the player
-constexpr int kItemPower = 1, kItemPoint = 2, kItemPowerLevel = 3, kItemLifePiece = 4,
-              kItemBombPiece = 6;
 // The whole playfield and more: cancels every bullet on it into items.
 constexpr float kFieldWide = 800.0f, kFieldHigh = 900.0f;
 // The stones section's swarm is worth this much of the stone gauge each.
@@ -129,7 +79,7 @@ void EnemyHead(EclFunction& f, int look = -1, const char* death = kDemoDefeatFun
         .Op(kOpDropCount, 0, {kItemPoint, kDemoPointDrops})
         .Op(kOpDropScatter, 0, {40.0f, 40.0f})
         .OpString(kOpDeathFunction, 0, {}, death)
-        .Op(kOpAnmFile, 0, {kEnemyAnmIndex});
+        .Op(kOpAnmFile, 0, {kDemoEnemyAnmIndex});
     if (look < 0) {
         f.Op(kOpDirSprite, 0, {0, 0});
     } else {
@@ -355,7 +305,7 @@ void AddSwarmEnemy(EclFile& file) {
 void AddMidBoss(EclFile& file) {
     EclFunction& f = file.Add(kDemoMidBossFunction);
     f.Frame(0)
-        .Op(kOpAnmFile, 0, {kBossAnmIndex})
+        .Op(kOpAnmFile, 0, {kDemoBossAnmIndex})
         .Op(kOpMainSprite, 0, {0, 0})
         .Op(kOpHurtSize, 0, {48.0f, 48.0f})
         .Op(kOpBossSlot, 0, {0})

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "tools/lib/anm_ops.h"
 #include "tools/lib/demo_art.h"
 #include "tools/lib/demo_title_panels.h"
 #include "tools/lib/image_builder.h"
@@ -13,8 +14,6 @@ namespace {
 constexpr int kScripts = 139;
 constexpr int kLayer = 29;
 constexpr int kBarLayer = 28;  // under the rows the bars carry (children draw first)
-constexpr int16_t kOpIgnoreParent = 507;  // placed on the screen, not by the parent
-constexpr int kBlendAdd = 1;
 constexpr int kFade = 8;
 
 // The sheet: the logo, the panel, a star, the two pilots, the menu words and
@@ -116,7 +115,7 @@ Sprites AddSprites(AnmEntry& entry) {
 
 
 // Ends a script: waits, and interrupt 1 fades it out and deletes it.
-void Closing(AnmScript& s) {
+void WaitAndClose(AnmScript& s) {
     s.Wait(0).InterruptLabel(0, 1).FadeTo(0, kFade, 0, 0).Delete(kFade);
 }
 
@@ -165,7 +164,7 @@ AnmScript HeaderScript(const Sprites& sp, int k, const std::vector<int>& rows) {
     AnmScript s;
     Placed(s, sp.header[k], 320.0f, kDemoTitleHeaderY);
     for (int child : rows) s.Child(0, child);
-    Closing(s);
+    WaitAndClose(s);
     return s;
 }
 
@@ -198,7 +197,7 @@ AnmScript Row(int sprite, float x, float y, uint32_t rgb, float scale = 1.0f) {
     Placed(s, sprite, x, y);
     if (scale != 1.0f) s.Scale(0, scale, scale);
     s.Tint(0, rgb);
-    Closing(s);
+    WaitAndClose(s);
     return s;
 }
 
@@ -310,7 +309,7 @@ AnmFile DemoTitleVersionArtAnm() {
     const int sprite = entry.AddSprite(0, 0, 64, 16);
     AnmScript s;
     s.Layer(0, kLayer).Sprite(0, sprite).Pos(0, 600.0f, 12.0f).Alpha(0, 0).FadeTo(0, 20, 0, 255);
-    Closing(s);
+    WaitAndClose(s);
     entry.AddScript(std::move(s));
     AnmFile file;
     file.Add(std::move(entry));

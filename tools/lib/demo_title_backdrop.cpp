@@ -2,14 +2,12 @@
 
 #include <utility>
 
+#include "tools/lib/anm_ops.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
 
-constexpr int kLayer = 1;  // drawn into the first target, composed with the frame
-constexpr int16_t kOpResolution = 313;
-constexpr int16_t kOpIgnoreParent = 507;
-constexpr int kRenderScale = 1;
+constexpr int kTargetLayer = 1;  // drawn into the first target, composed with the frame
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 
@@ -23,7 +21,7 @@ void DemoTitleBackdrop(AnmFile& title) {
     const int sprite = title.SpriteNumber(static_cast<int>(title.entries.size()) - 1, 0);
     AnmScript s;
     // Placed on the screen, not by the sprite that carries it.
-    s.Op(kOpIgnoreParent, 0, {1}).Op(kOpResolution, 0, {kRenderScale}).Layer(0, kLayer);
+    s.Op(kOpIgnoreParent, 0, {1}).Op(kOpResolution, 0, {kScreenPixels}).Layer(0, kTargetLayer);
     s.Sprite(0, sprite);
     s.Pos(0, 320.0f, 240.0f).Scale(0, 640.0f / kWidth, 480.0f / kHeight).Stay(0);
     std::vector<AnmScript>& scripts = title.entries.front().scripts;

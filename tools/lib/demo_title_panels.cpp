@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <utility>
 
+#include "tools/lib/anm_ops.h"
 #include "tools/lib/demo_art.h"
 #include "tools/lib/demo_menu_art.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
 
-constexpr int kLayer = 28;  // under the screens' rows
-constexpr int kFade = 8;
-constexpr int16_t kOpIgnoreParent = 507;
-constexpr int kPanelSize = 96;
+constexpr int kTitlePanelLayer = 28;  // under the screens' rows
+constexpr int kTitlePanelFade = 8;
+constexpr int kPanelPictureSize = 96;
 constexpr int kPanelAlpha = 235;
 constexpr int kArrowSize = 16;
 constexpr int kArrowLeft = 73, kArrowRight = 74, kArrowUp = 75, kArrowDown = 76;
@@ -64,13 +64,13 @@ std::vector<int> DemoTitlePanelChildren(int header) {
 }
 
 void DemoTitlePanelScripts(AnmFile& file) {
-    plat::Image img = SolidImage(kPanelSize, kPanelSize + kArrowSize, 0);
-    PaintFramedPanel(img, 0, 0, kPanelSize, kPanelSize);
-    for (int turn = 0; turn < 4; ++turn) PaintArrow(img, turn * kArrowSize, kPanelSize, turn);
+    plat::Image img = SolidImage(kPanelPictureSize, kPanelPictureSize + kArrowSize, 0);
+    PaintFramedPanel(img, 0, 0, kPanelPictureSize, kPanelPictureSize);
+    for (int turn = 0; turn < 4; ++turn) PaintArrow(img, turn * kArrowSize, kPanelPictureSize, turn);
     AnmEntry entry = AnmEntry::Embedded(img);
-    entry.AddSprite(0, 0, kPanelSize, kPanelSize);
+    entry.AddSprite(0, 0, kPanelPictureSize, kPanelPictureSize);
     for (int turn = 0; turn < 4; ++turn)
-        entry.AddSprite(static_cast<float>(turn * kArrowSize), kPanelSize, kArrowSize, kArrowSize);
+        entry.AddSprite(static_cast<float>(turn * kArrowSize), kPanelPictureSize, kArrowSize, kArrowSize);
     file.Add(std::move(entry));
     const int art = static_cast<int>(file.entries.size()) - 1;
     const int sprite = file.SpriteNumber(art, 0);
@@ -89,22 +89,22 @@ void DemoTitlePanelScripts(AnmFile& file) {
                   {kArrowDown, 486.0f, 31.0f, 1}};
     for (const auto& a : arrows) {
         AnmScript s;
-        s.Op(kOpIgnoreParent, 0, {1}).Layer(0, kLayer + 1).Sprite(0, arrow + a.turn).Pos(0, a.x, a.y);
-        s.Color(0, 240, 210, 120).Alpha(0, 0).FadeTo(0, kFade, 0, 255);
+        s.Op(kOpIgnoreParent, 0, {1}).Layer(0, kTitlePanelLayer + 1).Sprite(0, arrow + a.turn).Pos(0, a.x, a.y);
+        s.Color(0, 240, 210, 120).Alpha(0, 0).FadeTo(0, kTitlePanelFade, 0, 255);
         s.Wait(0).InterruptLabel(0, 2).Color(0, 255, 255, 255).Scale(0, 1.5f, 1.5f);
         s.ScaleTo(0, 10, 0, 1.0f, 1.0f).Wait(0);
-        s.InterruptLabel(0, 1).FadeTo(0, kFade, 0, 0).Delete(kFade);
+        s.InterruptLabel(0, 1).FadeTo(0, kTitlePanelFade, 0, 0).Delete(kTitlePanelFade);
         scripts[static_cast<size_t>(a.script)] = std::move(s);
     }
     const std::vector<DemoTitlePanel>& panels = DemoTitlePanels();
     for (size_t k = 0; k < panels.size(); ++k) {
         const DemoTitlePanel& p = panels[k];
         AnmScript s;
-        s.Op(kOpIgnoreParent, 0, {1}).Layer(0, kLayer).Sprite(0, sprite);
+        s.Op(kOpIgnoreParent, 0, {1}).Layer(0, kTitlePanelLayer).Sprite(0, sprite);
         s.Pos(0, (p.left + p.right) / 2, (p.top + p.bottom) / 2);
-        s.Scale(0, (p.right - p.left) / kPanelSize, (p.bottom - p.top) / kPanelSize);
-        s.Alpha(0, 0).FadeTo(0, kFade, 0, kPanelAlpha).Wait(0);
-        s.InterruptLabel(0, 1).FadeTo(0, kFade, 0, 0).Delete(kFade);
+        s.Scale(0, (p.right - p.left) / kPanelPictureSize, (p.bottom - p.top) / kPanelPictureSize);
+        s.Alpha(0, 0).FadeTo(0, kTitlePanelFade, 0, kPanelAlpha).Wait(0);
+        s.InterruptLabel(0, 1).FadeTo(0, kTitlePanelFade, 0, 0).Delete(kTitlePanelFade);
         scripts[static_cast<size_t>(kDemoTitlePanelFirst) + k] = std::move(s);
     }
 }

@@ -5,18 +5,10 @@
 #include <limits>
 #include <stdexcept>
 
+#include "tools/lib/le_bytes.h"
+
 namespace {
 
-void Put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void Set32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 uint32_t FloatBits(float f) {
     uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
@@ -51,7 +43,7 @@ uint32_t EclOperand::Bits() const {
 std::vector<uint8_t> eclStringField(const std::string& text) {
     std::vector<uint8_t> out;
     const size_t length = (text.size() + 1 + 3) / 4 * 4;
-    Put32(out, static_cast<uint32_t>(length));
+    AppendU32(out, static_cast<uint32_t>(length));
     const size_t start = out.size();
     PutName(out, text);
     Pad4(out, start);
@@ -71,10 +63,10 @@ EclFunction& EclFunction::Append(int16_t opcode, int32_t time, uint16_t mask, ui
     if (whole > std::numeric_limits<uint16_t>::max()) {
         throw std::invalid_argument("instruction too large");
     }
-    Put32(code_, static_cast<uint32_t>(time));
-    Put16(code_, static_cast<uint16_t>(opcode));
-    Put16(code_, size.value_or(static_cast<uint16_t>(whole)));
-    Put16(code_, mask);
+    AppendU32(code_, static_cast<uint32_t>(time));
+    AppendU16(code_, static_cast<uint16_t>(opcode));
+    AppendU16(code_, size.value_or(static_cast<uint16_t>(whole)));
+    AppendU16(code_, mask);
     code_.push_back(opts.rank);
     code_.push_back(argc);
     code_.push_back(opts.drop);
@@ -93,7 +85,7 @@ EclFunction& EclFunction::Op(int16_t opcode, int32_t time, std::vector<EclOperan
             if (i >= ecl::kMaskBits) throw std::invalid_argument("variable beyond argument 15");
             mask |= static_cast<uint16_t>(1u << i);
         }
-        Put32(bytes, args[i].Bits());
+        AppendU32(bytes, args[i].Bits());
     }
     return Append(opcode, time, mask, static_cast<uint8_t>(args.size()), bytes, std::nullopt, opts);
 }
@@ -102,7 +94,7 @@ EclFunction& EclFunction::Raw(int16_t opcode, int32_t time, uint16_t mask,
                               std::vector<uint32_t> words, std::optional<uint16_t> size,
                               std::optional<uint8_t> argc, EclOpts opts) {
     std::vector<uint8_t> bytes;
-    for (uint32_t w : words) Put32(bytes, w);
+    for (uint32_t w : words) AppendU32(bytes, w);
     return Append(opcode, time, mask, argc.value_or(static_cast<uint8_t>(words.size())), bytes,
                   size, opts);
 }
@@ -118,7 +110,7 @@ EclFunction& EclFunction::OpString(int16_t opcode, int32_t time, std::vector<Ecl
             if (index >= ecl::kMaskBits) throw std::invalid_argument("variable beyond argument 15");
             mask |= static_cast<uint16_t>(1u << index);
         }
-        Put32(bytes, op.Bits());
+        AppendU32(bytes, op.Bits());
         ++index;
     };
     for (const EclOperand& op : before) put(op);
@@ -136,7 +128,7 @@ EclFunction& EclFunction::OpCard(int16_t opcode, int32_t time, EclOperand id, Ec
     int index = 0;
     for (const EclOperand& op : {id, frames, record}) {
         if (op.isVar()) mask |= static_cast<uint16_t>(1u << index);
-        Put32(bytes, op.Bits());
+        AppendU32(bytes, op.Bits());
         ++index;
     }
     const std::vector<uint8_t> field = eclScrambledField(name);
@@ -155,7 +147,7 @@ EclFunction& EclFunction::CallBlock(int16_t opcode, int32_t time, const std::str
     int index = 1;
     if (id) {
         if (id->isVar()) mask |= 1u << index;
-        Put32(bytes, id->Bits());
+        AppendU32(bytes, id->Bits());
         ++index;
     }
     for (const EclParam& p : params) {
@@ -167,7 +159,7 @@ EclFunction& EclFunction::CallBlock(int16_t opcode, int32_t time, const std::str
         bytes.push_back(static_cast<uint8_t>(p.dst));
         bytes.push_back(0);
         bytes.push_back(0);
-        Put32(bytes, p.value.Bits());
+        AppendU32(bytes, p.value.Bits());
         ++index;
     }
     if (index > 255) throw std::invalid_argument("too many arguments");
@@ -223,7 +215,7 @@ std::vector<uint8_t> EclFunction::Bytes() const {
     std::vector<uint8_t> out = code_;
     for (const Fixup& f : fixups_) {
         const int64_t distance = static_cast<int64_t>(OffsetOf(f.label)) - f.at;
-        Set32(out, f.at + ecl::kInsHeadSize, static_cast<uint32_t>(static_cast<int32_t>(distance)));
+        PutU32(out, f.at + ecl::kInsHeadSize, static_cast<uint32_t>(static_cast<int32_t>(distance)));
     }
     return out;
 }
@@ -238,12 +230,12 @@ std::vector<uint8_t> EclFile::ExtraHeader() const {
     std::vector<uint8_t> out;
     if (anims.empty() && includes.empty()) return out;
     out.insert(out.end(), ecl::kAnimMagic, ecl::kAnimMagic + 4);
-    Put32(out, static_cast<uint32_t>(anims.size()));
+    AppendU32(out, static_cast<uint32_t>(anims.size()));
     for (const std::string& name : anims) PutName(out, name);
     Pad4(out, 0);
     if (!includes.empty()) {
         out.insert(out.end(), ecl::kIncludeMagic, ecl::kIncludeMagic + 4);
-        Put32(out, static_cast<uint32_t>(includes.size()));
+        AppendU32(out, static_cast<uint32_t>(includes.size()));
         for (const std::string& name : includes) PutName(out, name);
         Pad4(out, 0);
     }
@@ -281,7 +273,7 @@ std::vector<uint8_t> EclFile::Build() const {
     for (const auto& [name, fn] : functions_) PutName(out, name);
     Pad4(out, 0);
     for (size_t k = 0; k < functions_.size(); ++k) {
-        Set32(out, offsets + 4 * k, static_cast<uint32_t>(out.size()));
+        PutU32(out, offsets + 4 * k, static_cast<uint32_t>(out.size()));
         out.insert(out.end(), ecl::kFuncHeadSize, 0);
         const std::vector<uint8_t> code = functions_[k].second.Bytes();
         out.insert(out.end(), code.begin(), code.end());

@@ -3,13 +3,7 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace {
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-}  // namespace
+#include "tools/lib/le_bytes.h"
 
 MsgScript& MsgScript::Raw(uint16_t time, uint8_t opcode, std::vector<uint8_t> args) {
     if (args.size() > 255) throw std::invalid_argument("instruction arguments over 255 bytes");
@@ -23,7 +17,7 @@ MsgScript& MsgScript::Raw(uint16_t time, uint8_t opcode, std::vector<uint8_t> ar
 
 MsgScript& MsgScript::Op(uint16_t time, uint8_t opcode, std::vector<int32_t> args) {
     std::vector<uint8_t> raw;
-    for (int32_t a : args) Put32(raw, static_cast<uint32_t>(a));
+    for (int32_t a : args) AppendU32(raw, static_cast<uint32_t>(a));
     return Raw(time, opcode, std::move(raw));
 }
 
@@ -32,7 +26,7 @@ MsgScript& MsgScript::OpF(uint16_t time, uint8_t opcode, std::vector<float> args
     for (float a : args) {
         uint32_t bits;
         std::memcpy(&bits, &a, sizeof bits);
-        Put32(raw, bits);
+        AppendU32(raw, bits);
     }
     return Raw(time, opcode, std::move(raw));
 }
@@ -53,8 +47,8 @@ std::vector<uint8_t> MsgFile::Build() const {
     std::vector<uint8_t> out;
     uint32_t offset = static_cast<uint32_t>(scripts_.size() * msgfmt::kEntrySize);
     for (const MsgScript& s : scripts_) {
-        Put32(out, 0);
-        Put32(out, offset);
+        AppendU32(out, 0);
+        AppendU32(out, offset);
         offset += static_cast<uint32_t>(s.Bytes().size());
     }
     for (const MsgScript& s : scripts_) out.insert(out.end(), s.Bytes().begin(), s.Bytes().end());

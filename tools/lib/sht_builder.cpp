@@ -3,23 +3,15 @@
 #include <algorithm>
 #include <bit>
 
+#include "tools/lib/le_bytes.h"
+
 namespace {
 
 void PutU8(std::vector<uint8_t>& out, size_t at, uint8_t v) {
     out[at] = v;
 }
-void PutU16(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-    out[at] = static_cast<uint8_t>(v);
-    out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
 void PutI32(std::vector<uint8_t>& out, size_t at, int32_t v) {
     PutU32(out, at, static_cast<uint32_t>(v));
-}
-void PutF32(std::vector<uint8_t>& out, size_t at, float v) {
-    PutU32(out, at, std::bit_cast<uint32_t>(v));
 }
 
 void PutRecord(std::vector<uint8_t>& out, size_t at, const ShtRecord& r) {

@@ -5,27 +5,14 @@
 #include <stdexcept>
 
 #include "game/std_format.h"
+#include "tools/lib/le_bytes.h"
 
 namespace {
 
-void Put16(std::vector<uint8_t>& out, int16_t v) {
-    const auto u = static_cast<uint16_t>(v);
-    out.push_back(static_cast<uint8_t>(u));
-    out.push_back(static_cast<uint8_t>(u >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void PutF(std::vector<uint8_t>& out, float v) {
-    Put32(out, std::bit_cast<uint32_t>(v));
-}
-
 void PutVec(std::vector<uint8_t>& out, const FVector& v) {
-    PutF(out, v.x);
-    PutF(out, v.y);
-    PutF(out, v.z);
+    AppendF32(out, v.x);
+    AppendF32(out, v.y);
+    AppendF32(out, v.z);
 }
 
 uint32_t F(float v) {
@@ -168,9 +155,9 @@ std::vector<uint8_t> StdScript::Bytes(bool close) const {
     std::vector<uint8_t> out;
     for (const Record& r : records_) {
         const size_t bytes = stdfmt::kRecHeadSize + 4 * r.words.size();
-        Put32(out, static_cast<uint32_t>(r.time));
-        Put16(out, r.op);
-        Put16(out, r.size.value_or(static_cast<int16_t>(bytes)));
+        AppendU32(out, static_cast<uint32_t>(r.time));
+        AppendI16(out, r.op);
+        AppendI16(out, r.size.value_or(static_cast<int16_t>(bytes)));
         for (size_t k = 0; k < r.words.size(); ++k) {
             uint32_t w = r.words[k];
             if (k == 0 && !r.label.empty()) {
@@ -178,13 +165,13 @@ std::vector<uint8_t> StdScript::Bytes(bool close) const {
                 if (it == labels_.end()) throw std::logic_error("no label " + r.label);
                 w = it->second;
             }
-            Put32(out, w);
+            AppendU32(out, w);
         }
     }
     if (close) {
-        Put32(out, static_cast<uint32_t>(-1));
-        Put16(out, stdfmt::kOpStop);
-        Put16(out, stdfmt::kRecHeadSize);
+        AppendU32(out, static_cast<uint32_t>(-1));
+        AppendI16(out, stdfmt::kOpStop);
+        AppendI16(out, stdfmt::kRecHeadSize);
     }
     return out;
 }
@@ -207,44 +194,44 @@ std::vector<uint8_t> StdFileDef::Build() const {
     std::vector<uint8_t> out;
     size_t quads = 0;
     for (const StdObjectDef& o : objects) quads += o.quads.size();
-    Put16(out, static_cast<int16_t>(objects.size()));
-    Put16(out, quadCount.value_or(static_cast<int16_t>(quads)));
-    Put32(out, InstanceOffset());
-    Put32(out, ScriptOffset());
-    Put32(out, 0);
+    AppendI16(out, static_cast<int16_t>(objects.size()));
+    AppendI16(out, quadCount.value_or(static_cast<int16_t>(quads)));
+    AppendU32(out, InstanceOffset());
+    AppendU32(out, ScriptOffset());
+    AppendU32(out, 0);
     char name[kAnmNameSize] = {};
     std::strncpy(name, anm.c_str(), kAnmNameSize - 1);
     out.insert(out.end(), name, name + kAnmNameSize);
     size_t at = kOffObjectTable + 4 * objects.size();
     for (const StdObjectDef& o : objects) {
-        Put32(out, static_cast<uint32_t>(at));
+        AppendU32(out, static_cast<uint32_t>(at));
         at += ObjectBytes(o);
     }
     for (const StdObjectDef& o : objects) {
-        Put16(out, 0);
+        AppendI16(out, 0);
         out.push_back(o.layer);
         out.push_back(0);
-        Put32(out, static_cast<uint32_t>(o.neverCulled));
+        AppendU32(out, static_cast<uint32_t>(o.neverCulled));
         PutVec(out, o.centre);
         PutVec(out, o.size);
         for (const StdQuadDef& q : o.quads) {
-            Put16(out, q.type);
-            Put16(out, q.size.value_or(kQuadSize));
-            Put16(out, q.script);
-            Put16(out, 0);
+            AppendI16(out, q.type);
+            AppendI16(out, q.size.value_or(kQuadSize));
+            AppendI16(out, q.script);
+            AppendI16(out, 0);
             PutVec(out, q.pos);
-            PutF(out, q.width);
-            PutF(out, q.height);
+            AppendF32(out, q.width);
+            AppendF32(out, q.height);
         }
-        Put16(out, -1);
-        Put16(out, 0);
+        AppendI16(out, -1);
+        AppendI16(out, 0);
     }
     for (const StdInstanceDef& i : instances) {
-        Put16(out, i.object);
-        Put16(out, 0);
+        AppendI16(out, i.object);
+        AppendI16(out, 0);
         PutVec(out, i.pos);
     }
-    Put16(out, -1);
+    AppendI16(out, -1);
     for (int k = 0; k < 14; ++k) out.push_back(0);
     const std::vector<uint8_t> script = this->script.Bytes();
     out.insert(out.end(), script.begin(), script.end());

@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "tools/lib/anm_ops.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
 
-constexpr int kI0 = 10000;
 constexpr int kSize = 8;
 
 }  // namespace

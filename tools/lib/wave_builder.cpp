@@ -5,17 +5,9 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "tools/lib/le_bytes.h"
+
 namespace {
-
-void PutU16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-    PutU16(out, v & 0xffff);
-    PutU16(out, v >> 16);
-}
 
 void PutId(std::vector<uint8_t>& out, const std::string& id) {
     if (id.size() != 4) throw std::invalid_argument("chunk id must have 4 characters: " + id);
@@ -32,7 +24,7 @@ void PutSample(std::vector<uint8_t>& out, const plat::PcmFormat& format, int val
     if (format.bitsPerSample == 8) {
         out.push_back(static_cast<uint8_t>((value >> 8) + 128));
     } else {
-        PutU16(out, static_cast<uint16_t>(value));
+        AppendU16(out, static_cast<uint16_t>(value));
     }
 }
 
@@ -74,8 +66,8 @@ std::vector<uint8_t> PcmCounter(int channels, int rate, int frames) {
     std::vector<uint8_t> pcm;
     for (int n = 0; n < frames; ++n) {
         const int value = n & 0x7fff;
-        PutU16(pcm, static_cast<uint16_t>(value));
-        if (channels == 2) PutU16(pcm, static_cast<uint16_t>(-value));
+        AppendU16(pcm, static_cast<uint16_t>(value));
+        if (channels == 2) AppendU16(pcm, static_cast<uint16_t>(-value));
     }
     return pcm;
 }
@@ -87,24 +79,24 @@ std::vector<uint8_t> BuildWave(const plat::PcmFormat& format, const std::vector<
     PutId(body, "WAVE");
     for (const WaveChunk& chunk : before) {
         PutId(body, chunk.id);
-        PutU32(body, static_cast<uint32_t>(chunk.body.size()));
+        AppendU32(body, static_cast<uint32_t>(chunk.body.size()));
         body.insert(body.end(), chunk.body.begin(), chunk.body.end());
     }
     PutId(body, "fmt ");
-    PutU32(body, 16);
-    PutU16(body, 1);
-    PutU16(body, static_cast<uint32_t>(format.channels));
-    PutU32(body, static_cast<uint32_t>(format.samplesPerSec));
-    PutU32(body, static_cast<uint32_t>(format.samplesPerSec * format.BlockAlign()));
-    PutU16(body, static_cast<uint32_t>(format.BlockAlign()));
-    PutU16(body, static_cast<uint32_t>(format.bitsPerSample));
+    AppendU32(body, 16);
+    AppendU16(body, 1);
+    AppendU16(body, static_cast<uint16_t>(format.channels));
+    AppendU32(body, static_cast<uint32_t>(format.samplesPerSec));
+    AppendU32(body, static_cast<uint32_t>(format.samplesPerSec * format.BlockAlign()));
+    AppendU16(body, static_cast<uint16_t>(format.BlockAlign()));
+    AppendU16(body, static_cast<uint16_t>(format.bitsPerSample));
     PutId(body, "data");
-    PutU32(body, static_cast<uint32_t>(pcm.size()));
+    AppendU32(body, static_cast<uint32_t>(pcm.size()));
     body.insert(body.end(), pcm.begin(), pcm.end());
 
     std::vector<uint8_t> file;
     PutId(file, "RIFF");
-    PutU32(file, static_cast<uint32_t>(body.size()));
+    AppendU32(file, static_cast<uint32_t>(body.size()));
     file.insert(file.end(), body.begin(), body.end());
     return file;
 }
@@ -119,18 +111,18 @@ std::vector<uint8_t> EncodeMusicIndex(const std::vector<MusicIndexRecord>& recor
         std::string name = r.name;
         name.resize(16, '\0');
         out.insert(out.end(), name.begin(), name.end());
-        PutU32(out, r.offset);
-        PutU32(out, r.size);
-        PutU32(out, r.loopStart);
-        PutU32(out, r.loopEnd);
-        PutU16(out, r.formatTag);
-        PutU16(out, r.channels);
-        PutU32(out, r.samplesPerSec);
-        PutU32(out, r.avgBytesPerSec);
-        PutU16(out, r.blockAlign);
-        PutU16(out, r.bitsPerSample);
-        PutU16(out, r.extraSize);
-        PutU16(out, 0);
+        AppendU32(out, r.offset);
+        AppendU32(out, r.size);
+        AppendU32(out, r.loopStart);
+        AppendU32(out, r.loopEnd);
+        AppendU16(out, r.formatTag);
+        AppendU16(out, r.channels);
+        AppendU32(out, r.samplesPerSec);
+        AppendU32(out, r.avgBytesPerSec);
+        AppendU16(out, r.blockAlign);
+        AppendU16(out, r.bitsPerSample);
+        AppendU16(out, r.extraSize);
+        AppendU16(out, 0);
     }
     if (terminate) out.resize(out.size() + 52, 0);
     return out;

@@ -10,6 +10,9 @@
 
 #include "platform/audio.h"
 
+// The mixer's own format: 16-bit stereo at 44100 Hz.
+inline constexpr plat::PcmFormat kPcmStereo16{2, 44100, 16};
+
 // PCM of `frames` frames: a sine of `hz` at `amplitude` (0..1 of full scale),
 // the same in every channel.
 std::vector<uint8_t> PcmSine(const plat::PcmFormat& format, int frames, double hz,
