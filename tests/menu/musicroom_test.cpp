@@ -201,7 +201,7 @@ TEST_F(MusicRoomTest, EveryDemoTrackListsItsTitleAndShowsEightCommentLinesInside
             char number[16];
             std::snprintf(number, sizeof number, "No.%2d  ", r + 1);
             const std::string& row = rows[static_cast<size_t>(r)];
-            EXPECT_EQ(row.rfind(number, 0), 0u) << row;
+            EXPECT_TRUE(row.starts_with(number)) << row;
             EXPECT_GT(row.size(), std::strlen(number)) << row;
         }
         const std::vector<std::string> lines = TextsOnPanel(true);

@@ -76,6 +76,7 @@ TEST_F(DemoTextTest, GlyphFilesLoadAtTheirScaleWithEveryRectangle) {
         SprtInf* mark = Create(group, kDemoLoadingScript, &id);
         ASSERT_NE(mark, nullptr);
         EXPECT_EQ(mark->spriteNo, kDemoLoadingMarkRect);
+        ASSERT_LT(kDemoLoadingMarkRect, group->spriteCount);
         EXPECT_FLOAT_EQ(group->sprites[kDemoLoadingMarkRect].width, kDemoLoadingMarkWidth * c.scale);
         EXPECT_FLOAT_EQ(group->sprites[kDemoLoadingMarkRect].height, kDemoLoadingMarkHeight * c.scale);
         id.Interrupt(1);
