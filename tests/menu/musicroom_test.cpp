@@ -147,7 +147,7 @@ class MusicRoomTest : public TitleScreenTest {
     TitleInf* Room() {
         TitleInf* title = AtMenu();
         Open(title, TitleInf::kMusicRoom, TitleInf::kMusicRoomScreen, 2);
-        g_soundManager.Shutdown();
+        FreshSound();
         return title;
     }
 };
