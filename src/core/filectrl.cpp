@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -87,7 +88,7 @@ uint8_t* LoadFromArchive(const char* name, int* sizeOut) {
     return buffer;
 }
 
-uint8_t* LoadFromDisk(const char* name, int* sizeOut, FileFault& fault) {
+uint8_t* LoadFromDisk(const char* name, int* sizeOut, int64_t maxSize, FileFault& fault) {
     if (sizeOut) *sizeOut = 0;
     // Without O_NONBLOCK a FIFO in the file's place would hold the open until
     // a writer came; the checks below turn it (and any other special file) away.
@@ -99,7 +100,10 @@ uint8_t* LoadFromDisk(const char* name, int* sizeOut, FileFault& fault) {
     fault = FileFault::Unreadable;
     struct stat st {};
     uint8_t* buffer = nullptr;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= INT32_MAX) {
+    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (plain && st.st_size > std::min<int64_t>(maxSize, INT32_MAX)) {
+        fault = FileFault::TooLarge;
+    } else if (plain) {
         long size = static_cast<long>(st.st_size);
         // A zero-byte allocation still answers a buffer, so an empty file loads.
         buffer = static_cast<uint8_t*>(MemCtrlInf::Malloc(static_cast<size_t>(size), name));
@@ -118,10 +122,12 @@ uint8_t* LoadFromDisk(const char* name, int* sizeOut, FileFault& fault) {
 
 }  // namespace
 
-uint8_t* fileLoad(const char* name, int* sizeOut, bool fromDisk, FileFault* fault) {
+uint8_t* fileLoad(const char* name, int* sizeOut, bool fromDisk, FileFault* fault,
+                  int64_t maxSize) {
     auto guard = LockSlotGuard(kLockFile);
     FileFault why = FileFault::None;
-    uint8_t* data = fromDisk ? LoadFromDisk(name, sizeOut, why) : LoadFromArchive(name, sizeOut);
+    uint8_t* data =
+        fromDisk ? LoadFromDisk(name, sizeOut, maxSize, why) : LoadFromArchive(name, sizeOut);
     if (data == nullptr && !fromDisk) why = FileFault::Missing;
     if (fault != nullptr) *fault = why;
     return data;

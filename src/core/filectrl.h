@@ -9,17 +9,21 @@
 
 #include "core/scramble.h"
 
-// Why a load from the disk answered null: the file is not there, or it is
-// there and cannot be read whole (no permission, not a plain file, too large,
-// a read error, no memory for it).
-enum class FileFault { None, Missing, Unreadable };
+// Why a load from the disk answered null: the file is not there, it is
+// larger than the caller takes (it is left unread), or it is there and cannot
+// be read whole (no permission, not a plain file, a read error, no memory for
+// it).
+enum class FileFault { None, Missing, TooLarge, Unreadable };
 
 // Loads a whole file into a new MemCtrlInf::Malloc buffer (the caller frees it
 // with MemCtrlInf::Free). From the archive unless `fromDisk`: the archive key is
 // the name's part after the last '/' or '\\'. `sizeOut` (may be null) receives
 // the size, 0 for a missing entry. Null when missing, empty, unreadable, short
-// or out of memory; `fault` (may be null) tells a disk file's reason.
-uint8_t* fileLoad(const char* name, int* sizeOut, bool fromDisk, FileFault* fault = nullptr);
+// or out of memory; `fault` (may be null) tells a disk file's reason. A disk
+// file of more than `maxSize` bytes (never more than INT32_MAX) is refused
+// before anything is allocated.
+uint8_t* fileLoad(const char* name, int* sizeOut, bool fromDisk, FileFault* fault = nullptr,
+                  int64_t maxSize = INT32_MAX);
 
 // Writes a whole file: to a temporary name beside it, then renamed over it, so
 // a failed write never leaves a half-written file. 0 written, -1 the file

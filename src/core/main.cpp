@@ -564,8 +564,10 @@ int appMain(const SceneModules& modules) {
         }
 
         grpDeleteFonts();
-        // Stored settings are written back only when they were read at start-up.
-        if (configRead) configSave(g_mother.config);
+        // Stored settings are written back only when they were read at start-up
+        // (a file there but unreadable is never written over).
+        if (configRead && !g_mother.configHeld) configSave(g_mother.config);
+        g_mother.configHeld = false;  // the hold is this run's
         if (!started && !closedAtStart) status = 1;
         if (g_log.HasError()) status = 1;
         g_log.ShowOnError(*sys.host);

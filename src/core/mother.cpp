@@ -240,6 +240,7 @@ int configSave(const ConfigInf& config) {
 }
 
 int MotherInf::SaveConfig() {
+    if (configHeld) return 0;
     if (configSave(config) != 0) {
         g_log.ErrorPrintf("ファイルが書き出せません %s\r\n", kConfigFile);
         return -1;
@@ -250,8 +251,16 @@ int MotherInf::SaveConfig() {
 int MotherInf::LoadConfig(const char* path) {
     config.SetDefaults();
     int size = 0;
-    uint8_t* data = fileLoad(path, &size, true);
-    if (!data) {
+    FileFault fault = FileFault::None;
+    uint8_t* data = fileLoad(path, &size, true, &fault);
+    // A file that is there but cannot be read may hold the player's settings:
+    // played on the defaults, and kept as it is.
+    configHeld = fault == FileFault::Unreadable;
+    if (configHeld) {
+        g_log.ErrorPrintf("error : コンフィグデータ %s が読み込めないので、上書きせずに残します\r\n",
+                          path);
+        g_log.ErrorPrintf("error : 今回は初期設定で動作し、設定は保存されません\r\n");
+    } else if (!data) {
         g_log.Printf("コンフィグデータが見つからないので初期化しました\r\n");
     } else {
         if (size == static_cast<int>(sizeof(ConfigInf))) {
@@ -283,6 +292,7 @@ int MotherInf::LoadConfig(const char* path) {
         if (option.bit == ConfigInf::kOptNoVsync) noVsync = 1;
     }
 
+    if (configHeld) return 0;
     if (fileSave(path, &config, sizeof config) != 0) {
         g_log.ErrorPrintf("ファイルが書き出せません %s\r\n", path);
         g_log.ErrorPrintf(

@@ -120,6 +120,9 @@ class MotherInf {
     plat::DisplayMode desktopMode;
 
     ConfigInf config;
+    // The configuration file was there at start-up but could not be read:
+    // this run plays on the defaults and never writes over it.
+    bool configHeld = false;
 
     int curScene = kSceneNone;
     int nextScene = kSceneNone;
@@ -199,9 +202,11 @@ class MotherInf {
     void SyncCloseSubThread();
 
     // The configuration file: read (validated, then written back at once) at
-    // start-up; 0, or -1 when it cannot be written.
+    // start-up; 0, or -1 when it cannot be written. One that is there but
+    // cannot be read is logged as an error and held (configHeld).
     int LoadConfig(const char* path);
-    // Writes the live record; logs and answers -1 on failure.
+    // Writes the live record (not while the file is held); logs and answers
+    // -1 on failure.
     int SaveConfig();
 
     // Music, through the sound manager's command queue. BgmLoad preloads the

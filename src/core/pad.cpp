@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "core/frametrace.h"
 #include "core/locktable.h"
@@ -393,9 +394,15 @@ int InputInf::Update() {
     g_inputRecords[kRecordPlayer1].current = keyboard | pads;
 
     for (InputStateInf& record : g_inputRecords) record.Update();
+    untakenPresses_ |= g_inputRecords[kRecordPlayer1].pressed;
     ++updateCount;
     frameTraceFrame(updateCount);
     return 1;
+}
+
+uint32_t InputInf::TakePressesSinceLastTaken() {
+    auto guard = LockSlotGuard(kLockInput);
+    return std::exchange(untakenPresses_, 0);
 }
 
 void InputInf::ReleaseDirectInput() {

@@ -132,6 +132,11 @@ class InputInf : public TaskInf {
     int GetPlayerDevice(int player) const;
     InputMapInf* GetPadRecord(int i);
 
+    // Player 1's live presses since the last call: a fast-forwarded replay
+    // runs the input several times before a frame is drawn, and a key
+    // pressed in the first of them reads as held in the last.
+    uint32_t TakePressesSinceLastTaken();
+
     int GetDeviceCount() const { return deviceCount; }
     const InputDeviceInf& GetDevice(int i) const { return devices[i]; }
 
@@ -146,6 +151,7 @@ class InputInf : public TaskInf {
 
   private:
     static int Idle(void*) { return kFuncRemove; }
+    uint32_t untakenPresses_ = 0;
     void ClampPlayerDevice(int device);
 };
 

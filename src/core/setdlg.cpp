@@ -176,8 +176,9 @@ void settingsDialogDisable(plat::DialogModel& model, int width, int height) {
     if (width <= 0 || height <= 0) return;
     const int w = width;
     const int h = height;
-    // As the rule stands: only the largest window needs both sides to fit;
-    // the others are disabled only when neither side fits.
+    // A window must fit the desktop both ways: one side too long puts the
+    // title's top or bottom off the screen. A full screen mode that is not
+    // offered covers the desktop with its picture fitted in.
     const bool disabled[kSettingsRows] = {
         false,                 // borderless, dot by dot
         false,                 // borderless, full
@@ -185,10 +186,10 @@ void settingsDialogDisable(plat::DialogModel& model, int width, int height) {
         w < 960 && h < 720,    // full screen 960x720
         false,                 // full screen 640x480
         w < 2560 || h < 1920,  // window 2560x1920
-        w < 1920 && h < 1440,  // window 1920x1440
-        w < 1280 && h < 960,   // window 1280x960
-        w < 960 && h < 720,    // window 960x720
-        false,                 // window 640x480
+        w < 1920 || h < 1440,  // window 1920x1440
+        w < 1280 || h < 960,   // window 1280x960
+        w < 960 || h < 720,    // window 960x720
+        w < 640 || h < 480,    // window 640x480
     };
     for (int i = 0; i < kSettingsRows; ++i) {
         if (disabled[i]) model.rows[i].disabled = true;

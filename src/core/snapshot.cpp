@@ -111,7 +111,9 @@ void AppInf::CheckSnapshotKey() {
             request.slot = -1;
         }
     }
-    if (!g_inputState[InputInf::kRecordPlayer1]->IsPressed(kButtonSnapshot)) return;
+    uint32_t pressed = g_inputState[InputInf::kRecordPlayer1]->pressed;
+    if (g_inputTask != nullptr) pressed |= g_inputTask->TakePressesSinceLastTaken();
+    if ((pressed & kButtonSnapshot) == 0) return;
     // The previous screenshot is written first, so that its name counts as taken.
     g_mother.snapshotThread.StopAndJoin();
     const std::string folder = plat::JoinPath(dataFolder, "snapshot");

@@ -420,6 +420,9 @@ bool CSoundManager::ChannelWasPlaying(int id) const {
 // Command queue
 
 void CSoundManager::QueueCommand(int command, int value, const char* name) {
+    // Without a device nothing works the queue off: a command kept now would
+    // run on a device a later Init opens.
+    if (!HasDevice()) return;
     // Anything else would sit at the head of the queue for ever.
     if (command < kCmdPreload || command > kCmdChangeTrack) return;
     auto queueLock = LockSlotGuard(kLockSoundQueue);

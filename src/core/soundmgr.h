@@ -127,7 +127,8 @@ class CSoundManager {
     // has none left to resume.
     void ResumeAllChannels();
 
-    // Appends a command (1..9); dropped when 31 are waiting.
+    // Appends a command (1..9); dropped when 31 are waiting, and always
+    // without a device.
     void QueueCommand(int command, int value, const char* name);
     // Once per frame on the main thread: works on the command at the head of
     // the queue and starts the frame's effects. Answers the command still at

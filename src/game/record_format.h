@@ -274,5 +274,11 @@ static_assert(std::is_trivially_copyable_v<Chunks>);
 
 // The largest raw body a file may claim: every chunk once.
 inline constexpr uint32_t kMaxRawSize = sizeof(Chunks);
+// The packed body at its largest: every byte a 9-bit literal, then the
+// codec's 14-bit end marker, in whole bytes.
+inline constexpr uint32_t kMaxPackedSize =
+    static_cast<uint32_t>((uint64_t{kMaxRawSize} * 9 + 14 + 7) / 8);
+// No file a save writes is larger; a larger one is refused unread.
+inline constexpr uint32_t kMaxFileSize = kHeaderSize + kMaxPackedSize;
 
 }  // namespace scorefmt

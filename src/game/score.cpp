@@ -138,18 +138,22 @@ int WriteFile(const Chunks& chunks, const char* name) {
     return 0;
 }
 
-// Reads a file of the data folder whole; empty when missing or unreadable.
-// One that is there but cannot be read is held: this run never writes over
-// it, as it may hold a record the player would lose.
+// Reads a file of the data folder whole; empty when missing, unreadable or
+// larger than any save. One that is there but cannot be read is held: this
+// run never writes over it, as it may hold a record the player would lose.
+// One larger than any save is no file of ours, as a wrong header is not:
+// left unread and rebuilt by the next save.
 std::vector<uint8_t> ReadFile(const char* name, bool& held) {
     int size = 0;
     FileFault fault = FileFault::None;
-    uint8_t* data = fileLoad(scorePath(name).c_str(), &size, true, &fault);
+    uint8_t* data = fileLoad(scorePath(name).c_str(), &size, true, &fault, kMaxFileSize);
     std::vector<uint8_t> out;
     if (data != nullptr) {
         out.assign(data, data + size);
         MemCtrlInf::Free(data);
     }
+    if (fault == FileFault::TooLarge)
+        DebugTrace("Attention : ScoreFile の Version が変わったので作り直しました\n");
     held = fault == FileFault::Unreadable;
     if (held)
         g_log.ErrorPrintf("error : スコアファイル %s が読み込めないので、上書きせずに残します\r\n",

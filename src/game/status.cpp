@@ -94,6 +94,10 @@ void PlayerStatusInf::Reset(int index) {
     bombPieces = 0;
     lifePieces = 0;
     extends = 0;
+    // The game's own tallies: none carries into the next game.
+    deaths = 0;
+    enemyCount = 0;
+    defeatCount = 0;
     graze = 0;
     stoneCharge = 0;
     stoneChargeMax = 100;

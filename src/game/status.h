@@ -248,10 +248,13 @@ struct PlayerStatusInf {
     int GetHitboxPercent();
     void SetHitboxPercent(int n);
 
-  private:
-    void Extend();
+    // The side panel's icon rows from the record, for whoever sets lives or
+    // bombs past the adders (a continue).
     void RefreshLifeRow();
     void RefreshBombRow();
+
+  private:
+    void Extend();
 };
 
 static_assert(std::endian::native == std::endian::little);

@@ -681,6 +681,8 @@ void PauseInf::Continue() {
     status->SetBombPieces(0);
     status->SetPower(0);
     status->SetPower(status->GetPower() + kContinuePowerLevels * status->GetPowerPerLevel());
+    status->RefreshLifeRow();
+    status->RefreshBombRow();
     if (PlayerInf* player = gameGetPlayer(0)) player->SetupOptions(-1);
     g_gameState.CountContinue();
     --g_gameState.credits;

@@ -330,7 +330,10 @@ void TitleInf::RunMainMenu() {
             }
             break;
         case 1:
-            if (stateTimer.Equals(120) && !versionSprite.IsAlive() && versionGroup != nullptr)
+            // A later visit starts this step at 120 and its first test sees
+            // 121: at 120 or after, or the mark its menu's confirm closed
+            // would never come back.
+            if (stateTimer.IsAtLeast(120) && !versionSprite.IsAlive() && versionGroup != nullptr)
                 versionGroup->CreateSprt(&versionSprite, nullptr, 0, -1);
             if (stateTimer.IsAfter(130)) SetSubState(2);
             break;

@@ -155,9 +155,32 @@ sprtVERTEXC RenderMeshInf::ToFrame(const sprtVERTEXC& v) const {
     return out;
 }
 
+sprtVERTEXC RenderMeshInf::ToScreen(const sprtVERTEXC& v) const {
+    // The strips are drawn through the whole-screen view, whose origin (the
+    // render offset) the strip drawing adds once more; the target holds the
+    // logical screen from its corner, in the device's back-buffer size.
+    const ViewInf& screen = g_mother.views[2];
+    const float bw = static_cast<float>(g_app.layout.backBufferWidth);
+    const float bh = static_cast<float>(g_app.layout.backBufferHeight);
+    const float tw = static_cast<float>(g_app.layout.renderWidth);
+    const float th = static_cast<float>(g_app.layout.renderHeight);
+    sprtVERTEXC out = v;
+    out.x = v.x - screen.originX;
+    out.y = v.y - screen.originY;
+    if (tw > 0.0f && th > 0.0f) {
+        out.u = v.u * bw / tw;
+        out.v = v.v * bh / th;
+    }
+    return out;
+}
+
+sprtVERTEXC RenderMeshInf::Placed(const sprtVERTEXC& v) const {
+    if (mode_ == 0) return v;
+    return inField_ ? ToFrame(v) : ToScreen(v);
+}
+
 void RenderMeshInf::UploadStrips() {
     if (rows == 0) return;
-    const bool toFrame = inField_ && mode_ != 0;
     const size_t room = static_cast<size_t>(columns) * 2 * sizeof(sprtVERTEXC);
     for (int i = 0; i < rows - 1; ++i) {
         // The strip may have been deleted under the mesh (a group teardown).
@@ -169,8 +192,8 @@ void RenderMeshInf::UploadStrips() {
         }
         auto* out = static_cast<sprtVERTEXC*>(s->userVerts);
         for (int j = 0; j < columns; ++j) {
-            out[2 * j] = toFrame ? ToFrame(VertAt(i, j)) : VertAt(i, j);
-            out[2 * j + 1] = toFrame ? ToFrame(VertAt(i + 1, j)) : VertAt(i + 1, j);
+            out[2 * j] = Placed(VertAt(i, j));
+            out[2 * j + 1] = Placed(VertAt(i + 1, j));
         }
         // New positions: the drawing adds the view origin to them once more.
         s->flags &= ~SprtInf::kFlagVertsOffset;

@@ -69,6 +69,11 @@ class RenderMeshInf {
     void LayGrid(float x, float y, float width, float height, float offsetX, float offsetY);
     // A vertex of a field grid as the frame shows it (see SetGridInField).
     sprtVERTEXC ToFrame(const sprtVERTEXC& v) const;
+    // A vertex of a screen grid as the frame shows it: where SetGrid put it
+    // on the logical screen, sampling the target where that screen lies.
+    sprtVERTEXC ToScreen(const sprtVERTEXC& v) const;
+    // What a strip gets for a vertex, by the mode and the grid's kind.
+    sprtVERTEXC Placed(const sprtVERTEXC& v) const;
 
     int mode_ = 0;
     bool inField_ = false;

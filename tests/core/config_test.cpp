@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"
 #include "tools/lib/le_bytes.h"
+#include "support/unreadable.h"
 
 namespace {
 
@@ -50,6 +52,10 @@ class ConfigFileTest : public NullPlatformTest {
         NullPlatformTest::SetUp();
         g_app.dataFolder = dir.str();
         path = (dir / "qelo.cfg").string();
+    }
+    void TearDown() override {
+        g_mother.configHeld = false;
+        NullPlatformTest::TearDown();
     }
 
     void Write(const Bytes& bytes) {
@@ -167,6 +173,57 @@ TEST_F(ConfigFileTest, UnwritableFolderFailsWithTwoErrorLines) {
     EXPECT_TRUE(g_log.HasError());
     EXPECT_NE(g_log.Text().find("ファイルが書き出せません " + missing + "\r\n"), std::string::npos);
     EXPECT_NE(g_log.Text().find("ディスクがいっぱいいっぱいになってませんか？"), std::string::npos);
+}
+
+// A file that is there but cannot be read is held for the run: the start
+// logs it as errors and goes on with the defaults, and neither the start nor
+// a menu's save writes over it. The next start reads it as ever.
+TEST_F(ConfigFileTest, AFileThatCannotBeReadIsHeldThroughTheRunsSaves) {
+    Bytes mine = DefaultRecord();
+    Put32(mine, 120, 3);
+    const struct Case {
+        const char* what;
+        Unreadable::Kind kind;
+    } cases[] = {{"a folder in its place", Unreadable::kFolder},
+                 {"no read permission", Unreadable::kNoPermission}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        if (c.kind == Unreadable::kNoPermission) Write(mine);
+        g_log = LogInf();
+        {
+            Unreadable unreadable(path, c.kind);
+            ASSERT_TRUE(unreadable.Real());
+            EXPECT_EQ(g_mother.LoadConfig(path.c_str()), 0);
+            EXPECT_EQ(g_mother.config.screenMode, 8) << "the defaults";
+            g_mother.config.screenMode = 2;  // changed in the options menu
+            EXPECT_EQ(g_mother.SaveConfig(), 0);
+        }
+        EXPECT_TRUE(g_log.HasError());
+        EXPECT_NE(g_log.Text().find("error : コンフィグデータ " + path +
+                                    " が読み込めないので、上書きせずに残します\r\n"),
+                  std::string::npos)
+            << g_log.Text();
+        EXPECT_EQ(g_log.Text().find("見つからない"), std::string::npos) << g_log.Text();
+        if (c.kind == Unreadable::kFolder) {
+            EXPECT_TRUE(std::filesystem::is_directory(path));
+            EXPECT_TRUE(std::filesystem::is_empty(path));
+            std::filesystem::remove(path);
+        } else {
+            EXPECT_EQ(Read(), mine);
+            EXPECT_EQ(g_mother.LoadConfig(path.c_str()), 0);
+            EXPECT_EQ(g_mother.config.screenMode, 3) << "read again";
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
+                  c.kind == Unreadable::kFolder ? 0 : 1)
+            << "no temporary file left";
+    }
+    // Readable again, the run's saves write it.
+    g_mother.config.screenMode = 2;
+    EXPECT_EQ(g_mother.SaveConfig(), 0);
+    Bytes saved = Read();
+    ASSERT_EQ(saved.size(), 176u);
+    EXPECT_EQ(saved[120], 2);
 }
 
 TEST_F(ConfigFileTest, SaveConfigWritesTheLiveRecord) {

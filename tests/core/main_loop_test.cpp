@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 #include "core/fps.h"
@@ -18,6 +21,7 @@
 #include "support/chain_probe.h"
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"
+#include "support/unreadable.h"
 
 // A frame loop on the null platform: a driven clock, a counting device, and
 // probe entries standing for the modules.
@@ -363,6 +367,65 @@ TEST_F(AppMainTest, UnwritableDataFolderStopsStartUp) {
     EXPECT_EQ(video.windowsCreated, 0);
     ASSERT_EQ(host.Boxes().size(), 1u);
     EXPECT_NE(host.Boxes()[0].text.find("セーブデータが保存できません"), std::string::npos);
+}
+
+// A configuration file that is there but cannot be read may hold the
+// player's settings: the run says so as errors, plays on the defaults (the
+// start-up dialog asks, as the defaults have it) and writes over it neither
+// at its start nor at its end.
+TEST_F(AppMainTest, AConfigurationFileThatCannotBeReadIsLoggedAndNeverWrittenOver) {
+    const std::filesystem::path folder = data / "Tavrinelle" / "qelotr";
+    const std::filesystem::path file = folder / "qelo.cfg";
+    std::filesystem::create_directories(folder);
+    // The player's own settings: window mode 9, no dialog at start.
+    ConfigInf mine;
+    mine.screenMode = 9;
+    mine.options = 0;
+    const struct Case {
+        const char* what;
+        Unreadable::Kind kind;
+    } cases[] = {{"a folder in its place", Unreadable::kFolder},
+                 {"no read permission", Unreadable::kNoPermission}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(file);
+        if (c.kind == Unreadable::kNoPermission) {
+            std::ofstream(file, std::ios::binary)
+                .write(reinterpret_cast<const char*>(&mine), sizeof mine);
+        }
+        g_log = LogInf();
+        host = plat::NullHost();
+        g_mother.SetQuitRequest(0);
+        const int dialogs = dialog.opened;
+        video.initialEvents = {{plat::EventType::CloseRequest}};
+        {
+            Unreadable unreadable(file, c.kind);
+            ASSERT_TRUE(unreadable.Real());
+            EXPECT_NE(appMain(), 0) << "errors were logged";
+        }
+        EXPECT_EQ(dialog.opened, dialogs + 1) << "the defaults ask at start";
+        EXPECT_EQ(g_mother.config.screenMode, ConfigInf().screenMode) << "the defaults' mode";
+        ASSERT_EQ(host.Boxes().size(), 1u);
+        const std::string& log = host.Boxes()[0].text;
+        EXPECT_NE(log.find("error : コンフィグデータ " + file.string() +
+                           " が読み込めないので、上書きせずに残します"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("コンフィグデータが見つからないので初期化しました"), std::string::npos)
+            << log;
+        if (c.kind == Unreadable::kFolder) {
+            EXPECT_TRUE(std::filesystem::is_directory(file));
+            EXPECT_TRUE(std::filesystem::is_empty(file));
+        } else {
+            std::ifstream in(file, std::ios::binary);
+            const std::string kept{std::istreambuf_iterator<char>(in), {}};
+            EXPECT_EQ(kept, std::string(reinterpret_cast<const char*>(&mine), sizeof mine))
+                << "written over";
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+                << entry.path();
+    }
 }
 
 // Saves killed half-way leave "<name>.tmp<pid>" files; a start removes those

@@ -12,6 +12,7 @@
 #include "core/main.h"
 #include "core/mother.h"
 #include "platform/null/null_input.h"
+#include "support/must.h"
 #include "support/null_platform_test.h"
 #include "support/virtual_keys.h"
 
@@ -42,8 +43,7 @@ class InputTest : public NullPlatformTest {
 
     InputInf& Start() {
         task = InputInf::Create();
-        EXPECT_NE(task, nullptr);
-        return *task;
+        return Must(task, "input task");
     }
     // One frame's update; the first player's live word.
     uint32_t Frame() {

@@ -3,8 +3,10 @@
 // (drawn unscaled into the first target) and a screen-layer sprite where the
 // logical screen puts them, scaled like it, in the windowed modes of render
 // scales 1, 1.5 and 2 and dot by dot (render scale 2 in a back buffer larger
-// than the logical screen, which sits at the render offset). Runs only with QELO_GL_TESTS=1; with
-// QELO_DIALOG_SHOT_DIR set it saves each frame as render-scale-<width>.png.
+// than the logical screen, which sits at the render offset), and the screen
+// meshes over them (a field grid, the title's wave) show them in place. Runs
+// only with QELO_GL_TESTS=1; with QELO_DIALOG_SHOT_DIR set it saves each
+// frame as render-scale-<width>.png.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 
 #include "core/main.h"
 #include "core/mother.h"
+#include "menu/titlewave.h"
 #include "platform/sdl/gl_device.h"
 #include "sprite/rendermesh.h"
 #include "sprite/sprtlib.h"
@@ -71,10 +74,15 @@ class GlRenderScaleTest : public MotherGlTest, public testing::WithParamInterfac
         field.Sprite(0, 0).Layer(0, 12).Pos(0, -96, 112).Stay(0);
         AnmScript screen;
         screen.Sprite(0, 1).Layer(0, 29).Pos(0, 480, 360).Stay(0);
+        // Red again, on a screen layer that the frame composes before the
+        // title's wave (layer 27) draws over it.
+        AnmScript under;
+        under.Sprite(0, 0).Layer(0, 25).Pos(0, 480, 120).Stay(0);
         AnmFile file;
         AnmEntry red = PictureEntry(16, 16, kRed);
         red.AddScript(std::move(field));
         red.AddScript(std::move(screen));
+        red.AddScript(std::move(under));
         file.Add(std::move(red));
         file.Add(PictureEntry(16, 16, kBlue));
         ASSERT_NO_FATAL_FAILURE(StartGameScene(file));
@@ -157,6 +165,31 @@ TEST_P(GlRenderScaleTest, FieldMeshWarpsAtTheRenderScale) {
         EXPECT_NEAR(box.bottom, expected.bottom, 2) << box;
         picture.Delete();
     }
+}
+
+// The title's wave backdrop, laid over the whole logical screen with its
+// front far off, shows the picture under it where the frame has it, only
+// tinted: dot by dot too, where the logical screen sits at the render offset
+// of a larger target (drawn at twice the offset, sampling the whole target,
+// it showed a second, squeezed copy of the frame there, a darker box with a
+// hard edge).
+TEST_P(GlRenderScaleTest, TitleWaveShowsThePictureUnderItInPlace) {
+    g_mother.curScene = g_mother.nextScene = kSceneTitle;
+    ASSERT_NE(Create(pictures_, 2), nullptr);
+    RunFrame();
+    const Box bare = BoxOf(DrawFrame(), kRed);
+    ASSERT_GE(bare.right, 0) << "not drawn";
+    TitleWaveInf wave;
+    wave.Build(nullptr);
+    ASSERT_NE(wave.mesh, nullptr);
+    ASSERT_FALSE(wave.mesh->IsEmpty());
+    wave.Step();
+    RunFrame();
+    const Box box = BoxOf(DrawFrame(), kRed);
+    EXPECT_NEAR(box.left, bare.left, 1) << box << ", without the wave " << bare;
+    EXPECT_NEAR(box.top, bare.top, 1) << box << ", without the wave " << bare;
+    EXPECT_NEAR(box.right, bare.right, 1) << box << ", without the wave " << bare;
+    EXPECT_NEAR(box.bottom, bare.bottom, 1) << box << ", without the wave " << bare;
 }
 
 INSTANTIATE_TEST_SUITE_P(GlWindowed, GlRenderScaleTest,

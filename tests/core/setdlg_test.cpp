@@ -94,11 +94,14 @@ TEST_F(SettingsDialogTest, DisablesTheModesTheDesktopCannotHold) {
         std::vector<int> disabled;
     } cases[] = {
         {2560, 1920, {}},
-        {1920, 1080, {5}},
-        {1280, 720, {5, 6}},
+        // A window must fit both ways: 1920x1440 is too tall for 1080.
+        {1920, 1080, {5, 6}},
+        {2560, 1440, {5}},
+        {1280, 1024, {5, 6}},
+        {1280, 720, {5, 6, 7}},
         {800, 600, {2, 3, 5, 6, 7, 8}},
-        // Tall but narrow: only the largest window needs both sides to fit.
-        {1024, 1280, {5, 6}},
+        {1024, 1280, {5, 6, 7}},  // tall but narrow
+        {600, 400, {2, 3, 5, 6, 7, 8, 9}},
         {0, 0, {}},  // desktop unknown
     };
     for (const auto& c : cases) {
@@ -163,7 +166,7 @@ TEST_F(SettingsDialogTest, UpAndDownMoveOverEnabledRowsAndStopAtTheEnds) {
         {"up at the top", 2560, 1920, 8, {Pressed(kUpButton)}, {}, 8},
         {"down at the bottom", 2560, 1920, 3, {Pressed(kDownButton)}, {}, 3},
         {"auto-repeat moves", 2560, 1920, 8, {Repeated(kDownButton), Repeated(kDownButton)}, {}, 2},
-        {"down over 2560x1920 on 1920x1080", 1920, 1080, 0, {Pressed(kDownButton)}, {}, 6},
+        {"down over both large windows on 1920x1080", 1920, 1080, 0, {Pressed(kDownButton)}, {}, 5},
         {"up over four rows on 800x600", 800, 600, 3, {Pressed(kUpButton)}, {}, 0},
         {"up over two rows on 800x600", 800, 600, 0, {Pressed(kUpButton)}, {}, 9},
         {"down and up in one pass", 2560, 1920, 8, {Pressed(kDownButton | kUpButton)}, {}, 8},
@@ -292,7 +295,7 @@ TEST_F(SettingsDialogTest, StateIsOpenWhileTheWindowRuns) {
 
 TEST_F(SettingsDialogTest, ClickedRowIsCheckedUnlessDisabledAndKeysMoveFromIt) {
     video.desktop.width = 1920;
-    video.desktop.height = 1080;  // row 5 disabled
+    video.desktop.height = 1080;  // rows 5 and 6 disabled
     config.screenMode = 3;        // row 9
     ASSERT_EQ(Run({{}, {}, Pressed(kDownButton), Pressed(kEnterButton)}, {Click(5), Click(1)}),
               SettingsDialogResult::Accepted);

@@ -249,10 +249,18 @@ TEST_F(SoundTest, WithoutADeviceTheGameRunsSilent) {
     g_soundManager.StopSE(-1);
     g_soundManager.SetSEPan(5, 10.0f);
     g_soundManager.QueueCommand(CSoundManager::kCmdStop, 0, "dummy");
+    g_mother.BgmLoad(0, "qelo_01");
+    g_mother.BgmPlay(0, 0);
+    // Nothing would work them off: no command is kept, and a thread waiting
+    // for the music goes on.
+    EXPECT_EQ(g_soundManager.QueuedCommands(), 0);
     EXPECT_EQ(Frame(), 0);
-    // Nothing will work the command off: a thread waiting for the music goes on.
     EXPECT_TRUE(g_soundManager.QueueSettled());
     EXPECT_EQ(g_soundManager.LoadStreamingBGM(0), -1);
+    // A device found later starts on an empty queue.
+    audio.failOpen = false;
+    EXPECT_EQ(g_soundManager.Init(), 0);
+    EXPECT_EQ(g_soundManager.QueuedCommands(), 0);
 }
 
 TEST_F(SoundTest, MissingOrDamagedWavesSilenceOnlyTheirEffects) {

@@ -13,6 +13,7 @@
 #include "core/mother.h"
 #include "core/soundmgr.h"
 #include "core/timer.h"
+#include "support/must.h"
 #include "support/sound_fixture.h"
 
 namespace {
@@ -61,11 +62,8 @@ class MusicTest : public SoundTest {
         return FramesUntilEmpty();
     }
 
-    CStreamingSound& Stream() {
-        CStreamingSound* stream = g_soundManager.Stream();
-        EXPECT_NE(stream, nullptr);
-        return *stream;
-    }
+    // The music stream; without one the test stops.
+    CStreamingSound& Stream() { return Must(g_soundManager.Stream(), "music stream"); }
 
     // Renders output frames in steps of at most a block that end half a block
     // into a block, and after each step lets the stream thread catch up, as

@@ -3,8 +3,9 @@
 # first and takes Enter, the window opens in each screen mode at its size, a
 # second copy refuses to start with its log in a message box, and a close
 # request ends it cleanly. Then it loads the demo data to the title and takes
-# a screenshot with the snapshot key and checks what was drawn; without its
-# data archive it refuses to start, again with its log in a box.
+# a screenshot with the snapshot key and checks what was drawn; its window
+# destroyed by another program ends it as a close does; without its data
+# archive it refuses to start, again with its log in a box.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -58,6 +59,25 @@ ok=$?
 cat "$work/check"
 [ "$ok" -eq 0 ] || fail "the title screenshot is wrong"
 close
+clean_log
+
+# Another program destroying the window (an X client, not a close request)
+# ends it as a close does: the exit-time saves are made (the score file
+# written anew, the configuration renamed over the old one), exit status 0.
+stage="window destroyed"
+score="$APPDATA/Tavrinelle/qelotr/scoreqelo.dat"
+rm -f "$score"
+inode=$(stat -c %i "$cfg")
+start_loaded
+wait_menu
+xdotool windowclose "$id"
+deadline=$((SECONDS + 300))
+while kill -0 "$pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end when its window was destroyed"
+wait "$pid" || fail "exit status $? after the window was destroyed"
+pid=0
+[ -s "$score" ] || fail "no score file saved at exit"
+[ "$(stat -c %i "$cfg")" != "$inode" ] || fail "the configuration was not saved at exit"
 clean_log
 
 # Without its data archive the program says so in its log box and fails: a

@@ -276,9 +276,12 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     player = lambda p: p[2] > 200 and p[0] < 90 and 90 < p[1] < 170
     # The player's shots are light blue streaks (0x60C0FF) with white cores.
     shot = lambda p: p[2] > 200 and 60 < p[0] < 200 and p[1] > 170
-    # The loading logo's gradient (0x2040A0 to 0xA0E0FF) at (192, 168) - (448, 232).
-    logo = lambda p: p[2] >= 150 and p[1] > p[0] + 16 and p[2] > p[1] + 16
-    logos = sum(logo(pixel(x, y)) for y in range(at(168), at(232)) for x in range(at(192), at(448)))
+    # The loading logo at (192, 136) - (448, 264): a blue-green stone
+    # (0x1FA89A, its facets lighter and darker) over gold lettering.
+    stone = lambda p: p[1] > p[0] + 60 and p[2] > p[0] + 50 and abs(p[1] - p[2]) < 48
+    gold = lambda p: p[0] > 150 and p[0] > p[1] + 10 and p[1] > p[2] + 40
+    logos = sum(stone(pixel(x, y)) or gold(pixel(x, y))
+                for y in range(at(136), at(264)) for x in range(at(192), at(448)))
     # The side panel right of the playfield draws its own colours, and a
     # boss's position marker rides the screen's bottom edge under the field.
     panel = lambda x, y: x >= at(420) or (y >= at(464) and at(32) <= x < at(416))
@@ -308,10 +311,10 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     assert not near(bottom, fog, 40), f"no ground near the camera (median colour {bottom})"
     grounds = sum(ground(pixel(x, y)) for y in range(at(400), at(464)) for x in range(at(32), at(416)))
     assert grounds >= 2000 * area, f"no ground at the bottom of the field ({grounds} pixels)"
-    # Shots flying through where the logo was share its blues; the logo
-    # itself would cover the whole band.
-    assert logos < 3000 * area, f"the loading logo still covers the playfield ({logos} pixels)"
-    # The stage's start hides the loading mark (a white block) the title
+    # Lasers and items crossing where the logo was share some of its
+    # colours; the logo itself shows some 4600 such points.
+    assert logos < 1500 * area, f"the loading logo still covers the playfield ({logos} pixels)"
+    # The stage's start hides the loading mark (its white words) the title
     # showed; the panel's frame and the stone gauge lie there now.
     paper = (0xD9, 0xC4, 0x8D)  # the panel frame's tone
     mark = sum(near(pixel(x, y), (255, 255, 255), 16)

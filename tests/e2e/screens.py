@@ -157,25 +157,26 @@ def music_rows():
 
 if check == "music":
     # The list with the current row yellow: "list" on the first, the first
-    # track's comment below (eight lines from y 322, left of x 300);
+    # track's comment below (eight lines from y 322, each of them lit);
     # "warning" on the second, not yet heard, the warning over the comment's
-    # place (its lines reach past x 300, inside the comment's panel, which
-    # ends at x 604); "playing" on the second, heard now: the row shows the
+    # place (its first, third and sixth lines blank, the others reaching
+    # past x 300); "playing" on the second, heard now: the row shows the
     # track's title instead of its number (it differs from the earlier
-    # screenshot given), and its comment is back.
+    # screenshot given), and its comment is back. Nothing lies right of the
+    # comment's panel, which ends at x 604.
     table = music_rows()
     current = [n for n, (_, y) in enumerate(table) if y >= 60]
     wide = count(lit, 300, 320, 580, 464)
     outside = count(lit, 606, 312, 640, 472)
-    lines = [count(lit, 100, 322 + 18 * k, 300, 338 + 18 * k) for k in range(8)]
+    lines = [count(lit, 100, 322 + 18 * k, 604, 338 + 18 * k) for k in range(8)]
     print(f"current row {current}; comment lines {lines}; {wide} lit points right of x 300,"
           f" {outside} right of the panel")
     assert current == [0 if args[0] == "list" else 1], "wrong current row"
     assert outside == 0, "text right of the comment's panel"
     if args[0] == "warning":
-        assert wide >= 500, "no warning"
+        assert wide >= 500 and lines[0] == lines[2] == lines[5] == 0, "no warning"
         sys.exit(0)
-    assert wide == 0 and all(n >= 100 for n in lines), "no comment"
+    assert all(n >= 100 for n in lines), "no comment"
     if args[0] == "playing":
         _, _, _, before = read_png(args[1])
         changed = sum(tuple(rows[int(y * scale)][int(x * scale) * bpp:int(x * scale) * bpp + 3])

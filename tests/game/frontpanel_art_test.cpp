@@ -3,8 +3,12 @@
 // the rank and pilot badges are the game's.
 #include <gtest/gtest.h>
 
+#include "bullet/item.h"
+#include "enemy/card.h"
+#include "enemy/enemyhooks.h"
 #include "game/front.h"
 #include "game/front_fixture.h"
+#include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "tools/lib/demo_front.h"
 #include "tools/lib/demo_panel.h"
@@ -21,6 +25,14 @@ class PanelArtTest : public FrontTest {
         // The art entry comes last in the panel file.
         const AnmFile file = DemoFrontAnm();
         art = file.SpriteNumber(static_cast<int>(file.entries.size()) - 1, 0);
+    }
+    void TearDown() override {
+        // The card module's creation installs the program's hooks.
+        CardInf::DeleteForSide(0);
+        cardSetHooks(nullptr);
+        enemySetHooks(nullptr);
+        itemSetHooks(nullptr);
+        FrontTest::TearDown();
     }
     // The picture a sprite shows after the sprites' next pass; -1 hidden or gone.
     static int Shown(SprtID id) {
@@ -61,7 +73,13 @@ TEST_F(PanelArtTest, IconsShowFullPartialEmptyAndHiddenByPicture) {
     }
 }
 
+// Cards run by the program's own card module: its hooks light the two
+// indicators as a card starts and put them out as it ends.
 TEST_F(PanelArtTest, TheCardIndicatorsLightOverThePlayfieldsTopCornersWhileACardRuns) {
+    const GameModuleRow cardRow = ProgramGameModules().rows[kGmCard];
+    ASSERT_EQ(cardRow.create(GameBuildInf{}), 0);
+    CardInf* card = gameGetCard(0);
+    ASSERT_NE(card, nullptr);
     RunFrame();
     for (SprtID& s : front->cardIndicators) {
         ASSERT_NE(s.GetSprt(), nullptr);
@@ -69,17 +87,24 @@ TEST_F(PanelArtTest, TheCardIndicatorsLightOverThePlayfieldsTopCornersWhileACard
     }
     EXPECT_EQ(front->cardIndicators[0].GetSprt()->scriptId, FrontInf::kCardIndicatorScript);
     EXPECT_EQ(front->cardIndicators[1].GetSprt()->scriptId, FrontInf::kCardIndicatorScript + 1);
-    for (int n : {2, 3, 2}) {
-        SCOPED_TRACE(n);
-        front->InterruptCardIndicators(n);
+    for (const char* name : {"First Sign", "Second Sign"}) {
+        SCOPED_TRACE(name);
+        card->Start(3, name, 1800, -1);
         RunFrame();
         for (SprtID& s : front->cardIndicators) {
-            EXPECT_EQ(Shown(s), n == 2 ? art + kArtMark : -1);
+            EXPECT_EQ(Shown(s), art + kArtMark);
             // On the frame's band over the playfield (x 32..416, y 0..16).
             const FVector at = s.GetSprt()->pos;
             EXPECT_TRUE(at.x > 32.0f && at.x < 416.0f && at.y > 0.0f && at.y < 16.0f);
         }
+        card->End();
+        RunFrame();
+        for (SprtID& s : front->cardIndicators) EXPECT_EQ(Shown(s), -1);
     }
+    // Each indicator stands over its own corner.
+    EXPECT_LT(front->cardIndicators[0].GetSprt()->pos.x, 224.0f);
+    EXPECT_GT(front->cardIndicators[1].GetSprt()->pos.x, 224.0f);
+    cardRow.destroy(0);
 }
 
 TEST_F(PanelArtTest, TheFrameCarriesTheLabelsAndTheBadgesNameRankAndPilot) {

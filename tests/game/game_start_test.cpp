@@ -67,6 +67,8 @@ TEST_F(GameStartTest, WithoutASoundDeviceTheGameStartsAndPlaysSilentlyAndQuitsOn
     EXPECT_EQ(g_app.profileIndex, 0) << "the title's pacing, not the loading screen's";
     EXPECT_TRUE(LogHas("sound : no device, running without sound"));
     EXPECT_FALSE(g_soundManager.HasDevice());
+    // Nothing works music commands off: none is kept, the title's neither.
+    EXPECT_EQ(g_soundManager.QueuedCommands(), 0);
 
     Launch();
     ASSERT_NE(g_gameTask, nullptr);
@@ -79,6 +81,7 @@ TEST_F(GameStartTest, WithoutASoundDeviceTheGameStartsAndPlaysSilentlyAndQuitsOn
     EXPECT_EQ(g_gameTask->GetStageClock(), 1) << "the stage starts on the next frame";
     for (int i = 0; i < 120; ++i) ASSERT_NE(Frame(), 0);
     EXPECT_EQ(g_gameTask->GetStageClock(), 121);
+    EXPECT_EQ(g_soundManager.QueuedCommands(), 0) << "the stage's music";
 
     CloseBox();
     EXPECT_EQ(Frame(), 0) << "the close box ends the program at once";

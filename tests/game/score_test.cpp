@@ -6,10 +6,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +28,7 @@
 #include "support/archive_builder.h"
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"
+#include "support/unreadable.h"
 #include "tools/lib/record_builder.h"
 
 namespace {
@@ -61,53 +60,6 @@ std::unique_ptr<Chunks> Marked(int mark) {
     c->status.playTime = mark;
     return c;
 }
-
-// A file the program finds but cannot read, for real: a folder in its
-// place, or a file without read permission. Root reads such a file anyway, so
-// this thread also drops its capabilities that override file permissions
-// while the object lives; threads it starts meanwhile (the score worker)
-// inherit that.
-class Unreadable {
-  public:
-    enum Kind { kFolder, kNoPermission };
-
-    Unreadable(const std::filesystem::path& path, Kind kind) : path_(path) {
-        if (kind == kFolder) {
-            std::filesystem::create_directory(path);
-            return;
-        }
-        std::filesystem::permissions(path, std::filesystem::perms::none);
-        if (Caps(&saved_[0], false) != 0) return;
-        const uint32_t dacBits = 1u << CAP_DAC_OVERRIDE | 1u << CAP_DAC_READ_SEARCH;
-        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
-        lowered[0].effective &= ~dacBits;
-        dropped_ = Caps(lowered, true) == 0;
-    }
-    ~Unreadable() {
-        if (dropped_) Caps(saved_, true);
-        std::error_code ignored;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
-    }
-    // Whether this thread is refused the file now.
-    bool Real() const {
-        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return errno == EACCES;
-        struct stat st {};
-        const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-        ::close(fd);
-        return folder;
-    }
-
-  private:
-    static int Caps(__user_cap_data_struct* data, bool set) {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        return static_cast<int>(::syscall(set ? SYS_capset : SYS_capget, &header, data));
-    }
-
-    std::filesystem::path path_;
-    __user_cap_data_struct saved_[2] = {};
-    bool dropped_ = false;
-};
 
 class ScoreTest : public NullPlatformTest {
   protected:
@@ -484,6 +436,74 @@ TEST_F(ScoreTest, AFileThatIsThereButCannotBeReadIsNeverWrittenOver) {
         ASSERT_TRUE(score::Parse(other.data(), static_cast<int>(other.size()), *saved));
         EXPECT_EQ(saved->records[0][0].playCount, c.otherSaved);
         EXPECT_EQ(Load()->GetCharaShotData(0, 0)->playCount, c.reloaded);
+        ScoreInf::Delete();
+    }
+}
+
+// A file larger than any save is no file of ours: refused before it is
+// read, as a wrong header is. The backup's chunks stand in, nothing reaches
+// the run log, and the file stays as it is until a save rebuilds it. The
+// largest file a save writes still loads.
+TEST_F(ScoreTest, AFileLargerThanAnySaveIsRefusedUnreadAndTheBackupStandsIn) {
+    // Chunks of bytes no codec packs: a save at its largest.
+    auto noisy = Marked(5000);
+    uint32_t seed = 12345;
+    auto scramble = [&seed](void* chunk, size_t size) {
+        auto* b = static_cast<uint8_t*>(chunk);
+        for (size_t i = sizeof(ChunkHeader); i < size; ++i)
+            b[i] = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    };
+    for (auto& chara : noisy->records) {
+        for (RecordChunk& r : chara) scramble(&r, sizeof r);
+    }
+    scramble(&noisy->shared, sizeof noisy->shared);
+    scramble(&noisy->status, sizeof noisy->status);
+    const std::vector<uint8_t> largest = score::BuildFile(*noisy);
+    ASSERT_LE(largest.size(), kMaxFileSize);
+    // Within the few matches the chunks' repeated headers give.
+    ASSERT_GT(largest.size(), kMaxFileSize - 512) << "not a save at its largest";
+    // A good file with zeros after its stream's end: one byte too many.
+    const std::vector<uint8_t> padded =
+        scorePackFile(scoreUnpackBody(score::BuildFile(*Marked(5000))), kMaxPackedSize + 1);
+    ASSERT_EQ(padded.size(), kMaxFileSize + 1u);
+    auto check = std::make_unique<Chunks>();
+    score::SetDefaults(*check);
+    ASSERT_TRUE(score::Parse(padded.data(), static_cast<int>(padded.size()), *check))
+        << "it would read";
+    ASSERT_EQ(check->records[0][0].playCount, 5000);
+
+    const struct Case {
+        const char* name;
+        const std::vector<uint8_t>* file;
+        uintmax_t size;  // sparse beyond the file's bytes
+        bool loads;
+    } cases[] = {
+        {"the largest a save writes", &largest, 0, true},
+        {"one byte larger", &padded, 0, false},
+        {"2 GB", &padded, 2'000'000'000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteAll(dir / kBackupFile, score::BuildFile(*Marked(4000)));
+        WriteAll(dir / kMainFile, *c.file);
+        if (c.size > 0) std::filesystem::resize_file(dir / kMainFile, c.size);
+        const uintmax_t size = std::filesystem::file_size(dir / kMainFile);
+        g_log = LogInf();
+        ScoreInf* s = Load();
+        ASSERT_NE(s, nullptr);
+        if (c.loads) {
+            EXPECT_EQ(std::memcmp(s->GetCharaShotData(1, 8)->history, noisy->records[1][8].history,
+                                  sizeof noisy->records[1][8].history),
+                      0);
+        } else {
+            EXPECT_EQ(s->GetCharaShotData(0, 0)->playCount, 4000);
+        }
+        EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+        EXPECT_EQ(std::filesystem::file_size(dir / kMainFile), size) << "kept as it was";
+        const int plays = s->GetCharaShotData(0, 0)->playCount;
+        ScoreInf::Delete();
+        EXPECT_LE(std::filesystem::file_size(dir / kMainFile), kMaxFileSize) << "rebuilt";
+        EXPECT_EQ(Load()->GetCharaShotData(0, 0)->playCount, plays);
         ScoreInf::Delete();
     }
 }

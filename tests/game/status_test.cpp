@@ -262,6 +262,9 @@ TEST_F(PlayerStatusTest, ResetSetsTheNewGameValuesAndKeepsTheRest) {
     EXPECT_EQ(r.bombPieces, 0);
     EXPECT_EQ(r.lifePieces, 0);
     EXPECT_EQ(r.extends, 0);
+    EXPECT_EQ(r.deaths, 0);
+    EXPECT_EQ(r.enemyCount, 0);
+    EXPECT_EQ(r.defeatCount, 0);
     EXPECT_EQ(r.graze, 0);
     EXPECT_EQ(r.stoneCharge, 0);
     EXPECT_EQ(r.stoneChargeMax, 100);
@@ -288,7 +291,6 @@ TEST_F(PlayerStatusTest, ResetSetsTheNewGameValuesAndKeepsTheRest) {
     EXPECT_EQ(std::memcmp(r.selected, before.selected, sizeof r.selected), 0);
     EXPECT_EQ(r.lives, before.lives);
     EXPECT_EQ(r.maxLives, before.maxLives);
-    EXPECT_EQ(r.deaths, before.deaths);
     EXPECT_EQ(r.pendingColor, before.pendingColor);
     EXPECT_EQ(r.rollValue, before.rollValue);
     EXPECT_EQ(r.hitboxPercent, before.hitboxPercent);

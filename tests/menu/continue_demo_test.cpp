@@ -1,9 +1,10 @@
 // A continue through the program's own wiring, headless on the demo data: a
 // game started from the title's menus gets its credits; a player standing in
 // the volleys loses every life and the player's own death opens the
-// game-over menu, whose Continue restores the player and plays on. Played
-// on to the ending, the clear counts but not as one without continues, and
-// the title's ranking entry keeps the continue and offers no replay saving.
+// game-over menu, whose Continue restores the player, lights the panel's
+// rows again and plays on. Played on to the ending, the clear counts but not
+// as one without continues, and the title's ranking entry keeps the continue
+// and offers no replay saving.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "core/locktable.h"
 #include "core/pad.h"
+#include "game/front.h"
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "game/replay.h"
@@ -25,6 +27,8 @@
 #include "support/build_demo_data.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_data.h"
+#include "tools/lib/demo_front.h"
+#include "tools/lib/demo_panel.h"
 #include "tools/lib/demo_route.h"
 #include "tools/lib/demo_run.h"
 
@@ -72,6 +76,16 @@ class ContinueDemoTest : public SpriteTest {
         for (int f = 0; f < limit && !done(); ++f) run.Frame(0);
         return done();
     }
+    // Icons of a panel row showing a full one.
+    int LitIcons(SprtID* icons, int artRow) const {
+        int lit = 0;
+        for (int i = 0; i < FrontInf::kIcons; ++i) {
+            const SprtInf* s = icons[i].GetSprt();
+            const bool shown = s != nullptr && (s->flags & SprtInf::kFlagVisible) != 0;
+            lit += shown && s->spriteNo == panelArt_ + artRow + kPanelIconFills - 1 ? 1 : 0;
+        }
+        return lit;
+    }
     // The name entry of a ranking place: the end entry (left off the first
     // column, up off the first row), confirmed.
     void EndTheName(const NameEntryInf& names) {
@@ -87,6 +101,11 @@ class ContinueDemoTest : public SpriteTest {
 
   private:
     bool skipped_ = false;
+    // The panel file's icon pictures come in its last entry.
+    const int panelArt_ = [] {
+        const AnmFile file = DemoFrontAnm();
+        return file.SpriteNumber(static_cast<int>(file.entries.size()) - 1, 0);
+    }();
 };
 
 TEST_F(ContinueDemoTest, AGameOverOffersTheCreditsAndAContinuePlaysOnWithoutANoContinueClear) {
@@ -111,6 +130,9 @@ TEST_F(ContinueDemoTest, AGameOverOffersTheCreditsAndAContinuePlaysOnWithoutANoC
     PauseInf* pause = PauseInf::GetInstance();
     PlayerStatusInf& status = g_gameState.stats.status[0];
     EXPECT_LT(status.GetLives(), 0);
+    FrontInf* front = FrontInf::GetInstance();
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(LitIcons(front->lifeIcons, kArtLife), 0) << "the last life went";
     EXPECT_TRUE(g_gameTask->IsPaused());
     ASSERT_TRUE(Until(60, [pause] {
         return pause->subState == PauseInf::kMenu || pause->subState == PauseInf::kRankingName;
@@ -140,6 +162,9 @@ TEST_F(ContinueDemoTest, AGameOverOffersTheCreditsAndAContinuePlaysOnWithoutANoC
     ASSERT_NE(player, nullptr);
     EXPECT_TRUE(Until(120, [player] { return player->state == PlayerInf::kAlive; }));
     EXPECT_GT(g_gameTask->GetStageClock(), clock);
+    // The panel's rows show what the continue gave.
+    EXPECT_EQ(LitIcons(front->lifeIcons, kArtLife), 2);
+    EXPECT_EQ(LitIcons(front->bombIcons, kArtBomb), 3);
     // The pause menu now keeps the replay from being saved.
     Press(kButtonPause);
     ASSERT_TRUE(Until(30, [pause] { return pause->subState == PauseInf::kMenu; }));

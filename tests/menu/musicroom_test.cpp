@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,31 +113,41 @@ class MusicRoomTest : public TitleScreenTest {
         }
         return false;
     }
-    // The demo's panel under the comments and the warning: every line
-    // printed below the list stays inside it.
-    void ExpectLinesInsideTheCommentPanel() {
-        const DemoTitlePanel* panel = nullptr;
+    // The demo's panels of the room: the list's above y 300, the one under
+    // the comments and the warning below it.
+    static const DemoTitlePanel& Panel(bool comments) {
         for (const DemoTitlePanel& p : DemoTitlePanels())
-            if (p.header == kMusicRoomHeader && p.top > 300.0f) panel = &p;
-        ASSERT_NE(panel, nullptr);
+            if (p.header == kMusicRoomHeader && (p.top > 300.0f) == comments) return p;
+        ADD_FAILURE() << "no music room panel";
+        return DemoTitlePanels().front();
+    }
+    // The texts printed last frame on one of the panels from the top down,
+    // each checked to lie inside it.
+    std::vector<std::string> TextsOnPanel(bool comments) {
+        const DemoTitlePanel& panel = Panel(comments);
         const float scale = g_app.GetRenderScale();
-        int lines = 0;
+        std::map<float, std::string> texts;
         for (const JapaneseStrInf& r : printer->JapaneseStrs()) {
             const float left = r.x / scale, top = r.y / scale;
-            if (top < panel->top) continue;
+            if ((top > 300.0f) != comments) continue;
             const float right = left + static_cast<float>(r.width) / 2.0f;
             const float bottom = top + static_cast<float>(r.height) / 2.0f;
-            EXPECT_GE(left, panel->left) << plat::Cp932ToUtf8(r.text);
-            EXPECT_LE(right, panel->right) << plat::Cp932ToUtf8(r.text);
-            EXPECT_LE(bottom, panel->bottom) << plat::Cp932ToUtf8(r.text);
-            ++lines;
+            const std::string text = plat::Cp932ToUtf8(r.text);
+            EXPECT_GE(left, panel.left) << text;
+            EXPECT_GE(top, panel.top) << text;
+            EXPECT_LE(right, panel.right) << text;
+            EXPECT_LE(bottom, panel.bottom) << text;
+            EXPECT_TRUE(texts.emplace(top, text).second) << "two texts at " << top;
         }
-        EXPECT_GE(lines, 6);
+        std::vector<std::string> out;
+        for (const auto& [top, text] : texts) out.push_back(text);
+        return out;
     }
+    void ExpectLinesInsideTheCommentPanel() { EXPECT_GE(TextsOnPanel(true).size(), 6u); }
     TitleInf* Room() {
         TitleInf* title = AtMenu();
         Open(title, TitleInf::kMusicRoom, TitleInf::kMusicRoomScreen, 2);
-        g_soundManager.Shutdown();
+        FreshSound();
         return title;
     }
 };
@@ -146,9 +158,9 @@ TEST_F(MusicRoomTest, UnheardTracksWarnFirstAndPlayOnASecondConfirm) {
     ASSERT_EQ(room.table.count, static_cast<int>(DemoMusicRoomTracks().size()));
     Status().heard[0] = 1;
     Wait(12);
-    EXPECT_TRUE(Shows("タイトル曲　デモの調べ"));  // heard: its title
+    EXPECT_TRUE(Shows("No. 1  碧瑠燐石郷"));  // heard: its title
     EXPECT_TRUE(Shows("No. 2  ？？？？？？？？？？？"));  // row 1: number 2
-    EXPECT_FALSE(Shows("一面のテーマ"));
+    EXPECT_FALSE(Shows("霧に沈む石の森"));
 
     Key(kButtonDown);
     Key(kButtonShot);
@@ -165,9 +177,38 @@ TEST_F(MusicRoomTest, UnheardTracksWarnFirstAndPlayOnASecondConfirm) {
     EXPECT_TRUE(Queued(CSoundManager::kCmdPreload, "qelo_02.wav"));
     EXPECT_EQ(Status().heard[1], 1);  // row i is heard mark i
     Wait(9);
-    EXPECT_TRUE(Shows("2曲目のコメント 8行目"));
-    EXPECT_TRUE(Shows("一面のテーマ　デモの道"));
+    EXPECT_TRUE(Shows("森の奥で、何かが待っているようです……"));  // its last line
+    EXPECT_TRUE(Shows("No. 2  霧に沈む石の森"));
     ExpectLinesInsideTheCommentPanel();
+}
+
+// Every demo track, heard, lists its number and title on the list's panel
+// and shows its eight comment lines on the panel below, none past its edges.
+TEST_F(MusicRoomTest, EveryDemoTrackListsItsTitleAndShowsEightCommentLinesInsideThePanels) {
+    const int tracks = static_cast<int>(DemoMusicRoomTracks().size());
+    for (int t = 0; t < tracks; ++t) Status().heard[t] = 1;
+    TitleInf* title = Room();
+    const MusicCommentTable& table = title->musicRoom->table;
+    ASSERT_EQ(table.count, tracks);
+    for (int t = 0; t < tracks; ++t) {
+        SCOPED_TRACE(t);
+        if (t > 0) Key(kButtonDown);
+        Key(kButtonShot);
+        Wait(9);
+        const std::vector<std::string> rows = TextsOnPanel(false);
+        ASSERT_EQ(rows.size(), static_cast<size_t>(tracks));
+        for (int r = 0; r < tracks; ++r) {
+            char number[16];
+            std::snprintf(number, sizeof number, "No.%2d  ", r + 1);
+            const std::string& row = rows[static_cast<size_t>(r)];
+            EXPECT_TRUE(row.starts_with(number)) << row;
+            EXPECT_GT(row.size(), std::strlen(number)) << row;
+        }
+        const std::vector<std::string> lines = TextsOnPanel(true);
+        ASSERT_EQ(lines.size(), static_cast<size_t>(MusicCommentTable::kCommentLines));
+        for (int k = 0; k < MusicCommentTable::kCommentLines; ++k)
+            EXPECT_EQ(lines[static_cast<size_t>(k)], plat::Cp932ToUtf8(table.comments[t][k]));
+    }
 }
 
 TEST_F(MusicRoomTest, MovingAfterTheWholeWarningClearsIt) {

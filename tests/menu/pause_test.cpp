@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
 
 #include "core/mother.h"
@@ -47,6 +50,10 @@ class PauseTest : public MenuTest {
     }
     void TearDown() override {
         if (HelpInf* help = HelpInf::GetInstance()) taskDelete(help);
+        if (printer != nullptr) {
+            taskDelete(printer);
+            grpDeleteFonts();
+        }
         EndGame();
         g_gameModules = savedModules;
         g_mother.SetNextSceneRaw(-1);
@@ -109,9 +116,34 @@ class PauseTest : public MenuTest {
         Press(kButtonUp);    // the end entry
     }
 
+    // The on-screen text printer over the demo glyph and text files, so that
+    // what the menu prints can be read back.
+    void StartPrinter() {
+        fonts = plat::MakeNullFontRasterizer();
+        ASSERT_TRUE(grpInitFonts(*fonts));
+        ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
+        ASSERT_NE(LoadAnm(AsciiInf::kTextAnmSlot, "text.anm", DemoTextAnm()), nullptr);
+        printer = AsciiInf::Create();
+        ASSERT_NE(printer, nullptr);
+    }
+    // The ranking's row of a place as the menu draws it now ("" when none).
+    std::string RankingRowPrinted(int place) {
+        pause->Draw();
+        char head[16];
+        std::snprintf(head, sizeof head, "%2d ", place + 1);
+        std::string row;
+        for (int i = 0; i < printer->QueuedCount(); ++i) {
+            const std::string text = printer->Entry(i).text;
+            if (text.rfind(head, 0) == 0) row = text;
+        }
+        return row;
+    }
+
     GameModuleTable savedModules;
     RunningGame* game = nullptr;
     PauseInf* pause = nullptr;
+    std::unique_ptr<plat::FontRasterizer> fonts;
+    AsciiInf* printer = nullptr;
 };
 
 TEST_F(PauseTest, ThePauseKeyOpensTheMenuOnlyWhenPlayAllowsIt) {
@@ -427,7 +459,10 @@ TEST_F(PauseTest, TheGameOverMenuSavesTheReplayUnderTheTypedName) {
     EXPECT_EQ(pause->cursor.GetCurrent(), PauseInf::kSaveReplay);
 }
 
+// The name is asked over the ranking, where the place won shows the score
+// as the side panel does (kept in tens, the continues its last digit).
 TEST_F(PauseTest, AGameOverWithARankingPlaceAsksForTheNameFirst) {
+    ASSERT_NO_FATAL_FAILURE(StartPrinter());
     constexpr int kStagePractice = 1;
     struct Case {
         const char* what;
@@ -464,6 +499,9 @@ TEST_F(PauseTest, AGameOverWithARankingPlaceAsksForTheNameFirst) {
         EXPECT_EQ(pause->noRanking, 0);
         EXPECT_EQ(pause->cursor.GetCurrent(), 0) << "the place";
         EXPECT_EQ(record->ranking[1][0].score, 123450u);
+        // The panel shows 1,234,500 with no continue used.
+        EXPECT_NE(RankingRowPrinted(0).find(" 1234500 "), std::string::npos)
+            << RankingRowPrinted(0);
         // The last name is offered: the cursor waits on the end entry.
         EXPECT_EQ(pause->names.Cursor(), NameEntryInf::kEndEntry);
         Idle(10);
@@ -483,12 +521,7 @@ TEST_F(PauseTest, AGameOverWithARankingPlaceAsksForTheNameFirst) {
 // and the mark stands right after the name typed, not after eight places;
 // the ranking's rows print the scores as kept.
 TEST_F(PauseTest, TheNameEntriesEraseWithTheCancelSoundAndMarkTheTypedName) {
-    const std::unique_ptr<plat::FontRasterizer> fonts = plat::MakeNullFontRasterizer();
-    ASSERT_TRUE(grpInitFonts(*fonts));
-    ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
-    ASSERT_NE(LoadAnm(AsciiInf::kTextAnmSlot, "text.anm", DemoTextAnm()), nullptr);
-    AsciiInf* printer = AsciiInf::Create();
-    ASSERT_NE(printer, nullptr);
+    ASSERT_NO_FATAL_FAILURE(StartPrinter());
     struct Case {
         const char* what;
         bool ranking;
@@ -556,8 +589,6 @@ TEST_F(PauseTest, TheNameEntriesEraseWithTheCancelSoundAndMarkTheTypedName) {
         }
         ReplayInf::Delete();
     }
-    taskDelete(printer);
-    grpDeleteFonts();
 }
 
 TEST_F(PauseTest, TheManualOpensOverTheMenuAndGivesItBack) {

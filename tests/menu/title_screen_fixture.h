@@ -15,6 +15,7 @@
 #include "menu/title.h"
 #include "menu/trophy.h"
 #include "menu_fixture.h"
+#include "support/sound_fixture.h"
 #include "platform/cp932.h"
 #include "platform/null/null_font.h"
 #include "sprite/ascii.h"
@@ -39,7 +40,8 @@ class TitleScreenTest : public MenuTest {
         TickUntilLoaded();
         g_titleRun = TitleRunInf();
         g_mother.SetNextSceneRaw(kSceneTitle);
-        g_soundManager.Shutdown();  // an empty command queue
+        AddFiles(EffectWaves());
+        ASSERT_NO_FATAL_FAILURE(FreshSound());
     }
     void TearDown() override {
         if (g_title != nullptr) taskDelete(g_title);
@@ -49,6 +51,13 @@ class TitleScreenTest : public MenuTest {
         printer = taskDelete(printer);
         grpDeleteFonts();
         MenuTest::TearDown();
+    }
+
+    // The sound manager started anew on the null audio device, its command
+    // queue empty: the music the screens ask for stays there to be read.
+    void FreshSound() {
+        g_soundManager.Shutdown();
+        ASSERT_EQ(g_soundManager.Init(), 0);
     }
 
     // A frame with its drawing, so the screens print their texts.

@@ -18,6 +18,7 @@
 #include "tools/lib/demo_text.h"
 #include "tools/lib/record_builder.h"
 #include "menu_fixture.h"
+#include "support/sound_fixture.h"
 
 namespace {
 
@@ -27,7 +28,10 @@ class TitleTest : public MenuTest {
         MenuTest::SetUp();
         g_titleRun = TitleRunInf();
         g_mother.SetNextSceneRaw(kSceneTitle);
-        g_soundManager.Shutdown();  // an empty command queue
+        // On the null audio device, so the title's music requests are kept.
+        g_soundManager.Shutdown();
+        AddFiles(EffectWaves());
+        ASSERT_EQ(g_soundManager.Init(), 0);
     }
     void TearDown() override {
         if (g_title != nullptr) taskDelete(g_title);

@@ -470,13 +470,38 @@ TEST_F(GlDeviceTest, LocksSeeWhatTheGpuDrew) {
 // A texture's texels blended onto a target give the same pixels, to the bit,
 // as the same texels in a render target (whose texels the device does not
 // know): whatever the device does with the texels it knows, before and after
-// they are written again by a lock or by a copy into them.
+// they are written again by a lock or by a copy into them. Every colour
+// value meets every alpha in each channel, all 65,536 pairs.
 TEST_F(GlDeviceTest, KnownTexelsBlendAsTheSameTexelsInATarget) {
-    constexpr int kSize = kTwinSize;
+    constexpr int kSize = 256;
     const TextureId tex = dev_->CreateTexture(kSize, kSize, TextureUsage::Managed);
     const TextureId same = dev_->CreateTexture(kSize, kSize, TextureUsage::RenderTarget);
-    const auto fill = [&](uint32_t seed) { FillEveryAlpha(tex, seed); };
-    const auto copyToTarget = [&] { CopyToTarget(tex, same); };
+    const TextureId canvas = dev_->CreateTexture(2 * kSize, kSize, TextureUsage::RenderTarget);
+    ASSERT_TRUE(tex && same && canvas);
+    // Row y has alpha y + seed; along it each channel takes every value once.
+    const auto fill = [&](uint32_t seed) {
+        LockedRect lr;
+        ASSERT_TRUE(dev_->LockRect(tex, nullptr, lr));
+        for (uint32_t y = 0; y < kSize; ++y) {
+            for (uint32_t x = 0; x < kSize; ++x) {
+                const uint32_t r = (x + seed) & 0xffu;
+                const uint32_t g = (255u - x + 3u * seed) & 0xffu;
+                const uint32_t b = (5u * x + y) & 0xffu;
+                lr.Row(static_cast<int>(y))[x] = ((y + seed) & 0xffu) << 24 | r << 16 | g << 8 | b;
+            }
+        }
+        dev_->UnlockRect(tex);
+    };
+    const auto copyToTarget = [&] {
+        ASSERT_TRUE(dev_->SetRenderTarget(same));
+        dev_->SetTexture(tex);
+        dev_->SetStageMode(StageMode::Modulate);
+        dev_->SetFilter(TexFilter::Point);
+        dev_->SetAlphaTest(false);
+        dev_->SetBlendFunc(Blend::One, Blend::Zero);
+        const float edge = kSize - 0.5f;
+        DrawListQuad(QuadC(-0.5f, -0.5f, edge, edge, 0xffffffffu));
+    };
     const struct {
         const char* name;
         Blend src, dst;
@@ -496,24 +521,31 @@ TEST_F(GlDeviceTest, KnownTexelsBlendAsTheSameTexelsInATarget) {
         {"maximum", Blend::SrcAlpha, Blend::One, BlendOp::Max, TexFilter::Point, false},
     };
     const auto compare = [&](const char* when) {
+        ASSERT_TRUE(dev_->SetRenderTarget(canvas));
         for (const auto& c : cases) {
             dev_->Clear(0xff4080c0u);
             dev_->SetBlendFunc(c.src, c.dst, c.op);
             dev_->SetFilter(c.filter);
             dev_->SetAlphaTest(c.alphaTest);
             dev_->SetAlphaRef(0x40);
-            for (const auto& [texture, left] : {std::pair{tex, 0}, std::pair{same, 32}}) {
+            for (const auto& [texture, left] : {std::pair{tex, 0}, std::pair{same, kSize}}) {
                 dev_->SetTexture(texture);
                 const float l = static_cast<float>(left) - 0.5f;
                 DrawListQuad(QuadC(l, -0.5f, l + kSize, kSize - 0.5f, 0xffffffffu));
             }
-            const Image image = Read();
+            const Image image = Read(canvas);
+            int differ = 0;
             for (int y = 0; y < kSize; ++y) {
                 for (int x = 0; x < kSize; ++x) {
-                    ASSERT_EQ(image.At(x, y), image.At(32 + x, y))
-                        << when << ", " << c.name << ": texel " << x << "," << y;
+                    if (image.At(x, y) == image.At(kSize + x, y)) continue;
+                    if (++differ <= 3) {
+                        ADD_FAILURE() << when << ", " << c.name << ": texel " << x << "," << y
+                                      << ": " << std::hex << image.At(x, y) << ", expected "
+                                      << image.At(kSize + x, y);
+                    }
                 }
             }
+            EXPECT_EQ(differ, 0) << when << ", " << c.name;
         }
     };
     fill(0);
@@ -522,9 +554,9 @@ TEST_F(GlDeviceTest, KnownTexelsBlendAsTheSameTexelsInATarget) {
     fill(0x5a);
     copyToTarget();
     compare("written again");
-    // Copied into from the back buffer, after a draw of the blends above.
+    // Copied into from a target, after a draw of the blends above.
     const Rect area{0, 0, kSize, kSize};
-    ASSERT_TRUE(dev_->StretchRect(kBackBuffer, &area, tex, nullptr));
+    ASSERT_TRUE(dev_->StretchRect(canvas, &area, tex, nullptr));
     copyToTarget();
     compare("copied into");
 }

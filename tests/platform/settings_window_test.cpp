@@ -58,7 +58,7 @@ class SettingsWindowTest : public ::testing::Test {
         DialogModel model = settingsDialogModel(japanese);
         model.checkBox = true;
         model.rows[kSettingsModeRow[3]].checked = true;
-        settingsDialogDisable(model, 1280, 720);  // rows 5 and 6 greyed
+        settingsDialogDisable(model, 1920, 1080);  // rows 5 and 6 greyed
         return model;
     }
 

@@ -22,7 +22,7 @@ class DemoRunTest : public SpriteTest {
     void SetUp() override {
         SpriteTest::SetUp();
         AddFiles(Files());
-        ASSERT_TRUE(run.Open((dir / "test.dat").string(), dir.str())) << run.error();
+        ASSERT_TRUE(run.Open((dir / "test.dat").string(), dir.str(), GameMenus())) << run.error();
     }
     void TearDown() override {
         run.Close();
@@ -31,6 +31,8 @@ class DemoRunTest : public SpriteTest {
 
     // The archive's files; a test may change some of them.
     virtual std::vector<ArcSource> Files() { return BuildDemoDataFiles(); }
+    // Whether the in-game menus take part (DemoRun::Open).
+    virtual bool GameMenus() const { return false; }
 
     // A new game on Easy with the character, played until its first stage
     // has started and run a frame.

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "core/main.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_pause.h"
+#include "tools/lib/demo_sig.h"
+#include "tools/lib/image_builder.h"
 
 namespace {
 
@@ -55,7 +58,7 @@ TEST_F(DemoTextTest, GlyphFilesLoadAtTheirScaleWithEveryRectangle) {
         ASSERT_EQ(g_app.GetRenderScale(), c.scale);
         SprtGroupInf* group = LoadAnm(2, c.name, DemoAsciiAnm(c.scale));
         ASSERT_NE(group, nullptr);
-        EXPECT_EQ(group->spriteCount, kDemoAsciiRects);
+        EXPECT_EQ(group->spriteCount, kDemoLoadingMarkRect + 1);
         EXPECT_EQ(group->scriptCount, kDemoAsciiScripts);
         ExpectRectanglesInside(*group);
         // Style 0 cells are the advance by the line height, times the scale.
@@ -66,14 +69,47 @@ TEST_F(DemoTextTest, GlyphFilesLoadAtTheirScaleWithEveryRectangle) {
         EXPECT_FLOAT_EQ(wide.width / (3 - c.scale) / c.scale, 12.0f);
         EXPECT_FLOAT_EQ(wide.height / 2, 16.0f);
 
-        // The loading mark ends on interrupt 1.
+        // The loading mark shows its own picture at the mark's size on the
+        // screen (rectangle 288, which a negative picture number shows,
+        // stays clear), and ends on interrupt 1.
         SprtID id;
-        ASSERT_NE(Create(group, kDemoLoadingScript, &id), nullptr);
+        SprtInf* mark = Create(group, kDemoLoadingScript, &id);
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->spriteNo, kDemoLoadingMarkRect);
+        ASSERT_LT(kDemoLoadingMarkRect, group->spriteCount);
+        EXPECT_FLOAT_EQ(group->sprites[kDemoLoadingMarkRect].width, kDemoLoadingMarkWidth * c.scale);
+        EXPECT_FLOAT_EQ(group->sprites[kDemoLoadingMarkRect].height, kDemoLoadingMarkHeight * c.scale);
         id.Interrupt(1);
         RunFrame();
         RunFrame();
         EXPECT_FALSE(id.IsAlive());
         manager->ReleaseAnim(2);
+    }
+}
+
+// A negative picture number shows rectangle 288: it is a clear cell, not a
+// mark that would stand where such a sprite is.
+TEST(DemoGlyphs, TheRectangleANegativePictureShowsIsClear) {
+    for (float scale : {1.0f, 1.5f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        const AnmFile file = DemoAsciiAnm(scale);
+        int first = 0;
+        for (const AnmEntry& entry : file.entries) {
+            const int count = static_cast<int>(entry.sprites.size());
+            if (288 >= first + count) {
+                first += count;
+                continue;
+            }
+            const AnmSprite& r = entry.sprites[static_cast<size_t>(288 - first)];
+            const std::optional<plat::Image> sheet = DecodePng(entry.image);
+            ASSERT_TRUE(sheet.has_value());
+            int inked = 0;
+            for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.h); ++y)
+                for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w); ++x)
+                    inked += (sheet->At(x, y) >> 24) != 0;
+            EXPECT_EQ(inked, 0);
+            break;
+        }
     }
 }
 

@@ -3,24 +3,33 @@
 // the null keyboard): on Easy the route clears the three stages, each showing
 // its milestones in order, without a game over; the run, recorded, saved and
 // started again from its file, matches in every frame. On the other ranks,
-// with lives added, every stage still ends within its bound.
+// with lives added, every stage still ends within its bound. The snapshot
+// key works while the playback fast-forwards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/log.h"
+#include "core/main.h"
+#include "core/mother.h"
+#include "core/pad.h"
 #include "enemy/card.h"
 #include "enemy/enemyctl.h"
+#include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/playtrace.h"
 #include "game/replay.h"
 #include "game/stage.h"
+#include "platform/null/null_input.h"
+#include "platform/platform.h"
 #include "support/build_demo_data.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_data.h"
@@ -260,6 +269,40 @@ TEST_F(ReplayPlaybackTest, APlaybackAfterItsRunSetANewBestMatchesEveryFrame) {
     EXPECT_EQ(g_gameState.GetHiScore(), 99999999u);
     ASSERT_EQ(again.size(), played.size());
     for (size_t f = 0; f < played.size(); ++f) ASSERT_EQ(again[f], played[f]) << "frame " << f;
+}
+
+// Home held for a frame while the shot key fast-forwards the playback, the
+// frames run as the program's loop runs them (the game frames, the drawing,
+// the present): the one press writes one screenshot, though the drawn frame
+// ran its game frames, and read the keys, several times.
+TEST_F(ReplayPlaybackTest, TheSnapshotKeyWritesAScreenshotWhileThePlaybackFastForwards) {
+    ASSERT_TRUE(run.StartGame(kEasy)) << run.error();
+    Play(300, true);
+    ASSERT_EQ(g_replay->Save("snap.rpy", true), 0);
+    run.EndGame();
+    ASSERT_TRUE(run.StartReplay("snap.rpy")) << run.error();
+
+    auto* keyboard = dynamic_cast<plat::NullInput*>(plat::Get().input);
+    ASSERT_NE(keyboard, nullptr);
+    constexpr int kHomeKey = 0x24;
+    keyboard->SetKey(g_defaultInputMap.slots[InputMapInf::kKeyboard], true);  // the shot
+    for (int f = 0; f < 4; ++f) g_app.RunFrameFree();
+    const std::filesystem::path folder = dir / "snapshot";
+    const auto files = [&folder] {
+        std::error_code ec;
+        return std::distance(std::filesystem::directory_iterator(folder, ec), {});
+    };
+    ASSERT_EQ(files(), 0);
+    const int clock = g_gameTask->GetStageClock();
+    keyboard->SetKey(kHomeKey, true);
+    g_app.RunFrameFree();
+    EXPECT_GT(g_gameTask->GetStageClock(), clock + 1) << "the playback did not fast-forward";
+    for (int f = 0; f < 3; ++f) g_app.RunFrameFree();
+    keyboard->SetKey(kHomeKey, false);
+    g_app.RunFrameFree();
+    g_mother.snapshotThread.StopAndJoin();
+    EXPECT_EQ(files(), 1);
+    EXPECT_TRUE(std::filesystem::exists(folder / "qelo_000.png"));
 }
 
 // The harder ranks, lives added as they run out: the run still ends.

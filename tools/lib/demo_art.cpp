@@ -476,6 +476,43 @@ void PaintCrystal(plat::Image& img, int x0, int y0, int size, uint32_t body) {
     Outline(img, x0, y0, size, size, 0.7f);
 }
 
+void PaintStoneMark(plat::Image& img, int x0, int y0, int size, uint32_t body) {
+    const float s = static_cast<float>(size);
+    const float cx = s / 2.0f, cy = s / 2.0f;
+    constexpr float kPi = 3.14159265f;
+    // An octagon with a flat top, its table half as wide.
+    const auto corner = [&](int i, float r) {
+        const float a = kPi / 8.0f + static_cast<float>(i) * kPi / 4.0f;
+        return Pt{cx + r * std::cos(a), cy + r * std::sin(a)};
+    };
+    const float outer = 0.46f * s, table = 0.25f * s;
+    // The crown's facets, each lit by how far it faces the upper left.
+    for (int i = 0; i < 8; ++i) {
+        const float a = static_cast<float>(i + 1) * kPi / 4.0f;
+        const float facing = -0.6f * std::cos(a) - 0.8f * std::sin(a);
+        const uint32_t rgb = facing > 0.0f ? ArtMix(body, kWhite, 0.5f * facing)
+                                           : ArtMix(body, 0x061822, -0.6f * facing);
+        ArtFill(img, x0, y0, size, size,
+                PolygonShape({corner(i, outer), corner(i + 1, outer), corner(i + 1, table),
+                              corner(i, table)}),
+                Flat(rgb));
+    }
+    std::vector<Pt> top;
+    for (int i = 0; i < 8; ++i) top.push_back(corner(i, table));
+    ArtFill(img, x0, y0, size, size, PolygonShape(top), [&](float x, float y) {
+        // A shine across the table from its upper left.
+        const float t = ((x - cx) + (y - cy)) / (2.0f * table);
+        return ArtMix(ArtMix(body, kWhite, 0.35f), body, std::clamp(t + 0.5f, 0.0f, 1.0f));
+    });
+    // A glint on the upper left facets: two thin crossed points.
+    const float gx = cx - 0.2f * s, gy = cy - 0.2f * s, g = 0.13f * s, w = 0.025f * s;
+    ArtFill(img, x0, y0, size, size, PolygonShape({{gx - g, gy}, {gx, gy - w}, {gx + g, gy}, {gx, gy + w}}),
+            Flat(kWhite), 0.9f);
+    ArtFill(img, x0, y0, size, size, PolygonShape({{gx, gy - g}, {gx + w, gy}, {gx, gy + g}, {gx - w, gy}}),
+            Flat(kWhite), 0.9f);
+    Outline(img, x0, y0, size, size, 0.75f);
+}
+
 void PaintBoss(plat::Image& img, int x0, int y0, int size, uint32_t body, uint32_t trim) {
     const float s = static_cast<float>(size) / 64.0f;
     const uint32_t wing = ArtMix(body, 0x300828, 0.55f);

@@ -76,6 +76,9 @@ void PaintPortrait(plat::Image& img, int x0, int y0, uint32_t body, uint32_t tri
 void PaintEnemy(plat::Image& img, int x0, int y0, int size, int lean, uint32_t body);
 // A crystal-like enemy in a size x size cell, shaded facets in the colour.
 void PaintCrystal(plat::Image& img, int x0, int y0, int size, uint32_t body);
+// A cut stone seen from above in a size x size cell: an octagon of shaded
+// facets in the colour round a lighter table, a glint, a dark outline.
+void PaintStoneMark(plat::Image& img, int x0, int y0, int size, uint32_t body);
 // The boss in a size x size cell: a large orb in the body colour under a
 // crest and broad wings edged in the trim colour, a glowing core.
 void PaintBoss(plat::Image& img, int x0, int y0, int size, uint32_t body, uint32_t trim);

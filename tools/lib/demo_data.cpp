@@ -10,9 +10,9 @@
 #include "tools/lib/demo_pages.h"
 #include "tools/lib/demo_records.h"
 #include "tools/lib/demo_play.h"
+#include "tools/lib/demo_sig.h"
 #include "tools/lib/demo_stage.h"
 #include "tools/lib/demo_text.h"
-#include "tools/lib/image_builder.h"
 
 namespace {
 
@@ -54,9 +54,8 @@ ArcSource DemoVersionFile() {
 }
 
 ArcSource DemoSigAnm() {
-    AnmEntry entry = AnmEntry::Embedded(
-        GradientImage(256, 64, 0xFF2040A0u, 0xFFA0E0FFu, GradientDir::Horizontal));
-    entry.AddSprite(0, 0, 256, 64);
+    AnmEntry entry = AnmEntry::Embedded(DemoSigImage());
+    entry.AddSprite(0, 0, kDemoSigWidth, kDemoSigHeight);
     // A screen layer draws over everything: the logo goes again after three
     // seconds, before play would be covered (the title lets the loading
     // screen's sprites go at that age too).

@@ -7,6 +7,7 @@
 #include "tools/lib/demo_art.h"
 #include "tools/lib/demo_panel_art.h"
 #include "tools/lib/demo_pause.h"
+#include "tools/lib/demo_sig.h"
 #include "tools/lib/image_builder.h"
 
 namespace {
@@ -21,7 +22,6 @@ struct GlyphRun {
 
 constexpr int kSheetColumns = 16;
 
-constexpr int kLoadingPicture = 288;
 constexpr int kDigitRunFirst = 239;
 // The compositions copy whole targets, so they replace what they cover: a
 // target's alpha holds the last sprite's (an additive glow's is faint), and
@@ -49,7 +49,7 @@ char DigitChar(int n) {
 }
 
 // One entry: a glyph sheet with a cell per rectangle of the run, each showing
-// its character; the loading picture is a solid mark.
+// its character (the rest, 288 among them, are clear).
 AnmEntry GlyphEntry(const GlyphRun& run) {
     const int count = run.last - run.first + 1;
     const int cellW = static_cast<int>(std::ceil(run.width));
@@ -59,14 +59,6 @@ AnmEntry GlyphEntry(const GlyphRun& run) {
     plat::Image sheet = run.first == kDigitRunFirst
                             ? DemoDigitSheet(kSheetColumns, cellW, cellH, chars, run.first)
                             : SmoothCharSheetImage(kSheetColumns, cellW, cellH, chars);
-    if (kLoadingPicture >= run.first && kLoadingPicture <= run.last) {
-        const int cell = kLoadingPicture - run.first;
-        const int left = cell % kSheetColumns * cellW;
-        const int top = cell / kSheetColumns * cellH;
-        for (int y = top + 2; y < top + cellH - 2; ++y) {
-            for (int x = left + 2; x < left + cellW - 2; ++x) sheet.Row(y)[x] = 0xFFFFFFFFu;
-        }
-    }
     AnmEntry entry = AnmEntry::Embedded(sheet);
     for (int i = 0; i < count; ++i) {
         const float x = static_cast<float>(i % kSheetColumns * cellW);
@@ -150,13 +142,17 @@ AnmFile DemoAsciiAnm(float scale) {
         {0, 97, 9 * s, 14 * s},                 // style 0
         {98, 180, 6 * s, 9 * s},                // style 1
         {181, 238, 7 * s, 10 * s},              // styles 2 and 3
-        {239, 319, 12 * s, 16 * s},             // digits, the picture 288, the pop-up digits
+        {239, 319, 12 * s, 16 * s},             // digits, the clear picture 288, the pop-up digits
         {320, 515, 12 * p, 32},                 // styles 6 and 8
         {516, 711, 17.5f * p, 47},              // styles 7 and 9
         {712, kDemoAsciiRects - 1, 7 * p, 23},  // styles 12 and 13
     };
     AnmFile file;
     for (const GlyphRun& run : runs) file.Add(GlyphEntry(run));
+    // The loading mark's picture after the glyphs, at the render scale.
+    AnmEntry mark = AnmEntry::Embedded(DemoLoadingMarkImage(s));
+    mark.AddSprite(0, 0, kDemoLoadingMarkWidth * s, kDemoLoadingMarkHeight * s);
+    file.Add(std::move(mark));
 
     AnmEntry& first = file.entries.front();
     for (int n = 0; n < kDemoLoadingScript; ++n) {
@@ -187,7 +183,10 @@ AnmFile DemoAsciiAnm(float scale) {
     }
     // The loading mark: in half-pixel units on a screen layer, gone on interrupt 1.
     AnmScript loading;
-    loading.Op(313, 0, {2}).Layer(0, 30).Sprite(0, 288).Wait(0).InterruptLabel(0, 1).Delete(0);
+    loading.Op(313, 0, {2}).Layer(0, 30).Sprite(0, kDemoLoadingMarkRect);
+    // It breathes while the wait goes on.
+    loading.Label("breathe").FadeTo(0, 30, 0, 112).FadeTo(30, 30, 0, 255).Jump(60, "breathe", 0);
+    loading.InterruptLabel(0, 1).Delete(0);
     first.AddScript(std::move(loading));
     return file;
 }

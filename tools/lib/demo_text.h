@@ -8,8 +8,10 @@
 #include "pack/arc_writer.h"
 #include "tools/lib/anm_builder.h"
 
-// Glyph rectangles the printer's styles reach for printable codes (0..941).
+// Glyph rectangles the printer's styles reach for printable codes (0..941);
+// the loading mark's picture follows them.
 inline constexpr int kDemoAsciiRects = 942;
+inline constexpr int kDemoLoadingMarkRect = kDemoAsciiRects;
 // The scripts of the glyph file: 17 is the loading mark (interrupt 1 ends it).
 inline constexpr int kDemoAsciiScripts = 18;
 inline constexpr int kDemoLoadingScript = 17;

@@ -100,8 +100,9 @@ std::vector<uint8_t> rpyDemoBody(int stages, int frames) {
     return body;
 }
 
-std::vector<uint8_t> scorePackFile(const std::vector<uint8_t>& body) {
+std::vector<uint8_t> scorePackFile(const std::vector<uint8_t>& body, size_t packedTo) {
     std::vector<uint8_t> packed = Packed(body);
+    if (packedTo > packed.size()) packed.resize(packedTo, 0);
     ArcScrambleInverse(packed.data(), static_cast<int>(packed.size()), scorefmt::kBodyParams);
     scorefmt::FileHeader h{};
     std::memcpy(h.magic, scorefmt::kMagic, sizeof h.magic);

@@ -3,6 +3,7 @@
 // and the fuzz seeds are made with them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,7 +15,9 @@ std::vector<uint8_t> rpyUnpackBody(const std::vector<uint8_t>& file);
 // from row 0 on, each of `frames` frames ending in the end marker.
 std::vector<uint8_t> rpyDemoBody(int stages, int frames);
 
-// A score file for a raw body of chunks.
-std::vector<uint8_t> scorePackFile(const std::vector<uint8_t>& body);
+// A score file for a raw body of chunks. With `packedTo` beyond the packed
+// body's length, zeros follow the codec's end marker up to that length: the
+// file still reads, though it is larger than a save writes it.
+std::vector<uint8_t> scorePackFile(const std::vector<uint8_t>& body, size_t packedTo = 0);
 // The raw body of a score file; empty when its header or body is unusable.
 std::vector<uint8_t> scoreUnpackBody(const std::vector<uint8_t>& file);

@@ -165,16 +165,17 @@ void DrainGlErrors() {
     }
 }
 
-// Each colour channel times the texel's alpha, rounded to the nearest step
-// as the software renderer rounds the blend's own product.
+// Each colour channel times the texel's alpha, c * a / 255 as the software
+// renderer's blend works it out: (m + (m >> 8) + 128) >> 8 for m = c * a,
+// which for 24 of the 65,536 pairs is a step below the nearest.
 void Premultiply(const uint32_t* in, int count, uint32_t* out) {
     for (int i = 0; i < count; ++i) {
         const uint32_t texel = in[i];
         const uint32_t a = texel >> 24;
         uint32_t result = texel & 0xff000000u;
         for (int shift = 0; shift < 24; shift += 8) {
-            const uint32_t m = ((texel >> shift) & 0xffu) * a + 128u;
-            result |= ((m + (m >> 8)) >> 8) << shift;
+            const uint32_t m = ((texel >> shift) & 0xffu) * a;
+            result |= ((m + (m >> 8) + 128u) >> 8) << shift;
         }
         out[i] = result;
     }

@@ -115,12 +115,20 @@ Event EventFromSdl(const SDL_Event& event) {
 }
 
 SdlWindow::~SdlWindow() {
-    SDL_DestroyWindow(window_);
+    DestroyWatchedWindow(window_);
 }
 
 bool SdlWindow::PollEvent(Event& out) {
+    // Destroyed by another program, the window ends the game as a close does.
+    if (!goneReported_ && WindowGone(window_)) {
+        goneReported_ = true;
+        out = Event{};
+        out.type = EventType::CloseRequest;
+        return true;
+    }
     SDL_Event event;
     if (SDL_PollEvent(&event) == 0) return false;
+    if (event.type == SDL_SYSWMEVENT) NoteSystemEvent(event.syswm.msg);
     out = EventFromSdl(event);
     return true;
 }
@@ -234,6 +242,7 @@ std::unique_ptr<Window> SdlVideo::CreateWindow(const WindowDesc& desc) {
         return nullptr;
     }
     ApplyStyle(window, desc);
+    WatchWindowDestruction(window);
     return std::make_unique<SdlWindow>(window, alpha);
 }
 

@@ -34,7 +34,8 @@ class SdlWindow : public Window {
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
-    // Handles one waiting SDL event per call, whatever its kind.
+    // Handles one waiting SDL event per call, whatever its kind; a window
+    // another program destroyed comes once as a close request.
     bool PollEvent(Event& out) override;
     void BringToFront() override;
     void SetCursorVisible(bool visible) override;
@@ -50,6 +51,7 @@ class SdlWindow : public Window {
   private:
     SDL_Window* window_;
     bool alpha_;
+    bool goneReported_ = false;
 };
 
 // An OpenGL context on a window, which must outlive the device. GL has no
