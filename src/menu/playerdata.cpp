@@ -103,7 +103,7 @@ int playerdata::CardPages(int difficulty) {
 int playerdata::CardOfDifficulty(int difficulty, int n) {
     int seen = 0;
     for (int card = 0; card < CardHistory::kCards; ++card) {
-        if (card % kDifficulties != difficulty) continue;
+        if (card % TitleInf::kDifficulties != difficulty) continue;
         if (seen++ == n) return card;
     }
     return -1;

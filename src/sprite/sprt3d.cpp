@@ -18,22 +18,6 @@ namespace {
 constexpr int kFormatUnitQuad = 4;
 constexpr int kFormatWorldVerts = 5;
 
-inline uint32_t MulWord128(uint32_t a, uint32_t b) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        out |= colorMul128((a >> shift) & 0xffu, (b >> shift) & 0xffu) << shift;
-    }
-    return out;
-}
-
-inline uint32_t MulWord255(uint32_t a, uint32_t b) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        out |= colorMul255((a >> shift) & 0xffu, (b >> shift) & 0xffu) << shift;
-    }
-    return out;
-}
-
 int ClampByte(int v) {
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
@@ -145,8 +129,8 @@ int SprtCtrlInf::DrawSprtBillboardFog(SprtInf* s) {
 
     sprtVERTEXC* q = quadTemplate;
     if (mode <= 1 || mode == 4) {
-        uint32_t c = mode == 0 ? s->color : mode == 1 ? s->color2 : MulWord255(s->color, s->color2);
-        if (colorModOn) c = MulWord128(c, colorMod);
+        uint32_t c = mode == 0 ? s->color : mode == 1 ? s->color2 : colorMulWord255(s->color, s->color2);
+        if (colorModOn) c = colorMulWord128(c, colorMod);
         if (inFog) c = Fogged(c, view.fog, t, 1.0f - t * t * t);
         if (mode <= 1 && (s->flags & SprtInf::kFlagNearFade) != 0) {
             if (s->nearFadeEnd >= d) return -1;
@@ -231,7 +215,7 @@ int SprtCtrlInf::DrawSprt3D(SprtInf* s) {
     s->worldMatrix = world;
 
     uint32_t factor = s->ColorMode() != 0 ? s->color2 : s->color;
-    if (colorModOn) factor = MulWord128(factor, colorMod);
+    if (colorModOn) factor = colorMulWord128(factor, colorMod);
     plat::GfxDevice* dev = g_mother.device.get();
     if (factor != textureFactorCache) {
         textureFactorCache = factor;

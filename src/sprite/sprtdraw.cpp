@@ -28,23 +28,6 @@ inline float Nearest(float x) {
     return d >= 0.5f ? t + 1.0f : d <= -0.5f ? t - 1.0f : t;
 }
 
-// Byte by byte (blue, green, red, alpha).
-inline uint32_t MulWord128(uint32_t a, uint32_t b) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        out |= colorMul128((a >> shift) & 0xffu, (b >> shift) & 0xffu) << shift;
-    }
-    return out;
-}
-
-inline uint32_t MulWord255(uint32_t a, uint32_t b) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        out |= colorMul255((a >> shift) & 0xffu, (b >> shift) & 0xffu) << shift;
-    }
-    return out;
-}
-
 inline bool Refused(const SprtInf* s) {
     return (s->flags & SprtInf::kFlagVisible) == 0 || !s->IsActive() || (s->color >> 24) == 0;
 }
@@ -254,8 +237,8 @@ int SprtCtrlInf::EmitCorners(SprtInf* s, int flags, const FVector* corners) {
         uint32_t a = s->color;
         uint32_t b = s->color2;
         if (colorModOn) {
-            a = MulWord128(a, colorMod);
-            b = MulWord128(b, colorMod);
+            a = colorMulWord128(a, colorMod);
+            b = colorMulWord128(b, colorMod);
         }
         // Gradient: left and right edges, or top and bottom.
         c0 = a;
@@ -263,12 +246,12 @@ int SprtCtrlInf::EmitCorners(SprtInf* s, int flags, const FVector* corners) {
         c2 = mode == 2 ? a : b;
         c3 = b;
     } else {
-        uint32_t k = mode == 0 ? s->color : mode == 1 ? s->color2 : MulWord255(s->color, s->color2);
+        uint32_t k = mode == 0 ? s->color : mode == 1 ? s->color2 : colorMulWord255(s->color, s->color2);
         if ((s->flags & SprtInf::kFlagInheritColor) != 0 && s->parent != nullptr) {
-            k = MulWord128(k, s->parent->resolvedColor);
+            k = colorMulWord128(k, s->parent->resolvedColor);
         }
         s->resolvedColor = k;
-        if (colorModOn) k = MulWord128(k, colorMod);
+        if (colorModOn) k = colorMulWord128(k, colorMod);
         c0 = c1 = c2 = c3 = k;
     }
 

@@ -525,6 +525,21 @@ constexpr uint32_t colorMul128(uint32_t a, uint32_t b) {
     const uint32_t p = a * b;
     return p >= 32768 ? 255 : p / 128;
 }
+// The same products byte by byte over a colour word (blue, green, red, alpha).
+constexpr uint32_t colorMulWord128(uint32_t a, uint32_t b) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        out |= colorMul128((a >> shift) & 0xffu, (b >> shift) & 0xffu) << shift;
+    }
+    return out;
+}
+constexpr uint32_t colorMulWord255(uint32_t a, uint32_t b) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        out |= colorMul255((a >> shift) & 0xffu, (b >> shift) & 0xffu) << shift;
+    }
+    return out;
+}
 
 // ---------------------------------------------------------------------------
 // Sprite manager

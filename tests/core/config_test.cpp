@@ -180,7 +180,7 @@ TEST_F(ConfigFileTest, UnwritableFolderFailsWithTwoErrorLines) {
 // a menu's save writes over it. The next start reads it as ever.
 TEST_F(ConfigFileTest, AFileThatCannotBeReadIsHeldThroughTheRunsSaves) {
     Bytes mine = DefaultRecord();
-    Put32(mine, 120, 3);
+    PutU32(mine, 120, 3);
     const struct Case {
         const char* what;
         Unreadable::Kind kind;

@@ -177,7 +177,7 @@ TEST_P(GlRenderScaleTest, TitleWaveShowsThePictureUnderItInPlace) {
     g_mother.curScene = g_mother.nextScene = kSceneTitle;
     ASSERT_NE(Create(pictures_, 2), nullptr);
     RunFrame();
-    const Box bare = BoxOf(DrawFrame(), kRed);
+    const Bounds bare = BoxOf(DrawFrame(), kRed);
     ASSERT_GE(bare.right, 0) << "not drawn";
     TitleWaveInf wave;
     wave.Build(nullptr);
@@ -185,7 +185,7 @@ TEST_P(GlRenderScaleTest, TitleWaveShowsThePictureUnderItInPlace) {
     ASSERT_FALSE(wave.mesh->IsEmpty());
     wave.Step();
     RunFrame();
-    const Box box = BoxOf(DrawFrame(), kRed);
+    const Bounds box = BoxOf(DrawFrame(), kRed);
     EXPECT_NEAR(box.left, bare.left, 1) << box << ", without the wave " << bare;
     EXPECT_NEAR(box.top, bare.top, 1) << box << ", without the wave " << bare;
     EXPECT_NEAR(box.right, bare.right, 1) << box << ", without the wave " << bare;

@@ -39,6 +39,8 @@ using scorefmt::RankingRow;
 using scorefmt::RecordChunk;
 using scorefmt::kBackupFile;
 using scorefmt::kMainFile;
+using scorefmt::kMaxFileSize;
+using scorefmt::kMaxPackedSize;
 using scorefmt::kMaxRawSize;
 using scorefmt::kRecordSize;
 using scorefmt::kRows;

@@ -56,6 +56,10 @@ void DimAlphas(uint32_t* colors, int n, uint32_t step);
 FVector BeginDraw(SprtInf* owner);
 // The side-0 player's position, when there is a player.
 bool PlayerPos(FVector& out);
+// Blend modes and the halved-scale mode the effects set on their owners.
+constexpr int kBlendNormal = 0;
+constexpr int kBlendAdd = 1;
+constexpr int kHalfScaleMode = 2;
 // (cos a x r, sin a x r).
 FVector2 Polar(float a, float r);
 // A spark's radius wandering by up to 2 either way, held within [low, high].

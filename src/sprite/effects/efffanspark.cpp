@@ -8,7 +8,6 @@ using namespace effectutil;
 namespace {
 
 constexpr int kFanLayer = 11;
-constexpr int kBlendAdd = 1;
 constexpr int kFanFadeFrames = 30;
 constexpr float kFanStartRadius = 32.0f;
 constexpr float kFanStep = kTwoPi / 58.0f;

@@ -11,8 +11,6 @@ namespace {
 constexpr uint32_t kDimStep = 16;
 constexpr int kLayerBlue = 15;
 constexpr int kLayerGrey = 19;
-constexpr int kBlendAdd = 1;
-constexpr int kBlendNormal = 0;
 constexpr int kHeadPoints = 8;
 constexpr int kLineTailStart = 32;
 

@@ -9,7 +9,6 @@ using namespace effectutil;
 namespace {
 
 constexpr int kWindowLayer = 35;
-constexpr int kHalfScaleMode = 2;
 constexpr float kCorner = 8.0f;
 constexpr float kRimThickness = 6.0f;
 constexpr int kFillSegments = 64;

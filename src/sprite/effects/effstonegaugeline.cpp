@@ -13,8 +13,6 @@ namespace {
 
 constexpr int kFirstLayer = 5;
 constexpr int kGaugeLineLayer = 34;
-constexpr int kHalfScaleMode = 2;
-constexpr int kBlendAdd = 1;
 constexpr int kRampFrames = 6;
 // The lower left corner of the play field, where the trail would hide the panel.
 constexpr float kCornerX = -168.0f;
