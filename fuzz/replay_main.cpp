@@ -1,33 +1,62 @@
-// Runs every file of the given folders (or the given files) through the fuzz
-// target once: the saved corpus as a regression test without libFuzzer.
+// Runs every file of the given folders (or the given files) once through the
+// named fuzz target: the saved corpus as a regression test without libFuzzer.
+// Usage: qelo_fuzz_replay TARGET PATH...
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+using FuzzTarget = int (*)(const uint8_t* data, size_t size);
 
-static void RunFile(const std::filesystem::path& path) {
+#define QELO_FUZZ_TARGET(name) extern "C" int qelo_fuzz_##name(const uint8_t* data, size_t size);
+#include "fuzz_targets.inc"
+#undef QELO_FUZZ_TARGET
+
+namespace {
+
+struct Entry {
+    const char* name;
+    FuzzTarget run;
+};
+#define QELO_FUZZ_TARGET(name) {#name, qelo_fuzz_##name},
+const Entry kTargets[] = {
+#include "fuzz_targets.inc"
+};
+#undef QELO_FUZZ_TARGET
+
+void RunFile(FuzzTarget target, const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    target(bytes.data(), bytes.size());
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
+    FuzzTarget target = nullptr;
+    for (const Entry& e : kTargets) {
+        if (argc > 1 && std::strcmp(argv[1], e.name) == 0) target = e.run;
+    }
+    if (target == nullptr) {
+        std::fprintf(stderr, "usage: %s TARGET PATH... (no target %s)\n", argv[0],
+                     argc > 1 ? argv[1] : "given");
+        return 2;
+    }
     int runs = 0;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 2; i < argc; ++i) {
         std::filesystem::path arg = argv[i];
         if (std::filesystem::is_directory(arg)) {
             for (const auto& entry : std::filesystem::directory_iterator(arg)) {
                 if (entry.is_regular_file()) {
-                    RunFile(entry.path());
+                    RunFile(target, entry.path());
                     ++runs;
                 }
             }
         } else {
-            RunFile(arg);
+            RunFile(target, arg);
             ++runs;
         }
     }
