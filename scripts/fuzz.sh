@@ -8,7 +8,7 @@ seconds=${1:-20}
 build=build/fuzz
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DQELO_FUZZ=ON -DQELO_TESTS=OFF -DQELO_WERROR=ON -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG"
-cmake --build "$build"
+cmake --build "$build" --target fuzz-targets
 # Crashes and slow inputs are kept in the build folder, not the tree.
 mkdir -p "$build/artifacts" "$build/logs"
 
