@@ -16,10 +16,35 @@
 #include "sprite/ascii.h"
 #include "sprite/grpfont.h"
 #include "tools/lib/demo_text.h"
+#include "tools/lib/demo_title_panels.h"
 #include "tools/lib/record_builder.h"
 #include "menu_fixture.h"
 
 namespace {
+
+// Every plain text the title printed in its last drawing (style 0, left and
+// top aligned) lies on the demo's framed panel carried by `header`, clear of
+// its rim and its rounded corners.
+void ExpectTextsOnPanel(const AsciiInf& printer, int header) {
+    const DemoTitlePanel* panel = nullptr;
+    for (const DemoTitlePanel& p : DemoTitlePanels())
+        if (p.header == header) panel = &p;
+    ASSERT_NE(panel, nullptr);
+    const float scale = g_app.GetRenderScale();
+    int texts = 0;
+    for (int i = 0; i < printer.QueuedCount(); ++i) {
+        const AsciiEntryInf& e = printer.Entry(i);
+        ASSERT_EQ(e.style, 0) << e.text;
+        const float left = e.x / scale, top = e.y / scale;
+        const float right =
+            left + printer.Style().charSpacing * e.scaleX * static_cast<float>(std::strlen(e.text));
+        const float bottom = top + 14.0f * e.scaleY;
+        EXPECT_TRUE(DemoTitlePanelHolds(*panel, {left, top, right, bottom}))
+            << "\"" << e.text << "\" at " << left << "," << top << " - " << right << "," << bottom;
+        ++texts;
+    }
+    EXPECT_GT(texts, 0);
+}
 
 class TitleTest : public MenuTest {
   protected:
@@ -299,6 +324,36 @@ TEST_F(TitleTest, OddFilesInTheReplayFolderShowAsEmptyRows) {
     RunTo(title, TitleInf::kMainMenu, 2);
 }
 
+// The list's rows and the chosen replay's stage lines stay on their panel.
+TEST_F(TitleTest, TheReplayListAndItsStageChoiceStayOnTheirPanel) {
+    WriteReplay("qelo_01.rpy", 4);
+    ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
+    AsciiInf* printer = AsciiInf::Create();
+    ASSERT_NE(printer, nullptr);
+    TitleInf* title = AtMenu();
+    Press(kButtonDown);
+    Press(kButtonShot);
+    RunTo(title, TitleInf::kReplayList, 2);
+    WaitForScan(title);
+    ASSERT_NE(title->replays.Get(0), nullptr);
+    Idle(1);
+    title->Draw();
+    {
+        SCOPED_TRACE("the list");
+        ExpectTextsOnPanel(*printer, kDemoReplayListHeader);
+    }
+    Press(kButtonShot);
+    ASSERT_EQ(title->GetSubState(), 4);
+    Idle(12);
+    title->Draw();
+    {
+        SCOPED_TRACE("the stage choice");
+        EXPECT_GE(printer->QueuedCount(), 4);
+        ExpectTextsOnPanel(*printer, kDemoReplayListHeader);
+    }
+    taskDelete(printer);
+}
+
 class RankingTest : public TitleTest {
   protected:
     // Back from a game that scored `score` with no continue.
@@ -379,6 +434,44 @@ TEST_F(RankingTest, TheCharactersNameIsPrintedReadably) {
     }
     taskDelete(printer);
     grpDeleteFonts();
+}
+
+// The ranking with its name grid, then the slots and the name grid of the
+// replay saving, stay on their panels.
+TEST_F(RankingTest, TheRankingAndTheSavingStayOnTheirPanels) {
+    ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
+    AsciiInf* printer = AsciiInf::Create();
+    ASSERT_NE(printer, nullptr);
+    TitleInf* title = BackFromGame(999'999'000);
+    RunTo(title, TitleInf::kRanking, 2);
+    ASSERT_EQ(title->noRank, 0);
+    Idle(1);
+    title->Draw();
+    {
+        SCOPED_TRACE("the ranking");
+        EXPECT_GE(printer->QueuedCount(), 10 + NameEntryInf::kEntries);
+        ExpectTextsOnPanel(*printer, kDemoRankingHeader);
+    }
+    Press(kButtonLeft);
+    Press(kButtonUp);
+    Press(kButtonShot);  // end
+    RunTo(title, TitleInf::kReplaySave, 2);
+    Idle(1);
+    title->Draw();
+    {
+        SCOPED_TRACE("the slots");
+        ExpectTextsOnPanel(*printer, kDemoReplaySaveHeader);
+    }
+    Press(kButtonShot);
+    ASSERT_EQ(title->GetSubState(), 3);
+    Idle(12);
+    title->Draw();
+    {
+        SCOPED_TRACE("the name");
+        EXPECT_GE(printer->QueuedCount(), NameEntryInf::kEntries);
+        ExpectTextsOnPanel(*printer, kDemoReplaySaveHeader);
+    }
+    taskDelete(printer);
 }
 
 TEST_F(RankingTest, TheSavedReplayReadsBackAndAFailedWriteKeepsTheSlot) {
