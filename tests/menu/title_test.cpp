@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "core/mother.h"
 #include "core/rand.h"
 #include "core/soundmgr.h"
+#include "game/record_format.h"
 #include "game/replay.h"
 #include "platform/cp932.h"
 #include "platform/null/null_font.h"
@@ -99,8 +101,12 @@ class TitleTest : public MenuTest {
         }
         ASSERT_TRUE(title->replays.Finished());
     }
-    void WriteReplay(const char* name, int stages) {
-        const std::vector<uint8_t> file = rpyPackFile(rpyDemoBody(stages, 10));
+    // `slowRate`: a percentage of 10 or more widens the row by a character.
+    void WriteReplay(const char* name, int stages, float slowRate = 0.0f) {
+        std::vector<uint8_t> body = rpyDemoBody(stages, 10);
+        std::memcpy(body.data() + offsetof(rpyfmt::DataHeader, slowRate), &slowRate,
+                    sizeof slowRate);
+        const std::vector<uint8_t> file = rpyPackFile(body);
         std::ofstream(data / "replay" / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     }
@@ -324,9 +330,10 @@ TEST_F(TitleTest, OddFilesInTheReplayFolderShowAsEmptyRows) {
     RunTo(title, TitleInf::kMainMenu, 2);
 }
 
-// The list's rows and the chosen replay's stage lines stay on their panel.
+// The list's rows, the widest a numbered replay prints among them, and the
+// chosen replay's stage lines stay on their panel.
 TEST_F(TitleTest, TheReplayListAndItsStageChoiceStayOnTheirPanel) {
-    WriteReplay("qelo_01.rpy", 4);
+    WriteReplay("qelo_01.rpy", 4, 99.9f);
     ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
     AsciiInf* printer = AsciiInf::Create();
     ASSERT_NE(printer, nullptr);
@@ -439,6 +446,7 @@ TEST_F(RankingTest, TheCharactersNameIsPrintedReadably) {
 // The ranking with its name grid, then the slots and the name grid of the
 // replay saving, stay on their panels.
 TEST_F(RankingTest, TheRankingAndTheSavingStayOnTheirPanels) {
+    WriteReplay("qelo_02.rpy", 4, 99.9f);  // the widest row of a slot
     ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
     AsciiInf* printer = AsciiInf::Create();
     ASSERT_NE(printer, nullptr);
