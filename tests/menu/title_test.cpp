@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "core/mother.h"
 #include "core/rand.h"
@@ -478,6 +480,63 @@ TEST_F(RankingTest, TheRankingAndTheSavingStayOnTheirPanels) {
         SCOPED_TRACE("the name");
         EXPECT_GE(printer->QueuedCount(), NameEntryInf::kEntries);
         ExpectTextsOnPanel(*printer, kDemoReplaySaveHeader);
+    }
+    taskDelete(printer);
+}
+
+// The name grids light their end entry as any other, on the demo glyphs:
+// the ranking's once the cursor is moved there, the replay saving's as it
+// opens with the name just typed.
+TEST_F(RankingTest, TheNameGridsLightTheirEndEntry) {
+    ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
+    AsciiInf* printer = AsciiInf::Create();
+    ASSERT_NE(printer, nullptr);
+    constexpr uint32_t kLit = 0xFFFFFF00u;
+    constexpr float kGridTop = 360.0f;
+    auto expectEndLit = [&](TitleInf* title) {
+        ASSERT_EQ(title->nameEntry.Cursor(), NameEntryInf::kEndEntry);
+        Idle(1);
+        title->Draw();
+        const float scale = g_app.GetRenderScale();
+        // The lit grid entries, once each (a frame's drawing may be queued too).
+        std::vector<const AsciiEntryInf*> lit;
+        for (int i = 0; i < printer->QueuedCount(); ++i) {
+            const AsciiEntryInf& e = printer->Entry(i);
+            if (e.color != kLit || e.y / scale < kGridTop) continue;
+            if (std::none_of(lit.begin(), lit.end(),
+                             [&e](const AsciiEntryInf* o) { return o->x == e.x && o->y == e.y; }))
+                lit.push_back(&e);
+        }
+        ASSERT_EQ(lit.size(), 1u);
+        ASSERT_EQ(lit[0]->style, 0);
+        const int code = static_cast<unsigned char>(lit[0]->text[0]);
+        ASSERT_EQ(code, NameEntryInf::kEndGlyph);
+        // The plain style's rectangle of the code, and its texels' ink.
+        const SprtDataInf& glyph = printer->GetAnmGroup()->sprites[code - ' '];
+        const plat::Image& sheet = device->Find(manager->GetTexture(glyph.textureId))->pixels;
+        int ink = 0;
+        for (int y = static_cast<int>(glyph.y0); y < static_cast<int>(glyph.y1); ++y)
+            for (int x = static_cast<int>(glyph.x0); x < static_cast<int>(glyph.x1); ++x)
+                ink += (sheet.At(x, y) >> 24) >= 128;
+        EXPECT_GT(ink, 0) << "the lit end entry shows nothing";
+    };
+    TitleInf* title = BackFromGame(999'999'000);
+    RunTo(title, TitleInf::kRanking, 2);
+    Press(kButtonShot);  // 'A'
+    Press(kButtonLeft);
+    Press(kButtonUp);
+    {
+        SCOPED_TRACE("the ranking");
+        expectEndLit(title);
+    }
+    Press(kButtonShot);
+    RunTo(title, TitleInf::kReplaySave, 2);
+    Press(kButtonShot);
+    ASSERT_EQ(title->GetSubState(), 3);
+    Idle(12);
+    {
+        SCOPED_TRACE("the replay saving");
+        expectEndLit(title);
     }
     taskDelete(printer);
 }
