@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr int kTextStyle = 7;
+// The printer's plain style: at its advance of 9 the values stay inside the
+// playfield when the pause menu opens the screen at x 52.
+constexpr int kTextStyle = 0;
 constexpr uint32_t kHelpColor = 0xFFC0C080;
 constexpr int kHelpFont = 3;
 constexpr float kTitleX = 168.0f;
