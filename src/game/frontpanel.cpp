@@ -309,9 +309,12 @@ void FrontInf::DrawPanelTexts() {
     p.SetScale(1.0f, 1.0f);
     p.SetAlign(2, 1);
     p.Printf(FVector{608.0f, 204.0f, 0.0f}, "%d.", rate / scale);
+    // The fraction under the power's: right after the point (the right
+    // alignment counts the '.' a whole digit wide), ending at the margin
+    // the values above keep.
     p.SetAlign(1, 1);
     p.SetScale(0.6f, 0.6f);
-    p.PrintIntPadded(FVector{620.0f, 211.0f, 0.0f}, rate % scale * 100 / scale, 2, '0');
+    p.PrintIntPadded(FVector{606.0f, 211.0f, 0.0f}, rate % scale * 100 / scale, 2, '0');
 
     p.SetAlign(1, 1);
     p.SetScale(1.0f, 1.0f);

@@ -128,6 +128,53 @@ void PauseInf::InterruptChildren(std::initializer_list<int> ids, int n) {
     for (int id : ids) menuSprite.FindChildID(id, 0).Interrupt(n);
 }
 
+// The item's rows in the five menus; the menu sprite has at most one of them.
+std::span<const int> PauseInf::ItemChildren(int item) {
+    static constexpr int kResumeRows[] = {125, 136};
+    static constexpr int kTitleRows[] = {120, 126, 132, 135, 137};
+    static constexpr int kSaveRows[] = {121, 127, 138};
+    static constexpr int kManualRows[] = {122, 128};
+    static constexpr int kOptionsRows[] = {123, 129};
+    static constexpr int kRetryRows[] = {124};
+    switch (item) {
+        case kResume: return kResumeRows;
+        case kToTitle: return kTitleRows;
+        case kSaveReplay: return kSaveRows;
+        case kManual: return kManualRows;
+        case kOptions: return kOptionsRows;
+        case kRetry: return kRetryRows;
+        default: return {};
+    }
+}
+
+// What the open menu cannot take, greyed on its rows at once (a cursor
+// interrupt raised later the same frame would take the place of a pending
+// one). A pop of the cursor forgets disabled items, so every return to the
+// items sets them again.
+void PauseInf::DisableItems() {
+    auto disable = [this](int item) {
+        cursor.Disable(item);
+        for (int id : ItemChildren(item)) menuSprite.FindChildID(id, 0).InterruptNow(5);
+    };
+    if (kind == kPauseKind && quickKeysOff != 0) {
+        for (int item : {kManual, kSaveReplay, kResume, kOptions}) disable(item);
+        return;
+    }
+    if (kind == kPauseKind) {
+        if (ReplayPlaying()) {
+            disable(kSaveReplay);
+            disable(kManual);
+        }
+    } else if ((mode & kModeClearBit) || g_gameState.IsPractice()) {
+        disable(kResume);
+        disable(kManual);
+    } else if (g_gameState.credits <= 0) {
+        disable(kResume);
+    }
+    // A game that continued cannot be saved from any menu.
+    if (ContinuesUsed()) disable(kSaveReplay);
+}
+
 void PauseInf::ShowCursor(int base) {
     menuSprite.Interrupt(cursor.GetCurrent() + base);
 }
@@ -271,40 +318,26 @@ void PauseInf::WatchPauseKey() {
 void PauseInf::OpenMenuItems() {
     SetSubState(kMenu);
     cursor.SetCount(kItems);
-    if (ReplayPlaying()) {
-        cursor.Disable(kSaveReplay);
-        cursor.Disable(kManual);
-    }
-    if (ContinuesUsed()) {
-        cursor.Disable(kSaveReplay);
-        InterruptChildren({121, 127, 138}, 5);
-    }
+    quickKeysOff = 0;
+    DisableItems();
     cursor.SetWrap(1);
     cursor.SetCurrent(kResume);
     ShowCursor(7);
-    quickKeysOff = 0;
 }
 
 void PauseInf::OpenGameOverItems() {
     SetSubState(kMenu);
     cursor.SetCount(kItems);
     cursor.SetWrap(1);
-    if ((mode & kModeClearBit) || g_gameState.IsPractice()) {
-        CreateMenuSprite(kClearScript);
-        cursor.Disable(kResume);
-        cursor.Disable(kManual);
+    const bool clear = (mode & kModeClearBit) || g_gameState.IsPractice();
+    CreateMenuSprite(clear ? kClearScript : kGameOverScript);
+    menuSprite.InterruptNow(3);
+    DisableItems();
+    if (clear) {
         cursor.SetCurrent(g_gameState.IsPractice() ? kRetry : kResume);
     } else {
-        CreateMenuSprite(kGameOverScript);
-        if (ContinuesUsed()) cursor.Disable(kSaveReplay);
-        if (g_gameState.credits <= 0) {
-            cursor.Disable(kResume);
-            cursor.SetCurrent(kToTitle);
-        } else {
-            cursor.SetCurrent(kResume);
-        }
+        cursor.SetCurrent(g_gameState.credits <= 0 ? kToTitle : kResume);
     }
-    menuSprite.InterruptNow(3);
     ShowCursor(7);
 }
 
@@ -317,11 +350,11 @@ void PauseInf::RunMenu() {
             if (timer.current < kPauseOpenFrames) return;
             SetSubState(kMenu);
             cursor.SetCount(kItems);
-            for (int item : {kManual, kSaveReplay, kResume, kOptions}) cursor.Disable(item);
+            quickKeysOff = 1;
+            DisableItems();
             cursor.SetWrap(1);
             cursor.SetCurrent(kToTitle);
             ShowCursor(7);
-            quickKeysOff = 1;
             return;
         case kOpenGameOver:
         case kOpenClear:
@@ -507,7 +540,7 @@ void PauseInf::RunConfirmed() {
         SetSubState(kClosing);
         return;
     }
-    if (ContinuesUsed()) cursor.Disable(kSaveReplay);
+    DisableItems();
     ShowCursor(7);
     SetSubState(kMenu);
 }
@@ -562,10 +595,7 @@ void PauseInf::LeaveSlots() {
     }
     SetSubState(kMenu);
     menuSprite.Show();
-    if (g_gameState.IsPractice()) {
-        cursor.Disable(kResume);
-        cursor.Disable(kManual);
-    }
+    DisableItems();
 }
 
 void PauseInf::RunReplayName() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/func.h"
@@ -118,6 +119,8 @@ class PauseInf : public TaskInf {
     void OpenKind(int newKind, int newSubState);
     void CreateMenuSprite(int script);
     void InterruptChildren(std::initializer_list<int> ids, int n);
+    static std::span<const int> ItemChildren(int item);
+    void DisableItems();
     void ShowCursor(int base);
     void PauseSound(bool withOpenSound);
     void CaptureBackdrop();

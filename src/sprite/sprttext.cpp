@@ -1,4 +1,5 @@
 // Text printed into sprite textures: the sprite-level front of grpPrint.
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -121,9 +122,20 @@ void SprtCtrlInf::PrintFormatted(GrpSize* out, SprtInf* sprite, uint32_t colour,
         case TextAlign::Center:
             x = static_cast<int>(RectWidth(sprite) / 2.0f - HalfTextWidth(text, font));
             break;
-        case TextAlign::Right:
-            x = static_cast<int>(RectWidth(sprite) - 2.0f * HalfTextWidth(text, font));
+        case TextAlign::Right: {
+            const float width = RectWidth(sprite);
+            x = static_cast<int>(width - 2.0f * HalfTextWidth(text, font));
+            // The estimate falls short where the face is wider than its
+            // nominal size: the text, drawn 2 in with its outline, would run
+            // past the rectangle and lose its end. It ends at the edge instead.
+            if (spacing == 0) {
+                const int drawn = grpGetTextSize(text, font).cx - 4;
+                const int outline = static_cast<int>(std::ceil(grpOutlineOf(font).radius));
+                const int over = x + 2 + drawn + outline - static_cast<int>(width);
+                if (over > 0) x -= over;
+            }
             break;
+        }
     }
     const GrpSize size = PrintToSprt(sprite, colour, outlineColour, font, x, spacing * 2, done,
                                      std::move(callback), text);

@@ -5,13 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "core/main.h"
+#include "core/pad.h"
 #include "enemy/enemy_play_fixture.h"
+#include "enemy/enemyctl.h"
+#include "game/game.h"
+#include "game/game_modules.h"
 #include "game/gamestate.h"
+#include "platform/null/null_font.h"
 #include "player/bomb.h"
+#include "player/player.h"
+#include "sprite/ascii.h"
+#include "sprite/grpfont.h"
 #include "script/ecl_format.h"
+#include "support/program_run_fixture.h"
+#include "tools/lib/demo_stage.h"
+#include "tools/lib/demo_timeline.h"
 #include "tools/lib/ecl_builder.h"
 
 namespace {
@@ -300,6 +317,120 @@ TEST_F(CardTest, NamesAreUnscrambledCutAndBoundedByTheBuffer) {
     EXPECT_EQ(cardCountByRank(0), 10);
     EXPECT_EQ(cardCountByRank(3), 10);
     EXPECT_EQ(cardCountByRank(4), 0);
+}
+
+// The program from its start on the demo data (its loading task makes the
+// text file and the printer), a game launched as the title's Game Start
+// launches it, and the text renderer over the null fonts (the IPA faces'
+// sizes, a box per character).
+class CardDemoTest : public ProgramRunTest {
+  protected:
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        fonts_ = plat::MakeNullFontRasterizer({"IPAGothic", "IPAMincho"}, true);
+        ASSERT_TRUE(grpInitFonts(*fonts_));
+    }
+    void TearDown() override {
+        ProgramRunTest::TearDown();
+        grpDeleteFonts();
+    }
+    // Stage 1 running with its player; false when it never did.
+    bool StartPlay() {
+        if (!RunToTitle()) return false;
+        g_gameState.SetPracticeCard(-1);
+        g_gameState.SetStage(1);
+        g_gameState.startSectionOverride = -1;
+        g_mother.SetNextSceneRaw(kSceneGame);
+        Frame();
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        // The set-up runs on the sub thread while the frames go on.
+        while (g_mother.subThread.IsRunning()) {
+            if (std::chrono::steady_clock::now() > guard || Frame() == 0) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return FramesUntil(
+            [] {
+                return g_gameTask != nullptr && g_gameTask->GetStageClock() > 0 &&
+                       gameGetPlayer(0) != nullptr;
+            },
+            600);
+    }
+    // The first and last texel columns holding text or outline in the name's
+    // area of the text texture; -1, -1 when none do.
+    std::pair<int, int> NameColumns(SprtInf* name) const {
+        const plat::Image& img =
+            device->Find(manager->GetTexture(name->GetSprtData()->textureId))->pixels;
+        int first = -1, last = -1;
+        for (int y = name->texelRect[1]; y < name->texelRect[3]; ++y) {
+            for (int x = name->texelRect[0]; x < name->texelRect[2]; ++x) {
+                if ((img.At(x, y) >> 24) == 0) continue;
+                if (first < 0 || x < first) first = x;
+                last = std::max(last, x);
+            }
+        }
+        return {first, last};
+    }
+
+  private:
+    std::unique_ptr<plat::NullFontRasterizer> fonts_;
+};
+
+// Each of the demo boss's cards shows its whole name, outline and all,
+// inside the area its banner shows, right-aligned against the area's end;
+// a bonus lost to a bomb shows its mark where the bonus's digits stood.
+TEST_F(CardDemoTest, TheNamesShowWholeAndALostBonusItsMark) {
+    ASSERT_TRUE(StartPlay());
+    EnemyArgInf args;
+    args.position = {0.0f, 96.0f, 0.0f};
+    args.life = kDemoBossLife;
+    ASSERT_NE(gameGetEnemyCtrl(0)->Spawn(kDemoBossFunction, args, nullptr), nullptr);
+    CardInf* card = gameGetCard(0);
+    ASSERT_NE(card, nullptr);
+    // The boss declares the first card; the second as it would once the
+    // first ends (the longer name starts further left).
+    int before = -1;
+    for (const char* name : {kDemoCardName, kDemoCard2Name}) {
+        SCOPED_TRACE(name);
+        if (name == kDemoCard2Name) {
+            card->End();
+            card->Start(kDemoCard2Id, kDemoCard2Name, kDemoCard2Frames, 0);
+        }
+        ASSERT_TRUE(FramesUntil([card] { return card->IsActive(); }, 60));
+        ASSERT_STREQ(card->name, name);
+        SprtInf* banner = card->banner[1].GetSprt();
+        ASSERT_NE(banner, nullptr);
+        ASSERT_TRUE(FramesUntil(
+            [&] {
+                const int first = NameColumns(banner).first;
+                return first >= 0 && first != before;
+            },
+            30))
+            << "the name was never printed";
+        const auto [first, last] = NameColumns(banner);
+        before = first;
+        EXPECT_GT(first, banner->texelRect[0]) << "the name's start is cut";
+        EXPECT_LT(last, banner->texelRect[2] - 1) << "the name's end is cut";
+        EXPECT_GE(last, banner->texelRect[2] - 8) << "not against the area's end";
+    }
+
+    // A bomb once the card's first second is over costs the bonus.
+    for (int f = 0; f < 70; ++f) Frame();
+    Keys(kButtonBomb);
+    ASSERT_TRUE(FramesUntil([card] { return (card->flags & CardInf::kCapturable) == 0; }, 10));
+    Keys(0);
+    Frame();
+    const AsciiInf& printer = *g_ascii;
+    const AsciiEntryInf* mark = nullptr;
+    for (int i = 0; i < printer.QueuedCount(); ++i)
+        if (std::string(printer.Entry(i).text) == "$") mark = &printer.Entry(i);
+    ASSERT_NE(mark, nullptr);
+    const float scale = g_app.GetRenderScale();
+    const int rect = 287;  // the letter styles' '$'
+    const SprtDataInf& glyph = printer.GetAnmGroup()->sprites[rect];
+    // From its place to where the bonus's eight digits (7 apart from x 266)
+    // end, and tall as a letter.
+    EXPECT_FLOAT_EQ(mark->x / scale + glyph.width / scale, 266.0f + 8 * 7.0f);
+    EXPECT_FLOAT_EQ(glyph.height / scale, 10.0f);
 }
 
 }  // namespace

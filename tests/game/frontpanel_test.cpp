@@ -4,10 +4,13 @@
 // logo, and the stage files over a restart and a next stage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/log.h"
+#include "core/main.h"
 #include "core/mother.h"
 #include "game/front.h"
 #include "game/front_fixture.h"
@@ -278,7 +281,7 @@ TEST_F(PanelTest, TheTextsTakeTheirPlacesColoursAndFormats) {
         {574, 182, "/4.", 0xFF800000u, 0x80FFD0D0u, 1, 1.0f},
         {606, 189, "00", 0xFF800000u, 0x80FFD0D0u, 1, 0.6f},
         {608, 204, "1.", 0xFF701070u, 0x80F0C0F0u, 2, 1.0f},
-        {620, 211, "23", 0xFF701070u, 0x80F0C0F0u, 1, 0.6f},
+        {606, 211, "23", 0xFF701070u, 0x80F0C0F0u, 1, 0.6f},
     };
     for (const Expect& e : expects) {
         SCOPED_TRACE(e.text);
@@ -295,6 +298,51 @@ TEST_F(PanelTest, TheTextsTakeTheirPlacesColoursAndFormats) {
     // The printer's state is back to its defaults.
     EXPECT_EQ(printer->Style().style, 0);
     EXPECT_EQ(printer->Style().alignH, 1);
+}
+
+// Drawn in the demo's digits, the point rate's fraction stands under the
+// power's "00" and ends, as that does, at the right edge of the score.
+TEST_F(PanelTest, ThePointRatesFractionEndsAtTheValuesRightEdge) {
+    PlayerStatusInf& st = Status();
+    st.SetPowerPerLevel(100);
+    st.SetMaxPower(400);
+    st.SetPower(250);
+    st.SetPointRateScale(10'000);
+    st.SetPointRate(24'600);
+    front->shownScore = 123'456;
+    // The 640 x 480 window's views: the texts draw over the whole screen.
+    g_app.SetWindowMode(kModeWindow640);
+    g_app.ApplyWindowMode(true);
+    g_mother.SetupViews();
+    manager->BeginFrame();
+    front->DrawPanel();
+    const size_t before = device->draws.size();
+    printer->OnDrawLayer3();
+    // The glyphs' left and right edges, by the row their tops lie in.
+    struct Row {
+        float top;
+        float left = 1e9f, right = -1e9f;
+    } rows[] = {{64}, {189}, {211}};
+    const float scale = g_app.GetRenderScale();
+    for (size_t d = before; d < device->draws.size(); ++d) {
+        const auto& rec = device->draws[d];
+        for (int q = 0; q + 6 <= rec.vertexCount; q += 6) {
+            const plat::VertexC tl = rec.Vertex<plat::VertexC>(q);
+            const plat::VertexC br = rec.Vertex<plat::VertexC>(q + 5);
+            for (Row& r : rows) {
+                if (std::abs(tl.y / scale - r.top) > 3.0f) continue;
+                r.left = std::min(r.left, tl.x / scale);
+                r.right = std::max(r.right, br.x / scale);
+            }
+        }
+    }
+    const Row& score = rows[0];
+    const Row& power = rows[1];
+    const Row& point = rows[2];
+    ASSERT_GT(point.right, point.left) << "no fraction drawn";
+    EXPECT_NEAR(point.right, score.right, 1.0f);
+    EXPECT_NEAR(point.right, power.right, 1.0f);
+    EXPECT_NEAR(point.right - point.left, 2 * 12 * 0.6f, 1.0f);
 }
 
 TEST_F(PanelTest, LifePiecesWithNoExtendLeftPrintDashes) {

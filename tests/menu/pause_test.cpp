@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/mother.h"
 #include "game/front.h"
@@ -27,6 +28,7 @@
 #include "sprite/ascii.h"
 #include "sprite/grpfont.h"
 #include "tools/lib/demo_front.h"
+#include "tools/lib/demo_pause.h"
 #include "tools/lib/demo_text.h"
 
 namespace {
@@ -645,6 +647,117 @@ TEST_F(PauseTest, TheDemoMenuFilesAnswerTheMenusInterrupts) {
     Press(kButtonPause);
     Idle(14);
     EXPECT_FALSE(pause->IsOpen());
+    manager->ReleaseAnim(FrontInf::kPanelSlot);
+    manager->ReleaseAnim(AsciiInf::kTextAnmSlot);
+    TickUntilLoaded();
+}
+
+// The program's own menu files again: each menu's disabled rows show grey
+// as it opens and stay grey while the cursor moves over the others, the
+// enabled rows do not; what each menu disables comes from the game's state.
+TEST_F(PauseTest, TheDemoMenusShowTheirDisabledRowsGrey) {
+    ASSERT_NE(LoadAnm(FrontInf::kPanelSlot, "fronttr.anm", DemoFrontAnm()), nullptr);
+    ASSERT_NE(LoadAnm(AsciiInf::kTextAnmSlot, "text.anm", DemoTextAnm()), nullptr);
+    // No ranking place for the game-over and clear menus to ask a name for.
+    for (scorefmt::RankingRow& row : g_score->GetCurrentRecord()->ranking[g_gameState.GetRank()])
+        row.score = 900000000;
+    enum class Open { Pause, End, GameOver, Clear };
+    struct Case {
+        const char* what;
+        Open open;
+        int credits;
+        int continues;
+        std::vector<int> grey;  // the menu's rows, by script
+        std::vector<int> plain;
+    } cases[] = {
+        {"pause menu", Open::Pause, 3, 0, {}, {125, 120, 121, 122, 123, 124}},
+        {"pause menu after a continue", Open::Pause, 2, 1, {121}, {125, 120, 122, 123, 124}},
+        {"replay end menu", Open::End, 0, 0, {125, 121, 122, 123}, {132, 124}},
+        {"game over with credits", Open::GameOver, 2, 0, {}, {136, 135, 138, 122, 123, 124}},
+        {"game over without credits", Open::GameOver, 0, 0, {136}, {135, 138, 122, 123, 124}},
+        {"game over after continues", Open::GameOver, 0, 3, {136, 138}, {135, 122, 123, 124}},
+        {"clear", Open::Clear, 0, 0, {136, 122}, {137, 138, 123, 124}},
+    };
+    auto colourOf = [this](int child) -> uint32_t {
+        SprtInf* s = pause->menuSprite.FindChildID(child, 0).GetSprt();
+        return s != nullptr ? s->color : 0;
+    };
+    constexpr uint32_t kGreyRgb = 0x787878;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RestartGame();
+        g_gameState.credits = c.credits;
+        g_gameState.SetStageCounter(c.continues);
+        IntoPlay();
+        switch (c.open) {
+            case Open::Pause: Press(kButtonPause); break;
+            case Open::End: g_gameModules.calls.openEndMenu(); break;
+            case Open::GameOver: pause->OpenGameOverMenu(); break;
+            case Open::Clear: pause->OpenClearMenu(); break;
+        }
+        Idle(12);
+        ASSERT_EQ(pause->subState, PauseInf::kMenu);
+        ASSERT_TRUE(pause->menuSprite.IsAlive());
+        // Once round the menu, looking after each move.
+        for (int move = 0; move <= PauseInf::kItems; ++move) {
+            if (move > 0) Press(kButtonDown);
+            Idle(1);
+            for (int child : c.grey) {
+                EXPECT_EQ(colourOf(child) & 0xFFFFFFu, kGreyRgb) << child << " after " << move;
+            }
+            for (int child : c.plain) {
+                ASSERT_NE(colourOf(child), 0u) << child << " is not in the menu";
+                EXPECT_NE(colourOf(child) & 0xFFFFFFu, kGreyRgb) << child << " after " << move;
+            }
+        }
+    }
+    g_gameState.SetStageCounter(0);
+    manager->ReleaseAnim(FrontInf::kPanelSlot);
+    manager->ReleaseAnim(AsciiInf::kTextAnmSlot);
+    TickUntilLoaded();
+}
+
+// The program's own menu files: the cursor bar, on each item and on either
+// answer of the question, lies on the panel's ground, clear of its rim.
+TEST_F(PauseTest, TheCursorBarStaysOnTheMenusPanel) {
+    ASSERT_NE(LoadAnm(FrontInf::kPanelSlot, "fronttr.anm", DemoFrontAnm()), nullptr);
+    ASSERT_NE(LoadAnm(AsciiInf::kTextAnmSlot, "text.anm", DemoTextAnm()), nullptr);
+    RestartGame();
+    IntoPlay();
+    OpenPause();
+    auto box = [this](int child) {
+        DemoBox b{};
+        SprtInf* s = pause->menuSprite.FindChildID(child, 0).GetSprt();
+        FVector corners[4];
+        if (s == nullptr || !manager->CalcQuadCorners(s, corners)) return b;
+        const float scale = g_app.GetRenderScale();
+        return DemoBox{corners[0].x / scale, corners[0].y / scale, corners[3].x / scale,
+                       corners[3].y / scale};
+    };
+    constexpr int kPanel = 149, kBar = 139;
+    auto expectBarOnPanel = [&](const char* where) {
+        Idle(8);  // the panel and the bar settle
+        const DemoBox panel = box(kPanel), bar = box(kBar);
+        ASSERT_GT(panel.right, panel.left) << where;
+        ASSERT_GT(bar.right, bar.left) << where;
+        EXPECT_TRUE(DemoPausePanelHolds(panel, bar))
+            << where << ": the bar " << bar.left << "," << bar.top << " - " << bar.right << ","
+            << bar.bottom << " on the panel " << panel.left << "," << panel.top << " - "
+            << panel.right << "," << panel.bottom;
+    };
+    for (int item = 0; item < PauseInf::kItems; ++item) {
+        SelectItem(item);
+        expectBarOnPanel(("item " + std::to_string(item)).c_str());
+    }
+    SelectItem(PauseInf::kToTitle);
+    Press(kButtonsConfirm);
+    Idle(32);
+    ASSERT_EQ(pause->subState, PauseInf::kConfirm);
+    ASSERT_EQ(pause->cursor.GetCurrent(), 1);
+    expectBarOnPanel("no");
+    Press(kButtonUp);
+    ASSERT_EQ(pause->cursor.GetCurrent(), 0);
+    expectBarOnPanel("yes");
     manager->ReleaseAnim(FrontInf::kPanelSlot);
     manager->ReleaseAnim(AsciiInf::kTextAnmSlot);
     TickUntilLoaded();

@@ -2,25 +2,54 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "core/mother.h"
 #include "core/rand.h"
 #include "core/soundmgr.h"
+#include "game/record_format.h"
 #include "game/replay.h"
 #include "platform/cp932.h"
 #include "platform/null/null_font.h"
 #include "sprite/ascii.h"
 #include "sprite/grpfont.h"
 #include "tools/lib/demo_text.h"
+#include "tools/lib/demo_title_panels.h"
 #include "tools/lib/record_builder.h"
 #include "menu_fixture.h"
 #include "support/sound_fixture.h"
 
 namespace {
+
+// Every plain text the title printed in its last drawing (style 0, left and
+// top aligned) lies on the demo's framed panel carried by `header`, clear of
+// its rim and its rounded corners.
+void ExpectTextsOnPanel(const AsciiInf& printer, int header) {
+    const DemoTitlePanel* panel = nullptr;
+    for (const DemoTitlePanel& p : DemoTitlePanels())
+        if (p.header == header) panel = &p;
+    ASSERT_NE(panel, nullptr);
+    const float scale = g_app.GetRenderScale();
+    int texts = 0;
+    for (int i = 0; i < printer.QueuedCount(); ++i) {
+        const AsciiEntryInf& e = printer.Entry(i);
+        ASSERT_EQ(e.style, 0) << e.text;
+        const float left = e.x / scale, top = e.y / scale;
+        const float right =
+            left + printer.Style().charSpacing * e.scaleX * static_cast<float>(std::strlen(e.text));
+        const float bottom = top + 14.0f * e.scaleY;
+        EXPECT_TRUE(DemoTitlePanelHolds(*panel, {left, top, right, bottom}))
+            << "\"" << e.text << "\" at " << left << "," << top << " - " << right << "," << bottom;
+        ++texts;
+    }
+    EXPECT_GT(texts, 0);
+}
 
 class TitleTest : public MenuTest {
   protected:
@@ -78,8 +107,12 @@ class TitleTest : public MenuTest {
         }
         ASSERT_TRUE(title->replays.Finished());
     }
-    void WriteReplay(const char* name, int stages) {
-        const std::vector<uint8_t> file = rpyPackFile(rpyDemoBody(stages, 10));
+    // `slowRate`: a percentage of 10 or more widens the row by a character.
+    void WriteReplay(const char* name, int stages, float slowRate = 0.0f) {
+        std::vector<uint8_t> body = rpyDemoBody(stages, 10);
+        std::memcpy(body.data() + offsetof(rpyfmt::DataHeader, slowRate), &slowRate,
+                    sizeof slowRate);
+        const std::vector<uint8_t> file = rpyPackFile(body);
         std::ofstream(data / "replay" / name, std::ios::binary)
             .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     }
@@ -303,6 +336,37 @@ TEST_F(TitleTest, OddFilesInTheReplayFolderShowAsEmptyRows) {
     RunTo(title, TitleInf::kMainMenu, 2);
 }
 
+// The list's rows, the widest a numbered replay prints among them, and the
+// chosen replay's stage lines stay on their panel.
+TEST_F(TitleTest, TheReplayListAndItsStageChoiceStayOnTheirPanel) {
+    WriteReplay("qelo_01.rpy", 4, 99.9f);
+    ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
+    AsciiInf* printer = AsciiInf::Create();
+    ASSERT_NE(printer, nullptr);
+    TitleInf* title = AtMenu();
+    Press(kButtonDown);
+    Press(kButtonShot);
+    RunTo(title, TitleInf::kReplayList, 2);
+    WaitForScan(title);
+    ASSERT_NE(title->replays.Get(0), nullptr);
+    Idle(1);
+    title->Draw();
+    {
+        SCOPED_TRACE("the list");
+        ExpectTextsOnPanel(*printer, kDemoReplayListHeader);
+    }
+    Press(kButtonShot);
+    ASSERT_EQ(title->GetSubState(), 4);
+    Idle(12);
+    title->Draw();
+    {
+        SCOPED_TRACE("the stage choice");
+        EXPECT_GE(printer->QueuedCount(), 4);
+        ExpectTextsOnPanel(*printer, kDemoReplayListHeader);
+    }
+    taskDelete(printer);
+}
+
 class RankingTest : public TitleTest {
   protected:
     // Back from a game that scored `score` with no continue.
@@ -383,6 +447,102 @@ TEST_F(RankingTest, TheCharactersNameIsPrintedReadably) {
     }
     taskDelete(printer);
     grpDeleteFonts();
+}
+
+// The ranking with its name grid, then the slots and the name grid of the
+// replay saving, stay on their panels.
+TEST_F(RankingTest, TheRankingAndTheSavingStayOnTheirPanels) {
+    WriteReplay("qelo_02.rpy", 4, 99.9f);  // the widest row of a slot
+    ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
+    AsciiInf* printer = AsciiInf::Create();
+    ASSERT_NE(printer, nullptr);
+    TitleInf* title = BackFromGame(999'999'000);
+    RunTo(title, TitleInf::kRanking, 2);
+    ASSERT_EQ(title->noRank, 0);
+    Idle(1);
+    title->Draw();
+    {
+        SCOPED_TRACE("the ranking");
+        EXPECT_GE(printer->QueuedCount(), 10 + NameEntryInf::kEntries);
+        ExpectTextsOnPanel(*printer, kDemoRankingHeader);
+    }
+    Press(kButtonLeft);
+    Press(kButtonUp);
+    Press(kButtonShot);  // end
+    RunTo(title, TitleInf::kReplaySave, 2);
+    Idle(1);
+    title->Draw();
+    {
+        SCOPED_TRACE("the slots");
+        ExpectTextsOnPanel(*printer, kDemoReplaySaveHeader);
+    }
+    Press(kButtonShot);
+    ASSERT_EQ(title->GetSubState(), 3);
+    Idle(12);
+    title->Draw();
+    {
+        SCOPED_TRACE("the name");
+        EXPECT_GE(printer->QueuedCount(), NameEntryInf::kEntries);
+        ExpectTextsOnPanel(*printer, kDemoReplaySaveHeader);
+    }
+    taskDelete(printer);
+}
+
+// The name grids light their end entry as any other, on the demo glyphs:
+// the ranking's once the cursor is moved there, the replay saving's as it
+// opens with the name just typed.
+TEST_F(RankingTest, TheNameGridsLightTheirEndEntry) {
+    ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
+    AsciiInf* printer = AsciiInf::Create();
+    ASSERT_NE(printer, nullptr);
+    constexpr uint32_t kLit = 0xFFFFFF00u;
+    constexpr float kGridTop = 360.0f;
+    auto expectEndLit = [&](TitleInf* title) {
+        ASSERT_EQ(title->nameEntry.Cursor(), NameEntryInf::kEndEntry);
+        Idle(1);
+        title->Draw();
+        const float scale = g_app.GetRenderScale();
+        // The lit grid entries, once each (a frame's drawing may be queued too).
+        std::vector<const AsciiEntryInf*> lit;
+        for (int i = 0; i < printer->QueuedCount(); ++i) {
+            const AsciiEntryInf& e = printer->Entry(i);
+            if (e.color != kLit || e.y / scale < kGridTop) continue;
+            if (std::none_of(lit.begin(), lit.end(),
+                             [&e](const AsciiEntryInf* o) { return o->x == e.x && o->y == e.y; }))
+                lit.push_back(&e);
+        }
+        ASSERT_EQ(lit.size(), 1u);
+        ASSERT_EQ(lit[0]->style, 0);
+        const int code = static_cast<unsigned char>(lit[0]->text[0]);
+        ASSERT_EQ(code, NameEntryInf::kEndGlyph);
+        // The plain style's rectangle of the code, and its texels' ink.
+        const SprtDataInf& glyph = printer->GetAnmGroup()->sprites[code - ' '];
+        const plat::Image& sheet = device->Find(manager->GetTexture(glyph.textureId))->pixels;
+        int ink = 0;
+        for (int y = static_cast<int>(glyph.y0); y < static_cast<int>(glyph.y1); ++y)
+            for (int x = static_cast<int>(glyph.x0); x < static_cast<int>(glyph.x1); ++x)
+                ink += (sheet.At(x, y) >> 24) >= 128;
+        EXPECT_GT(ink, 0) << "the lit end entry shows nothing";
+    };
+    TitleInf* title = BackFromGame(999'999'000);
+    RunTo(title, TitleInf::kRanking, 2);
+    Press(kButtonShot);  // 'A'
+    Press(kButtonLeft);
+    Press(kButtonUp);
+    {
+        SCOPED_TRACE("the ranking");
+        expectEndLit(title);
+    }
+    Press(kButtonShot);
+    RunTo(title, TitleInf::kReplaySave, 2);
+    Press(kButtonShot);
+    ASSERT_EQ(title->GetSubState(), 3);
+    Idle(12);
+    {
+        SCOPED_TRACE("the replay saving");
+        expectEndLit(title);
+    }
+    taskDelete(printer);
 }
 
 TEST_F(RankingTest, TheSavedReplayReadsBackAndAFailedWriteKeepsTheSlot) {

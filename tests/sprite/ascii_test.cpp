@@ -15,6 +15,7 @@
 #include "core/log.h"
 #include "core/main.h"
 #include "core/mother.h"
+#include "menu/nameentry.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_art.h"
 #include "tools/lib/demo_panel_art.h"
@@ -313,6 +314,8 @@ TEST_P(AsciiLayoutTest, EachGlyphCellShowsItsCharacter) {
         {6, "Pause", "Pause"},         {7, "Q&A?", "Q&A?"},
         {10, "12.5s", "12.5s"},        {11, "3/4,", "3/4,"},
         {12, "Ok!#", "Ok!#"},          {13, "[_]|", "[_]|"},
+        // The name entry's back, end and blank marks.
+        {0, "\x7f\x80\x81", "\x7f\x80\x81"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -331,6 +334,46 @@ TEST_P(AsciiLayoutTest, EachGlyphCellShowsItsCharacter) {
             if (ExpectRoundDigit(cell, glyphs[i].rect, shown)) continue;
             ASSERT_NO_FATAL_FAILURE(ExpectCellShows(cell, shown)) << i;
         }
+        RunFrame();
+    }
+}
+
+// The name entry's grid on the demo glyphs: the current entry, the only one
+// in yellow, shows ink wherever the cursor is, the command entries too, and
+// also when the grid opens on the end entry with a kept name.
+TEST_P(AsciiLayoutTest, TheNameGridShowsItsCurrentEntryEverywhere) {
+    const float S = GetParam();
+    Start(S);
+    const AnmFile file = DemoAsciiAnm(S);
+    constexpr uint32_t kYellow = 0xFFFFFF00u;
+    const struct {
+        const char* kept;
+        int moveLeft;  // from where the grid opens
+        int entry;
+    } cases[] = {
+        {"ABC     ", 0, NameEntryInf::kEndEntry},
+        {"ABC     ", 1, NameEntryInf::kBackEntry},
+        {"ABC     ", 2, NameEntryInf::kBlankEntry},
+        {"        ", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        NameEntryInf names;
+        names.Begin(c.kept);
+        for (int n = 0; n < c.moveLeft; ++n) names.MoveHorizontal(-1);
+        ASSERT_EQ(names.Cursor(), c.entry);
+        printer_->ResetStyle();
+        names.Draw(FVector{100, 50, 0}, FVector{212, 360, 0});
+        std::vector<Glyph> current;
+        for (const Glyph& g : DrawLayer0())
+            if (g.color == kYellow && g.y > 300 * S) current.push_back(g);
+        ASSERT_EQ(current.size(), 1u);
+        EXPECT_EQ(DemoGlyphChar(current[0].rect), static_cast<char>(NameEntryInf::Glyph(c.entry)));
+        const Cell cell = CellOf(file, current[0].rect);
+        int ink = 0;
+        for (int y = 0; y < cell.h; ++y)
+            for (int x = 0; x < cell.w; ++x) ink += cell.sheet.At(cell.x + x, cell.y + y) >> 31;
+        EXPECT_GT(ink, 0) << "nothing shows the cursor";
         RunFrame();
     }
 }

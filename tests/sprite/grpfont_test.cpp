@@ -369,8 +369,10 @@ TEST_F(GrpFontTest, TextPrintfPlacesTextByAlignmentInTheSpritesRectangle) {
         {Align::Left, 5, 0, "A", 5 * 2 + 2, -1},
         {Align::Left, 5, 20, "AB", 5 * 2, 5 * 2 + 40},    // x and spacing doubled
         {Align::Center, 0, 0, "0123456789", 10 + 2, -1},  // (int)(128 - 10 * 47 / 4)
-        {Align::Right, 0, 0, "01234", 138 + 2, -1},       // (int)(256 - 5 * 47 / 2)
-        {Align::Center, 0, 30, "AB", 104, 104 + 60},      // spaced: no + 2
+        // (int)(256 - 5 * 47 / 2) = 138 would run the five 24-wide boxes
+        // past the edge: they end there, their outline (3) included.
+        {Align::Right, 0, 0, "01234", 256 - 3 - 5 * 24, -1},
+        {Align::Center, 0, 30, "AB", 104, 104 + 60},  // spaced: no + 2
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

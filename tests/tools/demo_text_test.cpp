@@ -156,23 +156,29 @@ TEST_F(DemoTextTest, TheCompositionsReplaceWhatTheyCover) {
     }
 }
 
-// A card's name (scripts 22 and 23, by side) lies along the playfield's top
-// right, inside it and clear of the boss's column in its middle.
-TEST_F(DemoTextTest, ACardsNameSitsAtThePlayfieldsUpperRight) {
+// A card's name (scripts 22 and 23, by side) lies along the playfield's top,
+// across it within its margins, each in an area of its own: not the one the
+// Japanese strings start from, and apart from each other.
+TEST_F(DemoTextTest, ACardsNameSpansThePlayfieldsTopInAnAreaOfItsOwn) {
     SprtGroupInf* group = LoadAnm(0, "text.anm", DemoTextAnm());
     ASSERT_NE(group, nullptr);
-    constexpr float kBossHalfWidth = 32.0f;
-    const float middle = kDemoFrameLeft + kDemoFieldWidth / 2.0f;
+    const SprtDataInf* areas[2] = {};
     for (int script = kDemoCardNameScript; script < kDemoTextScripts; ++script) {
         SCOPED_TRACE(script);
         SprtInf* name = Create(group, script);
         ASSERT_NE(name, nullptr);
         RunFrame();
         const float half = name->size.x * name->scale.x / 2.0f;
-        EXPECT_GT(name->pos.x - half, middle + kBossHalfWidth);
-        EXPECT_LE(name->pos.x + half, kDemoFrameLeft + kDemoFieldWidth);
+        EXPECT_FLOAT_EQ(name->pos.x - half, kDemoFrameLeft + kDemoCardNameMargin);
+        EXPECT_FLOAT_EQ(name->pos.x + half,
+                        kDemoFrameLeft + kDemoFieldWidth - kDemoCardNameMargin);
         EXPECT_LT(name->pos.y, kDemoFieldTop + 64.0f);
+        areas[script - kDemoCardNameScript] = name->GetSprtData();
+        EXPECT_NE(name->GetSprtData(), &group->sprites[22]);
     }
+    ASSERT_NE(areas[0], nullptr);
+    ASSERT_NE(areas[1], nullptr);
+    EXPECT_NE(areas[0]->y0, areas[1]->y0);
 }
 
 // The game's final composition (scripts 10-12, by back-buffer width) shows

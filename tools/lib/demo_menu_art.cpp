@@ -28,6 +28,18 @@ void PaintFramedPanel(plat::Image& img, int x0, int y0, int w, int h) {
     }
 }
 
+bool FramedPanelHolds(int w, int h, const DemoBox& shown, const DemoBox& box) {
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const float sx = (shown.right - shown.left) / fw, sy = (shown.bottom - shown.top) / fh;
+    for (float x : {box.left, box.right}) {
+        for (float y : {box.top, box.bottom}) {
+            const float px = (x - shown.left) / sx, py = (y - shown.top) / sy;
+            if (ArtRoundedInside(px, py, fw, fh, kRound) < kRim + 1.0f) return false;
+        }
+    }
+    return true;
+}
+
 void PaintCursorBar(plat::Image& img, int x0, int y0, int w, int h) {
     for (int y = 0; y < h; ++y) {
         const float v = 1.0f - std::abs((static_cast<float>(y) + 0.5f) / static_cast<float>(h) * 2.0f - 1.0f);

@@ -16,5 +16,12 @@ inline constexpr uint32_t kDemoCursorRgb = 0xE0B050;
 
 // A w x h panel laid into the image at (x0, y0).
 void PaintFramedPanel(plat::Image& img, int x0, int y0, int w, int h);
+// A box in screen pixels.
+struct DemoBox {
+    float left, top, right, bottom;
+};
+// Whether `box` lies on the ground of a w x h panel's picture drawn over
+// `shown`, clear of its rim and its rounded corners.
+bool FramedPanelHolds(int w, int h, const DemoBox& shown, const DemoBox& box);
 // A w x h cursor bar laid into the image at (x0, y0).
 void PaintCursorBar(plat::Image& img, int x0, int y0, int w, int h);

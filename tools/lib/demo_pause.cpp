@@ -24,6 +24,10 @@ constexpr int kLabelWidth = 256;
 constexpr int kLabelHeight = 24;
 constexpr float kRowStep = 26.0f;
 constexpr int16_t kOpOverlayChild = 501;
+constexpr int16_t kOpIfEqual = 202;
+constexpr int kDisabledVar = 10000;  // an item's: 1 once disabled
+constexpr int16_t kOpResolution = 313;
+constexpr int kHalfPixels = 2;
 
 enum Label : int {
     kPause,
@@ -48,7 +52,9 @@ const char* const kLabelTexts[kLabels] = {
     "RESUME",  "CONTINUE",      "RETURN TO TITLE", "SAVE REPLAY", "MANUAL",
     "OPTIONS", "RETRY",         "REALLY?",         "YES",         "NO"};
 
-// Item children: the item (row) they stand for and their label.
+// Item children: the item (row) they stand for and their label. The menus
+// share the rows they have in common, so each item's rows are the ones the
+// program interrupts for it.
 struct Item {
     int script;
     int item;
@@ -57,22 +63,23 @@ struct Item {
 constexpr Item kMenuItems[] = {
     {120, 1, kToTitle},  {121, 2, kSave},    {122, 3, kManual},  {123, 4, kOptions},
     {124, 5, kRetry},    {125, 0, kResume},  {126, 1, kToTitle}, {127, 2, kSave},
-    {128, 3, kManual},   {129, 4, kOptions}, {130, 5, kRetry},   {131, 2, kSave},
-    {132, 1, kToTitle},  {133, 3, kManual},  {134, 4, kOptions}, {135, 1, kToTitle},
+    {128, 3, kManual},   {129, 4, kOptions}, {132, 1, kToTitle}, {135, 1, kToTitle},
     {136, 0, kContinue}, {137, 1, kToTitle}, {138, 2, kSave},
 };
 constexpr int kQuestion = 140;
-// The menus' framed panel and cursor bar (sprites after the labels).
+// The menus' framed panel and cursor bar (sprites after the labels). The
+// panel is painted near the size it is shown at, so its rim stays thin and
+// its corners small.
 constexpr int kPanelScript = 149;
 constexpr int kCursorScript = 139;
 constexpr int kMenuPanelSprite = kLabels, kCursorSprite = kLabels + 1;
-constexpr int kPanelW = 64, kPanelH = 56, kBarW = 64, kBarH = 16;
+constexpr int kPanelW = 160, kPanelH = 140, kBarW = 64, kBarH = 16;
 // The panel round the title and the items, and grown over the question.
 constexpr float kPanelWidth = 300.0f;
 // The menus' titles are drawn half as large again; their children's sizes
 // follow that scale, their places do not.
 constexpr float kTitleScale = 1.5f;
-constexpr float kPanelTop = -38.0f, kPanelBottom = 222.0f, kAskBottom = 290.0f;
+constexpr float kPanelTop = -38.0f, kPanelBottom = 222.0f, kAskBottom = 310.0f;
 constexpr int kYesScript = 142;
 constexpr int kNoScript = 143;
 
@@ -86,10 +93,10 @@ struct Menu {
 };
 constexpr Menu kMenus[] = {
     {144, kPause, 120, 170, 255, {125, 120, 121, 122, 123, 124}, true},
-    {145, kReplayPause, 80, 220, 200, {125, 126, 127, 128, 129, 130}, true},
-    {146, kReplayEnd, 200, 130, 255, {125, 132, 131, 133, 134, 130}, false},
-    {147, kGameOver, 255, 90, 90, {136, 135, 138, 133, 134, 130}, false},
-    {148, kAllClear, 255, 210, 80, {136, 137, 138, 133, 134, 130}, false},
+    {145, kReplayPause, 80, 220, 200, {125, 126, 127, 128, 129, 124}, true},
+    {146, kReplayEnd, 200, 130, 255, {125, 132, 121, 122, 123, 124}, false},
+    {147, kGameOver, 255, 90, 90, {136, 135, 138, 122, 123, 124}, false},
+    {148, kAllClear, 255, 210, 80, {136, 137, 138, 122, 123, 124}, false},
 };
 
 AnmScript& Base(AnmScript& s, int sprite, float y, int alpha) {
@@ -100,17 +107,20 @@ AnmScript& Closing(AnmScript& s) {
     return s.InterruptLabel(0, 1).FadeTo(0, 10, 0, 0).Delete(10);
 }
 
-// An item: lit by interrupt (item + 7), dim by the other items', grey when
-// disabled (5), orange when chosen (6), faint while a question is asked (14).
+// An item: lit by interrupt (item + 7), dim by the other items', grey once
+// disabled (5, and it stays grey as the cursor moves), orange when chosen
+// (6), faint while a question is asked (14).
 AnmScript ItemScript(const Item& item, int firstLabel) {
     AnmScript s;
     Base(s, firstLabel + item.label, kRowStep * static_cast<float>(item.item + 2), 160).Wait(0);
     for (int n = 7; n <= 12; ++n) {
         const bool lit = n == item.item + 7;
-        s.InterruptLabel(0, n).Alpha(0, lit ? 255 : 160);
+        s.InterruptLabel(0, n).Branch(kOpIfEqual, 0, AnmScript::Var(kDisabledVar), 1, "grey", 0);
+        s.Alpha(0, lit ? 255 : 160);
         s.Color(0, 255, 255, lit ? 120 : 255).Wait(0);
     }
-    s.InterruptLabel(0, 5).Alpha(0, 110).Color(0, 120, 120, 120).Wait(0);
+    s.InterruptLabel(0, 5).SetInt(0, AnmScript::Var(kDisabledVar), 1);
+    s.Label("grey").Alpha(0, 110).Color(0, 120, 120, 120).Wait(0);
     s.InterruptLabel(0, 6).Alpha(0, 255).Color(0, 255, 160, 60).Wait(0);
     s.InterruptLabel(0, 14).Alpha(0, 60).Wait(0);
     Closing(s);
@@ -293,4 +303,8 @@ void DemoPauseTextScripts(AnmFile& text) {
     backdrop.Wait(0);
     backdrop.InterruptLabel(0, 1).FadeTo(0, 12, 0, 0).Delete(12);
     scripts.push_back(std::move(backdrop));
+}
+
+bool DemoPausePanelHolds(const DemoBox& shown, const DemoBox& box) {
+    return FramedPanelHolds(kPanelW, kPanelH, shown, box);
 }

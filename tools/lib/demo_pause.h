@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tools/lib/anm_builder.h"
+#include "tools/lib/demo_menu_art.h"
 
 inline constexpr int kDemoPauseFadeScript = 3;
 inline constexpr int kDemoPauseBackdropScript = 82;
@@ -18,3 +19,6 @@ AnmEntry DemoPauseLabels();
 bool DemoPauseScript(int n, int firstLabel, AnmScript& s);
 // The fade, the dimming and the capture target, into the text file.
 void DemoPauseTextScripts(AnmFile& text);
+// Whether `box` lies on the ground of the menus' panel shown over `shown`
+// (screen pixels), clear of its rim and rounded corners.
+bool DemoPausePanelHolds(const DemoBox& shown, const DemoBox& box);

@@ -23,6 +23,10 @@ struct GlyphRun {
 constexpr int kSheetColumns = 16;
 
 constexpr int kDigitRunFirst = 239;
+// The letter styles' '$': what a card shows once its bonus is lost, in the
+// bonus's place (it ends where the bonus's eight digits do).
+constexpr int kCardFailedRect = 287;
+constexpr uint32_t kCardFailedInk = 0xFFFF9080u;
 // The compositions copy whole targets, so they replace what they cover: a
 // target's alpha holds the last sprite's (an additive glow's is faint), and
 // blending by it would show the black under the copy there.
@@ -45,7 +49,7 @@ char DigitChar(int n) {
     for (int base : {239, 254, 269}) {
         if (n >= base && n < base + 15) return kDigitRun[n - base];
     }
-    return n == 287 ? '$' : '\0';
+    return '\0';
 }
 
 // One entry: a glyph sheet with a cell per rectangle of the run, each showing
@@ -65,6 +69,20 @@ AnmEntry GlyphEntry(const GlyphRun& run) {
         const float y = static_cast<float>(i / kSheetColumns * cellH);
         entry.AddSprite(x, y, run.width, run.height);
     }
+    return entry;
+}
+
+// The lost bonus's mark: "Failed" in the letters' look, a light red.
+AnmEntry CardFailedEntry(const GlyphRun& run, float scale) {
+    const int w = static_cast<int>(std::ceil(run.width));
+    const int h = static_cast<int>(std::ceil(run.height));
+    const int k = scale < 2.0f ? 1 : 2;
+    const std::string word = "Failed";
+    const int textW = (static_cast<int>(word.size()) * (kFontWidth + 1) - 1) * k;
+    plat::Image img = SolidImage(w, h, 0);
+    DrawSmoothText(img, (w - textW) / 2, (h - kFontHeight * k) / 2, k, word, kCardFailedInk);
+    AnmEntry entry = AnmEntry::Embedded(img);
+    entry.AddSprite(0, 0, run.width, run.height);
     return entry;
 }
 
@@ -108,7 +126,8 @@ AnmScript Trivial() {
 // The inverse of the printer's character-to-rectangle map over printable codes.
 char DemoGlyphChar(int n) {
     if (n < 0 || n >= kDemoAsciiRects) return '\0';
-    if (n <= 97) return PrintableOrNone(n + 32);  // style 0
+    // Style 0, with the name entry's command marks after '~'.
+    if (n <= 97) return n + 32 > '~' ? static_cast<char>(n + 32) : PrintableOrNone(n + 32);
     // Style 1's last codes ('s'..'~') reach the letter run's first cells,
     // which the letter styles' own codes there leave to them.
     if (n <= 192) return PrintableOrNone(n - 66);  // style 1
@@ -139,16 +158,19 @@ AnmFile DemoAsciiAnm(float scale) {
     // nominal x S; the height is twice the line height.
     const float p = s * (3.0f - s);
     const GlyphRun runs[] = {
-        {0, 97, 9 * s, 14 * s},                 // style 0
-        {98, 180, 6 * s, 9 * s},                // style 1
-        {181, 238, 7 * s, 10 * s},              // styles 2 and 3
-        {239, 319, 12 * s, 16 * s},             // digits, the clear picture 288, the pop-up digits
-        {320, 515, 12 * p, 32},                 // styles 6 and 8
-        {516, 711, 17.5f * p, 47},              // styles 7 and 9
-        {712, kDemoAsciiRects - 1, 7 * p, 23},  // styles 12 and 13
+        {0, 97, 9 * s, 14 * s},                              // style 0
+        {98, 180, 6 * s, 9 * s},                             // style 1
+        {181, 238, 7 * s, 10 * s},                           // styles 2 and 3
+        {239, kCardFailedRect - 1, 12 * s, 16 * s},          // digits
+        {kCardFailedRect, kCardFailedRect, 40 * s, 10 * s},  // a card's lost bonus
+        {kCardFailedRect + 1, 319, 12 * s, 16 * s},          // the picture 288, the pop-up digits
+        {320, 515, 12 * p, 32},                              // styles 6 and 8
+        {516, 711, 17.5f * p, 47},                           // styles 7 and 9
+        {712, kDemoAsciiRects - 1, 7 * p, 23},               // styles 12 and 13
     };
     AnmFile file;
-    for (const GlyphRun& run : runs) file.Add(GlyphEntry(run));
+    for (const GlyphRun& run : runs)
+        file.Add(run.first == kCardFailedRect ? CardFailedEntry(run, s) : GlyphEntry(run));
     // The loading mark's picture after the glyphs, at the render scale.
     AnmEntry mark = AnmEntry::Embedded(DemoLoadingMarkImage(s));
     mark.AddSprite(0, 0, kDemoLoadingMarkWidth * s, kDemoLoadingMarkHeight * s);
@@ -212,9 +234,15 @@ AnmFile DemoTextAnm() {
     AnmEntry text = AnmEntry::Dynamic("@text", kDemoTextTextureSize, kDemoTextTextureSize);
     for (int n = kDemoTextFirstRect; n <= 47; ++n) text.AddSprite(0, 0, 256, 32);
     // The dialogue's four lines (48..51), at the texture's foot, clear of the
-    // areas the Japanese strings take from its top.
+    // areas the Japanese strings take from its top; beside them the two
+    // sides' card names (52, 53).
     for (int n = 0; n < 4; ++n) {
         text.AddSprite(0, kDemoTextTextureSize - (4 - n) * 48.0f, 1024, 48);
+    }
+    const int firstCardName = kDemoTextFirstRect + static_cast<int>(text.sprites.size());
+    for (int side = 0; side < 2; ++side) {
+        text.AddSprite(1024, kDemoTextTextureSize - (2 - side) * kDemoCardNameHeight,
+                       kDemoCardNameWidth, kDemoCardNameHeight);
     }
 
     // Compositions by back-buffer width: sprites 0 and 2 compose A into B
@@ -254,13 +282,14 @@ AnmFile DemoTextAnm() {
         line.InterruptLabel(0, 7).Sprite(0, first + 1).Pos(0, 0.0f, 40.0f).Wait(0);
         a.AddScript(std::move(line));
     }
-    // A card's name: against the playfield's right edge under the bonus row,
-    // clear of the boss at the top middle; gone on interrupt 1. The name is
-    // right-aligned in its half-size area.
-    const float nameX = kDemoFrameLeft + kDemoFieldWidth - 6.0f - kDemoCardNameHalfWidth;
+    // A card's name: along the playfield's top under the bonus row, ending
+    // at its right margin; gone on interrupt 1. The name is right-aligned in
+    // its half-size area.
+    const float nameX = kDemoFrameLeft + kDemoFieldWidth / 2.0f;
     for (int n = kDemoCardNameScript; n < kDemoTextScripts; ++n) {
         AnmScript name;
-        name.Layer(0, 31).Sprite(0, 22).Pos(0, nameX, 60.0f, 0.0f).Scale(0, 0.5f, 0.5f).Wait(0);
+        name.Layer(0, 31).Sprite(0, firstCardName + n - kDemoCardNameScript);
+        name.Pos(0, nameX, 60.0f, 0.0f).Scale(0, 0.5f, 0.5f).Wait(0);
         name.InterruptLabel(0, 1).Delete(0);
         a.AddScript(std::move(name));
     }

@@ -33,13 +33,18 @@ inline constexpr float kDemoFieldTop = 16.0f;
 inline constexpr float kDemoFieldWidth = 384.0f;
 inline constexpr float kDemoFieldHeight = 448.0f;
 // The text file's scripts (0..15 compose the screen, 20 and 21 show dialogue
-// lines, 22 and 23 a spell card's name at the playfield's upper right).
+// lines, 22 and 23 a spell card's name along the playfield's top, by side).
 inline constexpr int kDemoTextScripts = 24;
 inline constexpr int kDemoCardNameScript = 22;
-// Half the width a card's name takes on screen (its 256-unit area at half size).
-inline constexpr float kDemoCardNameHalfWidth = 64.0f;
+// A card's name is printed right-aligned into an area of its own, shown at
+// half size: as wide as the playfield less a margin on each side, so a name
+// of up to 46 characters shows whole.
+inline constexpr float kDemoCardNameMargin = 6.0f;
+inline constexpr float kDemoCardNameWidth = 2.0f * (kDemoFieldWidth - 2.0f * kDemoCardNameMargin);
+inline constexpr float kDemoCardNameHeight = 40.0f;
 
-// The printable character glyph rectangle n shows, '\0' for none.
+// The character glyph rectangle n shows (a printable one or a name entry
+// command mark), '\0' for none.
 char DemoGlyphChar(int n);
 
 // The glyph file for render scale 1, 1.5 or 2 ("ascii.anm", "ascii_960.anm",

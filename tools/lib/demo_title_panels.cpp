@@ -12,7 +12,10 @@ namespace {
 
 constexpr int kTitlePanelLayer = 28;  // under the screens' rows
 constexpr int kTitlePanelFade = 8;
-constexpr int kPanelPictureSize = 96;
+constexpr int16_t kOpIgnoreParent = 507;
+// Painted large, so that stretched over a screen its rim stays thin and its
+// corners small.
+constexpr int kPanelPictureSize = 256;
 constexpr int kPanelAlpha = 235;
 constexpr int kArrowSize = 16;
 constexpr int kArrowLeft = 73, kArrowRight = 74, kArrowUp = 75, kArrowDown = 76;
@@ -41,18 +44,25 @@ void PaintArrow(plat::Image& img, int x0, int y0, int turn) {
 
 const std::vector<DemoTitlePanel>& DemoTitlePanels() {
     // Around the rows the screens print, clear of the left band the dimming
-    // checks look at (x < 12); the music room's comments and its warning,
-    // whose longest line ends at x 576, on one panel.
+    // checks look at (x < 12): the replay rows, of up to 63 characters (any
+    // slow rate below 100%), from x 32 in the list and 58 in the saving; the
+    // music room's comments and its warning, whose longest line ends at
+    // x 576, on one panel.
     static const std::vector<DemoTitlePanel> panels = {
-        {38, 14.0f, 64.0f, 598.0f, 470.0f},   // replay list
-        {42, 40.0f, 64.0f, 624.0f, 470.0f},   // replay saving
-        {39, 30.0f, 66.0f, 610.0f, 442.0f},   // records
-        {41, 30.0f, 66.0f, 610.0f, 442.0f},   // ranking
+        {kDemoReplayListHeader, 14.0f, 64.0f, 612.0f, 470.0f},
+        {kDemoReplaySaveHeader, 40.0f, 64.0f, 638.0f, 478.0f},  // down to its name grid
+        {39, 30.0f, 66.0f, 610.0f, 442.0f},                      // records
+        {kDemoRankingHeader, 30.0f, 66.0f, 610.0f, 478.0f},     // down to its name grid
         {40, 50.0f, 90.0f, 352.0f, 262.0f},   // music list
         {40, 92.0f, 312.0f, 604.0f, 472.0f},  // music comment
         {47, 114.0f, 106.0f, 526.0f, 232.0f}, // achievements grid
     };
     return panels;
+}
+
+bool DemoTitlePanelHolds(const DemoTitlePanel& panel, const DemoBox& box) {
+    return FramedPanelHolds(kPanelPictureSize, kPanelPictureSize,
+                            {panel.left, panel.top, panel.right, panel.bottom}, box);
 }
 
 std::vector<int> DemoTitlePanelChildren(int header) {

@@ -7,6 +7,13 @@
 #include <vector>
 
 #include "tools/lib/anm_builder.h"
+#include "tools/lib/demo_menu_art.h"
+
+// The headers of the replay list (and its stage choice), the replay saving
+// and the ranking entry.
+inline constexpr int kDemoReplayListHeader = 38;
+inline constexpr int kDemoReplaySaveHeader = 42;
+inline constexpr int kDemoRankingHeader = 41;
 
 // A panel's place on the screen, in screen pixels.
 struct DemoTitlePanel {
@@ -14,6 +21,9 @@ struct DemoTitlePanel {
     float left, top, right, bottom;
 };
 const std::vector<DemoTitlePanel>& DemoTitlePanels();
+// Whether the box (screen pixels) lies on the panel's ground, clear of its
+// rim and rounded corners.
+bool DemoTitlePanelHolds(const DemoTitlePanel& panel, const DemoBox& box);
 
 inline constexpr int kDemoTitlePanelFirst = 110;
 

@@ -210,9 +210,21 @@ plat::Image GlyphSheetImage(int cols, int rows, int cellWidth, int cellHeight, u
     return image;
 }
 
+// The name entry's command marks past '~': back (an arrow left), end (a
+// return arrow) and blank (an open box).
+constexpr uint8_t kCommandFont[3][kFontHeight] = {
+    {0x00, 0x04, 0x08, 0x1F, 0x08, 0x04, 0x00},  // 127
+    {0x01, 0x01, 0x01, 0x09, 0x1F, 0x08, 0x00},  // 128
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x11, 0x1F},  // 129
+};
+
 uint8_t FontRow(char c, int row) {
-    if (c < ' ' || c > '~' || row < 0 || row >= kFontHeight) return 0;
-    return kFont[c - ' '][row];
+    const auto code = static_cast<unsigned char>(c);
+    if (row < 0 || row >= kFontHeight) return 0;
+    if (code >= ' ' && code <= '~') return kFont[code - ' '][row];
+    if (code >= kFontBackCode && code <= kFontBlankCode)
+        return kCommandFont[code - kFontBackCode][row];
+    return 0;
 }
 
 int CharSheetScale(int cellWidth, int cellHeight) {

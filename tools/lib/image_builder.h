@@ -31,11 +31,16 @@ plat::Image GlyphSheetImage(int cols, int rows, int cellWidth, int cellHeight,
 uint32_t GlyphCellBits(int cell);
 inline constexpr int kGlyphSheetMaxCells = 511;
 
-// A small 5 x 7 bitmap font for the printable ASCII codes ' '..'~'.
+// A small 5 x 7 bitmap font for the printable ASCII codes ' '..'~', and the
+// name entry's three command marks at the codes the printer takes for them:
+// back 127, end 128, blank 129.
 inline constexpr int kFontWidth = 5;
 inline constexpr int kFontHeight = 7;
-// Row `row` (0 at the top) of character c: bit 4 is the leftmost pixel. Codes
-// outside ' '..'~' and rows outside 0..6 are blank.
+inline constexpr int kFontBackCode = 127;
+inline constexpr int kFontEndCode = 128;
+inline constexpr int kFontBlankCode = 129;
+// Row `row` (0 at the top) of character c: bit 4 is the leftmost pixel. Other
+// codes and rows outside 0..6 are blank.
 uint8_t FontRow(char c, int row);
 
 // A sheet of `cols` columns and as many rows as `chars` needs, cell i showing
