@@ -26,8 +26,6 @@ constexpr float kRowStep = 26.0f;
 constexpr int16_t kOpOverlayChild = 501;
 constexpr int16_t kOpIfEqual = 202;
 constexpr int kDisabledVar = 10000;  // an item's: 1 once disabled
-constexpr int16_t kOpResolution = 313;
-constexpr int kHalfPixels = 2;
 
 enum Label : int {
     kPause,

@@ -12,7 +12,6 @@ namespace {
 
 constexpr int kTitlePanelLayer = 28;  // under the screens' rows
 constexpr int kTitlePanelFade = 8;
-constexpr int16_t kOpIgnoreParent = 507;
 // Painted large, so that stretched over a screen its rim stays thin and its
 // corners small.
 constexpr int kPanelPictureSize = 256;
