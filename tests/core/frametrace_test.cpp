@@ -1,6 +1,7 @@
 // The frame trace, a test aid for the end-to-end flows: with its switch set
-// the input task writes one line a frame, with the keys it read, the title's
-// state and, in play, the game's counts; without it nothing is written.
+// the input task writes one line a frame, with the keys it read, the state
+// and cursor of each menu on the screen, the screenshots taken and, in play,
+// the game's counts; without it nothing is written.
 #include "core/frametrace.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,14 @@
 #include <vector>
 
 #include "core/log.h"
+#include "core/main.h"
 #include "core/pad.h"
+#include "menu/keyconfig.h"
+#include "menu/manual.h"
+#include "menu/options.h"
+#include "menu/stonemenu.h"
 #include "menu/title.h"
+#include "support/program_run_fixture.h"
 #include "support/temp_dir.h"
 #include "tools/demo_run_fixture.h"
 
@@ -128,4 +135,140 @@ TEST_F(FrameTraceTest, WritesNothingWithoutItsSwitchOrAWritablePath) {
     }
 }
 
+// The program on the demo data steered through the title's screens one
+// press at a time, as the end-to-end flows steer it.
+class FrameTraceProgramTest : public ProgramRunTest {
+  protected:
+    void TearDown() override {
+        frameTraceClose();
+        ProgramRunTest::TearDown();
+    }
+    // Frames until `done` holds, failing the test when it never does.
+    template <class Done>
+    void Until(Done done, const char* what) {
+        ASSERT_TRUE(FramesUntil(done, 900)) << "never " << what;
+    }
+    void TitleTakingKeys(int state) {
+        Until([state] { return g_title->GetState() == state && g_title->GetSubState() == 2; },
+              "a title screen taking keys");
+    }
+    void Presses(uint32_t button, int n) {
+        for (int i = 0; i < n; ++i) Press(button);
+    }
+    std::filesystem::path trace = dir / "frames.txt";
+};
+
+// Each menu the flows steer reports its cursor (and -1 while it is not on
+// the screen), and a screenshot is counted in the line after the frame that
+// read its key: the state its picture shows.
+TEST_F(FrameTraceProgramTest, EveryMenuReportsItsCursorAndEachScreenshotItsState) {
+    ScopedEnv on("QELO_FRAME_TRACE", trace.string());
+    frameTraceClose();
+    ASSERT_TRUE(RunToTitle()) << g_log.Text();
+    TitleTakingKeys(TitleInf::kMainMenu);
+    // Game Start to Replay, over the disabled items; a screenshot there.
+    Press(kButtonDown);
+    input.SetKey(0x24, true);  // Home, the snapshot key
+    Frame();
+    g_app.CheckSnapshotKey();  // as the frame is shown
+    input.SetKey(0x24, false);
+    Frame();
+    // Down to Option; the music volume down a step; Key Config and its
+    // second item; out of both.
+    Presses(kButtonDown, 3);
+    Press(kButtonShot);
+    Until([] { return OptionTaskInf::GetInstance() != nullptr &&
+                      OptionTaskInf::GetInstance()->GetState() == OptionTaskInf::kMenu; },
+          "the options");
+    Press(kButtonDown);
+    Press(kButtonLeft);
+    Presses(kButtonDown, 2);
+    Press(kButtonShot);
+    Until([] { return KeyConfigTaskInf::GetInstance() != nullptr &&
+                      KeyConfigTaskInf::GetInstance()->GetSubState() == 2; },
+          "the key configuration");
+    Press(kButtonDown);
+    Press(kButtonDown);
+    Press(kButtonShot);
+    Until([] { return KeyConfigTaskInf::GetInstance() == nullptr &&
+                      OptionTaskInf::GetInstance()->GetState() == OptionTaskInf::kMenu; },
+          "the options again");
+    Presses(kButtonBomb, 2);
+    TitleTakingKeys(TitleInf::kMainMenu);
+    // Down to Manual, its second page in the index.
+    Press(kButtonDown);
+    Press(kButtonShot);
+    Until([] { return HelpInf::GetInstance() != nullptr &&
+                      HelpInf::GetInstance()->subState == HelpInf::kIndex; },
+          "the manual's index");
+    Frames(HelpInf::kInputDelay + 2);
+    Press(kButtonDown);
+    Press(kButtonBomb);
+    TitleTakingKeys(TitleInf::kMainMenu);
+    // Down round the end to Game Start: Hard, the second character, the
+    // stone screen's main position and its list.
+    Presses(kButtonDown, 2);
+    Press(kButtonShot);
+    TitleTakingKeys(TitleInf::kDifficulty);
+    Press(kButtonDown);
+    Press(kButtonShot);
+    TitleTakingKeys(TitleInf::kCharacter);
+    Press(kButtonRight);
+    Press(kButtonShot);
+    Until([] { return StoneMenuInf::GetInstance() != nullptr &&
+                      StoneMenuInf::GetInstance()->state == StoneMenuInf::kPositions; },
+          "the stone screen");
+    Press(kButtonUp);
+    Press(kButtonShot);
+    Frame();
+    frameTraceClose();
+
+    // Lines showing these values, in this order.
+    struct Expect {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> values;
+    };
+    const std::vector<Expect> expected = {
+        {"the main menu on Replay, no other menu",
+         {{"title", "1"}, {"titleCursor", "4"}, {"options", "-1"}, {"keyConfig", "-1"},
+          {"manual", "-1"}, {"stones", "-1"}, {"nameCursor", "-1"}, {"pause", "0"}, {"snap", "0"}}},
+        {"the screenshot of it", {{"title", "1"}, {"titleCursor", "4"}, {"snap", "1"}}},
+        {"the main menu on Option", {{"title", "1"}, {"titleCursor", "7"}}},
+        {"the options on BGM Vol at 95%",
+         {{"title", "3"}, {"options", "2"}, {"optionsCursor", "1"}, {"optionsBgm", "95"}}},
+        {"the options on Key Config", {{"options", "3"}, {"optionsCursor", "3"}}},
+        {"the key configuration on its second item", {{"keyConfig", "1"}, {"keyConfigCursor", "1"}}},
+        {"the options on Quit after it",
+         {{"keyConfig", "-1"}, {"options", "2"}, {"optionsCursor", "5"}}},
+        {"the manual's index on the second page",
+         {{"title", "17"}, {"manual", "1"}, {"manualSub", "1"}, {"manualCursor", "1"}}},
+        {"the difficulty on Hard", {{"title", "5"}, {"titleCursor", "2"}, {"manual", "-1"}}},
+        {"the second character", {{"title", "6"}, {"titleCursor", "1"}}},
+        {"the stone screen on its centre", {{"title", "7"}, {"stones", "3"}, {"stonePos", "0"}}},
+        {"the stone screen on the main position", {{"stones", "3"}, {"stonePos", "1"}}},
+        {"its stone list", {{"stones", "4"}, {"stonePos", "1"}}},
+    };
+    const std::vector<std::string> lines = Lines(trace);
+    size_t at = 0;
+    std::string before;  // the line before the one that counts the screenshot
+    for (const Expect& e : expected) {
+        SCOPED_TRACE(e.what);
+        const auto matches = [&e](const std::string& line) {
+            for (const auto& [name, value] : e.values) {
+                if (Value(line, name) != value) return false;
+            }
+            return true;
+        };
+        while (at < lines.size() && !matches(lines[at])) ++at;
+        ASSERT_LT(at, lines.size()) << "no such line after the one before";
+        if (Value(lines[at], "snap") == "1") before = lines[at - 1];
+    }
+    // The key was read in the frame the picture was taken in, the line before.
+    const std::string keys = Value(before, "keys").value_or("");
+    EXPECT_NE(("," + keys + ",").find(",36,"), std::string::npos) << before;
+    EXPECT_EQ(Value(before, "snap"), "0") << before;
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
 }  // namespace
+

@@ -44,9 +44,9 @@ for mode in 3 8; do
     # the laser enemy), and are looked at afterwards.
     if [ "$checked" -eq 1 ] && [ -n "$(missing_lasers)" ]; then
         burst=0
-        trace_read
+        trace_now
         stop=$(($(frame_now) + 1200))
-        while trace_read; [ "$(frame_now)" -lt "$stop" ]; do
+        while trace_now; [ "$(frame_now)" -lt "$stop" ]; do
             burst=$((burst + 1))
             snapshot "$id" "e2e-game-mode$mode-lasers.png"
             cp "$shot" "$work/burst$burst.png"
