@@ -210,7 +210,7 @@ start_loaded() {
 tq() {
     [ -n "${TRACER_PID:-}" ] || fail "the trace reader is not running: $(cat "$work/tracer.err" 2>/dev/null)"
     printf '%s\n' "$*" >&"${TRACER[1]}"
-    IFS=$'\t' read -r tstatus tdetail tline <&"${TRACER[0]}" ||
+    IFS=$'\x1f' read -r tstatus tdetail tline <&"${TRACER[0]}" ||
         { TRACER_PID=""; fail "the trace reader ended: $(cat "$work/tracer.err")"; }
     case $tstatus in
         ok) return 0 ;;
@@ -343,7 +343,8 @@ press_until() {
     for ((n = 0; n < ${4:-20}; n++)); do
         frame_within "$2" 0 && return 0
         press "$1"
-        frame_within "$2" "${3:-30}" && return 0
+        # From the frame that read the press on.
+        tq since_press "${3:-30}" "$2" && return 0
     done
     fail "no frame showing '$2' after $n presses of $1"
 }

@@ -17,6 +17,7 @@
 #   wait N REGEX          until a line (the latest or a later one) matches,
 #                         within N frames
 #   atleast N FIELD V     until a line's FIELD is V or more, within N frames
+#   since_press N REGEX   as wait, from the line that read the last press
 #   press KEY [FIELD]     one press: down until a frame reads it, up at once,
 #                         until a frame reads it up, then one frame more; the
 #                         reply tells how often FIELD changed meanwhile and
@@ -29,8 +30,9 @@
 #   snap_when N DELAY REGEX  waits as wait does, then DELAY frames more
 #                         (while the state settles), then snap at once
 #   weave on|off, fire on|off, talk on|off   the playthrough's player (below)
-# Each reply is one line: STATUS, a tab, details, a tab, the latest (or the
-# matching) frame line. STATUS is ok; timeout (the frames ran out); ended
+# Each reply is one line: STATUS, details and the latest (or the matching)
+# frame line, separated by the unit separator (0x1f: empty details stay a
+# field of their own in the shell's read). STATUS is ok; timeout (the frames ran out); ended
 # (the program is gone); stalled (no new frame for E2E_STALL seconds,
 # default 900: a cap against a hung program, far above any real run).
 import ctypes
@@ -41,7 +43,7 @@ import threading
 import time
 
 STALL = float(os.environ.get("E2E_STALL", "900"))
-POLL = 0.002
+POLL = 0.004
 
 VK = {"Return": 13, "Shift_L": 16, "Escape": 27, "Home": 36,
       "Left": 37, "Up": 38, "Right": 39, "Down": 40}
@@ -275,7 +277,7 @@ def main():
 
     def reply(status, detail="", line=None):
         text = trace.latest() if line is None else line
-        out.write(f"{status}\t{detail}\t{text}\n")
+        out.write(f"{status}\x1f{detail}\x1f{text}\n")
         out.flush()
 
     def within(frames, regex):
@@ -311,6 +313,7 @@ def main():
         if status != "ok":
             return status, "", down_line, -1
         keyboard.up(key)
+        last_press[0] = at
         status, up_line, up_at = press([key], False)
         if status != "ok":
             return status, "", up_line, -1
@@ -325,6 +328,8 @@ def main():
         seen = [value(line) for line in trace.lines[max(at - 1, 0):end + 1]]
         steps = sum(a != b for a, b in zip(seen, seen[1:]))
         return "ok", f"{trace.frame(down_line)} {up_frame} {steps} {seen[0]} {seen[-1]}", last, at
+
+    last_press = [0]
 
     def snap():
         """The snapshot key pressed until a picture is counted (a frame that
@@ -356,6 +361,7 @@ def main():
         try:
             if name == "reset":
                 trace.reset()
+                last_press[0] = 0
                 reply("ok")
             elif name == "pid":
                 trace.pid = int(args[0])
@@ -374,6 +380,9 @@ def main():
                 reply(status, "", line)
             elif name == "wait":
                 status, line, _ = trace.until(within(int(args[0]), rest[2]))
+                reply(status, "", line)
+            elif name == "since_press":
+                status, line, _ = trace.until(within(int(args[0]), rest[2]), last_press[0])
                 reply(status, "", line)
             elif name == "atleast":
                 limit, key, least = trace.frame() + int(args[0]), args[1], int(args[2])
