@@ -30,6 +30,8 @@ dir=$(mktemp -d)
 busy=()
 stop_busy() {
     if [ "${#busy[@]}" -gt 0 ]; then
+        # The shell's notes on the jobs it ends are no news.
+        exec 2> /dev/null
         # Each load job is a process group of its own: its children go too.
         for p in "${busy[@]}"; do kill -- "-$p" 2> /dev/null || kill "$p" 2> /dev/null; done
         wait "${busy[@]}" 2> /dev/null

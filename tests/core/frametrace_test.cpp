@@ -201,7 +201,7 @@ TEST_F(FrameTraceProgramTest, EveryMenuReportsItsCursorAndEachScreenshotItsState
     Until([] { return HelpInf::GetInstance() != nullptr &&
                       HelpInf::GetInstance()->subState == HelpInf::kIndex; },
           "the manual's index");
-    Frames(HelpInf::kInputDelay + 2);
+    for (int i = 0; i < HelpInf::kInputDelay + 2; ++i) Frame();
     Press(kButtonDown);
     Press(kButtonBomb);
     TitleTakingKeys(TitleInf::kMainMenu);
