@@ -261,7 +261,7 @@ TEST_F(FrameTraceProgramTest, EveryMenuReportsItsCursorAndEachScreenshotItsState
         };
         while (at < lines.size() && !matches(lines[at])) ++at;
         ASSERT_LT(at, lines.size()) << "no such line after the one before";
-        if (Value(lines[at], "snap") == "1") before = lines[at - 1];
+        if (before.empty() && Value(lines[at], "snap") == "1") before = lines[at - 1];
     }
     // The key was read in the frame the picture was taken in, the line before.
     const std::string keys = Value(before, "keys").value_or("");
