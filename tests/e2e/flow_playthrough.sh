@@ -61,7 +61,7 @@ stage_shot() {
     shift 5
     rm -f "$work/check"
     for ((k = 0; k < 30; k++)); do
-        snap_when "$name" "$pattern| stage (?!$n )[0-9]+ | play -1 " 5400 "$delay" ' frame '
+        snap_when "$name" "$pattern| stage (?!$n )[0-9]+ | play -1 " 5400 "$delay" '^frame '
         if shows "$pattern"; then
             if python3 "$script" "$shot" "$@" > "$work/check" 2>&1; then
                 cat "$work/check"
