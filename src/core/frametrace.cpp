@@ -19,8 +19,8 @@
 namespace {
 
 std::FILE* g_file = nullptr;
-bool g_tried = false;  // the switch was read (and the file opened, or not)
-std::string g_play;    // the last frame of play's fields; empty out of a game
+bool g_tried = false;       // the switch was read (and the file opened, or not)
+std::string g_play;         // the last frame of play's fields; empty out of a game
 long long g_snapshots = 0;  // screenshots captured since the trace opened
 
 void Field(std::string& line, const char* name, long long value) {
@@ -61,7 +61,8 @@ std::string frameTraceLine(unsigned frame) {
     // The title's second cursor: the replay list's page, the records' page.
     Field(line, "titlePage", title ? g_title->pageCursor.GetCurrent() : -1);
     const int titleState = title ? g_title->GetState() : -1;
-    Field(line, "musicWarning", titleState == TitleInf::kMusicRoomScreen ? g_title->musicRoom->warning : -1);
+    Field(line, "musicWarning",
+          titleState == TitleInf::kMusicRoomScreen ? g_title->musicRoom->warning : -1);
     const PauseInf* pause = PauseInf::GetInstance();
     const bool open = pause != nullptr && pause->IsOpen();
     Field(line, "pause", open ? pause->kind : 0);

@@ -177,30 +177,42 @@ TEST_F(FrameTraceProgramTest, EveryMenuReportsItsCursorAndEachScreenshotItsState
     // second item; out of both.
     Presses(kButtonDown, 3);
     Press(kButtonShot);
-    Until([] { return OptionTaskInf::GetInstance() != nullptr &&
-                      OptionTaskInf::GetInstance()->GetState() == OptionTaskInf::kMenu; },
-          "the options");
+    Until(
+        [] {
+            return OptionTaskInf::GetInstance() != nullptr &&
+                   OptionTaskInf::GetInstance()->GetState() == OptionTaskInf::kMenu;
+        },
+        "the options");
     Press(kButtonDown);
     Press(kButtonLeft);
     Presses(kButtonDown, 2);
     Press(kButtonShot);
-    Until([] { return KeyConfigTaskInf::GetInstance() != nullptr &&
-                      KeyConfigTaskInf::GetInstance()->GetSubState() == 2; },
-          "the key configuration");
+    Until(
+        [] {
+            return KeyConfigTaskInf::GetInstance() != nullptr &&
+                   KeyConfigTaskInf::GetInstance()->GetSubState() == 2;
+        },
+        "the key configuration");
     Press(kButtonDown);
     Press(kButtonDown);
     Press(kButtonShot);
-    Until([] { return KeyConfigTaskInf::GetInstance() == nullptr &&
-                      OptionTaskInf::GetInstance()->GetState() == OptionTaskInf::kMenu; },
-          "the options again");
+    Until(
+        [] {
+            return KeyConfigTaskInf::GetInstance() == nullptr &&
+                   OptionTaskInf::GetInstance()->GetState() == OptionTaskInf::kMenu;
+        },
+        "the options again");
     Presses(kButtonBomb, 2);
     TitleTakingKeys(TitleInf::kMainMenu);
     // Down to Manual, its second page in the index.
     Press(kButtonDown);
     Press(kButtonShot);
-    Until([] { return HelpInf::GetInstance() != nullptr &&
-                      HelpInf::GetInstance()->subState == HelpInf::kIndex; },
-          "the manual's index");
+    Until(
+        [] {
+            return HelpInf::GetInstance() != nullptr &&
+                   HelpInf::GetInstance()->subState == HelpInf::kIndex;
+        },
+        "the manual's index");
     for (int i = 0; i < HelpInf::kInputDelay + 2; ++i) Frame();
     Press(kButtonDown);
     Press(kButtonBomb);
@@ -215,9 +227,12 @@ TEST_F(FrameTraceProgramTest, EveryMenuReportsItsCursorAndEachScreenshotItsState
     TitleTakingKeys(TitleInf::kCharacter);
     Press(kButtonRight);
     Press(kButtonShot);
-    Until([] { return StoneMenuInf::GetInstance() != nullptr &&
-                      StoneMenuInf::GetInstance()->state == StoneMenuInf::kPositions; },
-          "the stone screen");
+    Until(
+        [] {
+            return StoneMenuInf::GetInstance() != nullptr &&
+                   StoneMenuInf::GetInstance()->state == StoneMenuInf::kPositions;
+        },
+        "the stone screen");
     Press(kButtonUp);
     Press(kButtonShot);
     Frame();
@@ -230,14 +245,22 @@ TEST_F(FrameTraceProgramTest, EveryMenuReportsItsCursorAndEachScreenshotItsState
     };
     const std::vector<Expect> expected = {
         {"the main menu on Replay, no other menu",
-         {{"title", "1"}, {"titleCursor", "4"}, {"options", "-1"}, {"keyConfig", "-1"},
-          {"manual", "-1"}, {"stones", "-1"}, {"nameCursor", "-1"}, {"pause", "0"}, {"snap", "0"}}},
+         {{"title", "1"},
+          {"titleCursor", "4"},
+          {"options", "-1"},
+          {"keyConfig", "-1"},
+          {"manual", "-1"},
+          {"stones", "-1"},
+          {"nameCursor", "-1"},
+          {"pause", "0"},
+          {"snap", "0"}}},
         {"the screenshot of it", {{"title", "1"}, {"titleCursor", "4"}, {"snap", "1"}}},
         {"the main menu on Option", {{"title", "1"}, {"titleCursor", "7"}}},
         {"the options on BGM Vol at 95%",
          {{"title", "3"}, {"options", "2"}, {"optionsCursor", "1"}, {"optionsBgm", "95"}}},
         {"the options on Key Config", {{"options", "3"}, {"optionsCursor", "3"}}},
-        {"the key configuration on its second item", {{"keyConfig", "1"}, {"keyConfigCursor", "1"}}},
+        {"the key configuration on its second item",
+         {{"keyConfig", "1"}, {"keyConfigCursor", "1"}}},
         {"the options on Quit after it",
          {{"keyConfig", "-1"}, {"options", "2"}, {"optionsCursor", "5"}}},
         {"the manual's index on the second page",
@@ -271,4 +294,3 @@ TEST_F(FrameTraceProgramTest, EveryMenuReportsItsCursorAndEachScreenshotItsState
 }
 
 }  // namespace
-
