@@ -197,7 +197,9 @@ stage_shot e2e-pt-clear1.png 1 'clear [0-9]' 30 "$pngcheck" clear
 for n in 2 3; do
     stage="stage $n"
     wait_stage "$n"
-    stage_shot "e2e-pt-stage$n.png" "$n" 'dialogue 0 .*clear -1' 0 "$checks" field "$n"
+    # Its background fades in as it starts: the picture is taken two
+    # seconds of frames in.
+    stage_shot "e2e-pt-stage$n.png" "$n" 'dialogue 0 .*clear -1' 120 "$checks" field "$n"
     stage="stage $n clear"
     stage_shot "e2e-pt-clear$n.png" "$n" 'clear [0-9]' 30 "$pngcheck" clear
 done
