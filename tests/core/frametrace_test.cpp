@@ -15,10 +15,13 @@
 
 #include "core/log.h"
 #include "core/main.h"
+#include "core/mother.h"
 #include "core/pad.h"
+#include "game/gamestate.h"
 #include "menu/keyconfig.h"
 #include "menu/manual.h"
 #include "menu/options.h"
+#include "menu/pause.h"
 #include "menu/stonemenu.h"
 #include "menu/title.h"
 #include "support/program_run_fixture.h"
@@ -158,9 +161,9 @@ class FrameTraceProgramTest : public ProgramRunTest {
     std::filesystem::path trace = dir / "frames.txt";
 };
 
-// Each menu the flows steer reports its cursor (and -1 while it is not on
-// the screen), and a screenshot is counted in the line after the frame that
-// read its key: the state its picture shows.
+// Each menu the flows steer reports its cursor and what it sets (and -1
+// while it is not on the screen), and a screenshot is counted in the line
+// after the frame that read its key: the state its picture shows.
 TEST_F(FrameTraceProgramTest, EveryMenuReportsItsCursorAndEachScreenshotItsState) {
     ScopedEnv on("QELO_FRAME_TRACE", trace.string());
     frameTraceClose();
@@ -173,8 +176,14 @@ TEST_F(FrameTraceProgramTest, EveryMenuReportsItsCursorAndEachScreenshotItsState
     g_app.CheckSnapshotKey();  // as the frame is shown
     input.SetKey(0x24, false);
     Frame();
-    // Down to Option; the music volume down a step; Key Config and its
-    // second item; out of both.
+    // The replay list's next page, and back.
+    Press(kButtonShot);
+    TitleTakingKeys(TitleInf::kReplayList);
+    Press(kButtonRight);
+    Press(kButtonBomb);
+    TitleTakingKeys(TitleInf::kMainMenu);
+    // Down to Option; the music volume down a step, the sounds' up a step;
+    // Key Config and its second item; out of both.
     Presses(kButtonDown, 3);
     Press(kButtonShot);
     Until(
@@ -185,7 +194,9 @@ TEST_F(FrameTraceProgramTest, EveryMenuReportsItsCursorAndEachScreenshotItsState
         "the options");
     Press(kButtonDown);
     Press(kButtonLeft);
-    Presses(kButtonDown, 2);
+    Press(kButtonDown);
+    Press(kButtonRight);
+    Press(kButtonDown);
     Press(kButtonShot);
     Until(
         [] {
@@ -204,8 +215,16 @@ TEST_F(FrameTraceProgramTest, EveryMenuReportsItsCursorAndEachScreenshotItsState
         "the options again");
     Presses(kButtonBomb, 2);
     TitleTakingKeys(TitleInf::kMainMenu);
-    // Down to Manual, its second page in the index.
+    // Up to Music Room: a piece not heard yet asks first.
+    Press(kButtonUp);
+    Press(kButtonShot);
+    TitleTakingKeys(TitleInf::kMusicRoomScreen);
     Press(kButtonDown);
+    Press(kButtonShot);
+    Press(kButtonBomb);
+    TitleTakingKeys(TitleInf::kMainMenu);
+    // Down to Manual, its second page in the index.
+    Presses(kButtonDown, 2);
     Press(kButtonShot);
     Until(
         [] {
@@ -218,7 +237,8 @@ TEST_F(FrameTraceProgramTest, EveryMenuReportsItsCursorAndEachScreenshotItsState
     Press(kButtonBomb);
     TitleTakingKeys(TitleInf::kMainMenu);
     // Down round the end to Game Start: Hard, the second character, the
-    // stone screen's main position and its list.
+    // stone screen's main position, the next stone in its list, back to
+    // the centre and into play.
     Presses(kButtonDown, 2);
     Press(kButtonShot);
     TitleTakingKeys(TitleInf::kDifficulty);
@@ -227,14 +247,58 @@ TEST_F(FrameTraceProgramTest, EveryMenuReportsItsCursorAndEachScreenshotItsState
     TitleTakingKeys(TitleInf::kCharacter);
     Press(kButtonRight);
     Press(kButtonShot);
-    Until(
-        [] {
+    const auto stoneState = [](int state) {
+        return [state] {
             return StoneMenuInf::GetInstance() != nullptr &&
-                   StoneMenuInf::GetInstance()->state == StoneMenuInf::kPositions;
-        },
-        "the stone screen");
+                   StoneMenuInf::GetInstance()->state == state;
+        };
+    };
+    Until(stoneState(StoneMenuInf::kPositions), "the stone screen");
     Press(kButtonUp);
     Press(kButtonShot);
+    Until(stoneState(StoneMenuInf::kStoneList), "the stone list");
+    for (int i = 0; i < 30; ++i) Frame();
+    const int firstStone = StoneMenuInf::GetInstance()->stoneCursor.GetCurrent();
+    Press(kButtonDown);
+    const int nextStone = StoneMenuInf::GetInstance()->stoneCursor.GetCurrent();
+    ASSERT_NE(nextStone, firstStone) << "the list did not move";
+    Press(kButtonShot);
+    Until(stoneState(StoneMenuInf::kPositions), "the positions again");
+    for (int i = 0; i < 30; ++i) Frame();
+    Press(kButtonDown);
+    Press(kButtonShot);
+    // The in-game menu once play has run a second: Save Replay, yes, slot
+    // 1, its name entry; a letter typed and the grid's cursor moved on.
+    Until([] { return g_mother.curScene == kSceneGame && g_gameState.stats.GetPlayFrames() >= 60; },
+          "a second of play");
+    const auto pauseStep = [](int sub) {
+        return [sub] {
+            return PauseInf::GetInstance() != nullptr && PauseInf::GetInstance()->subState == sub;
+        };
+    };
+    const auto pauseCursorTo = [this](int item) {
+        for (int n = 0; n < 8 && PauseInf::GetInstance()->cursor.GetCurrent() != item; ++n) {
+            Press(kButtonDown);
+        }
+        ASSERT_EQ(PauseInf::GetInstance()->cursor.GetCurrent(), item);
+    };
+    Press(kButtonPause);
+    Until(pauseStep(PauseInf::kMenu), "the in-game menu");
+    for (int i = 0; i < 35; ++i) Frame();
+    pauseCursorTo(PauseInf::kSaveReplay);
+    Press(kButtonShot);
+    Until(pauseStep(PauseInf::kConfirmSave), "the saving's question");
+    for (int i = 0; i < 35; ++i) Frame();
+    pauseCursorTo(0);
+    Press(kButtonShot);
+    Until(pauseStep(PauseInf::kSlotList), "the slot list");
+    for (int i = 0; i < 35; ++i) Frame();
+    pauseCursorTo(0);
+    Press(kButtonShot);
+    Until(pauseStep(PauseInf::kReplayName), "the name entry");
+    for (int i = 0; i < 35; ++i) Frame();
+    Press(kButtonShot);
+    Press(kButtonRight);
     Frame();
     frameTraceClose();
 
@@ -247,22 +311,39 @@ TEST_F(FrameTraceProgramTest, EveryMenuReportsItsCursorAndEachScreenshotItsState
         {"the main menu on Replay, no other menu",
          {{"title", "1"},
           {"titleCursor", "4"},
+          {"titlePage", "0"},
+          {"musicWarning", "-1"},
           {"options", "-1"},
+          {"optionsMode", "-1"},
+          {"optionsSe", "-1"},
           {"keyConfig", "-1"},
+          {"keyConfigSub", "-1"},
           {"manual", "-1"},
           {"stones", "-1"},
+          {"stoneList", "-1"},
           {"nameCursor", "-1"},
+          {"nameLength", "-1"},
+          {"notice", "-1"},
           {"pause", "0"},
           {"snap", "0"}}},
         {"the screenshot of it", {{"title", "1"}, {"titleCursor", "4"}, {"snap", "1"}}},
+        {"the replay list's second page", {{"title", "12"}, {"titlePage", "1"}}},
         {"the main menu on Option", {{"title", "1"}, {"titleCursor", "7"}}},
         {"the options on BGM Vol at 95%",
-         {{"title", "3"}, {"options", "2"}, {"optionsCursor", "1"}, {"optionsBgm", "95"}}},
+         {{"title", "3"},
+          {"options", "2"},
+          {"optionsCursor", "1"},
+          {"optionsMode", std::to_string(g_mother.config.screenMode)},
+          {"optionsBgm", "95"}}},
+        {"the options on SE Vol at 85%", {{"optionsCursor", "2"}, {"optionsSe", "85"}}},
         {"the options on Key Config", {{"options", "3"}, {"optionsCursor", "3"}}},
-        {"the key configuration on its second item",
-         {{"keyConfig", "1"}, {"keyConfigCursor", "1"}}},
+        {"the key configuration taking keys on its second item",
+         {{"keyConfig", "1"}, {"keyConfigSub", "2"}, {"keyConfigCursor", "1"}}},
         {"the options on Quit after it",
          {{"keyConfig", "-1"}, {"options", "2"}, {"optionsCursor", "5"}}},
+        {"the music room's list", {{"title", "14"}, {"musicWarning", "0"}}},
+        {"its question for a piece not heard", {{"title", "14"}, {"musicWarning", "1"}}},
+        {"the main menu on Music Room", {{"title", "1"}, {"titleCursor", "6"}}},
         {"the manual's index on the second page",
          {{"title", "17"}, {"manual", "1"}, {"manualSub", "1"}, {"manualCursor", "1"}}},
         {"the difficulty on Hard", {{"title", "5"}, {"titleCursor", "2"}, {"manual", "-1"}}},
@@ -270,6 +351,12 @@ TEST_F(FrameTraceProgramTest, EveryMenuReportsItsCursorAndEachScreenshotItsState
         {"the stone screen on its centre", {{"title", "7"}, {"stones", "3"}, {"stonePos", "0"}}},
         {"the stone screen on the main position", {{"stones", "3"}, {"stonePos", "1"}}},
         {"its stone list", {{"stones", "4"}, {"stonePos", "1"}}},
+        {"the next stone", {{"stones", "4"}, {"stoneList", std::to_string(nextStone)}}},
+        {"the in-game menu on Save Replay",
+         {{"pause", "1"}, {"pauseSub", "6"}, {"pauseCursor", "2"}, {"stones", "-1"}}},
+        {"the replay's empty name", {{"pauseSub", "12"}, {"nameCursor", "0"}, {"nameLength", "0"}}},
+        {"a letter typed", {{"pauseSub", "12"}, {"nameCursor", "0"}, {"nameLength", "1"}}},
+        {"the grid's next entry", {{"pauseSub", "12"}, {"nameCursor", "1"}, {"nameLength", "1"}}},
     };
     const std::vector<std::string> lines = Lines(trace);
     size_t at = 0;
