@@ -68,13 +68,18 @@ stage_shot() {
                 note "$name"
                 return 0
             fi
+            cp "$shot" "$work/rejected-$k.png"
+            echo "  $name: picture $k rejected ($(tail -n 1 "$work/check")): $snapline"
         elif [[ $snapline == *" stage $n "* ]]; then
             echo "  $name: a picture after the state, taken again: $snapline"
             continue
         else
             [ -s "$work/check" ] || wrong_state "$name" "$pattern"
             cat "$work/check"
-            fail "stage $n ended before $name passed"
+            for ((k = k - 1; k >= 0; k--)); do
+                [ -e "$work/rejected-$k.png" ] && cp "$work/rejected-$k.png" "$shots/${name%.png}-rejected-$k.png"
+            done
+            fail "stage $n ended before $name passed (the rejected pictures kept as ${name%.png}-rejected-*.png)"
         fi
         wait_frames 20
     done

@@ -18,8 +18,10 @@
 #
 # Set-up and the program:
 #   e2e_init BIN [SHOTS]      re-runs the flow under its own X server; sets bin,
-#                             shots, work (removed at the end), cfg, shot,
-#                             replays; starts the trace reader
+#                             shots, work (removed at the end; with E2E_KEEP
+#                             set, copied into that folder first: the frame
+#                             trace, the run log), cfg, shot, replays; starts
+#                             the trace reader
 #   start / start_loaded      the program (start_loaded: run log on stderr, its
 #                             window in $id, loading over)
 #   wait_window NAME          the id of the window NAME once it is mapped
@@ -87,6 +89,7 @@ e2e_init() {
     trap '[ "${pid:-0}" -gt 0 ] && kill -9 "$pid" 2>/dev/null
           for job in $(jobs -p); do kill "$job" 2>/dev/null; done
           [ -n "${TRACER_PID:-}" ] && kill "$TRACER_PID" 2>/dev/null
+          [ -n "${E2E_KEEP:-}" ] && mkdir -p "$E2E_KEEP" && cp -r "$work" "$E2E_KEEP/"
           rm -rf "$work"' EXIT
     trap 'exit 1' TERM INT
     export APPDATA="$work/appdata"
