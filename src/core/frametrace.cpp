@@ -15,6 +15,7 @@
 #include "menu/pause.h"
 #include "menu/stonemenu.h"
 #include "menu/title.h"
+#include "menu/trophy.h"
 
 namespace {
 
@@ -104,6 +105,11 @@ std::string frameTraceLine(unsigned frame) {
     Field(line, "manualCursor", manual != nullptr ? manual->cursor.GetCurrent() : -1);
     const NoticeInf* notice = NoticeInf::GetInstance();
     Field(line, "notice", notice != nullptr ? notice->state : -1);
+    // The achievement banner (1 while one shows) and its frames so far: it
+    // goes by itself, so a picture of it is taken from the trace.
+    const TrophyInf* trophy = TrophyInf::GetInstance();
+    Field(line, "trophy", trophy != nullptr ? trophy->state : -1);
+    Field(line, "trophyAge", trophy != nullptr ? trophy->timer.current : -1);
     // The screenshots captured so far: the first line to count one shows the
     // state its picture was drawn in.
     Field(line, "snap", g_snapshots);

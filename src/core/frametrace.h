@@ -1,7 +1,8 @@
 // A test aid: with QELO_FRAME_TRACE=path the input task appends one line a
 // frame to that file (frame counter, scene, the buttons and keyboard keys it
 // read, the states and cursors of the title's screens and of every menu and
-// selector over them or over play, the screenshots taken so far, and in play
+// selector over them or over play, the achievement banner, the screenshots
+// taken so far, and in play
 // the play trace's fields), so that tests driving the real program wait on
 // and steer by its frames rather than the clock. Off unless the switch is set.
 #pragma once

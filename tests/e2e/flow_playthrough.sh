@@ -174,22 +174,22 @@ echo "  lasers: $(sort -u "$work/lasers" | tr '\n' ' ') in $n screenshots; mid-b
 stage="stage 1 dialogue"
 # The shots' dark rims would read as ink beside the balloon: the player
 # stops (letting the shot go moves no line on) until they have flown off.
-# The line reaches its balloon a few frames after the balloon: two
-# screenshots, then the dialogues may be skipped.
+# The line reaches its balloon a few frames after the balloon: pictures of
+# the dialogue until one shows a line inside it; then the dialogues may be
+# moved on.
 tq fire off
 wait_frames 150
-snapshot "$id" e2e-pt-dialogue.png ' dialogue 1 ' || wrong_state e2e-pt-dialogue.png ' dialogue 1 '
-cp "$shot" "$work/dialogue1.png"
-snapshot "$id" e2e-pt-dialogue.png ' dialogue 1 ' || wrong_state e2e-pt-dialogue.png ' dialogue 1 '
+tries=6 want=' dialogue 1 ' screen e2e-pt-dialogue.png balloon
 tq talk on
 tq fire on
-if ! python3 "$pngcheck" "$work/dialogue1.png" balloon; then
-    python3 "$pngcheck" "$shots/e2e-pt-dialogue.png" balloon || fail "no line inside a speech balloon"
-fi
 
 stage="stage 1 boss"
 wait_play 'dialogue 0 .*card [0-9]' 1
+# The card's name slides in as it opens, and a card shot down ends: the
+# player holds its fire until a picture of the card shows the name.
+tq fire off
 tries=6 want=' card [0-9]' screen e2e-pt-card.png card
+tq fire on
 note "boss card"
 python3 "$pngcheck" "$shot" clock || fail "no boss time at the playfield's top"
 stage="stage 1 clear"
@@ -214,28 +214,33 @@ weave_stop
 # The last clear screen closes by itself; the game ends, each first clear's
 # achievement slides in during the ending, and the title asks for a name.
 stage="ending"
-# The banner shows from the stage's end until the ending's fade, some three
-# seconds of play: screenshots back to back until the title's ranking
-# shows, looked at afterwards.
-burst=0
-trace_now
-limit=$(($(frame_now) + 3600))
-while [ "$(frame_now)" -le "$limit" ]; do
-    burst=$((burst + 1))
-    snapshot "$id" e2e-pt-ending.png
-    cp "$shot" "$work/ending$burst.png"
-    shows ' title 15 ' && break
-done
+# Each banner shows 240 frames and goes by itself (the ending's fade may
+# cut it short): the trace reader takes its picture once one has slid in
+# for 40 frames. A picture the check turns down is taken again while the
+# banner shows, one of another state at the next banner; the ranking
+# coming first is a fault.
 banner=0
-for n in $(seq "$burst"); do
-    if python3 "$checks" "$work/ending$n.png" banner > "$work/check" 2>&1; then
-        banner=1
-        cp "$work/ending$n.png" "$shots/e2e-pt-ending.png"
+for ((k = 0; k < 20; k++)); do
+    snap_when e2e-pt-ending.png ' trophy 1 trophyAge ([4-9][0-9]|[1-9][0-9]{2}) | title 15 ' 3600 0 '^frame '
+    if shows ' trophy 1 '; then
+        if python3 "$checks" "$shot" banner > "$work/check" 2>&1; then
+            banner=1
+            break
+        fi
+        cp "$shot" "$work/ending-rejected-$k.png"
+        echo "  banner picture $k rejected ($(tail -n 1 "$work/check")): $snapline"
+        wait_frames 10
+    elif shows ' title 15 '; then
         break
+    else
+        echo "  a picture after the banner, taken again at the next: $snapline"
     fi
 done
-cat "$work/check"
-[ "$banner" -eq 1 ] || fail "no achievement banner in $burst screenshots of the ending"
+cat "$work/check" 2>/dev/null
+if [ "$banner" -ne 1 ]; then
+    for f in "$work"/ending-rejected-*.png; do [ -e "$f" ] && cp "$f" "$shots/e2e-pt-${f##*/}"; done
+    fail "no picture of the achievement banner before the ranking (the last as it was taken: $snapline)"
+fi
 note "ending"
 stage="ranking"
 wait_frame ' title 15 titleSub 2 ' 3600 "the ranking entry"
