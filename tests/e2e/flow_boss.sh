@@ -15,21 +15,21 @@ start_game
 hold z
 wait_frame ' dialogue 1 ' 14400 "the boss's dialogue"
 release z
-# The line reaches its balloon a few frames after the balloon: two
-# screenshots, looked at once the dialogue has been moved on.
-snapshot "$id" e2e-dialogue.png ' dialogue 1 ' || wrong_state e2e-dialogue.png ' dialogue 1 '
-cp "$shot" "$work/dialogue1.png"
-snapshot "$id" e2e-dialogue.png ' dialogue 1 ' || wrong_state e2e-dialogue.png ' dialogue 1 '
-press z z z z
+# The line reaches its balloon a few frames after the balloon: pictures of
+# the dialogue until one shows a line inside it (a line waits ten seconds
+# for the key before it moves on by itself).
+tries=6 want=' dialogue 1 ' screen e2e-dialogue.png balloon
+# The shot key again until the dialogue is over: a press taken moves a
+# line on; one made while a line is still being written is made again.
+talked=$(grep -ac '^play [0-9]*s:.*dialogue 1 ' "$work/err")
+press_until z ' dialogue 0 ' 30 40
 wait_frame ' dialogue 0 logo [0-9]+ card [1-9]' 1800 "the boss's card after the dialogue"
 # Counted in seconds of play, which a busy machine does not stretch.
-talked=$(grep -ac '^play [0-9]*s:.*dialogue 1 ' "$work/err")
-[ "$talked" -le 7 ] || fail "the shot key did not move the dialogue on ($talked seconds of dialogue)"
-if ! python3 "$pngcheck" "$work/dialogue1.png" balloon; then
-    python3 "$pngcheck" "$shots/e2e-dialogue.png" balloon || fail "no line inside a speech balloon"
-fi
-snapshot "$id" e2e-boss-card.png ' card [1-9]' || wrong_state e2e-boss-card.png ' card [1-9]'
-python3 "$pngcheck" "$shot" card || fail "no card name or bonus"
+talked=$(($(grep -ac '^play [0-9]*s:.*dialogue 1 ' "$work/err") - talked))
+[ "$talked" -le 6 ] || fail "the shot key did not move the dialogue on ($talked seconds of dialogue after the first press)"
+# The card's name slides in as it opens: pictures until one shows it, each
+# of the card (the player does not shoot, so it lasts its time).
+tries=6 want=' card [1-9]' screen e2e-boss-card.png card
 python3 "$pngcheck" "$shot" clock || fail "no boss time at the top of the playfield"
 # The rings fill the playfield (a miss clears it, so wait for a full one).
 # The rings go on filling the field, and the trace counts once a second of
