@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bullet/laser.h"
 #include "core/log.h"
 #include "core/mother.h"
 #include "core/pad.h"
@@ -138,6 +139,18 @@ void frameTracePlay(int playFrames) {
     g_play.clear();
     Field(g_play, "play", playFrames);
     Field(g_play, "stage", g_gameState.GetStage());
+    // The kinds of laser out (a bit each: 1 line, 2 infinite, 4 curve, 8
+    // beam): a curve laser lives some 40 frames, so a picture of one is
+    // taken from the trace.
+    int kinds = 0;
+    if (LaserInf* lasers = gameGetLaser(0)) {
+        for (LinkInf<LaserDataInf*>* n = lasers->list.next; n != nullptr && n != &lasers->list;
+             n = n->next) {
+            if (n->item != nullptr && n->item->state != LaserDataInf::kCancelled)
+                kinds |= 1 << n->item->kind;
+        }
+    }
+    Field(g_play, "laserKinds", kinds);
     // The play trace's fields, after its "play Ns:".
     const std::string fields = playTraceLine(0);
     g_play += fields.substr(fields.find(':') + 1);

@@ -73,7 +73,7 @@ TEST_F(FrameTraceTest, OneLineAFrameWithItsKeysTheTitleAndPlay) {
     ASSERT_GT(lines.size(), 120u);
 
     long previous = -1;
-    bool shot = false, mainMenu = false, difficulty = false, left = false;
+    bool shot = false, mainMenu = false, difficulty = false, left = false, laser = false;
     long lastPlay = -1;
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);
@@ -104,6 +104,14 @@ TEST_F(FrameTraceTest, OneLineAFrameWithItsKeysTheTitleAndPlay) {
             EXPECT_TRUE(Value(line, "lives").has_value());
             EXPECT_TRUE(Value(line, "bullets").has_value());
             left |= keys == "37" && buttons == "0x40";
+            // The kinds of laser out, a bit each: none while none is counted.
+            const int kinds = std::stoi(Value(line, "laserKinds").value_or("-1"));
+            ASSERT_GE(kinds, 0);
+            ASSERT_LT(kinds, 16);
+            if (kinds != 0) {
+                EXPECT_NE(Value(line, "lasers"), "0");
+                laser = true;
+            }
         } else {
             EXPECT_FALSE(Value(line, "lives").has_value());
         }
@@ -111,6 +119,7 @@ TEST_F(FrameTraceTest, OneLineAFrameWithItsKeysTheTitleAndPlay) {
     EXPECT_TRUE(shot) << "no line with the shot key";
     EXPECT_TRUE(difficulty) << "no main menu, then difficulty screen";
     EXPECT_TRUE(left) << "no line of play with left held";
+    EXPECT_TRUE(laser) << "no line of play with a laser out";
     EXPECT_GT(lastPlay, 60);
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
