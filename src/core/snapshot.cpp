@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/filectrl.h"
+#include "core/frametrace.h"
 #include "core/log.h"
 #include "core/main.h"
 #include "core/mother.h"
@@ -119,5 +120,5 @@ void AppInf::CheckSnapshotKey() {
     const std::string folder = plat::JoinPath(dataFolder, "snapshot");
     plat::MakeDir(folder);
     const std::string path = snapshotNextPath(folder);
-    if (!path.empty()) snapShotScreen(path.c_str());
+    if (!path.empty() && snapShotScreen(path.c_str()) == 0) frameTraceSnapshot();
 }

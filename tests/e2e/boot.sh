@@ -37,7 +37,7 @@ for case in "3 640 480" "4 960 720" "5 1280 960" "6 1920 1440" "7 2560 1920" "8 
     start
     id=$(wait_window "$title") || exit 1
     # The window may be sized after it is mapped.
-    deadline=$((SECONDS + 60))
+    deadline=$((SECONDS + 900))
     until geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
         [ "$geometry" = "$2x$3" ] || [ "$SECONDS" -ge "$deadline" ]; do
         sleep 0.2
@@ -54,7 +54,7 @@ poke 120 3
 start_loaded
 sed -n 's/^\(load time.*\)/  \1/p' "$work/err"
 wait_menu
-tries=5 snapshot_until e2e-title.png
+tries=5 want=' title 1 ' snapshot_until e2e-title.png
 ok=$?
 cat "$work/check"
 [ "$ok" -eq 0 ] || fail "the title screenshot is wrong"

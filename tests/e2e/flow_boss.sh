@@ -13,23 +13,23 @@ prepare_config 3
 stage="boss"
 start_game
 hold z
-wait_trace 'dialogue 1' 240
+wait_frame ' dialogue 1 ' 14400 "the boss's dialogue"
 release z
-# The line reaches its balloon a few frames after the balloon: two
-# screenshots, looked at once the dialogue has been moved on.
-snapshot "$id" e2e-dialogue.png
-cp "$shot" "$work/dialogue1.png"
-snapshot "$id" e2e-dialogue.png
-press z z z z
-wait_trace 'dialogue 0 logo [0-9]* card [1-9]' 30
-# Counted in seconds of play, which a busy machine does not stretch.
+# The line reaches its balloon a few frames after the balloon: pictures of
+# the dialogue until one shows a line inside it (a line waits ten seconds
+# for the key before it moves on by itself).
+tries=6 want=' dialogue 1 ' screen e2e-dialogue.png balloon
+# The shot key again until the dialogue is over: a press taken moves a
+# line on; one made while a line is still being written is made again.
 talked=$(grep -ac '^play [0-9]*s:.*dialogue 1 ' "$work/err")
-[ "$talked" -le 7 ] || fail "the shot key did not move the dialogue on ($talked seconds of dialogue)"
-if ! python3 "$pngcheck" "$work/dialogue1.png" balloon; then
-    python3 "$pngcheck" "$shots/e2e-dialogue.png" balloon || fail "no line inside a speech balloon"
-fi
-snapshot "$id" e2e-boss-card.png
-python3 "$pngcheck" "$shot" card || fail "no card name or bonus"
+press_until z ' dialogue 0 ' 30 40
+wait_frame ' dialogue 0 logo [0-9]+ card [1-9]' 1800 "the boss's card after the dialogue"
+# Counted in seconds of play, which a busy machine does not stretch.
+talked=$(($(grep -ac '^play [0-9]*s:.*dialogue 1 ' "$work/err") - talked))
+[ "$talked" -le 6 ] || fail "the shot key did not move the dialogue on ($talked seconds of dialogue after the first press)"
+# The card's name slides in as it opens: pictures until one shows it, each
+# of the card (the player does not shoot, so it lasts its time).
+tries=6 want=' card [1-9]' screen e2e-boss-card.png card
 python3 "$pngcheck" "$shot" clock || fail "no boss time at the top of the playfield"
 # The rings fill the playfield (a miss clears it, so wait for a full one).
 # The rings go on filling the field, and the trace counts once a second of
@@ -44,13 +44,11 @@ for attempt in 1 2 3 4 5; do
     before=$(trace_value "$(latest_trace)" bullets)
     bombs=$(trace_value "$(latest_trace)" bombs)
     press x
-    trace_read
     bombed=$(frame_now)
     # Three trace lines (seconds of play) after the bomb, within 480 frames.
     last=""
     seen=0
-    while trace_read; [ "$(frame_now)" -le $((bombed + 480)) ] && [ "$seen" -lt 3 ]; do
-        alive "during the bomb"
+    while [ "$(frame_now)" -le $((bombed + 480)) ] && [ "$seen" -lt 3 ]; do
         line=$(latest_trace)
         if [ "$line" != "$last" ] && [ "$(trace_value "$line" bombs)" -lt "$bombs" ]; then
             last=$line
@@ -62,7 +60,7 @@ for attempt in 1 2 3 4 5; do
             snapshot "$id" e2e-boss-bomb.png
             pictured=1
         fi
-        sleep 0.3
+        tq frames 15
     done
     [ -n "$after" ] && break
     echo "  bomb press $attempt started no bomb: $(latest_trace)"
@@ -73,13 +71,15 @@ echo "  bullets before the bomb: $before, fewest while it ran: $after"
 # Shot down (or out of time), the boss leaves the closing dialogue, whose
 # key wait times out; it opens the stage clear screen, which pays at least
 # the stage's 100,000 points and shows its result over the playfield.
+# The clear screen closes by itself: its picture is taken by the trace
+# reader 30 frames after it opens (its text fades in).
 hold z
-wait_trace 'clear [0-9]' 150
+snap_when e2e-clear.png ' clear [0-9]' 9000 30
 release z
-bonus=$(trace_value "$(latest_trace)" clear)
+field clear "$snapline"
+bonus=$value
 echo "  stage clear bonus: $bonus"
 [ "$bonus" -ge 100000 ] || fail "a stage clear bonus of $bonus"
-snapshot "$id" e2e-clear.png
 python3 "$pngcheck" "$shot" clear || fail "no stage clear screen"
 close
 clean_log

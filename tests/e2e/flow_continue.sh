@@ -15,23 +15,27 @@ stage="game"
 start_game
 wait_trace " continues 0 credits 3" 60
 stage="game over"
-# The last life: the next miss ends the game and its menu stops play, and
-# with it the trace; the menu's picture says when it is up. A score that
-# won a ranking place asks for its name first: the end entry (left off the
-# grid's first column, up off its first row) takes the name as it stands.
+# The last life: the next miss ends the game and its menu stops play (the
+# play trace too; the frame trace goes on). A score that won a ranking
+# place asks for its name first: the end entry (left off the grid's first
+# column, up off its first row) takes the name as it stands.
 wait_trace "^play [0-9]*s: lives 0 " 300
-shown=""
-for _ in $(seq 40); do
-    snapshot "$id" e2e-continue-menu.png
-    if python3 "$pngcheck" "$shot" gameover 0 > "$work/check" 2>&1; then shown=1; break; fi
-    python3 "$pngcheck" "$shot" ranking > /dev/null 2>&1 && press Left Up z
-    wait_frames 60
-done
-cat "$work/check"
-[ -n "$shown" ] || fail "no game-over menu on Continue"
+wait_frame ' pause 2 pauseSub (6|15) ' 36000 "the game-over menu or its ranking entry"
+if [[ $tline == *" pauseSub 15 "* ]]; then
+    wait_frames 35
+    field nameCursor
+    if [ "$value" != 90 ]; then
+        step_to nameCursor 12 Left
+        step_to nameCursor 90 Up
+    fi
+    press_until z ' pauseSub (?!15 )'
+    wait_frame ' pause 2 pauseSub 6 ' 600 "the game-over menu after the ranking entry"
+fi
+wait_frames 35
+tries=10 want=' pause 2 pauseSub 6 pauseCursor 0 ' screen e2e-continue-menu.png gameover 0
 over=$(latest_trace)
 stage="continue"
-press z
+press_until z ' pauseSub 18 | pause 0 '
 hold z
 wait_trace " continues 1 credits 2" 60
 # Play goes on: the trace keeps coming, from a later second of play.

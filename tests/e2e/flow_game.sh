@@ -39,25 +39,29 @@ for mode in 3 8; do
         wait_frames 120
     done
     # A curve laser lives 40 frames in 210, less than the spacing of the
-    # screenshots above: while a laser kind is still missing, screenshots
-    # follow each other as fast as they come for 1200 frames (some cycles of
-    # the laser enemy), and are looked at afterwards.
-    if [ "$checked" -eq 1 ] && [ -n "$(missing_lasers)" ]; then
-        burst=0
-        trace_read
-        stop=$(($(frame_now) + 1200))
-        while trace_read; [ "$(frame_now)" -lt "$stop" ]; do
-            burst=$((burst + 1))
-            snapshot "$id" "e2e-game-mode$mode-lasers.png"
-            cp "$shot" "$work/burst$burst.png"
-        done
-        for n in $(seq "$burst"); do
-            python3 "$pngcheck" "$work/burst$n.png" lasers > "$work/check" 2>&1
-            grep '^lasers seen:' "$work/check" >> "$work/lasers"
-            if [ -z "$(missing_lasers)" ]; then
-                cp "$work/burst$n.png" "$shots/e2e-game-mode$mode-lasers.png"
-                break
-            fi
+    # screenshots above: for each kind still missing, the trace reader takes
+    # a picture 10 frames after the frame trace shows one out (laserKinds,
+    # a bit a kind). A picture that shows none, or was taken once it had
+    # gone, is taken again at the next one.
+    if [ "$checked" -eq 1 ]; then
+        for kind in $(missing_lasers); do
+            case $kind in line) bit=1 ;; infinite) bit=2 ;; *) bit=4 ;; esac
+            out=""
+            for v in $(seq 15); do [ $((v & bit)) -eq 0 ] || out="$out|$v"; done
+            out=" laserKinds (${out#|}) "
+            for ((k = 0; k < 8; k++)); do
+                frame_within "$out" 3000 || { echo "  no $kind laser came out within 3000 frames"; break; }
+                snap_when "e2e-game-mode$mode-lasers.png" "$out" 3000 10 '^frame '
+                if shows "$out"; then
+                    python3 "$pngcheck" "$shot" lasers > "$work/check" 2>&1
+                    grep '^lasers seen:' "$work/check" >> "$work/lasers"
+                    grep '^lasers seen:' "$work/check" | grep -qw "$kind" && break
+                    echo "  a picture with a $kind laser out shows none: $(tail -n 1 "$work/check")"
+                else
+                    echo "  the $kind laser had gone when its picture was taken, taken at the next: $snapline"
+                fi
+                frame_within " laserKinds (?!${out# laserKinds })" 600
+            done
         done
         missing=""
         for kind in line infinite curve ring; do

@@ -15,47 +15,50 @@ export QELO_TRACE_PLAY=1
 stage="title"
 start_loaded
 wait_menu
-tries=5 screen e2e-menu-title.png
+tries=5 want=' title 1 ' screen e2e-menu-title.png
 stage="title wave"
-tries=20 screen e2e-menu-wave.png wave
+tries=20 want=' title 1 ' screen e2e-menu-wave.png wave
 stage="empty replay list"
-press Down z
-title_state 12
-screen e2e-replays-empty.png replays
+move_to titleCursor 4
+title_to 12
+want=' title 12 ' screen e2e-replays-empty.png replays
 python3 "$pngcheck" "$shots/e2e-replays-empty.png" dimmed > "$work/check" 2>&1 || { cat "$work/check"; fail "the title is not dimmed"; }
 cat "$work/check"
-press x
+title_to 1 x
 stage="title again"
 wait_menu
-tries=5 screen e2e-menu-title.png
+tries=5 want=' title 1 ' screen e2e-menu-title.png
 stage="difficulty"
-press Up z
-title_state 5
-press Down
-screen e2e-difficulty.png difficulty
+move_to titleCursor 0
+title_to 5
+# Hard: from Normal, one down.
+move_to titleCursor 2
+want=' title 5 .* titleCursor 2 ' screen e2e-difficulty.png difficulty
 stage="character"
-press z
-title_state 6
-press Right
-screen e2e-character.png character
+title_to 6
+move_to titleCursor 1 Left Right
+want=' title 6 .* titleCursor 1 ' screen e2e-character.png character
 stage="stones"
-press z
+title_to 7
 # The main stone: up to its corner, open its list, the next stone, take it,
 # back to the centre.
-title_state 7
-press Up z
+wait_frame ' stones 3 ' 600 "the stone screen's positions"
+step_to stonePos 1 Up
+press_until z ' stones 4 '
 wait_frames 30
-screen e2e-stones-list.png stonelist
-press Down z
+want=' stones 4 ' screen e2e-stones-list.png stonelist
+field stoneList
+move_to stoneList $((value + 1))
+press_until z ' stones [13] '
 wait_frames 30
-press Down
-screen e2e-stones.png stones blue gem
+step_to stonePos 0 Down
+want=' stones 3 stonePos 0 ' screen e2e-stones.png stones blue gem
 stage="play"
-press z
-wait_frame ' play [0-9]' 600 "game started from the stone screen"
+press_until z ' stones 5 | play [0-9]'
+wait_frame ' play [0-9]' 600 "a game started from the stone screen"
 wait_trace 'lives' 60
 wait_frames 120
-screen e2e-play-second.png second
+want=' play [0-9]' screen e2e-play-second.png second
 stage="rank"
 save_replay_slot1 e2e-menus
 python3 "$pngcheck" "$shots/e2e-menus-pause.png" darkened > "$work/check" 2>&1 || { cat "$work/check"; fail "the paused playfield is not darkened"; }
@@ -70,14 +73,13 @@ clean_log
 stage="restart"
 start_loaded
 wait_menu
-tries=5 screen e2e-menu-title2.png
-press z
-title_state 5
-press z
-title_state 6
-press Right z
-title_state 7
-screen e2e-stones-restart.png stones blue
+tries=5 want=' title 1 ' screen e2e-menu-title2.png
+title_to 5
+title_to 6
+move_to titleCursor 1 Left Right
+title_to 7
+wait_frame ' stones 3 ' 600 "the stone screen's positions"
+want=' stones 3 ' screen e2e-stones-restart.png stones blue
 close
 clean_log
 echo "menus ok"

@@ -17,32 +17,35 @@ prepare_config 3
 stage="title"
 start_loaded
 wait_menu
-tries=5 snapshot_until e2e-options-title.png || { cat "$work/check"; fail "no title"; }
+tries=5 want=' title 1 ' snapshot_until e2e-options-title.png || { cat "$work/check"; fail "no title"; }
 [ "$(geometry "$id")" = "640x480" ] || fail "the window opened at $(geometry "$id")"
 stage="options"
-# Option, three up from Game Start round the menu's end.
-press Up Up Up z
-title_state 3
-screen e2e-options.png options 640x480 0 100
+move_to titleCursor 7
+title_to 3
+wait_frame ' options 2 ' 600 "the options taking keys"
+want=' options 2 optionsCursor 0 ' screen e2e-options.png options 640x480 0 100
 stage="screen mode"
-# The window is made again in its new mode.
+# The window is made again in its new mode: the next mode to the right of
+# 3 on this desktop is the borderless one, 8.
 resized() {
     id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
     [ -n "$id" ] && [ "$(geometry "$id")" = "2560x2048" ]
 }
-press Right
+move_to optionsMode 8 Left Right
 wait_until resized 600 "the window in the borderless mode"
+wait_frame ' options 2 ' 600 "the options taking keys again"
 wait_frames 60
-screen e2e-options-borderless.png options 1280x960 0 100
+want=' options 2 optionsCursor 0 ' screen e2e-options-borderless.png options 1280x960 0 100
 stage="music volume"
-press Down
-screen e2e-options-bgm.png options 1280x960 1 100
-press Left
+move_to optionsCursor 1
+want=' options 2 optionsCursor 1 ' screen e2e-options-bgm.png options 1280x960 1 100
+move_to optionsBgm 95 Left Right
 wait_frames 30
-screen e2e-options-volume.png options 1280x960 1 95
+want=' optionsCursor 1 optionsMode 8 optionsBgm 95 ' screen e2e-options-volume.png options 1280x960 1 95
 [ "$(cfg_byte 126)" -eq 100 ] || fail "qelo.cfg changed before the options closed"
 # Cancel goes to Quit, a second one leaves.
-press x x
+press_until x ' optionsCursor 5 '
+press_until x ' options (5|-1) '
 wait_until '[ "$(cfg_byte 126)" -eq 95 ]' 600 "the volume written on leaving the options"
 [ "$(cfg_byte 120)" -eq 8 ] || fail "qelo.cfg holds screen mode $(cfg_byte 120)"
 close
@@ -53,7 +56,7 @@ stage="restart"
 # its end still holds both.
 start
 id=$(wait_window "$title") || exit 1
-deadline=$((SECONDS + 60))
+deadline=$((SECONDS + 900))
 until [ "$(geometry "$id")" = "2560x2048" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
 [ "$(geometry "$id")" = "2560x2048" ] || fail "after a restart the window is $(geometry "$id")"
 wait_loaded

@@ -55,21 +55,21 @@ bin=$(broken_copy enemy.anm) || exit 1
 start
 id=$(wait_window "$title") || exit 1
 wait_loaded
-# Pressed as press does, but the program stops reading keys once its box is
-# up (or it has ended).
+# Pressed as press does, but the program stops reading keys (and writing
+# frames) once its box is up, or it has ended: the reader's answer then
+# is that it ended, or a time-out while the box waits.
 boxed() { ! kill -0 "$pid" 2>/dev/null || xwininfo -root -tree 2>/dev/null | grep -q '"log":'; }
-z_read() { trace_read; grep -aqE -- "$(key_down_pattern 90)" <<< "$tline"; }
-trace_read
+trace_now
 limit=$(($(frame_now) + 3000))
-deadline=$(wall_cap 3000)
+key_window
+tq patience 10
 until boxed; do
     [ "$(frame_now)" -le "$limit" ] || fail "the game never met the broken file"
-    [ "$SECONDS" -lt "$deadline" ] || fail "the game never met the broken file: the program stalled"
-    xdotool windowfocus --sync "$id" keydown z 2>/dev/null
-    until boxed || z_read; do sleep 0.05; done
-    xdotool keyup z 2>/dev/null
-    until boxed || ! z_read; do sleep 0.05; done
+    tq_ended=1 tq_stalled=1 tq press z
+    [ "$tstatus" = ended ] && break
 done
+tq up z
+tq patience 0
 ended_with_box enemy.anm
 bin=$good
 echo "pictures ok"

@@ -13,10 +13,9 @@ traced_play() {
     start_game
     [ $# -eq 0 ] || hold "$@"
     # 150 seconds of play.
-    deadline=$(wall_cap 9000)
-    trace_read
+    trace_now
     limit=$(($(frame_now) + 9000))
-    while trace_read; [ "$(frame_now)" -le "$limit" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    while [ "$(frame_now)" -le "$limit" ]; do
         first=$(grep -a -m 1 '^play [0-9]*s:' "$work/err")
         # Whole lines only: the last one may still be being written.
         last=$(grep -a '^play [0-9]*s:.*bullets' "$work/err" | tail -n 1)
@@ -24,8 +23,7 @@ traced_play() {
             ok=1
             break
         fi
-        alive "during play"
-        sleep 1
+        tq frames 60
     done
     [ $# -eq 0 ] || release "$@"
     [ -n "$ok" ] || fail "the trace never showed it: ${first:-no trace} / ${last:-}"

@@ -23,113 +23,71 @@ export QELO_TRACE_PLAY=1 QELO_HASH_TRACE="$run_trace"
 declare -A bound=([1]=150 [2]=40 [3]=40)
 margin=15
 
-# The stage of the last hashed frame (0 before any); a line being written
-# does not count.
+# The stage in play as the latest frame line shows it (the last one seen
+# once play has ended; 0 before any): sets $stage_now.
+stage_now=0
 current_stage() {
-    local last
-    last=$(tail -n 3 "$run_trace" 2>/dev/null | grep -E '^[0-9]+ [0-9]+ [0-9a-f]{16}$' | tail -n 1)
-    echo "${last:-0}" | cut -d ' ' -f 1
+    trace_now
+    field stage
+    [ -n "$value" ] && stage_now=$value
+    return 0
 }
-# Seconds of play of the latest trace line (the clock restarts each stage).
-trace_seconds() { latest_trace | sed -n 's/^play \([0-9]*\)s:.*/\1/p'; }
 # Waits until stage $1 runs.
 wait_stage() {
     local before=$(($1 - 1))
-    wait_until "[ \"\$(current_stage)\" -ge $1 ]" $(((${bound[$before]:-0} + 2 * margin) * 60)) \
-        "stage $1 (stage $(current_stage))"
+    wait_frame " stage $1 " $(((${bound[$before]:-0} + 2 * margin) * 60)) "stage $1"
+    stage_now=$1
 }
-# Waits until the latest trace line of stage $2 matches $1, within the
-# stage's bound in seconds of play.
+# Waits until a frame of stage $2 matches $1, within the stage's bound in
+# seconds of play.
 wait_play() {
-    local deadline limit=$((bound[$2] + margin))
-    deadline=$(wall_cap $((limit * 60)))
-    until latest_trace | grep -q -- "$1"; do
-        [ "$(current_stage)" -le "$2" ] || fail "stage $2 ended without '$1'"
-        [ "$(trace_seconds)" -le "$limit" ] || fail "no '$1' within $limit seconds of stage $2: $(latest_trace)"
-        [ "$SECONDS" -lt "$deadline" ] || fail "the trace never showed '$1', the program stalled: $(latest_trace)"
-        alive "during play"
-        sleep 0.5
-    done
+    wait_frame " stage $2 .*$1| stage (?!$2 )[0-9]+ " $(((bound[$2] + margin) * 60)) "'$1' in stage $2"
+    [[ $tline == *" stage $2 "* ]] || fail "stage $2 ended without '$1'"
 }
-# The player's keys, run beside the flow while $work/weave exists: the shot
-# held (let go while $work/holdfire exists) and sweeps from wall to wall, 66
-# frames each way. A press of the shot during a dialogue and a hold skip the
-# rest of it: the shot is let go until a frame reads it up once a sweep while
-# the trace shows a dialogue and $work/talk exists, but not over a clear
-# screen (it would close at once). It runs as a job of its own: it reads the
-# frame trace itself and stops, rather than fails, once the program is gone.
-weave() {
-    local firing=0 key until_frame
-    # Until a frame reads key $1 down (down) or up, while the program runs.
-    read_key() {
-        local n=0 now
-        while :; do
-            trace_read
-            now=up
-            grep -aqE -- "$(key_down_pattern "$(vk "$1")")" <<< "$tline" && now=down
-            [ "$now" = "$2" ] && return 0
-            [ -d "$work" ] && kill -0 "$pid" 2>/dev/null && [ "$n" -lt 6000 ] || return 1
-            n=$((n + 1))
-            sleep 0.05
-        done
-    }
-    while [ -e "$work/weave" ] && kill -0 "$pid" 2>/dev/null; do
-        for key in Left Right; do
-            if [ -e "$work/holdfire" ]; then
-                [ "$firing" -eq 0 ] || xdotool keyup z 2>/dev/null
-                firing=0
-            elif [ "$firing" -eq 0 ]; then
-                xdotool windowfocus --sync "$id" keydown z 2>/dev/null
-                firing=1
-            fi
-            xdotool windowfocus --sync "$id" keydown "$key" 2>/dev/null
-            trace_read
-            until_frame=$(($(frame_now) + 66))
-            while trace_read; [ "$(frame_now)" -lt "$until_frame" ]; do
-                [ -d "$work" ] && kill -0 "$pid" 2>/dev/null || break
-                sleep 0.1
-            done
-            xdotool keyup "$key" 2>/dev/null
-            if [ "$firing" -eq 1 ] && [ -e "$work/talk" ] &&
-                latest_trace | grep -q 'dialogue 1 .* clear -1'; then
-                xdotool keyup z 2>/dev/null
-                read_key z up
-                xdotool windowfocus --sync "$id" keydown z 2>/dev/null
-                read_key z down
-            fi
-        done
-    done
-    xdotool keyup z keyup Left keyup Right 2>/dev/null
-}
-# Screenshots as $1 while stage $2 runs and the latest trace line matches
-# $3, until the check ($4: pngcheck.py or playthrough.py; $5 and on) passes
-# for one taken wholly within the stage. Fails when the stage ends first.
+# The player's keys: the trace reader's weaver (see tracer.py) holds the
+# shot (let go while fire is off, and through a dialogue) and sweeps from
+# wall to wall; with talk on it presses the shot anew through a dialogue,
+# moving its lines on.
+weave_start() { key_window; tq weave on; }
+weave_stop() { tq weave off; release z Left Right; }
+# Screenshots as $1 of stage $2 while its frames match $3, taken $4 frames
+# after such a frame by the trace reader, until the check ($5: pngcheck.py
+# or playthrough.py; $6 and on) passes for one that shows that state. A
+# picture of another state is taken again at the next such frame; the
+# stage ending first is a fault, named as a picture of the wrong state when
+# that is what the last one was.
 stage_shot() {
-    local name=$1 n=$2 pattern=$3 script=$4 deadline limit
-    shift 4
-    deadline=$(wall_cap 5400)
-    trace_read
-    limit=$(($(frame_now) + 5400))
-    while trace_read; [ "$SECONDS" -lt "$deadline" ] && [ "$(frame_now)" -le "$limit" ]; do
-        [ "$(current_stage)" -le "$n" ] || { cat "$work/check" 2>/dev/null; fail "stage $n ended before $name passed"; }
-        kill -0 "$pid" 2>/dev/null || fail "the program ended during play"
-        if [ "$(current_stage)" -eq "$n" ] && latest_trace | grep -q -- "$pattern"; then
-            snapshot "$id" "$name"
-            if [ "$(current_stage)" -eq "$n" ] && python3 "$script" "$shot" "$@" > "$work/check" 2>&1; then
+    local name=$1 n=$2 pattern=" stage $2 .*$3" delay=$4 script=$5 k
+    shift 5
+    rm -f "$work/check"
+    for ((k = 0; k < 30; k++)); do
+        snap_when "$name" "$pattern| stage (?!$n )[0-9]+ | play -1 " 5400 "$delay" '^frame '
+        if shows "$pattern"; then
+            if python3 "$script" "$shot" "$@" > "$work/check" 2>&1; then
                 cat "$work/check"
                 note "$name"
                 return 0
             fi
+            cp "$shot" "$work/rejected-$k.png"
+            echo "  $name: picture $k rejected ($(tail -n 1 "$work/check")): $snapline"
+        elif [[ $snapline == *" stage $n "* ]]; then
+            echo "  $name: a picture after the state, taken again: $snapline"
+            continue
+        else
+            [ -s "$work/check" ] || wrong_state "$name" "$pattern"
+            cat "$work/check"
+            for ((k = k - 1; k >= 0; k--)); do
+                [ -e "$work/rejected-$k.png" ] && cp "$work/rejected-$k.png" "$shots/${name%.png}-rejected-$k.png"
+            done
+            fail "stage $n ended before $name passed (the rejected pictures kept as ${name%.png}-rejected-*.png)"
         fi
-        sleep 0.3
+        wait_frames 20
     done
-    cat "$work/check" 2>/dev/null
+    cat "$work/check"
     fail "$name is wrong"
 }
 # A milestone passed, with the time and the trace's line.
-note() { echo "  $(date +%T) $1: stage $(current_stage), $(latest_trace | sed 's/ lives.*bullets/: bullets/; s/\r$//')"; }
-weave_start() { touch "$work/weave"; weave & weaver=$!; }
-weave_stop() { rm -f "$work/weave"; wait "$weaver"; release z Left Right; }
+note() { current_stage; echo "  $(date +%T) $1: stage $stage_now, $(latest_trace | sed 's/ lives.*bullets/: bullets/; s/\r$//')"; }
 # Screenshots as $1 until the playthrough check ($2 and on) passes, at most
 # $tries times; a fault when none does.
 page() { checker="$checks" screen "$@"; }
@@ -141,19 +99,16 @@ prepare_config 3
 stage="start screens"
 start_loaded
 wait_menu
-tries=5 screen e2e-pt-title.png
-# Each screen takes keys some frames after the one before it was confirmed.
-press z
-title_state 5
-press Up
-screen e2e-pt-difficulty.png difficulty easy
-press z
-title_state 6
-screen e2e-pt-character.png character first
-press z
-title_state 7
-screen e2e-pt-stones.png stones
-press z
+tries=5 want=' title 1 ' screen e2e-pt-title.png
+title_to 5
+move_to titleCursor 0
+want=' title 5 .* titleCursor 0 ' screen e2e-pt-difficulty.png difficulty easy
+title_to 6
+want=' title 6 .* titleCursor 0 ' screen e2e-pt-character.png character first
+title_to 7
+wait_frame ' stones 3 ' 600 "the stone screen's positions"
+want=' stones 3 stonePos 0 ' screen e2e-pt-stones.png stones
+press_until z ' stones 5 | play [0-9]'
 wait_trace 'lives' 60
 note "game started"
 weave_start
@@ -162,7 +117,7 @@ weave_start
 stage="stage 1"
 wait_stage 1
 : > "$work/lasers"
-tries=15 screen e2e-pt-stage1.png game anywhere
+tries=15 want=' stage 1 ' screen e2e-pt-stage1.png game anywhere
 grep '^lasers seen:' "$work/check" >> "$work/lasers"
 # Until the boss's dialogue: screenshots while a laser kind is missing, and
 # of the mid-boss (a boss that comes and goes before it), until one shows
@@ -174,19 +129,21 @@ midboss_at=60
 n=0
 boss_seen=0
 midboss=""
-while ! latest_trace | grep -q 'dialogue 1'; do
-    [ "$(current_stage)" -le 1 ] || fail "stage 1 ended without its dialogue"
-    [ "$(trace_seconds)" -le $((bound[1] + margin)) ] || fail "no dialogue within stage 1's bound: $(latest_trace)"
-    kill -0 "$pid" 2>/dev/null || fail "the program ended during play"
-    [ -z "$midboss" ] && [ "$(trace_seconds)" -ge $((midboss_at - 2)) ] && touch "$work/holdfire"
-    boss=$(trace_value "$(latest_trace)" boss)
-    if [ "$boss" = 1 ]; then
+while trace_now; [[ $tline != *" dialogue 1 "* ]]; do
+    field stage
+    [ "${value:-1}" -le 1 ] || fail "stage 1 ended without its dialogue"
+    field play
+    seconds=$((${value:-0} / 60))
+    [ "$seconds" -le $((bound[1] + margin)) ] || fail "no dialogue within stage 1's bound: $tline"
+    [ -z "$midboss" ] && [ "$seconds" -ge $((midboss_at - 2)) ] && tq fire off
+    field boss
+    if [ "$value" = 1 ]; then
         boss_seen=1
         if [ -z "$midboss" ]; then
             snapshot "$id" e2e-pt-midboss.png
-            if python3 "$pngcheck" "$shot" clock > "$work/midboss" 2>&1; then
+            if shows ' boss 1 ' && python3 "$pngcheck" "$shot" clock > "$work/midboss" 2>&1; then
                 midboss=shown
-                rm -f "$work/holdfire"
+                tq fire on
             fi
         fi
     elif [ "$boss_seen" = 1 ]; then
@@ -206,7 +163,7 @@ while ! latest_trace | grep -q 'dialogue 1'; do
         done
         grep '^lasers seen:' "$work/check" >> "$work/lasers"
     else
-        sleep 0.5
+        tq frames 20
     fi
 done
 note "boss dialogue"
@@ -217,111 +174,122 @@ echo "  lasers: $(sort -u "$work/lasers" | tr '\n' ' ') in $n screenshots; mid-b
 stage="stage 1 dialogue"
 # The shots' dark rims would read as ink beside the balloon: the player
 # stops (letting the shot go moves no line on) until they have flown off.
-# The line reaches its balloon a few frames after the balloon: two
-# screenshots, then the dialogues may be skipped.
-touch "$work/holdfire"
+# The line reaches its balloon a few frames after the balloon: pictures of
+# the dialogue until one shows a line inside it; then the dialogues may be
+# moved on.
+tq fire off
 wait_frames 150
-snapshot "$id" e2e-pt-dialogue.png
-cp "$shot" "$work/dialogue1.png"
-snapshot "$id" e2e-pt-dialogue.png
-touch "$work/talk"
-rm -f "$work/holdfire"
-if ! python3 "$pngcheck" "$work/dialogue1.png" balloon; then
-    python3 "$pngcheck" "$shots/e2e-pt-dialogue.png" balloon || fail "no line inside a speech balloon"
-fi
+tries=6 want=' dialogue 1 ' screen e2e-pt-dialogue.png balloon
+tq talk on
+tq fire on
 
 stage="stage 1 boss"
 wait_play 'dialogue 0 .*card [0-9]' 1
-tries=6 screen e2e-pt-card.png card
+# The card's name slides in as it opens, and a card shot down ends: the
+# player holds its fire until a picture of the card shows the name.
+tq fire off
+tries=6 want=' card [0-9]' screen e2e-pt-card.png card
+tq fire on
 note "boss card"
 python3 "$pngcheck" "$shot" clock || fail "no boss time at the playfield's top"
 stage="stage 1 clear"
-wait_play 'clear [0-9]' 1
-stage_shot e2e-pt-clear1.png 1 'clear [0-9]' "$pngcheck" clear
+# The clear screen closes by itself: the trace reader takes its picture 30
+# frames after it opens (its text fades in).
+stage_shot e2e-pt-clear1.png 1 'clear [0-9]' 30 "$pngcheck" clear
 
 # Stages 2 and 3 are short: a screenshot of play and one of the clear
 # screen in each, taken as the trace shows them.
 for n in 2 3; do
     stage="stage $n"
     wait_stage "$n"
-    stage_shot "e2e-pt-stage$n.png" "$n" 'dialogue 0 .*clear -1' "$checks" field "$n"
+    # Its background fades in as it starts: the picture is taken two
+    # seconds of frames in.
+    stage_shot "e2e-pt-stage$n.png" "$n" 'dialogue 0 .*clear -1' 120 "$checks" field "$n"
     stage="stage $n clear"
-    wait_play 'clear [0-9]' "$n"
-    [ "$n" -eq 3 ] && weave_stop
-    stage_shot "e2e-pt-clear$n.png" "$n" 'clear [0-9]' "$pngcheck" clear
+    stage_shot "e2e-pt-clear$n.png" "$n" 'clear [0-9]' 30 "$pngcheck" clear
 done
+weave_stop
 
 # ---------------------------------------------------------------------------
 # The last clear screen closes by itself; the game ends, each first clear's
 # achievement slides in during the ending, and the title asks for a name.
 stage="ending"
-# The banner shows from the stage's end until the ending's fade, some three
-# seconds of play: screenshots back to back until the title's ranking
-# shows, looked at afterwards.
-burst=0
-trace_read
-limit=$(($(frame_now) + 3600))
-deadline=$(wall_cap 3600)
-while trace_read; [ "$SECONDS" -lt "$deadline" ] && [ "$(frame_now)" -le "$limit" ]; do
-    burst=$((burst + 1))
-    snapshot "$id" e2e-pt-ending.png
-    cp "$shot" "$work/ending$burst.png"
-    python3 "$checks" "$shot" ranking > /dev/null 2>&1 && break
-done
+# Each banner shows 240 frames and goes by itself (the ending's fade may
+# cut it short): the trace reader takes its picture once one has slid in
+# for 40 frames. A picture the check turns down is taken again while the
+# banner shows, one of another state at the next banner; the ranking
+# coming first is a fault.
 banner=0
-for n in $(seq "$burst"); do
-    if python3 "$checks" "$work/ending$n.png" banner > "$work/check" 2>&1; then
-        banner=1
-        cp "$work/ending$n.png" "$shots/e2e-pt-ending.png"
+for ((k = 0; k < 20; k++)); do
+    snap_when e2e-pt-ending.png ' trophy 1 trophyAge ([4-9][0-9]|[1-9][0-9]{2}) | title 15 ' 3600 0 '^frame '
+    if shows ' trophy 1 '; then
+        if python3 "$checks" "$shot" banner > "$work/check" 2>&1; then
+            banner=1
+            break
+        fi
+        cp "$shot" "$work/ending-rejected-$k.png"
+        echo "  banner picture $k rejected ($(tail -n 1 "$work/check")): $snapline"
+        wait_frames 10
+    elif shows ' title 15 '; then
         break
+    else
+        echo "  a picture after the banner, taken again at the next: $snapline"
     fi
 done
-cat "$work/check"
-[ "$banner" -eq 1 ] || fail "no achievement banner in $burst screenshots of the ending"
+cat "$work/check" 2>/dev/null
+if [ "$banner" -ne 1 ]; then
+    for f in "$work"/ending-rejected-*.png; do [ -e "$f" ] && cp "$f" "$shots/e2e-pt-${f##*/}"; done
+    fail "no picture of the achievement banner before the ranking (the last as it was taken: $snapline)"
+fi
 note "ending"
 stage="ranking"
-tries=30 page e2e-pt-ranking.png ranking
-# Eight letters take the cursor to the end mark: A, then B to H.
-tap z
-for _ in $(seq 7); do tap Right z; done
-snapshot "$id" e2e-pt-ranking-name.png
-tap z
+wait_frame ' title 15 titleSub 2 ' 3600 "the ranking entry"
+wait_frames 30
+tries=30 want=' title 15 titleSub 2 ' page e2e-pt-ranking.png ranking
+# Eight letters take the cursor to the end mark: A to H.
+type_name 0 1 2 3 4 5 6 7
+snapshot "$id" e2e-pt-ranking-name.png ' title 15 titleSub 2 .* nameLength 8 ' ||
+    wrong_state e2e-pt-ranking-name.png ' title 15 titleSub 2 .* nameLength 8 '
+press_until z ' title 15 titleSub (?!2 )| title 16 '
 stage="replay saving"
-page e2e-pt-save-slots.png slots
-# Slot 1, then the name as the ranking entry left it, confirmed. Each step
-# takes keys some 30 frames after it shows.
-wait_frames 45
-press z
-wait_frames 45
-press z
+wait_frame ' title 16 titleSub 2 ' 3600 "the replay saving's slots"
+wait_frames 30
+want=' title 16 titleSub 2 ' page e2e-pt-save-slots.png slots
+# Slot 1, then the name as the ranking entry left it (the cursor on the end
+# mark), confirmed.
+move_to titleCursor 0
+press_until z ' title 16 titleSub 3 '
+wait_frames 30
+press_until z ' title 16 titleSub 2 '
 wait_until '[ -s "$replays/qelo_01.rpy" ]' 600 "a replay saved into slot 1"
 grep -aq 'Name ABCDEFGH' "$replays/qelo_01.rpy" || fail "the replay does not carry the typed name"
 recorded=$(wc -l < "$run_trace")
-wait_frames 60
-press x
+wait_frames 30
+title_to 1 x
 stage="first clear notice"
-tries=20 page e2e-pt-notice.png notice
-press z
+wait_frame ' notice 1 ' 3600 "the first clear's notice"
+wait_frames 30
+tries=20 want=' notice 1 ' page e2e-pt-notice.png notice
+press_until z ' notice (2|-1) '
 stage="title"
-tries=20 screen e2e-pt-title2.png
+wait_menu
+tries=20 want=' title 1 .* notice -1 ' screen e2e-pt-title2.png
 
 # ---------------------------------------------------------------------------
 stage="replay list"
-# The notice closes over some frames before the menu takes keys again.
-wait_menu
-wait_frames 45
-press Down z
-title_state 12
-page e2e-pt-replays.png replays
+move_to titleCursor 4
+title_to 12
+want=' title 12 ' page e2e-pt-replays.png replays
 stage="playback"
+move_to titleCursor 0
 confirm_to_playback
 # The shot key held runs the playback fast (the game draws one frame of
 # eight); let go for the card's picture.
 wait_until '[ "$(wc -l < "$run_trace")" -gt "$recorded" ]' 600 "the playback's first frame"
 hold z
-wait_trace 'card [0-9]' $((3 * bound[1]))
+wait_frame ' card [0-9]' $((3 * bound[1] * 60)) "the boss's card in the playback"
 release z
-tries=6 screen e2e-pt-playback-card.png card
+tries=6 want=' card [0-9]' screen e2e-pt-playback-card.png card
 played=$(( $(wc -l < "$run_trace") - recorded ))
 close
 clean_log
@@ -338,18 +306,17 @@ stage="second character"
 unset QELO_HASH_TRACE
 start_loaded
 wait_menu
-tries=5 screen e2e-pt-title3.png
-press z
-title_state 5
-press z
-title_state 6
-press Right z
-title_state 7
-press z
+tries=5 want=' title 1 ' screen e2e-pt-title3.png
+title_to 5
+title_to 6
+move_to titleCursor 1 Left Right
+title_to 7
+wait_frame ' stones 3 ' 600 "the stone screen's positions"
+press_until z ' stones 5 | play [0-9]'
 wait_trace 'lives' 60
 note "second character's game started"
 hold z
-page e2e-pt-second-shots.png shots2
+want=' play [0-9]' page e2e-pt-second-shots.png shots2
 stage="second character's bomb"
 # A bomb goes only while enemies are out and the player flies: pressed
 # again until the trace counts one used.
@@ -363,7 +330,7 @@ for attempt in 1 2 3 4 5; do
     echo "  bomb press $attempt started no bomb: $(latest_trace)"
 done
 [ "$(trace_value "$(latest_trace)" bombs)" -lt "$bombs" ] || fail "no bomb was used"
-page e2e-pt-second-bomb.png beam
+want=' play [0-9]' page e2e-pt-second-bomb.png beam
 release z
 close
 clean_log

@@ -23,7 +23,7 @@ recorded=$saved_frames
 # Leaving the slot list returns to the title.
 stage="back to the title"
 wait_menu
-tries=5 snapshot_until e2e-replay-title.png || { cat "$work/check"; fail "no title after saving"; }
+tries=5 want=' title 1 ' snapshot_until e2e-replay-title.png || { cat "$work/check"; fail "no title after saving"; }
 close
 clean_log
 
@@ -31,17 +31,18 @@ stage="playback"
 export QELO_HASH_TRACE="$work/played.trace"
 start_loaded
 wait_menu
-tries=5 snapshot_until e2e-replay-title2.png || fail "no title"
-# Replay (the items between are disabled), the first row (once the list
-# has been read), its stage: the stage is confirmed until play begins.
-press Down z
-title_state 12
+tries=5 want=' title 1 ' snapshot_until e2e-replay-title2.png || fail "no title"
+# Replay, the first row (once the list has been read), its stage: the stage
+# is confirmed until play begins.
+move_to titleCursor 4
+title_to 12
+move_to titleCursor 0
 confirm_to_playback
 wait_play 300 1200
 checked=0
 for _ in $(seq 15); do
     [ "$(lines "$work/played.trace")" -lt "$recorded" ] || break
-    snapshot "$id" "e2e-replay.png"
+    snapshot "$id" "e2e-replay.png" ' play [0-9]' || wrong_state e2e-replay.png ' play [0-9]'
     if python3 "$pngcheck" "$shot" game > "$work/check" 2>&1; then checked=1; break; fi
     wait_frames 60
 done

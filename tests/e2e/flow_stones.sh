@@ -12,10 +12,8 @@ stage="stones"
 export QELO_STONE_PRESET=99999,99999
 start_game
 hold z
-wait_trace 'stoneEnemy 1' 30
-snapshot "$id" e2e-stone-enemy.png
-wait_trace 'attack 1 ' 60
-snapshot "$id" e2e-stone-attack.png
+snap_when e2e-stone-enemy.png ' stoneEnemy 1 ' 1800
+snap_when e2e-stone-attack.png ' attack 1 ' 3600
 release z
 echo "stones: $(latest_trace | sed 's/.*\(charge.*\)/\1/')"
 close

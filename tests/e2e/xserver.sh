@@ -25,8 +25,8 @@ trap 'exit 130' INT
 Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 "$screen" 3> "$dir/display" 2> "$dir/log" &
 xvfb=$!
 # The number comes once the server listens; a slow start on a busy machine
-# is given a few minutes.
-deadline=$((SECONDS + 300))
+# is given many minutes.
+deadline=$((SECONDS + 900))
 until grep -q '^[0-9][0-9]*$' "$dir/display" 2> /dev/null; do
     if ! kill -0 "$xvfb" 2> /dev/null || [ "$SECONDS" -ge "$deadline" ]; then
         echo "xserver.sh: Xvfb did not start:" >&2

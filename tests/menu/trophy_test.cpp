@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/frametrace.h"
 #include "core/loading.h"
 #include "core/log.h"
 #include "game/game_modules.h"
@@ -149,9 +150,12 @@ TEST_F(TrophyTest, UnlocksQueueBannersOfTwoHundredFortyFramesInOrder) {
     EXPECT_EQ(Script(first->title), TrophyInf::kTitleScript);
     EXPECT_EQ(Script(first->caption), TrophyInf::kCaptionScript);
     const SprtID firstTitle = first->title;
+    // The frame trace tells the end-to-end flows when a banner shows.
+    EXPECT_NE(frameTraceLine(0).find(" trophy 1 trophyAge 1 "), std::string::npos);
     for (int i = 1; i < TrophyInf::kShowFrames; ++i) RunFrame();
     EXPECT_EQ(sounds.size(), 1u);
     RunFrame();  // the first banner's time is up
+    EXPECT_NE(frameTraceLine(0).find(" trophy 0 "), std::string::npos);
     RunFrame();  // the second starts
     EXPECT_EQ(sounds.size(), 2u);
     EXPECT_NE(first->title.id, firstTitle.id);
@@ -159,6 +163,7 @@ TEST_F(TrophyTest, UnlocksQueueBannersOfTwoHundredFortyFramesInOrder) {
     EXPECT_NE(TrophyInf::GetInstance(), nullptr);
     RunFrame();
     EXPECT_EQ(TrophyInf::GetInstance(), nullptr);
+    EXPECT_NE(frameTraceLine(0).find(" trophy -1 trophyAge -1 "), std::string::npos);
     EXPECT_EQ(sounds.size(), 2u);
 }
 
