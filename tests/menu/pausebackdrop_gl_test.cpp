@@ -56,16 +56,18 @@ int Channel(uint32_t p, int shift) {
     return static_cast<int>((p >> shift) & 0xFF);
 }
 
-// The box of strongly red pixels (darkened red stays above 200).
+// The box of strongly red pixels: red above `least` (the copy's darkening
+// keeps the picture's red above 200, which the backdrop then shows at its
+// own shade).
 struct Box {
     int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
 };
-Box RedBox(const plat::Image& image) {
+Box RedBox(const plat::Image& image, int least = 200) {
     Box b;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const uint32_t p = image.At(x, y);
-            if (Channel(p, 16) <= 200 || Channel(p, 8) >= 56 || Channel(p, 0) >= 56) continue;
+            if (Channel(p, 16) <= least || Channel(p, 8) >= 56 || Channel(p, 0) >= 56) continue;
             b.left = std::min(b.left, x), b.top = std::min(b.top, y);
             b.right = std::max(b.right, x), b.bottom = std::max(b.bottom, y);
         }
@@ -82,6 +84,10 @@ TEST_P(GlPauseBackdropTest, TheWholePlayfieldIsDarkenedEvenly) {
     ASSERT_TRUE(CapturePlayfieldBackdrop(backdrop, PauseInf::kBackdropScript, kMenuSpriteOverlay));
     RunFrame();
     const plat::Image image = DrawFrame();
+    // The backdrop shows its texels at its sprite's colour.
+    ASSERT_NE(backdrop.GetSprt(), nullptr);
+    const uint32_t tint = backdrop.GetSprt()->color;
+    const int shade[3] = {Channel(tint, 16), Channel(tint, 8), Channel(tint, 0)};
 
     const float s = g_app.GetRenderScale();
     const int ox = static_cast<int>(g_mother.renderOffsetX);
@@ -91,7 +97,7 @@ TEST_P(GlPauseBackdropTest, TheWholePlayfieldIsDarkenedEvenly) {
     const int right = ox + at(416), bottom = oy + at(464);
     // The picture stays where it was, the right way up.
     const Box was = RedBox(before);
-    const Box is = RedBox(image);
+    const Box is = RedBox(image, 170 * shade[0] / 255);
     ASSERT_GE(was.right, 0) << "no picture drawn";
     EXPECT_NEAR(is.left, was.left, 1);
     EXPECT_NEAR(is.top, was.top, 1);
@@ -102,12 +108,14 @@ TEST_P(GlPauseBackdropTest, TheWholePlayfieldIsDarkenedEvenly) {
     const uint32_t shown = before.At((left + right) / 2, bottom - 4);
     ASSERT_EQ(before.At(left + 1, top + 1), shown);
     ASSERT_EQ(before.At(right - 2, bottom - 2), shown);
-    const int field[3] = {Channel(shown, 16), Channel(shown, 8), Channel(shown, 0)};
-    ASSERT_GT(field[1], 64);
-    ASSERT_GT(field[2], 64);
-    // Blocks of 16 x 16 logical units: each darker than the field on the
-    // mean (a sixth of green and blue, a tenth of red, less the noise's
-    // spread), none left as it was.
+    ASSERT_GT(Channel(shown, 8), 64);
+    ASSERT_GT(Channel(shown, 0), 64);
+    // The field at the backdrop's shade.
+    int field[3];
+    for (int c = 0; c < 3; ++c) field[c] = Channel(shown, 16 - 8 * c) * shade[c] / 255;
+    // Blocks of 16 x 16 logical units: each darker than that on the mean (a
+    // sixth of green and blue, a tenth of red, less the noise's spread),
+    // none left as it was.
     const int block = at(16);
     int blocks = 0;
     int skipped = 0;
