@@ -79,8 +79,9 @@ if len(sys.argv) > 2 and sys.argv[2] == "clear":
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "darkened":
     # The in-game menus' backdrop: the frozen playfield darkened with a
-    # random amount per pixel, so neighbours differ everywhere in the frame,
-    # where the live frame's fog and ground are smooth. Every block of 32 x
+    # random amount per pixel, so neighbours differ everywhere in the frame
+    # (shown at the backdrop's shade, some 8 to 30 a pixel), where the live
+    # frame's fog and ground are smooth (0 to 1). Every block of 32 x
     # 32 logical units of the field shows that grain, but for the stone
     # gauge panel's, drawn over it at the lower left, and the pause menu's
     # panel's.
@@ -94,7 +95,7 @@ if len(sys.argv) > 2 and sys.argv[2] == "darkened":
                 continue
             diffs = [sum(abs(a - b) for a, b in zip(pixel(x, y), pixel(x + 1, y)))
                      for y in range(at(by), at(by + 32), 2) for x in range(at(bx), at(bx + 32) - 1, 2)]
-            if sum(diffs) / len(diffs) < 12:
+            if sum(diffs) / len(diffs) < 4:
                 flat.append((bx, by))
     print(f"darkened playfield: {len(flat)} of 165 blocks without the grain")
     assert not flat, f"the playfield is not darkened at {flat[:6]}"

@@ -56,13 +56,15 @@ class GlPauseBackdropTest : public MotherGlTest, public testing::WithParamInterf
     bool clearChanged_ = false;
 };
 
-// The box of strongly red pixels (darkened red stays above 200).
-Bounds RedBox(const plat::Image& image) {
+// The box of strongly red pixels: red above `least` (the copy's darkening
+// keeps the picture's red above 200, which the backdrop then shows at its
+// own shade).
+Bounds RedBox(const plat::Image& image, int least = 200) {
     Bounds b;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const uint32_t p = image.At(x, y);
-            if (Channel(p, 16) <= 200 || Channel(p, 8) >= 56 || Channel(p, 0) >= 56) continue;
+            if (Channel(p, 16) <= least || Channel(p, 8) >= 56 || Channel(p, 0) >= 56) continue;
             b.Add(x, y);
         }
     }
@@ -78,6 +80,10 @@ TEST_P(GlPauseBackdropTest, TheWholePlayfieldIsDarkenedEvenly) {
     ASSERT_TRUE(CapturePlayfieldBackdrop(backdrop, PauseInf::kBackdropScript, kMenuSpriteOverlay));
     RunFrame();
     const plat::Image image = DrawFrame();
+    // The backdrop shows its texels at its sprite's colour.
+    ASSERT_NE(backdrop.GetSprt(), nullptr);
+    const uint32_t tint = backdrop.GetSprt()->color;
+    const int shade[3] = {Channel(tint, 16), Channel(tint, 8), Channel(tint, 0)};
 
     const float s = g_app.GetRenderScale();
     const int ox = static_cast<int>(g_mother.renderOffsetX);
@@ -87,7 +93,7 @@ TEST_P(GlPauseBackdropTest, TheWholePlayfieldIsDarkenedEvenly) {
     const int right = ox + at(416), bottom = oy + at(464);
     // The picture stays where it was, the right way up.
     const Bounds was = RedBox(before);
-    const Bounds is = RedBox(image);
+    const Bounds is = RedBox(image, 170 * shade[0] / 255);
     ASSERT_GE(was.right, 0) << "no picture drawn";
     EXPECT_NEAR(is.left, was.left, 1);
     EXPECT_NEAR(is.top, was.top, 1);
@@ -98,12 +104,14 @@ TEST_P(GlPauseBackdropTest, TheWholePlayfieldIsDarkenedEvenly) {
     const uint32_t shown = before.At((left + right) / 2, bottom - 4);
     ASSERT_EQ(before.At(left + 1, top + 1), shown);
     ASSERT_EQ(before.At(right - 2, bottom - 2), shown);
-    const int field[3] = {Channel(shown, 16), Channel(shown, 8), Channel(shown, 0)};
-    ASSERT_GT(field[1], 64);
-    ASSERT_GT(field[2], 64);
-    // Blocks of 16 x 16 logical units: each darker than the field on the
-    // mean (a sixth of green and blue, a tenth of red, less the noise's
-    // spread), none left as it was.
+    ASSERT_GT(Channel(shown, 8), 64);
+    ASSERT_GT(Channel(shown, 0), 64);
+    // The field at the backdrop's shade.
+    int field[3];
+    for (int c = 0; c < 3; ++c) field[c] = Channel(shown, 16 - 8 * c) * shade[c] / 255;
+    // Blocks of 16 x 16 logical units: each darker than that on the mean (a
+    // sixth of green and blue, a tenth of red, less the noise's spread),
+    // none left as it was.
     const int block = at(16);
     int blocks = 0;
     int skipped = 0;

@@ -95,7 +95,7 @@ TEST_F(PauseBackdropTest, TheCopyTakesTheFrameIntoTheSpritesTexels) {
 
 // Through the demo's text file: the whole frame, and nothing around it, is
 // darkened into the texels the sprite shows, and the sprite lies over the
-// frame, on a layer drawn after the frame is shown and before the menus'.
+// frame, on a layer drawn after every layer of play and before the menus'.
 TEST_F(PauseBackdropTest, TheDemoBackdropShowsTheWholePlayfieldDarkened) {
     for (float s : {1.0f, 1.5f, 2.0f}) {
         SCOPED_TRACE(s);
@@ -144,7 +144,7 @@ TEST_F(PauseBackdropTest, TheDemoBackdropShowsTheWholePlayfieldDarkened) {
         EXPECT_NEAR(corners[0].y, want[1], 0.5f);
         EXPECT_NEAR(corners[3].x, want[2], 0.5f);
         EXPECT_NEAR(corners[3].y, want[3], 0.5f);
-        EXPECT_EQ(sprite->layer, 29);
+        EXPECT_EQ(sprite->layer, 34);
         backdrop.Delete();
         RunFrame();
     }

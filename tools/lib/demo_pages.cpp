@@ -10,13 +10,16 @@
 
 namespace {
 
-constexpr int kPageLayer = 29;
+// On the overlay list, where 35 draws as 50: over the in-game menus' backdrop
+// (34) and all of play under it.
+constexpr int kPageLayer = 35;
 constexpr int kPageTexture = 512;  // square
 constexpr int kPageWidth = 384;
 constexpr int kPageHeight = 448;
 constexpr int kPages = 9;
 constexpr int kIndexWidth = 256;
 constexpr int kIndexRow = 40;
+constexpr int kDimRow = 210;  // the alpha of the rows not chosen
 
 const char* const kTopics[kPages] = {"CONTROLS", "THE SCREEN",  "SHOT AND BOMB",
                                      "STONES",   "STONE GAUGE", "ITEMS",
@@ -40,12 +43,13 @@ AnmScript Filler() {
     return s;
 }
 
-// The index: nine labelled bars, lit (2) or dim (3).
+// The index: nine labelled bars, lit (2) or dim (3), all but opaque: in a
+// game they stand over the frozen playfield.
 AnmEntry HelpIndexEntry() {
     plat::Image bars = SolidImage(kIndexWidth, kIndexRow * kPages, 0);
     for (int n = 0; n < kPages; ++n) {
         FillRect(bars, 0, n * kIndexRow + 2, kIndexWidth, kIndexRow - 4,
-                 0xC0000000u | (kPageColours[n] & 0xFFFFFF));
+                 0xF0000000u | (kPageColours[n] & 0xFFFFFF));
         char label[32];
         std::snprintf(label, sizeof label, "%d %s", n + 1, kTopics[n]);
         DrawFontText(bars, 10, n * kIndexRow + 13, 2, label, 0xFFFFFFFFu);
@@ -56,10 +60,10 @@ AnmEntry HelpIndexEntry() {
     for (int n = 0; n < kPages; ++n) {
         AnmScript s;
         s.Layer(0, kPageLayer).Op(kOpAnchor, 0, {kAnchorLeftTop}).Sprite(0, n);
-        s.Pos(0, 64.0f, 40.0f + static_cast<float>(n * (kIndexRow + 4))).Alpha(0, 160);
+        s.Pos(0, 64.0f, 40.0f + static_cast<float>(n * (kIndexRow + 4))).Alpha(0, kDimRow);
         s.Wait(0);
         s.InterruptLabel(0, 2).Alpha(0, 255).Color(0, 255, 255, 160).Wait(0);
-        s.InterruptLabel(0, 3).Alpha(0, 160).Color(0, 255, 255, 255).Wait(0);
+        s.InterruptLabel(0, 3).Alpha(0, kDimRow).Color(0, 255, 255, 255).Wait(0);
         PageClosing(s);
         entry.AddScript(std::move(s));
     }

@@ -11,12 +11,20 @@
 namespace {
 
 // The menus' sprites live on the overlay list, which draws layers 29-36 as
-// 44-51, after the frame is shown: the backdrop on 29 over the frame, the
-// menus on 30 over it. (Overlay layer 26 would draw into the second target
-// before the frame is composed, where the whole-screen view's place is not
-// the playfield's in every screen mode.)
-constexpr int kPauseMenuLayer = 30;
-constexpr int kBackdropLayer = 29;
+// 44-51, after the frame is shown. A menu stands over all of play, whose
+// sprites may lie on any main-list layer up to 34 (the panel's banners, the
+// balloons and their lines, the stone gauge and its gems use 29-31): the
+// backdrop on 34, drawn after all of them, the menus on 35 over it, and
+// the menus' texts, printed after every sprite layer but 36, over both.
+// (Overlay layer 26 would draw into the second target before the frame is
+// composed, where the whole-screen view's place is not the playfield's in
+// every screen mode.)
+constexpr int kPauseMenuLayer = 35;
+constexpr int kBackdropLayer = 34;
+// The capture under the menus, darkened well below play's colours: the
+// copy alone takes at most a third off, and bright shots, items and
+// balloons would read as lying over the menus' texts.
+constexpr int kBackdropShade = 96;
 constexpr int kFadeLayer = 36;
 constexpr int kDimLayer = 28;  // drawn after the title's wave, before its sprites
 constexpr int kDimAlpha = 160;
@@ -298,7 +306,7 @@ void DemoPauseTextScripts(AnmFile& text) {
     backdrop.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kBackdropLayer).Sprite(0, field);
     backdrop.Pos(0, (kDemoFrameLeft + kDemoFieldWidth / 2.0f) * kHalfPixels,
                  (kDemoFieldTop + kDemoFieldHeight / 2.0f) * kHalfPixels);
-    backdrop.Wait(0);
+    backdrop.Color(0, kBackdropShade, kBackdropShade, kBackdropShade).Wait(0);
     backdrop.InterruptLabel(0, 1).FadeTo(0, 12, 0, 0).Delete(12);
     scripts.push_back(std::move(backdrop));
 }

@@ -1,0 +1,158 @@
+// The in-game menus over play as the program draws them on the demo data:
+// a game started through the title's scene switch, paused, then its manual
+// opened. Whatever play shows (the stone gauge, the panel's banners, the
+// balloons) is drawn before the darkened capture of the playfield; after it
+// come only the menus' own sprites and the printed texts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/game.h"
+#include "menu/manual.h"
+#include "menu/pause.h"
+#include "sprite/ascii.h"
+#include "support/program_run_fixture.h"
+
+namespace {
+
+// Frames of a stage before the pause key opens the menu, with a margin.
+constexpr int kPlayFrames = PauseInf::kFirstFrames + 30;
+
+class PauseDrawTest : public ProgramRunTest {
+  protected:
+    // One frame; what an earlier one drew is dropped first.
+    void Step() {
+        device->draws.clear();
+        Frame();
+    }
+    template <class Done>
+    bool StepUntil(Done done, int limit) {
+        for (int i = 0; i < limit && !done(); ++i) Step();
+        return done();
+    }
+    void Tap(uint32_t buttons) {
+        Keys(buttons);
+        Step();
+        Keys(0);
+        Step();
+    }
+
+    // The title's Game Start: stage 1 played until the pause key works.
+    bool StartPlay() {
+        g_gameState.SetPracticeCard(-1);
+        g_gameState.SetStage(1);
+        g_gameState.startSectionOverride = -1;
+        g_mother.SetNextSceneRaw(kSceneGame);
+        return StepUntil(
+            [] { return g_gameTask != nullptr && g_gameTask->GetStageClock() >= kPlayFrames; },
+            20000);
+    }
+
+    static uint32_t TextureOf(const SprtInf* s) {
+        const SprtDataInf* r = s != nullptr ? s->GetSprtData() : nullptr;
+        return r != nullptr ? g_sprtCtrl->GetTexture(r->textureId).value : 0;
+    }
+    static void AddTree(const SprtInf* s, std::set<uint32_t>& out) {
+        if (s == nullptr) return;
+        if (const uint32_t t = TextureOf(s); t != 0) out.insert(t);
+        for (const LinkInf<SprtInf*>* n = s->childHead.next; n != nullptr && n != &s->childHead;
+             n = n->next)
+            AddTree(n->item, out);
+    }
+    // The file a texture belongs to, for the messages.
+    static std::string FileOf(uint32_t texture) {
+        for (int slot = 0; slot < kAnmSlotCount; ++slot) {
+            const SprtGroupInf* g = g_sprtCtrl->Group(slot);
+            for (int i = 0; g != nullptr && i < g->entryCount; ++i) {
+                if (g->GetTexture(i).value == texture)
+                    return g->fileName + " entry " + std::to_string(i);
+            }
+        }
+        return texture == 0 ? "no texture" : "texture " + std::to_string(texture);
+    }
+
+    // What the menus over the playfield may draw with: their own sprites
+    // (the pause menu's tree, the manual's) and the printer's glyphs.
+    std::set<uint32_t> MenuTextures() const {
+        std::set<uint32_t> out;
+        PauseInf* pause = PauseInf::GetInstance();
+        AddTree(pause->menuSprite.GetSprt(), out);
+        if (HelpInf* help = HelpInf::GetInstance()) {
+            for (SprtID& id : help->sprites) AddTree(id.GetSprt(), out);
+        }
+        if (const SprtGroupInf* glyphs = g_sprtCtrl->Group(AsciiInf::kAnmSlot)) {
+            for (int i = 0; i < glyphs->entryCount; ++i) out.insert(glyphs->GetTexture(i).value);
+        }
+        return out;
+    }
+
+    // One frame of the open menu: the backdrop is drawn, darkened, and after
+    // it only the menus' textures.
+    void ExpectMenusOverPlay(const char* what) {
+        SCOPED_TRACE(what);
+        Step();
+        PauseInf* pause = PauseInf::GetInstance();
+        const uint32_t backdrop = TextureOf(pause->backdrop.GetSprt());
+        ASSERT_NE(backdrop, 0u) << "no backdrop";
+        const std::set<uint32_t> menus = MenuTextures();
+        size_t at = device->draws.size();
+        for (size_t i = 0; i < device->draws.size(); ++i) {
+            if (device->draws[i].state.texture.value == backdrop) {
+                at = i;
+                break;
+            }
+        }
+        ASSERT_LT(at, device->draws.size()) << "the backdrop was not drawn";
+        const auto play = [&](const plat::NullDevice::DrawRecord& d) {
+            return d.state.texture.value != backdrop && !menus.contains(d.state.texture.value);
+        };
+        EXPECT_TRUE(std::any_of(device->draws.begin(),
+                                device->draws.begin() + static_cast<std::ptrdiff_t>(at), play))
+            << "play drew nothing under it";
+        // Bright shots, items and balloons in the capture stay well under
+        // the menus' texts: at most half their brightness.
+        const plat::NullDevice::DrawRecord& drawn = device->draws[at];
+        uint32_t brightest = 0;
+        for (int v = 0; v < drawn.vertexCount; ++v) {
+            const uint32_t c = drawn.Vertex<plat::VertexC>(v).color;
+            for (int shift : {0, 8, 16}) brightest = std::max(brightest, (c >> shift) & 0xFFu);
+        }
+        EXPECT_LE(brightest, 0x80u) << "the capture is shown nearly as bright as play";
+        std::vector<std::string> over;
+        for (size_t i = at + 1; i < device->draws.size(); ++i) {
+            if (play(device->draws[i]))
+                over.push_back(FileOf(device->draws[i].state.texture.value));
+        }
+        EXPECT_TRUE(over.empty()) << "drawn over the menus: " << ::testing::PrintToString(over);
+    }
+};
+
+}  // namespace
+
+TEST_F(PauseDrawTest, TheMenusAndTheDarkenedCaptureUnderThemLieOverEverythingOfPlay) {
+    ASSERT_TRUE(RunToTitle()) << g_log.Text();
+    ASSERT_TRUE(StartPlay()) << g_log.Text();
+
+    Tap(kButtonPause);
+    PauseInf* pause = PauseInf::GetInstance();
+    ASSERT_NE(pause, nullptr);
+    ASSERT_TRUE(StepUntil([pause] { return pause->subState == PauseInf::kMenu; }, 60));
+    ExpectMenusOverPlay("the pause menu");
+
+    for (int i = 0; i < 8 && pause->cursor.GetCurrent() != PauseInf::kManual; ++i) Tap(kButtonDown);
+    ASSERT_EQ(pause->cursor.GetCurrent(), PauseInf::kManual);
+    Tap(kButtonShot);
+    ASSERT_TRUE(StepUntil(
+        [] {
+            const HelpInf* help = HelpInf::GetInstance();
+            return help != nullptr && help->subState == HelpInf::kIndex;
+        },
+        120))
+        << "the manual did not open";
+    ExpectMenusOverPlay("the manual's index");
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
