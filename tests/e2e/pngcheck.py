@@ -281,8 +281,10 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     # (0x1FA89A, its facets lighter and darker) over gold lettering.
     stone = lambda p: p[1] > p[0] + 60 and p[2] > p[0] + 50 and abs(p[1] - p[2]) < 48
     gold = lambda p: p[0] > 150 and p[0] > p[1] + 10 and p[1] > p[2] + 40
+    # Only its part over the playfield: the panel's frame right of x 416 has
+    # the lettering's tone.
     logos = sum(stone(pixel(x, y)) or gold(pixel(x, y))
-                for y in range(at(136), at(264)) for x in range(at(192), at(448)))
+                for y in range(at(136), at(264)) for x in range(at(192), at(416)))
     # The side panel right of the playfield draws its own colours, and a
     # boss's position marker rides the screen's bottom edge under the field.
     panel = lambda x, y: x >= at(420) or (y >= at(464) and at(32) <= x < at(416))
