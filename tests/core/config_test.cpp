@@ -181,12 +181,7 @@ TEST_F(ConfigFileTest, UnwritableFolderFailsWithTwoErrorLines) {
 TEST_F(ConfigFileTest, AFileThatCannotBeReadIsHeldThroughTheRunsSaves) {
     Bytes mine = DefaultRecord();
     PutU32(mine, 120, 3);
-    const struct Case {
-        const char* what;
-        Unreadable::Kind kind;
-    } cases[] = {{"a folder in its place", Unreadable::kFolder},
-                 {"no read permission", Unreadable::kNoPermission}};
-    for (const Case& c : cases) {
+    for (const Unreadable::Case& c : Unreadable::kCases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(path);
         if (c.kind == Unreadable::kNoPermission) Write(mine);

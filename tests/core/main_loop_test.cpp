@@ -381,12 +381,7 @@ TEST_F(AppMainTest, AConfigurationFileThatCannotBeReadIsLoggedAndNeverWrittenOve
     ConfigInf mine;
     mine.screenMode = 9;
     mine.options = 0;
-    const struct Case {
-        const char* what;
-        Unreadable::Kind kind;
-    } cases[] = {{"a folder in its place", Unreadable::kFolder},
-                 {"no read permission", Unreadable::kNoPermission}};
-    for (const Case& c : cases) {
+    for (const Unreadable::Case& c : Unreadable::kCases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(file);
         if (c.kind == Unreadable::kNoPermission) {

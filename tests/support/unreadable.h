@@ -37,6 +37,14 @@ class Unreadable {
         std::error_code ignored;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
     }
+    // Both ways, for a test's table of cases.
+    struct Case {
+        const char* what;
+        Kind kind;
+    };
+    static constexpr Case kCases[] = {{"a folder in its place", kFolder},
+                                      {"no read permission", kNoPermission}};
+
     // Whether this thread is refused the file now.
     bool Real() const {
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
