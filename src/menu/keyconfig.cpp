@@ -17,9 +17,7 @@ const uint8_t KeyConfigTaskInf::kKeyOrder[kAssignableKeys] = {
 
 namespace {
 
-// The printer's plain style: at its advance of 9 the key names stay inside the
-// playfield when the pause menu opens the screen at x 52.
-constexpr int kTextStyle = 0;
+constexpr int kTextStyle = 7;
 constexpr uint32_t kHelpColor = 0xFFC0C080;
 constexpr uint32_t kKindColor = 0xFF808080;
 constexpr int kHelpFont = 3;

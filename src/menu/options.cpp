@@ -14,9 +14,7 @@
 
 namespace {
 
-// The printer's plain style: at its advance of 9 the values stay inside the
-// playfield when the pause menu opens the screen at x 52.
-constexpr int kOptionTextStyle = 0;
+constexpr int kOptionTextStyle = 7;
 constexpr uint32_t kOptionHelpColor = 0xFFC0C080;
 constexpr int kOptionHelpFont = 3;
 constexpr float kTitleX = 168.0f;

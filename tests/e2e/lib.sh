@@ -285,6 +285,16 @@ pause_state() { wait_frame " pauseSub $1 " 3000 "in-game menu step $1"; wait_fra
 # ---------------------------------------------------------------------------
 # Keys (xdotool key names: Return, Escape, Home, Shift_L, the arrows, letters)
 
+# One press of $2 on the selector of field $1, aimed at $3: a press that moved
+# it more than one step (a repeat, a key seen twice) is logged as corrected.
+press_step() {
+    local name=$1 key=$2 target=$3 down up steps from to
+    press_field=$name press "$key"
+    read -r down up steps from to <<< "$tdetail"
+    [ "$steps" -le 1 ] ||
+        echo "  correction: one press of $key (read in frames $down to $up) moved $name $steps steps, $from to $to; aiming at $target"
+}
+
 # One press of each key $@ in turn: held until a frame reads it, let go at
 # once, then until a frame reads it up and one frame more. $tdetail: the
 # frames it was read down and up, and for a field $press_field the steps it
@@ -307,17 +317,14 @@ release() { tq release "$@" || fail "no frame read $* up"; }
 # a stalled machine) is logged and corrected by the next. Fails when the
 # cursor never gets there within $5 (40) presses.
 move_to() {
-    local name=$1 target=$2 dec=${3:-Up} inc=${4:-Down} n key down up steps from to
+    local name=$1 target=$2 dec=${3:-Up} inc=${4:-Down} n key
     trace_now
     for ((n = 0; n < ${5:-40}; n++)); do
         field "$name"
         [ -n "$value" ] || fail "no field $name in the trace"
         [ "$value" = "$target" ] && return 0
         if [ "$value" -lt "$target" ]; then key=$inc; else key=$dec; fi
-        press_field=$name press "$key"
-        read -r down up steps from to <<< "$tdetail"
-        [ "$steps" -le 1 ] ||
-            echo "  correction: one press of $key (read in frames $down to $up) moved $name $steps steps, $from to $to; aiming at $target"
+        press_step "$name" "$key" "$target"
     done
     field "$name"
     fail "$name never reached $2 (it is $value)"
@@ -325,15 +332,12 @@ move_to() {
 # The same for a selector whose values have no order: key $3 pressed until
 # field $1 shows $2 (at most $4, 12, presses).
 step_to() {
-    local name=$1 target=$2 key=$3 n down up steps from to
+    local name=$1 target=$2 key=$3 n
     trace_now
     for ((n = 0; n < ${4:-12}; n++)); do
         field "$name"
         [ "$value" = "$target" ] && return 0
-        press_field=$name press "$key"
-        read -r down up steps from to <<< "$tdetail"
-        [ "$steps" -le 1 ] ||
-            echo "  correction: one press of $key (read in frames $down to $up) moved $name $steps steps, $from to $to; aiming at $target"
+        press_step "$name" "$key" "$target"
     done
     field "$name"
     fail "$name never reached $2 with $key (it is $value)"

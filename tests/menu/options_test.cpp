@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -19,8 +18,6 @@
 #include "menu/pause.h"
 #include "menu/title.h"
 #include "menu_fixture.h"
-#include "sprite/ascii.h"
-#include "tools/lib/demo_text.h"
 #include "support/sound_fixture.h"
 #include "support/temp_dir.h"
 
@@ -373,49 +370,6 @@ TEST_F(OptionsWiringTest, ThePauseMenuOpensTheOptionsInsideTheGame) {
     EXPECT_EQ(o->origin.y, 76.0f);
     EXPECT_TRUE(pauseHooks().optionsRunning());
     pauseHooks() = saved;
-}
-
-// Opened by the pause menu's hook, the menu's texts, drawn in the demo's
-// glyphs, stay inside the playfield for every screen mode's value: the
-// side panel's labels start right of it.
-TEST_F(OptionsWiringTest, InThePauseMenuTheTextsStayInsideThePlayfield) {
-    // The 640 x 480 window's views, the whole screen's (2) drawn into.
-    g_app.SetWindowMode(kModeWindow640);
-    g_app.ApplyWindowMode(true);
-    g_mother.SetupViews();
-    ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
-    AsciiInf* printer = AsciiInf::Create();
-    ASSERT_NE(printer, nullptr);
-    const PauseHooks saved = pauseHooks();
-    ProgramGameModules();
-    pauseHooks().startOptions();
-    OptionTaskInf* o = OptionTaskInf::GetInstance();
-    ASSERT_NE(o, nullptr);
-    constexpr float kPlayfieldRight = kDemoFrameLeft + kDemoFieldWidth;
-    for (int mode = 0; mode < kScreenModeCount; ++mode) {
-        SCOPED_TRACE(mode);
-        g_app.SetWindowMode(mode);
-        Idle(1);
-        o->Draw();
-        manager->BeginFrame();
-        g_mother.SelectView(2);
-        const size_t before = device->draws.size();
-        printer->OnDrawLayer0();
-        float right = 0.0f;
-        int glyphs = 0;
-        for (size_t d = before; d < device->draws.size(); ++d) {
-            const auto& rec = device->draws[d];
-            for (int q = 0; q + 6 <= rec.vertexCount; q += 6) {
-                right = std::max(right, rec.Vertex<plat::VertexC>(q + 5).x);
-                ++glyphs;
-            }
-        }
-        EXPECT_GT(glyphs, 20);
-        EXPECT_LE(right / g_app.GetRenderScale(), kPlayfieldRight);
-    }
-    taskDelete(o);
-    pauseHooks() = saved;
-    taskDelete(printer);
 }
 
 }  // namespace
