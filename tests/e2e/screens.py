@@ -50,10 +50,10 @@ if check == "panel":
     # "panel LEFT TOP RIGHT BOTTOM": a framed panel there, its navy ground
     # (blue above red, no channel past 90) over half its inside at least
     # (the rows printed over it take the rest), and its gold rim (0xC8A050
-    # shaded) along its top edge.
+    # shaded; a thin line once the panel is stretched) along its top edge.
     x0, y0, x1, y1 = map(int, args[:4])
     navy = lambda p: p[2] >= p[0] + 10 and max(p) <= 90
-    gold = lambda p: p[0] >= 150 and p[1] >= 110 and p[0] >= p[2] + 80
+    gold = lambda p: p[0] >= 110 and p[1] >= 80 and p[0] >= p[2] + 60
     ground = count(navy, x0 + 16, y0 + 16, x1 - 16, y1 - 16)
     rim = count(gold, x0 + 12, y0 - 2, x1 - 12, y0 + 6)
     print(f"panel {x0},{y0}-{x1},{y1}: {ground} ground points inside, {rim} rim points")
@@ -168,7 +168,8 @@ if check == "music":
     current = [n for n, (_, y) in enumerate(table) if y >= 60]
     wide = count(lit, 300, 320, 580, 464)
     outside = count(lit, 606, 312, 640, 472)
-    lines = [count(lit, 100, 322 + 18 * k, 604, 338 + 18 * k) for k in range(8)]
+    # From x 106: the panel's left rim runs down to x 104.
+    lines = [count(lit, 106, 322 + 18 * k, 598, 338 + 18 * k) for k in range(8)]
     print(f"current row {current}; comment lines {lines}; {wide} lit points right of x 300,"
           f" {outside} right of the panel")
     assert current == [0 if args[0] == "list" else 1], "wrong current row"
