@@ -7,6 +7,7 @@
 #include "bullet/hit.h"
 #include "bullet/laser.h"
 #include "core/loading.h"
+#include "core/locktable.h"
 #include "core/log.h"
 #include "core/main.h"
 #include "core/memctrl.h"
@@ -190,10 +191,17 @@ void WeaponStoneInf::SetStone(int position, int chara, int id) {
     if (status != nullptr) status->SetStoneLevel(position, id);
     StoneBaseInf* stone = stoneCreate(this, chara, id);
     if (stone == nullptr) return;  // out of memory: the old stone stays
-    MemCtrlInf::Delete(stones_[position]);
-    stones_[position] = stone;
     stone->position = position;
     stone->id = id;
+    StoneBaseInf* old = nullptr;
+    {
+        // A game's set-up swaps the stones on its own thread while the stone
+        // screen's sprites, run under the sprite lock, may still read them.
+        auto guard = LockSlotGuard(kLockSprite);
+        old = stones_[position];
+        stones_[position] = stone;
+    }
+    MemCtrlInf::Delete(old);
 }
 
 void WeaponStoneInf::RecomputeShotStats() {

@@ -45,8 +45,10 @@ TEST_F(TitleDemoTest, TheVersionMarkComesBackWithTheMainMenu) {
              Press(kButtonShot);
              ASSERT_TRUE(FramesUntil(
                  [] { return g_title->GetState() == TitleInf::kReplayList; }, 120));
-             Frames(60);
-             Press(kButtonBomb);
+             // Cancelled until the list lets go: it may still be reading the
+             // replays when a busy machine gets here.
+             for (int n = 0; n < 300 && g_title->GetState() == TitleInf::kReplayList; ++n)
+                 Press(kButtonBomb);
          }},
         {"a game",
          [this] {
