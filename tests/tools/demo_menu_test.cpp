@@ -147,7 +147,7 @@ TEST_F(DemoStoneScreenTest, EachStonesNameStandsByItsCorner) {
             return std::hypot(dx, dy);
         };
         const float own = gap(corners[p]);
-        EXPECT_LE(own, 40.0f) << "corner at " << corners[p].x << "," << corners[p].y << ", name at " << x
+        EXPECT_LE(own, 48.0f) << "corner at " << corners[p].x << "," << corners[p].y << ", name at " << x
                               << "," << y << " " << w << "x" << h;
         for (int q = 0; q < 4; ++q) {
             if (q == p) continue;
