@@ -209,12 +209,12 @@ if len(sys.argv) > 2 and sys.argv[2] in ("difficulty", "character", "stones"):
         print(f"stone pyramid: {faces} coloured pixels")
         assert faces >= 3000, "no stone pyramid"
     if sys.argv[2] == "stones" and len(sys.argv) > 3:
-        # The main stone's name above the pyramid's top corner, in the
+        # The main stone's name under the pyramid's top corner, in the
         # stone's text colour: "red" (0xFF4040) or "blue" (0xC0C0FF); with
         # "gem" after it, the gem on that corner in the stone's colour too
         # (a corner's gem takes the stone it is given in the menu; on
         # opening, the pyramid colours them by the stones' levels).
-        area = [pixel(x, y) for y in range(at(94), at(124)) for x in range(at(410), at(500))]
+        area = [pixel(x, y) for y in range(at(99), at(124)) for x in range(at(410), at(500))]
         red = sum(p[0] >= 2 * p[1] + 20 and abs(p[1] - p[2]) <= 4 for p in area)
         blue = sum(p[2] >= p[0] + 15 and abs(p[0] - p[1]) <= 4 for p in area)
         print(f"main stone name: {red} red, {blue} blue pixels")
@@ -222,7 +222,7 @@ if len(sys.argv) > 2 and sys.argv[2] in ("difficulty", "character", "stones"):
         assert want >= 20 and other == 0, f"the main stone's name is not {sys.argv[3]}"
         if len(sys.argv) < 5 or sys.argv[4] != "gem":
             sys.exit(0)
-        gem = [pixel(x, y) for y in range(at(132), at(156)) for x in range(at(438), at(462))]
+        gem = [pixel(x, y) for y in range(at(68), at(92)) for x in range(at(438), at(462))]
         tint = (lambda p: p[0] >= p[2] + 40) if sys.argv[3] == "red" else (lambda p: p[2] >= p[0] + 40)
         print(f"main stone gem: {sum(map(tint, gem))} {sys.argv[3]} pixels")
         assert sum(map(tint, gem)) >= 60, f"no {sys.argv[3]} gem on the pyramid's top corner"

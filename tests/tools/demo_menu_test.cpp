@@ -5,14 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "menu/menu_fixture.h"
 #include "menu/stonemenu.h"
+#include "menu/stonetext.h"
+#include "platform/null/null_font.h"
+#include "sprite/ascii.h"
 #include "sprite/effect.h"
 #include "sprite/effects/effects.h"
+#include "sprite/grpfont.h"
 #include "tools/lib/demo_effect.h"
 #include "tools/lib/demo_play.h"
+#include "tools/lib/demo_text.h"
 #include "tools/lib/demo_title_art.h"
 
 namespace {
@@ -67,6 +76,83 @@ TEST_F(DemoMenuTest, ThePyramidsMainStoneStaysUnseenAtTheOrigin) {
             stones->ReleaseSprites();
         }
         Idle(30);
+    }
+}
+
+// The stone screen with the on-screen printer, as the loading scene makes
+// it, with the null platform's fonts.
+class DemoStoneScreenTest : public DemoMenuTest {
+  protected:
+    void SetUp() override {
+        DemoMenuTest::SetUp();
+        fonts = plat::MakeNullFontRasterizer();
+        ASSERT_TRUE(grpInitFonts(*fonts));
+        ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
+        manager->ReleaseAnim(AsciiInf::kTextAnmSlot);
+        ASSERT_NE(LoadAnm(AsciiInf::kTextAnmSlot, "text.anm", DemoTextAnm()), nullptr);
+        printer = AsciiInf::Create();
+        ASSERT_NE(printer, nullptr);
+    }
+    void TearDown() override {
+        if (printer != nullptr) taskDelete(printer);
+        grpDeleteFonts();
+        DemoMenuTest::TearDown();
+    }
+
+    std::unique_ptr<plat::FontRasterizer> fonts;
+    AsciiInf* printer = nullptr;
+};
+
+// Each chosen stone's name stands by its corner of the pyramid (the stone
+// there, main up, normal left, slow right, sub down), nearer to it than to
+// any other corner and on the screen.
+TEST_F(DemoStoneScreenTest, EachStonesNameStandsByItsCorner) {
+    g_gameState.SetPlayerChara(0);
+    stones->SetMode(0);
+    Idle(21);
+    ASSERT_EQ(stones->state, StoneMenuInf::kPositions);
+    SprtInf* host = stones->pyramid.GetSprt();
+    ASSERT_NE(host, nullptr);
+    auto* pyramid = dynamic_cast<EffectPyramidInf*>(host->effect.get());
+    ASSERT_NE(pyramid, nullptr);
+    chains.RunDraw();  // the pyramid sets its stones at its corners, the menu prints
+    const float scale = g_app.GetRenderScale() > 0.0f ? g_app.GetRenderScale() : 1.0f;
+    FVector corners[4];
+    for (int p = 0; p < 4; ++p) {
+        // Corner stone p holds position p.
+        SprtInf* gem = pyramid->stones[p].GetSprt();
+        ASSERT_NE(gem, nullptr) << p;
+        gem->GetWorldPos(corners[p]);
+        corners[p].x /= scale;
+        corners[p].y /= scale;
+    }
+    for (int p = 0; p < 4; ++p) {
+        SCOPED_TRACE(p);
+        const int id = StoneMenuInf::Chosen(0, p);
+        const std::string& name = stones->text.names[StoneTextInf::Index(0, id, p)];
+        // Names alike (the same-as-main stone) are told apart by their place.
+        const FVector at = StoneMenuInf::NameAt(p, grpGetTextSize(name.c_str(), 12).cx, scale);
+        const JapaneseStrInf* label = nullptr;
+        for (const JapaneseStrInf& r : printer->JapaneseStrs())
+            if (r.text == name && r.x == at.x * scale && r.y == at.y * scale) label = &r;
+        ASSERT_NE(label, nullptr) << "no name printed for the position";
+        const float x = label->x / scale, y = label->y / scale;
+        const float w = static_cast<float>(label->width) / scale, h = static_cast<float>(label->height) / scale;
+        EXPECT_GE(x, 0.0f);
+        EXPECT_LE(x + w, 640.0f);
+        // The name's nearest point to each corner.
+        auto gap = [&](const FVector& c) {
+            const float dx = std::max({x - c.x, 0.0f, c.x - (x + w)});
+            const float dy = std::max({y - c.y, 0.0f, c.y - (y + h)});
+            return std::hypot(dx, dy);
+        };
+        const float own = gap(corners[p]);
+        EXPECT_LE(own, 48.0f) << "corner at " << corners[p].x << "," << corners[p].y << ", name at " << x
+                              << "," << y << " " << w << "x" << h;
+        for (int q = 0; q < 4; ++q) {
+            if (q == p) continue;
+            EXPECT_LT(own, gap(corners[q])) << "nearer to corner " << q;
+        }
     }
 }
 

@@ -80,10 +80,16 @@ AnmFile DemoStoneMenuAnm() {
     std::vector<AnmScript>& scripts = file.entries.front().scripts;
     // The pyramid's main stones (0 in the menu, 4 once it bursts beside the
     // panel) steer it: their offset moves the whole pyramid, their scale and
-    // colour are its own. Each stays at the origin, white and unseen.
+    // colour are its own. Each stays at the origin, white and unseen; the
+    // menu's widens the pyramid to its corners' reach.
     for (int steer : {kDemoPyramidMainScript, kDemoPyramidBurstScript}) {
         AnmScript s;
-        s.Layer(0, kMenuLayer).Hide(0).Wait(0);
+        s.Layer(0, kMenuLayer).Hide(0);
+        if (steer == kDemoPyramidMainScript) {
+            const float widen = kDemoPyramidReach / kDemoPyramidSpawnReach;
+            s.Scale(0, widen, widen);
+        }
+        s.Wait(0);
         scripts[static_cast<size_t>(steer)] = std::move(s);
     }
     // The pyramid's stones, at its corners: gems the pyramid's faces colour.

@@ -152,8 +152,10 @@ bool DemoPanelScript(int n, int art, AnmScript& s) {
         s.Pos(0, kIconLeft + static_cast<float>(kPanelMarkPitch * (n - 58)), 232.0f);
         s.Wait(0).InterruptLabel(0, 1).FadeTo(0, 20, 0, 0).Delete(20);
     } else if (n >= 69 && n <= 73) {
-        // The start label: the rank's badge, two seconds over the playfield.
-        s.Layer(0, kFieldLayer).Pos(0, 224.0f, 200.0f).Sprite(0, art + kArtRank + (n - 69));
+        // The start label: the rank's badge, two seconds over the playfield's
+        // middle, under the stone enemy's notice (which a preset counter
+        // brings at once) and its growing copies.
+        s.Layer(0, kFieldLayer).Pos(0, 224.0f, kDemoStartLabelY).Sprite(0, art + kArtRank + (n - 69));
         s.Scale(0, 2.0f, 2.0f).FadeTo(90, 30, 0, 0).Delete(120);
     } else if (n >= 75 && n <= 79) {
         Badge(s, art + kArtRank + (n - 75), 474.0f, 262.0f);

@@ -17,6 +17,9 @@ inline constexpr int kDemoFrameBands = 3;
 // children too.
 inline constexpr int kDemoFramePictureFirst = 1;
 
+// The start label's height in the playfield: its middle.
+inline constexpr float kDemoStartLabelY = 240.0f;
+
 // The art entry's sprites, in the order DemoPanelArtEntry adds them.
 enum DemoPanelArt : int {
     kArtLife = 0,  // four fills, empty to full

@@ -27,7 +27,7 @@ constexpr int kCard = 30;
 constexpr int kSquare = 16, kGemSize = 32;
 constexpr int kGemAt = 16, kRingAt = 48, kItemsAt = 80;
 // The card's sprite, in half pixels: the menu scales it by 96 across.
-constexpr int kCardW = 6, kCardH = 4;
+constexpr int kCardW = 4, kCardH = 4;  // clear of the widened pyramid's left corner
 
 // The stones' colours by id (red, red 2, blue, blue 2, yellow, yellow 2,
 // green, green 2, the same as the main one).

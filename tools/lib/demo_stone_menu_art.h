@@ -10,7 +10,11 @@
 // Where the screen's pieces sit, in screen pixels at render scale 1.
 inline constexpr float kDemoPyramidX = 450.0f;
 inline constexpr float kDemoPyramidY = 240.0f;
-inline constexpr float kDemoPyramidReach = 96.0f;
+// The corners' reach: the menu spawns the pyramid 96 pixels to a corner,
+// its main stone scales it out to the reach, so that the stones' names,
+// which the menu prints at fixed places, stand by their corners.
+inline constexpr float kDemoPyramidReach = 160.0f;
+inline constexpr float kDemoPyramidSpawnReach = 96.0f;
 // The description box's top left and the stone list's centre (its window,
 // 500 pixels wide and 400 or 480 tall, covers most of the screen).
 inline constexpr float kDemoStoneCardX = 40.0f;
