@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,13 @@
 #include "game/score.h"
 #include "menu/menuinput.h"
 #include "menu/stonemenu.h"
+#include "platform/null/null_font.h"
+#include "sprite/ascii.h"
+#include "sprite/grpfont.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_menu.h"
 #include "tools/lib/demo_pages.h"
+#include "tools/lib/demo_text.h"
 #include "tools/lib/record_builder.h"
 
 class MenuTest : public SpriteTest {
@@ -66,10 +71,29 @@ class MenuTest : public SpriteTest {
     }
     scorefmt::StatusChunk& Status() { return *g_score->GetStatusChunk(); }
 
+    // The on-screen printer as the loading scene makes it, on the demo
+    // glyphs and the null platform's fonts; StopPrinter in the tear-down.
+    void StartPrinter() {
+        fonts = plat::MakeNullFontRasterizer();
+        ASSERT_TRUE(grpInitFonts(*fonts));
+        ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
+        manager->ReleaseAnim(AsciiInf::kTextAnmSlot);
+        ASSERT_NE(LoadAnm(AsciiInf::kTextAnmSlot, "text.anm", DemoTextAnm()), nullptr);
+        printer = AsciiInf::Create();
+        ASSERT_NE(printer, nullptr);
+    }
+    void StopPrinter() {
+        if (printer != nullptr) taskDelete(printer);
+        printer = nullptr;
+        grpDeleteFonts();
+    }
+
     TempDir data;
     GameStatsInf savedState;
     StoneMenuInf* stones = nullptr;
     std::vector<int> sounds;
+    std::unique_ptr<plat::FontRasterizer> fonts;
+    AsciiInf* printer = nullptr;
 };
 
 // Entries of the replay folder named like numbered replays (slots 2 to 7):

@@ -152,17 +152,10 @@ class StoneMenuTextTest : public StoneMenuTest {
   protected:
     void SetUp() override {
         StoneMenuTest::SetUp();
-        fonts = plat::MakeNullFontRasterizer();
-        ASSERT_TRUE(grpInitFonts(*fonts));
-        ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
-        manager->ReleaseAnim(AsciiInf::kTextAnmSlot);
-        ASSERT_NE(LoadAnm(AsciiInf::kTextAnmSlot, "text.anm", DemoTextAnm()), nullptr);
-        printer = AsciiInf::Create();
-        ASSERT_NE(printer, nullptr);
+        StartPrinter();
     }
     void TearDown() override {
-        if (printer != nullptr) taskDelete(printer);
-        grpDeleteFonts();
+        StopPrinter();
         StoneMenuTest::TearDown();
     }
     // What one drawing of the menu prints, in UTF-8, by position: records
@@ -185,8 +178,6 @@ class StoneMenuTextTest : public StoneMenuTest {
         return false;
     }
 
-    std::unique_ptr<plat::FontRasterizer> fonts;
-    AsciiInf* printer = nullptr;
 };
 
 // The list's header and counts are the program's own texts: they reach the

@@ -85,22 +85,13 @@ class DemoStoneScreenTest : public DemoMenuTest {
   protected:
     void SetUp() override {
         DemoMenuTest::SetUp();
-        fonts = plat::MakeNullFontRasterizer();
-        ASSERT_TRUE(grpInitFonts(*fonts));
-        ASSERT_NE(LoadAnm(AsciiInf::kAnmSlot, "ascii.anm", DemoAsciiAnm(1.0f)), nullptr);
-        manager->ReleaseAnim(AsciiInf::kTextAnmSlot);
-        ASSERT_NE(LoadAnm(AsciiInf::kTextAnmSlot, "text.anm", DemoTextAnm()), nullptr);
-        printer = AsciiInf::Create();
-        ASSERT_NE(printer, nullptr);
+        StartPrinter();
     }
     void TearDown() override {
-        if (printer != nullptr) taskDelete(printer);
-        grpDeleteFonts();
+        StopPrinter();
         DemoMenuTest::TearDown();
     }
 
-    std::unique_ptr<plat::FontRasterizer> fonts;
-    AsciiInf* printer = nullptr;
 };
 
 // Each chosen stone's name stands by its corner of the pyramid (the stone
