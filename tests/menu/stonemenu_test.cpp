@@ -177,7 +177,6 @@ class StoneMenuTextTest : public StoneMenuTest {
             if (text == t) return true;
         return false;
     }
-
 };
 
 // The list's header and counts are the program's own texts: they reach the

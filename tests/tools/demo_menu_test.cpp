@@ -91,7 +91,6 @@ class DemoStoneScreenTest : public DemoMenuTest {
         StopPrinter();
         DemoMenuTest::TearDown();
     }
-
 };
 
 // Each chosen stone's name stands by its corner of the pyramid (the stone
