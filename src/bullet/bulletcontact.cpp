@@ -19,7 +19,6 @@ constexpr int kYellowChargeFull = 22;
 constexpr uint32_t kYellowChargeRoll = 10;  // the charge starts over below this
 constexpr int kYellowGreenStart = 7;        // added while the green sub bonus holds
 
-
 }  // namespace
 
 int BulletDataInf::TestPlayer() {

@@ -213,7 +213,8 @@ ItemDataInf* ItemInf::Spawn(int kind, const FVector& pos, uint32_t colour, float
                 RandInf& rand = randGameplay();
                 near.y += 16.0f * rand.GetSigned();
                 near.x += 16.0f * rand.GetSigned();
-                Spawn(kPower, near, colour, angle, speed, ops::WrapAdd(delay, 16), unused, appearSound);
+                Spawn(kPower, near, colour, angle, speed, ops::WrapAdd(delay, 16), unused,
+                      appearSound);
             }
         }
     }

@@ -178,7 +178,7 @@ class LaserDataInf {
     static constexpr int kFirstGrace = 30;
     // Slower than this, a laser stands still.
     static constexpr float kStill = 0.0001f;
-    static constexpr int kGrazeEvery = 8;  // frames between a laser's grazes
+    static constexpr int kGrazeEvery = 8;    // frames between a laser's grazes
     static constexpr int kMaxReadStep = 24;  // the infinite and curve lasers read no further
     // Step starts one laser may make in one frame: a loop of instant steps
     // (or a timed step of no frames) would otherwise never hand it back.

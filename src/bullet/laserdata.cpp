@@ -18,7 +18,6 @@ namespace {
 
 constexpr int kOriginScript = 58;
 
-
 }  // namespace
 
 int LaserDataInf::TypeImageFilter(SprtInf* sprite, int n) {

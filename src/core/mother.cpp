@@ -257,8 +257,8 @@ int MotherInf::LoadConfig(const char* path) {
     // played on the defaults, and kept as it is.
     configHeld = fault == FileFault::Unreadable;
     if (configHeld) {
-        g_log.ErrorPrintf("error : コンフィグデータ %s が読み込めないので、上書きせずに残します\r\n",
-                          path);
+        g_log.ErrorPrintf(
+            "error : コンフィグデータ %s が読み込めないので、上書きせずに残します\r\n", path);
         g_log.ErrorPrintf("error : 今回は初期設定で動作し、設定は保存されません\r\n");
     } else if (!data) {
         g_log.Printf("コンフィグデータが見つからないので初期化しました\r\n");

@@ -107,7 +107,8 @@ void MotherInf::SetCameraForViewport(ViewInf& view, int x, int y, int w, int h) 
     view.target = {static_cast<float>(view.camX) + static_cast<float>(view.camW) / 2.0f,
                    static_cast<float>(view.camY) + static_cast<float>(view.camH) / 2.0f, 0.0f};
     view.up = {0.0f, -1.0f, 0.0f};
-    view.view = plat::LookAtLH(plat::ToVec3(view.eye), plat::ToVec3(view.target), plat::ToVec3(view.up));
+    view.view =
+        plat::LookAtLH(plat::ToVec3(view.eye), plat::ToVec3(view.target), plat::ToVec3(view.up));
     view.projection = plat::PerspectiveFovLH(view.fov, width / height, 1.0f, 10000.0f);
     const plat::Vec3 forward = plat::Normalize(plat::ToVec3(view.target.Sub(view.eye)));
     view.side = ToFVector(plat::Normalize(plat::Cross(plat::ToVec3(view.up), forward)));
@@ -151,7 +152,8 @@ void MotherInf::ApplyCameraRecord(ViewInf& record) {
     const FVector look = record.direction.Length() > 0.0f ? record.direction : FVector{0, 0, 1};
     record.eye = record.position + record.eyeOffset;
     record.target = record.eye + look;
-    record.view = plat::LookAtLH(plat::ToVec3(record.eye), plat::ToVec3(record.target), plat::ToVec3(record.up));
+    record.view = plat::LookAtLH(plat::ToVec3(record.eye), plat::ToVec3(record.target),
+                                 plat::ToVec3(record.up));
     const int w = record.viewport.width;
     const int h = record.viewport.height;
     const float aspect = w > 0 && h > 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;

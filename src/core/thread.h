@@ -8,7 +8,9 @@
 #include <thread>
 
 // Waits on the calling thread (the workers' and set-up's polling waits).
-inline void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+inline void SleepMs(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 class ThreadInf {
   public:

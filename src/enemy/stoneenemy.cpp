@@ -67,7 +67,8 @@ int FollowCarrier(SprtInf* sprite) {
 int AttackEnemyDied(EnemyInf* enemy, int colour) {
     const FVector at = enemy->data.motion.position;
     if (BulletInf* bullets = gameGetBullets(0))
-        bullets->CancelInCircle(at, StoneEnemyCtrlInf::kClearRadius, 0, BulletInf::kNoCancelLimit, 0);
+        bullets->CancelInCircle(at, StoneEnemyCtrlInf::kClearRadius, 0, BulletInf::kNoCancelLimit,
+                                0);
     if (LaserInf* lasers = gameGetLaser(0))
         lasers->CancelInCircle(at, StoneEnemyCtrlInf::kClearRadius, 0, true);
     if (PlayerStatusInf* status = gameGetStats(0)) {

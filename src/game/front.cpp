@@ -25,7 +25,6 @@
 
 namespace {
 
-
 FrontInf* g_front = nullptr;
 // The dialogue file a restarting game hands to the next game task, and its name.
 MsgFileInf g_keptMsgFile;

@@ -34,11 +34,16 @@ const TraceField kFields[] = {
     {"lives", [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetLives() : 0}; }},
     {"bombs", [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetBombs() : 0}; }},
     {"power", [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetPower() : 0}; }},
-    {"graze", [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetGrazeTotal() : 0}; }},
+    {"graze",
+     [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetGrazeTotal() : 0}; }},
     // Kept in tens of points.
     {"score",
-     [] { return gameGetStats(0) != nullptr ? static_cast<int64_t>(gameGetStats(0)->GetScore()) * 10 : 0; }},
-    {"defeated", [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetDefeatCount() : 0}; }},
+     [] {
+         return gameGetStats(0) != nullptr ? static_cast<int64_t>(gameGetStats(0)->GetScore()) * 10
+                                           : 0;
+     }},
+    {"defeated",
+     [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetDefeatCount() : 0}; }},
     {"bullets",
      [] {
          const BulletInf* b = gameGetBullets(0);
@@ -78,14 +83,17 @@ const TraceField kFields[] = {
      }},
     // The main stone's charge and attack state, the stone-enemy counter and
     // whether a stone enemy is out.
-    {"charge", [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetStoneCharge() : 0}; }},
+    {"charge",
+     [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetStoneCharge() : 0}; }},
     {"attack",
      [] {
          const WeaponStoneInf* w = gameGetWeaponStone(0);
          return int64_t{w != nullptr ? w->GetAttackState() : 0};
      }},
     {"counter",
-     [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetStoneEnemyCounter() : 0}; }},
+     [] {
+         return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetStoneEnemyCounter() : 0};
+     }},
     {"stoneEnemy", [] { return int64_t{StoneEnemyCtrlInf::IsStoneEnemyActive() ? 1 : 0}; }},
     // The stage clear screen's bonus; -1 while none is shown.
     {"clear",

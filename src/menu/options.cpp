@@ -258,7 +258,8 @@ int OptionTaskInf::Draw() {
     a.Printf({origin.x + kTitleX, origin.y, 0.0f}, "Option");
     const int mode = g_app.GetWindowMode();
     for (int i = 0; i < kItems; ++i) {
-        FVector at{origin.x, origin.y + kOptionRowsY + kOptionRowStep * static_cast<float>(i), 0.0f};
+        FVector at{origin.x, origin.y + kOptionRowsY + kOptionRowStep * static_cast<float>(i),
+                   0.0f};
         asciiSetMenuItemColor(&at, i, cursor, keyConfigFlash.current, itemFlash.current);
         a.SetAlign(1, 1);
         a.Printf(at, "%s", kItemTexts[i]);

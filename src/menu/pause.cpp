@@ -137,13 +137,20 @@ std::span<const int> PauseInf::ItemChildren(int item) {
     static constexpr int kOptionsRows[] = {123, 129};
     static constexpr int kRetryRows[] = {124};
     switch (item) {
-        case kResume: return kResumeRows;
-        case kToTitle: return kTitleRows;
-        case kSaveReplay: return kSaveRows;
-        case kManual: return kManualRows;
-        case kOptions: return kOptionsRows;
-        case kRetry: return kRetryRows;
-        default: return {};
+        case kResume:
+            return kResumeRows;
+        case kToTitle:
+            return kTitleRows;
+        case kSaveReplay:
+            return kSaveRows;
+        case kManual:
+            return kManualRows;
+        case kOptions:
+            return kOptionsRows;
+        case kRetry:
+            return kRetryRows;
+        default:
+            return {};
     }
 }
 
@@ -760,8 +767,9 @@ void PauseInf::DrawNameEntry() {
     // The row being saved slides from its place in the list to the entry's.
     const int slot = cursor.GetCurrent();
     const float from = kSlotsY + kSlotStep * static_cast<float>(slot);
-    const float t =
-        timer.current < kPauseOpenFrames ? static_cast<float>(timer.current) / kPauseOpenFrames : 1.0f;
+    const float t = timer.current < kPauseOpenFrames
+                        ? static_cast<float>(timer.current) / kPauseOpenFrames
+                        : 1.0f;
     if (g_replay != nullptr) {
         g_ascii->SetColor(menu::kYellow);
         g_ascii->Printf(

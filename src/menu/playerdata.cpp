@@ -43,12 +43,10 @@ constexpr int kSpriteDown = 76;
 constexpr int kSpriteRecordsExtra = 77;
 constexpr int kSpritePlayerData = 78;
 
-
 // An achievement the text table does not define shows as locked, untold.
 bool Earned(int n) {
     return trophy::IsUnlocked(n) && TrophyText::Title(n) != nullptr;
 }
-
 
 std::string Sjis(const char* utf8) {
     return plat::Utf8ToCp932(utf8);

@@ -243,7 +243,8 @@ void StoneMenuInf::OpenMenu() {
     const int inForce = g_gameState.MainStatus().GetShotType();
     FadePyramidTo(kPyramidColors[ValidId(main) ? main : 0],
                   kPyramidColors[ValidId(inForce) ? inForce : 0]);
-    if (stoneGroup != nullptr) stoneGroup->CreateSprt(&listAnchor, kStoneGroupName, kAnchorScript, -1);
+    if (stoneGroup != nullptr)
+        stoneGroup->CreateSprt(&listAnchor, kStoneGroupName, kAnchorScript, -1);
     state = kMenuWait;
 }
 

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 uint32_t ShadeByte(uint32_t colour, int shift, float k) {
     const float b = static_cast<float>((colour >> shift) & 0xFFu);
     const float v = std::clamp(b - b * k, 0.0f, 255.0f);

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 template <class T>
 StoneBaseInf* Make(WeaponStoneInf* owner, int chara) {
     return MemCtrlInf::New<T>("stone StoneBaseInf", owner, chara);
@@ -28,7 +27,8 @@ constexpr StoneFactory kFactory[kStoneIds + 1] = {
 };
 
 void CancelCircle(const FVector& at, float radius) {
-    if (BulletInf* bullets = gameGetBullets(0)) bullets->CancelInCircle(at, radius, 0, BulletInf::kNoCancelLimit, 0);
+    if (BulletInf* bullets = gameGetBullets(0))
+        bullets->CancelInCircle(at, radius, 0, BulletInf::kNoCancelLimit, 0);
     if (LaserInf* lasers = gameGetLaser(0)) lasers->CancelInCircle(at, radius, 0, true);
 }
 
@@ -324,8 +324,8 @@ void StoneGreenInf::StartAttack() {
 int StoneGreenInf::OnStoneAttack() {
     if (attackTimer.current <= 0) {
         if (ItemInf* items = gameGetItems(0))
-            items->Spawn(ItemInf::kBombPiece, FVector{0.0f, 64.0f, 0.0f}, 0xFFFFFFFFu, -kHalfPi, 2.2f, 0, 0,
-                         -1);
+            items->Spawn(ItemInf::kBombPiece, FVector{0.0f, 64.0f, 0.0f}, 0xFFFFFFFFu, -kHalfPi,
+                         2.2f, 0, 0, -1);
         fan.Delete();
         return 1;
     }

@@ -24,7 +24,6 @@
 
 namespace {
 
-
 // By equipped main id.
 constexpr int kDurationPercent[kStoneIds] = {30, 30, 40, 65, 100, 60, 70, 20};
 constexpr int kChargeMax[kStoneIds] = {130, 130, 150, 150, 180, 130, 130, 150};

@@ -36,7 +36,8 @@ SprtID SpawnOrb(int kind, const FVector& at) {
 }
 
 void CancelBulletsAndLasers(const FVector& at, float radius) {
-    if (BulletInf* bullets = gameGetBullets(0)) bullets->CancelInCircle(at, radius, 0, BulletInf::kNoCancelLimit, 0);
+    if (BulletInf* bullets = gameGetBullets(0))
+        bullets->CancelInCircle(at, radius, 0, BulletInf::kNoCancelLimit, 0);
     if (LaserInf* lasers = gameGetLaser(0)) lasers->CancelInCircle(at, radius, 0, true);
 }
 
@@ -219,7 +220,8 @@ void StoneYellow2Inf::EatAtOptions(int level) {
         orbs.orbs[i].SetOffset(p);
         if (cancelThrottle > 0) --cancelThrottle;
         if (cancelThrottle == 0 && bullets != nullptr)
-            cancelThrottle += bullets->CancelInCircle(p, kEatRadius, 0, BulletInf::kNoCancelLimit, 0);
+            cancelThrottle +=
+                bullets->CancelInCircle(p, kEatRadius, 0, BulletInf::kNoCancelLimit, 0);
     }
     for (int i = n; i < StoneOrbSetInf::kOrbs; ++i) {
         orbs.orbs[i].Delete();

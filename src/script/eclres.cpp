@@ -261,7 +261,8 @@ int EclResourceInf::LoadFile(const char* name) {
         if (image == nullptr || Load(image, static_cast<size_t>(size)) < 0) result = -1;
     }
     // One line for the whole include tree; a wait given up is no fault of the file.
-    if (--depth_ == 0 && result < 0 && !preloadAnimWaitGivenUp()) g_log.ErrorPrintf("%s", kBrokenData);
+    if (--depth_ == 0 && result < 0 && !preloadAnimWaitGivenUp())
+        g_log.ErrorPrintf("%s", kBrokenData);
     return result;
 }
 

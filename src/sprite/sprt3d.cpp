@@ -129,7 +129,9 @@ int SprtCtrlInf::DrawSprtBillboardFog(SprtInf* s) {
 
     sprtVERTEXC* q = quadTemplate;
     if (mode <= 1 || mode == 4) {
-        uint32_t c = mode == 0 ? s->color : mode == 1 ? s->color2 : colorMulWord255(s->color, s->color2);
+        uint32_t c = mode == 0   ? s->color
+                     : mode == 1 ? s->color2
+                                 : colorMulWord255(s->color, s->color2);
         if (colorModOn) c = colorMulWord128(c, colorMod);
         if (inFog) c = Fogged(c, view.fog, t, 1.0f - t * t * t);
         if (mode <= 1 && (s->flags & SprtInf::kFlagNearFade) != 0) {

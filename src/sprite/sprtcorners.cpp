@@ -9,7 +9,6 @@
 
 namespace {
 
-
 // A screen point as texture coordinates across the 640x480 screen.
 void mapScreenToUV(float uv[2], const FVector& p) {
     const float u = p.x / kScreenWidth;

@@ -246,7 +246,9 @@ int SprtCtrlInf::EmitCorners(SprtInf* s, int flags, const FVector* corners) {
         c2 = mode == 2 ? a : b;
         c3 = b;
     } else {
-        uint32_t k = mode == 0 ? s->color : mode == 1 ? s->color2 : colorMulWord255(s->color, s->color2);
+        uint32_t k = mode == 0   ? s->color
+                     : mode == 1 ? s->color2
+                                 : colorMulWord255(s->color, s->color2);
         if ((s->flags & SprtInf::kFlagInheritColor) != 0 && s->parent != nullptr) {
             k = colorMulWord128(k, s->parent->resolvedColor);
         }

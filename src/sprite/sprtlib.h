@@ -284,7 +284,9 @@ struct SprtInf : SprtTemplatePart {
     bool FollowsCamera() const { return renderFlags[1] & 2; }
     int ColorMode() const { return (renderFlags[1] >> 2) & 7; }
     // Mode 1 draws the second colour.
-    void SetColorMode(int m) { renderFlags[1] = static_cast<uint8_t>((renderFlags[1] & ~(7u << 2)) | ((m & 7u) << 2)); }
+    void SetColorMode(int m) {
+        renderFlags[1] = static_cast<uint8_t>((renderFlags[1] & ~(7u << 2)) | ((m & 7u) << 2));
+    }
     int AddressV() const { return (renderFlags[1] >> 5) & 3; }
     int AddressU() const { return renderFlags[2] & 3; }
     int RotationOrder() const { return (renderFlags[2] >> 2) & 7; }

@@ -155,7 +155,8 @@ TEST_F(LaserTest, InfiniteCutGrowsBackAndSendsThePartsBeyondOff) {
     // Cut at pieces 2 and 3 (centres 40 and 56 along it).
     LaserInfiniteInf* l = AddInfinite(r);
     Calc();
-    EXPECT_EQ(lasers->CancelInCircle({kInfiniteAt.x, kInfiniteAt.y + 48.0f, 0.0f}, 9.0f, 0, false), 2);
+    EXPECT_EQ(lasers->CancelInCircle({kInfiniteAt.x, kInfiniteAt.y + 48.0f, 0.0f}, 9.0f, 0, false),
+              2);
     EXPECT_FLOAT_EQ(l->length, 32.0f);
     EXPECT_EQ(l->DeleteCounter(), 0);
     ASSERT_EQ(lasers->GetCount(), 2);

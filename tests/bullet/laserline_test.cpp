@@ -143,7 +143,8 @@ TEST_F(LaserTest, LineCutIntoPieces) {
         r.pos.x -= 30.0f;
         r.distance = 30.0f;
         LaserLineInf* l = AddLine(r);
-        EXPECT_EQ(lasers->CancelInCircle({c.centre, kLineAt.y, 0.0f}, c.radius, 0, false), c.cancelled)
+        EXPECT_EQ(lasers->CancelInCircle({c.centre, kLineAt.y, 0.0f}, c.radius, 0, false),
+                  c.cancelled)
             << c.what;
         EXPECT_EQ(l->DeleteCounter() != 0, c.removed) << c.what;
         ASSERT_EQ(lasers->GetCount(), 1 + c.newLasers) << c.what;

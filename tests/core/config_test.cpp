@@ -12,8 +12,8 @@
 #include "core/mother.h"
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"
-#include "tools/lib/le_bytes.h"
 #include "support/unreadable.h"
+#include "tools/lib/le_bytes.h"
 
 namespace {
 

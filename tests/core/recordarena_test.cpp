@@ -58,7 +58,8 @@ TEST(RecordArenaTest, ABurstTakesReservedPlacesSideBySideAndNoMore) {
     EXPECT_EQ(arena.Capacity(), reserved);
     EXPECT_EQ(std::set<ArenaRecord*>(taken.begin(), taken.end()).size(), taken.size());
     // Within a block, one after another in memory.
-    for (int i = 1; i < RecordArena<ArenaRecord>::kBlock; ++i) EXPECT_GT(taken[i], taken[i - 1]) << i;
+    for (int i = 1; i < RecordArena<ArenaRecord>::kBlock; ++i)
+        EXPECT_GT(taken[i], taken[i - 1]) << i;
     for (ArenaRecord* r : taken) arena.Give(r);
     EXPECT_EQ(ArenaRecord::live, 0);
     // Taken again, the burst needs no block more.

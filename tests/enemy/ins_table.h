@@ -26,5 +26,5 @@ inline constexpr int kReset = 600, kFire = 601, kTypeColour = 602, kOffset = 603
                      kSpeeds = 605, kCounts = 606, kAimMode = 607, kSounds = 608, kStep = 609,
                      kStepLong = 610, kStepNext = 611, kStepNextLong = 612, kCancelAll = 613,
                      kCopy = 614, kCancelForce = 615, kAngleToPlayer = 617, kPolar = 618,
-                     kDistance = 619, kOrigin = 620, kAura = 621, kGauge = 623,
-                     kCancelCircle = 627, kStepName = 632, kStepBack = 633;
+                     kDistance = 619, kOrigin = 620, kAura = 621, kGauge = 623, kCancelCircle = 627,
+                     kStepName = 632, kStepBack = 633;

@@ -153,7 +153,9 @@ TEST_F(LaserOpsTest, IdInstructionsReachTheNewestOrEveryOne) {
     EXPECT_FLOAT_EQ(newer->rec.turnSpeed, 0.25f);
     EXPECT_FLOAT_EQ(older->speed, 2.0f);
     // 705 and 709 leave other kinds alone.
-    Run({{kLaserOffset, {lineId, 30.0f, 40.0f}}, {kLaserTurn, {lineId, 1.0f}}, {kLaserSpeed, {lineId, 6.0f}}});
+    Run({{kLaserOffset, {lineId, 30.0f, 40.0f}},
+         {kLaserTurn, {lineId, 1.0f}},
+         {kLaserSpeed, {lineId, 6.0f}}});
     EXPECT_FLOAT_EQ(line->speed, 6.0f);
     EXPECT_FLOAT_EQ(line->rec.pos.x, 50.0f);
     // Unknown ids change nothing.

@@ -357,7 +357,12 @@ TEST_F(SpawnOpsTest, SettingSlots) {
         .Wait(0, kForever)
         .Return();
     file.Add("reset").Frame(0).Op(318, 1).Wait(1, kForever).Return();
-    file.Add("hidden").Frame(0).Op(302, 0, {kAnmIndex}).Op(303, 1, {0, 1}).Wait(1, kForever).Return();
+    file.Add("hidden")
+        .Frame(0)
+        .Op(302, 0, {kAnmIndex})
+        .Op(303, 1, {0, 1})
+        .Wait(1, kForever)
+        .Return();
     Load(file);
 
     EnemyInf* e = Spawn("slots");

@@ -73,8 +73,8 @@ TEST(MsgFile, ABadFileIsRefusedWhole) {
         EXPECT_EQ(file.ScriptOffset(0), -1);
     }
     MsgFileInf file;
-    EXPECT_TRUE(
-        file.Load(MsgFile().Add(MsgScript().Text(0, msgfmt::kLine1, std::string(254, 'a')).End()).Build()));
+    EXPECT_TRUE(file.Load(
+        MsgFile().Add(MsgScript().Text(0, msgfmt::kLine1, std::string(254, 'a')).End()).Build()));
 }
 
 TEST(MsgText, DecodingTurnsUnderscoresToSpacesOutsideDoubleByteCharactersAndCopies) {

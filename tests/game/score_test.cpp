@@ -35,8 +35,6 @@ namespace {
 
 using scorefmt::ChunkHeader;
 using scorefmt::Chunks;
-using scorefmt::RankingRow;
-using scorefmt::RecordChunk;
 using scorefmt::kBackupFile;
 using scorefmt::kMainFile;
 using scorefmt::kMaxFileSize;
@@ -44,6 +42,8 @@ using scorefmt::kMaxPackedSize;
 using scorefmt::kMaxRawSize;
 using scorefmt::kRecordSize;
 using scorefmt::kRows;
+using scorefmt::RankingRow;
+using scorefmt::RecordChunk;
 
 void WriteAll(const std::filesystem::path& p, const std::vector<uint8_t>& data) {
     std::ofstream(p, std::ios::binary)

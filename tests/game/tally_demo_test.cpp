@@ -23,8 +23,7 @@ struct Tallies {
 };
 
 std::ostream& operator<<(std::ostream& out, const Tallies& t) {
-    return out << "misses " << t.misses << " appeared " << t.appeared << " defeated "
-               << t.defeated;
+    return out << "misses " << t.misses << " appeared " << t.appeared << " defeated " << t.defeated;
 }
 
 class TallyDemoTest : public DemoRunTest {
@@ -37,8 +36,8 @@ class TallyDemoTest : public DemoRunTest {
     }
     // Frames until a game runs its first frame of play; its tallies then.
     Tallies FirstFrame() {
-        EXPECT_TRUE(FramesUntil(
-            [this] { return run.InGame() && g_gameTask->GetStageClock() == 1; }, 600));
+        EXPECT_TRUE(
+            FramesUntil([this] { return run.InGame() && g_gameTask->GetStageClock() == 1; }, 600));
         return Now();
     }
     // From the title, confirm again and again: Game Start, the difficulty,
@@ -67,8 +66,8 @@ class TallyDemoTest : public DemoRunTest {
         Press(kButtonUp);  // yes
         Press(kButtonShot);
         // The closing menu asks for the restart; the game starts again.
-        ASSERT_TRUE(FramesUntil(
-            [this] { return !run.InGame() || g_gameTask->GetStageClock() < 30; }, 120));
+        ASSERT_TRUE(
+            FramesUntil([this] { return !run.InGame() || g_gameTask->GetStageClock() < 30; }, 120));
     }
 };
 

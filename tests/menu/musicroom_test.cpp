@@ -158,7 +158,7 @@ TEST_F(MusicRoomTest, UnheardTracksWarnFirstAndPlayOnASecondConfirm) {
     ASSERT_EQ(room.table.count, static_cast<int>(DemoMusicRoomTracks().size()));
     Status().heard[0] = 1;
     Wait(12);
-    EXPECT_TRUE(Shows("No. 1  碧瑠燐石郷"));  // heard: its title
+    EXPECT_TRUE(Shows("No. 1  碧瑠燐石郷"));              // heard: its title
     EXPECT_TRUE(Shows("No. 2  ？？？？？？？？？？？"));  // row 1: number 2
     EXPECT_FALSE(Shows("霧に沈む石の森"));
 

@@ -690,10 +690,18 @@ TEST_F(PauseTest, TheDemoMenusShowTheirDisabledRowsGrey) {
         g_gameState.SetStageCounter(c.continues);
         IntoPlay();
         switch (c.open) {
-            case Open::Pause: Press(kButtonPause); break;
-            case Open::End: g_gameModules.calls.openEndMenu(); break;
-            case Open::GameOver: pause->OpenGameOverMenu(); break;
-            case Open::Clear: pause->OpenClearMenu(); break;
+            case Open::Pause:
+                Press(kButtonPause);
+                break;
+            case Open::End:
+                g_gameModules.calls.openEndMenu();
+                break;
+            case Open::GameOver:
+                pause->OpenGameOverMenu();
+                break;
+            case Open::Clear:
+                pause->OpenClearMenu();
+                break;
         }
         Idle(12);
         ASSERT_EQ(pause->subState, PauseInf::kMenu);

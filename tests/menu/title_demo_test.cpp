@@ -43,8 +43,8 @@ TEST_F(TitleDemoTest, TheVersionMarkComesBackWithTheMainMenu) {
              Press(kButtonDown);  // the disabled practice items are skipped
              ASSERT_EQ(g_title->mainCursor.GetCurrent(), TitleInf::kReplay);
              Press(kButtonShot);
-             ASSERT_TRUE(FramesUntil(
-                 [] { return g_title->GetState() == TitleInf::kReplayList; }, 120));
+             ASSERT_TRUE(
+                 FramesUntil([] { return g_title->GetState() == TitleInf::kReplayList; }, 120));
              // Cancelled until the list lets go: it may still be reading the
              // replays when a busy machine gets here.
              for (int n = 0; n < 300 && g_title->GetState() == TitleInf::kReplayList; ++n)

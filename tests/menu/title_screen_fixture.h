@@ -15,11 +15,11 @@
 #include "menu/title.h"
 #include "menu/trophy.h"
 #include "menu_fixture.h"
-#include "support/sound_fixture.h"
 #include "platform/cp932.h"
 #include "platform/null/null_font.h"
 #include "sprite/ascii.h"
 #include "sprite/grpfont.h"
+#include "support/sound_fixture.h"
 #include "tools/lib/demo_records.h"
 #include "tools/lib/demo_text.h"
 

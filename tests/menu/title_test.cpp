@@ -15,15 +15,15 @@
 #include "core/soundmgr.h"
 #include "game/record_format.h"
 #include "game/replay.h"
+#include "menu_fixture.h"
 #include "platform/cp932.h"
 #include "platform/null/null_font.h"
 #include "sprite/ascii.h"
 #include "sprite/grpfont.h"
+#include "support/sound_fixture.h"
 #include "tools/lib/demo_text.h"
 #include "tools/lib/demo_title_panels.h"
 #include "tools/lib/record_builder.h"
-#include "menu_fixture.h"
-#include "support/sound_fixture.h"
 
 namespace {
 

@@ -23,7 +23,8 @@ class KillChainTest : public PlayerTest {
         PlayerTest::SetUp();
         std::vector<AnmScript> scripts;
         for (int i = 0; i <= KillChainInf::kGaugeScript; ++i) scripts.push_back(ShowScript());
-        hooks.stoneGroup = LoadAnm(StoneMenuInf::kAnmSlot, "stone.anm", PictureFile(std::move(scripts)));
+        hooks.stoneGroup =
+            LoadAnm(StoneMenuInf::kAnmSlot, "stone.anm", PictureFile(std::move(scripts)));
         ASSERT_NE(hooks.stoneGroup, nullptr);
         player = Make();
         ASSERT_NE(player, nullptr);

@@ -289,7 +289,8 @@ TEST_F(EclOpsTest, PeekedStackOperandsStayUntilTheDrop) {
         .Frame(0)
         .PushFloat(0, 3.0f)
         .PushFloat(0, 4.0f)
-        .Op(ecl::core::kOpLength, 0, {FloatOut(), EclOperand::StackF(2), EclOperand::StackF(1)}, {.drop = 16})
+        .Op(ecl::core::kOpLength, 0, {FloatOut(), EclOperand::StackF(2), EclOperand::StackF(1)},
+            {.drop = 16})
         .Wait(0, 1)
         .End();
     Start();
@@ -555,7 +556,11 @@ TEST_F(EclOpsTest, RandomRingDrawsTheRadiusFactorThenTheAngle) {
     const float angle = expect.GetAngle();
     const float length = 10.0f + (30.0f - 10.0f) * u;
 
-    Main().Frame(0).Op(ecl::core::kOpRandomRing, 0, {FloatOut(0), FloatOut(1), 10.0f, 30.0f}).Wait(0, 1).End();
+    Main()
+        .Frame(0)
+        .Op(ecl::core::kOpRandomRing, 0, {FloatOut(0), FloatOut(1), 10.0f, 30.0f})
+        .Wait(0, 1)
+        .End();
     Start();
     Step();
     EXPECT_FLOAT_EQ(std::cos(angle) * length, owner.floats[0]);
@@ -568,7 +573,11 @@ TEST_F(EclOpsTest, RandomRingDrawsTheRadiusFactorThenTheAngle) {
 
 TEST_F(EclOpsTest, InterpolationWritesStartThenAdvancesEveryRun) {
     // Linear 0 -> 10 over 10 frames into an owner float.
-    Main().Frame(0).Op(ecl::core::kOpInterp, 0, {0, FloatOut(), 10, 0, 0.0f, 10.0f}).Wait(0, 1000).End();
+    Main()
+        .Frame(0)
+        .Op(ecl::core::kOpInterp, 0, {0, FloatOut(), 10, 0, 0.0f, 10.0f})
+        .Wait(0, 1000)
+        .End();
     Start();
     Step();
     EXPECT_FLOAT_EQ(1.0f, owner.floats[0]);  // start written, then one frame
@@ -585,7 +594,8 @@ TEST_F(EclOpsTest, InterpolationWithTerms) {
     // 10 * h01(0.5) + 10 * h10(0.5) = 5 + 1.25.
     Main()
         .Frame(0)
-        .Op(ecl::core::kOpInterpTerms, 0, {1, FloatOut(), 10, kInterpHermite, 0.0f, 10.0f, 10.0f, 0.0f})
+        .Op(ecl::core::kOpInterpTerms, 0,
+            {1, FloatOut(), 10, kInterpHermite, 0.0f, 10.0f, 10.0f, 0.0f})
         .Wait(0, 1000)
         .End();
     Start();

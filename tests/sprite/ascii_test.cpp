@@ -307,13 +307,20 @@ TEST_P(AsciiLayoutTest, EachGlyphCellShowsItsCharacter) {
         const char* text;
         const char* shown;
     } cases[] = {
-        {0, "Az09", "Az09"},           {0, "Hi~{@}", "Hi~{@}"},
-        {1, "60.0fps", "60.0fps"},     {1, "Score:xyz~", "Score:xyz~"},
-        {2, "Stage:1-2", "stage:1-2"}, {3, "x%+y*z", "x%+y*z"},
-        {4, "1,234.5/6", "1,234.5/6"}, {5, "78s*90", "78s*90"},
-        {6, "Pause", "Pause"},         {7, "Q&A?", "Q&A?"},
-        {10, "12.5s", "12.5s"},        {11, "3/4,", "3/4,"},
-        {12, "Ok!#", "Ok!#"},          {13, "[_]|", "[_]|"},
+        {0, "Az09", "Az09"},
+        {0, "Hi~{@}", "Hi~{@}"},
+        {1, "60.0fps", "60.0fps"},
+        {1, "Score:xyz~", "Score:xyz~"},
+        {2, "Stage:1-2", "stage:1-2"},
+        {3, "x%+y*z", "x%+y*z"},
+        {4, "1,234.5/6", "1,234.5/6"},
+        {5, "78s*90", "78s*90"},
+        {6, "Pause", "Pause"},
+        {7, "Q&A?", "Q&A?"},
+        {10, "12.5s", "12.5s"},
+        {11, "3/4,", "3/4,"},
+        {12, "Ok!#", "Ok!#"},
+        {13, "[_]|", "[_]|"},
         // The name entry's back, end and blank marks.
         {0, "\x7f\x80\x81", "\x7f\x80\x81"},
     };

@@ -24,9 +24,9 @@
 namespace {
 
 using golden::Channel;
-using golden::RgbNear;
 using golden::kBlack;
 using golden::kBlue;
+using golden::RgbNear;
 
 constexpr int kW = 640;
 constexpr int kH = 480;

@@ -25,12 +25,12 @@
 namespace {
 
 using golden::Channel;
-using golden::RgbNear;
 using golden::kBlack;
 using golden::kBlue;
 using golden::kGreen;
 using golden::kRed;
 using golden::kWhite;
+using golden::RgbNear;
 
 constexpr int kStageW = 320;
 constexpr int kStageH = 240;

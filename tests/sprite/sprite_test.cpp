@@ -21,7 +21,8 @@ std::vector<std::string> g_events;
 
 class HookRecorder : public SprtFuncBaseInf {
   public:
-    HookRecorder(SprtInf* owner, std::string name) : SprtFuncBaseInf(owner), name_(std::move(name)) {}
+    HookRecorder(SprtInf* owner, std::string name)
+        : SprtFuncBaseInf(owner), name_(std::move(name)) {}
     ~HookRecorder() override { g_events.push_back(name_ + " deleted"); }
     int OnDelete() override {
         g_events.push_back(name_ + " OnDelete");

@@ -127,7 +127,8 @@ TEST_F(DemoStoneScreenTest, EachStonesNameStandsByItsCorner) {
             if (r.text == name && r.x == at.x * scale && r.y == at.y * scale) label = &r;
         ASSERT_NE(label, nullptr) << "no name printed for the position";
         const float x = label->x / scale, y = label->y / scale;
-        const float w = static_cast<float>(label->width) / scale, h = static_cast<float>(label->height) / scale;
+        const float w = static_cast<float>(label->width) / scale,
+                    h = static_cast<float>(label->height) / scale;
         EXPECT_GE(x, 0.0f);
         EXPECT_LE(x + w, 640.0f);
         // The name's nearest point to each corner.
@@ -137,8 +138,8 @@ TEST_F(DemoStoneScreenTest, EachStonesNameStandsByItsCorner) {
             return std::hypot(dx, dy);
         };
         const float own = gap(corners[p]);
-        EXPECT_LE(own, 48.0f) << "corner at " << corners[p].x << "," << corners[p].y << ", name at " << x
-                              << "," << y << " " << w << "x" << h;
+        EXPECT_LE(own, 48.0f) << "corner at " << corners[p].x << "," << corners[p].y << ", name at "
+                              << x << "," << y << " " << w << "x" << h;
         for (int q = 0; q < 4; ++q) {
             if (q == p) continue;
             EXPECT_LT(own, gap(corners[q])) << "nearer to corner " << q;

@@ -48,7 +48,8 @@ Band NoticeBand() {
     if (g_ascii == nullptr) return band;
     for (int i = 0; i < g_ascii->QueuedCount(); ++i) {
         const AsciiEntryInf& e = g_ascii->Entry(i);
-        if (std::strcmp(e.text, "Velum Stone Appeared!") != 0 && std::strncmp(e.text, "Level ", 6) != 0)
+        if (std::strcmp(e.text, "Velum Stone Appeared!") != 0 &&
+            std::strncmp(e.text, "Level ", 6) != 0)
             continue;
         band.top = std::min(band.top, e.y);
         band.bottom = std::max(band.bottom, e.y + kPitch * e.scaleY);
@@ -75,8 +76,8 @@ TEST_F(DemoNoticeTest, TheStartLabelStandsClearOfTheStoneEnemysNotice) {
         label->GetWorldPos(at);
         const float half = label->GetDrawHeight() / 2.0f;
         EXPECT_TRUE(at.y - half >= notice.bottom || at.y + half <= notice.top)
-            << "frame " << together << ": label " << at.y - half << ".." << at.y + half << ", notice "
-            << notice.top << ".." << notice.bottom;
+            << "frame " << together << ": label " << at.y - half << ".." << at.y + half
+            << ", notice " << notice.top << ".." << notice.bottom;
         ++together;
         Frame();
     }

@@ -77,8 +77,10 @@ TEST_F(DemoTextTest, GlyphFilesLoadAtTheirScaleWithEveryRectangle) {
         ASSERT_NE(mark, nullptr);
         EXPECT_EQ(mark->spriteNo, kDemoLoadingMarkRect);
         ASSERT_LT(kDemoLoadingMarkRect, group->spriteCount);
-        EXPECT_FLOAT_EQ(group->sprites[kDemoLoadingMarkRect].width, kDemoLoadingMarkWidth * c.scale);
-        EXPECT_FLOAT_EQ(group->sprites[kDemoLoadingMarkRect].height, kDemoLoadingMarkHeight * c.scale);
+        EXPECT_FLOAT_EQ(group->sprites[kDemoLoadingMarkRect].width,
+                        kDemoLoadingMarkWidth * c.scale);
+        EXPECT_FLOAT_EQ(group->sprites[kDemoLoadingMarkRect].height,
+                        kDemoLoadingMarkHeight * c.scale);
         id.Interrupt(1);
         RunFrame();
         RunFrame();
@@ -170,8 +172,7 @@ TEST_F(DemoTextTest, ACardsNameSpansThePlayfieldsTopInAnAreaOfItsOwn) {
         RunFrame();
         const float half = name->size.x * name->scale.x / 2.0f;
         EXPECT_FLOAT_EQ(name->pos.x - half, kDemoFrameLeft + kDemoCardNameMargin);
-        EXPECT_FLOAT_EQ(name->pos.x + half,
-                        kDemoFrameLeft + kDemoFieldWidth - kDemoCardNameMargin);
+        EXPECT_FLOAT_EQ(name->pos.x + half, kDemoFrameLeft + kDemoFieldWidth - kDemoCardNameMargin);
         EXPECT_LT(name->pos.y, kDemoFieldTop + 64.0f);
         areas[script - kDemoCardNameScript] = name->GetSprtData();
         EXPECT_NE(name->GetSprtData(), &group->sprites[22]);

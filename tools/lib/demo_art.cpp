@@ -22,7 +22,6 @@ uint32_t RgbChannel(uint32_t rgb, int shift) {
     return (rgb >> shift) & 0xFFu;
 }
 
-
 bool InPolygon(const std::vector<Pt>& poly, float x, float y) {
     bool in = false;
     for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
@@ -506,10 +505,12 @@ void PaintStoneMark(plat::Image& img, int x0, int y0, int size, uint32_t body) {
     });
     // A glint on the upper left facets: two thin crossed points.
     const float gx = cx - 0.2f * s, gy = cy - 0.2f * s, g = 0.13f * s, w = 0.025f * s;
-    ArtFill(img, x0, y0, size, size, PolygonShape({{gx - g, gy}, {gx, gy - w}, {gx + g, gy}, {gx, gy + w}}),
-            Flat(kWhite), 0.9f);
-    ArtFill(img, x0, y0, size, size, PolygonShape({{gx, gy - g}, {gx + w, gy}, {gx, gy + g}, {gx - w, gy}}),
-            Flat(kWhite), 0.9f);
+    ArtFill(img, x0, y0, size, size,
+            PolygonShape({{gx - g, gy}, {gx, gy - w}, {gx + g, gy}, {gx, gy + w}}), Flat(kWhite),
+            0.9f);
+    ArtFill(img, x0, y0, size, size,
+            PolygonShape({{gx, gy - g}, {gx + w, gy}, {gx, gy + g}, {gx - w, gy}}), Flat(kWhite),
+            0.9f);
     Outline(img, x0, y0, size, size, 0.75f);
 }
 

@@ -100,7 +100,8 @@ AnmFile DemoStoneMenuAnm() {
         scripts[static_cast<size_t>(stone)] = std::move(s);
     }
     // A position's description: its box left of the pyramid, on a dark panel.
-    for (int item = 1; item <= 4; ++item) scripts[static_cast<size_t>(19 + item)] = Placeholder(170.0f, 260.0f);
+    for (int item = 1; item <= 4; ++item)
+        scripts[static_cast<size_t>(19 + item)] = Placeholder(170.0f, 260.0f);
     AnmScript box;
     box.Op(313, 0, {kHalfPixels}).Layer(0, kMenuLayer).Op(421, 0, {kAnchorLeftTop});
     box.Sprite(0, kBoxSprite).Color(0, 16, 20, 40).Alpha(0, 200);

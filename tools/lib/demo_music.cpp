@@ -4,16 +4,15 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <numbers>
 #include <set>
 #include <string>
 #include <string_view>
-#include <iterator>
-#include <numbers>
 
 #include "core/soundmgr.h"
 
 namespace {
-
 
 // Music is mono at half the CD rate: the mixer resamples, and the archive
 // stays a few megabytes.
@@ -80,7 +79,8 @@ void Note(Loop& loop, double start, double length, int midi, double amp, Voice v
         switch (voice) {
             case Voice::Lead: {
                 // A soft square (odd harmonics) with a late, slow vibrato.
-                const double vib = t > 0.15 ? 0.004 * std::sin(2 * std::numbers::pi * 5.5 * t) : 0.0;
+                const double vib =
+                    t > 0.15 ? 0.004 * std::sin(2 * std::numbers::pi * 5.5 * t) : 0.0;
                 const double phase = 2 * std::numbers::pi * hz * t * (1.0 + vib);
                 v = std::sin(phase) + std::sin(3 * phase) / 3 + std::sin(5 * phase) / 6 +
                     std::sin(7 * phase) / 12;
@@ -313,7 +313,8 @@ std::vector<float> Effect(SoundShape shape, double hz) {
     switch (shape) {
         case SoundShape::Shot:  // a quick falling tick
             fill(0.04, [&](double t) {
-                return 0.5 * std::sin(2 * std::numbers::pi * (1800.0 - 12000.0 * t) * t) * std::exp(-t / 0.012) +
+                return 0.5 * std::sin(2 * std::numbers::pi * (1800.0 - 12000.0 * t) * t) *
+                           std::exp(-t / 0.012) +
                        0.15 * noise.Next() * std::exp(-t / 0.005);
             });
             break;
@@ -330,18 +331,21 @@ std::vector<float> Effect(SoundShape shape, double hz) {
         case SoundShape::Item:  // two rising blips
             fill(0.07, [&](double t) {
                 const double f = t < 0.035 ? 1320.0 : 1760.0;
-                return 0.4 * std::sin(2 * std::numbers::pi * f * t) * std::exp(-std::fmod(t, 0.035) / 0.02);
+                return 0.4 * std::sin(2 * std::numbers::pi * f * t) *
+                       std::exp(-std::fmod(t, 0.035) / 0.02);
             });
             break;
         case SoundShape::EnemyDeath:  // a noisy pop with a falling body
             fill(0.15, [&](double t) {
-                return (0.5 * noise.Next() + 0.4 * std::sin(2 * std::numbers::pi * (300.0 - 900.0 * t) * t)) *
+                return (0.5 * noise.Next() +
+                        0.4 * std::sin(2 * std::numbers::pi * (300.0 - 900.0 * t) * t)) *
                        std::exp(-t / 0.04);
             });
             break;
         case SoundShape::PlayerDeath:  // a long falling sweep through noise
             fill(0.35, [&](double t) {
-                return (0.45 * std::sin(2 * std::numbers::pi * (900.0 - 1100.0 * t) * t) + 0.3 * noise.Next()) *
+                return (0.45 * std::sin(2 * std::numbers::pi * (900.0 - 1100.0 * t) * t) +
+                        0.3 * noise.Next()) *
                        std::exp(-t / 0.14);
             });
             break;
@@ -349,18 +353,21 @@ std::vector<float> Effect(SoundShape shape, double hz) {
             double low = 0.0;
             fill(0.4, [&](double t) {
                 low += 0.06 * (noise.Next() - low);
-                return (3.0 * low + 0.4 * std::sin(2 * std::numbers::pi * 55.0 * t)) * std::exp(-t / 0.2);
+                return (3.0 * low + 0.4 * std::sin(2 * std::numbers::pi * 55.0 * t)) *
+                       std::exp(-t / 0.2);
             });
             break;
         }
         case SoundShape::Menu:  // a clean short tone
-            fill(0.05, [&](double t) { return 0.35 * std::sin(2 * std::numbers::pi * hz * 2 * t); });
+            fill(0.05,
+                 [&](double t) { return 0.35 * std::sin(2 * std::numbers::pi * hz * 2 * t); });
             break;
         case SoundShape::Fanfare:  // a rising arpeggio
             fill(0.12, [&](double t) {
                 const int step = std::min(2, static_cast<int>(t / 0.04));
                 const double f = hz * 2 * std::pow(2.0, (step == 0 ? 0 : step == 1 ? 4 : 7) / 12.0);
-                return 0.35 * std::sin(2 * std::numbers::pi * f * t) * std::exp(-std::fmod(t, 0.04) / 0.04);
+                return 0.35 * std::sin(2 * std::numbers::pi * f * t) *
+                       std::exp(-std::fmod(t, 0.04) / 0.04);
             });
             break;
         case SoundShape::Tone:

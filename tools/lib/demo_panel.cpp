@@ -155,7 +155,9 @@ bool DemoPanelScript(int n, int art, AnmScript& s) {
         // The start label: the rank's badge, two seconds over the playfield's
         // middle, under the stone enemy's notice (which a preset counter
         // brings at once) and its growing copies.
-        s.Layer(0, kFieldLayer).Pos(0, 224.0f, kDemoStartLabelY).Sprite(0, art + kArtRank + (n - 69));
+        s.Layer(0, kFieldLayer)
+            .Pos(0, 224.0f, kDemoStartLabelY)
+            .Sprite(0, art + kArtRank + (n - 69));
         s.Scale(0, 2.0f, 2.0f).FadeTo(90, 30, 0, 0).Delete(120);
     } else if (n >= 75 && n <= 79) {
         Badge(s, art + kArtRank + (n - 75), 474.0f, 262.0f);

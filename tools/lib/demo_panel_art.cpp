@@ -72,7 +72,8 @@ void PaintLife(plat::Image& img, int x0, int y0, float level) {
     const float c = kPanelIconSize / 2.0f;
     const Shape outline = [=](float x, float y) { return InStar(x, y, c, c + 1.0f, 11.0f, 5.0f); };
     const Shape body = [=](float x, float y) { return InStar(x, y, c, c + 1.0f, 9.4f, 4.1f); };
-    ArtFill(img, x0, y0, kPanelIconSize, kPanelIconSize, outline, [](float, float) { return kArtInk; });
+    ArtFill(img, x0, y0, kPanelIconSize, kPanelIconSize, outline,
+            [](float, float) { return kArtInk; });
     const float fillTop = kPanelIconSize - 3.0f - level * (kPanelIconSize - 5.0f);
     ArtFill(img, x0, y0, kPanelIconSize, kPanelIconSize, body, [=](float x, float y) {
         if (y < fillTop) return ArtMix(0x3A3440, 0x6A6070, (y - 2.0f) / 20.0f);
@@ -85,9 +86,10 @@ void PaintLife(plat::Image& img, int x0, int y0, float level) {
 void PaintBomb(plat::Image& img, int x0, int y0, float level) {
     const float c = kPanelIconSize / 2.0f;
     const float cy = c + 1.5f;
-    ArtFill(img, x0, y0, kPanelIconSize, kPanelIconSize,
-         [=](float x, float y) { return std::hypot(x - c, y - cy) <= 10.0f; },
-         [](float, float) { return kArtInk; });
+    ArtFill(
+        img, x0, y0, kPanelIconSize, kPanelIconSize,
+        [=](float x, float y) { return std::hypot(x - c, y - cy) <= 10.0f; },
+        [](float, float) { return kArtInk; });
     const float fillTop = cy + 8.5f - level * 17.0f;
     ArtFill(img, x0, y0, kPanelIconSize, kPanelIconSize,
          [=](float x, float y) { return std::hypot(x - c, y - cy) <= 8.5f; },
@@ -111,8 +113,10 @@ void PaintBomb(plat::Image& img, int x0, int y0, float level) {
 // The mark: a cut gem, gold.
 void PaintMark(plat::Image& img, int x0, int y0) {
     const float c = 6.0f;
-    ArtFill(img, x0, y0, 12, 12, [=](float x, float y) { return std::abs(x - c) + std::abs(y - c) <= 5.8f; },
-         [](float, float) { return kArtInk; });
+    ArtFill(
+        img, x0, y0, 12, 12,
+        [=](float x, float y) { return std::abs(x - c) + std::abs(y - c) <= 5.8f; },
+        [](float, float) { return kArtInk; });
     ArtFill(img, x0, y0, 12, 12, [=](float x, float y) { return std::abs(x - c) + std::abs(y - c) <= 4.6f; },
          [=](float x, float y) {
              if (x < c && y < c) return 0xFFF4B0u;
@@ -132,7 +136,8 @@ void PaintBox(plat::Image& img, int x0, int y0, int w, int h, uint32_t fill, flo
                                     round) >= 0.0f;
         };
     };
-    ArtFill(img, x0, y0, w, h, rounded(0.0f, 5.0f), [](float, float) { return kArtInk; }, 0.85f);
+    ArtFill(
+        img, x0, y0, w, h, rounded(0.0f, 5.0f), [](float, float) { return kArtInk; }, 0.85f);
     ArtFill(img, x0, y0, w, h, rounded(1.0f, 4.0f), [=](float, float) { return rim; });
     ArtFill(img, x0, y0, w, h, rounded(2.0f, 3.0f),
          [=](float, float y) { return ArtMix(ArtMix(fill, 0xFFFFFF, 0.25f), fill, y / fh); },
@@ -163,7 +168,8 @@ int LabelLeft(int label) {
 
 PanelArtRect PanelLabelRect(PanelLabel label) {
     const int n = static_cast<int>(label);
-    const int width = static_cast<int>(std::char_traits<char>::length(kRowLabels[n])) * kTextAdvance;
+    const int width =
+        static_cast<int>(std::char_traits<char>::length(kRowLabels[n])) * kTextAdvance;
     return {LabelLeft(n), kLabelTop + n / 3 * kTextHeight, width + 2, kTextHeight};
 }
 
@@ -372,7 +378,9 @@ void PaintDigit(plat::Image& img, const std::vector<Seg>& strokes, int left, int
         ArtFill(img, left, top, w, h, wide, [](float, float) { return 0xFFFFFFu; });
         return;
     }
-    if (look == DigitLook::Outlined) ArtFill(img, left, top, w, h, wide, [](float, float) { return kArtInk; }, 0.8f);
+    if (look == DigitLook::Outlined)
+        ArtFill(
+            img, left, top, w, h, wide, [](float, float) { return kArtInk; }, 0.8f);
     ArtFill(img, left, top, w, h, ink, white);
 }
 

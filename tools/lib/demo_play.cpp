@@ -210,7 +210,8 @@ std::vector<ShtRecord> MainGroup(int chara, int stone, int level) {
     if (chara == 1) g.push_back(Shot(kDemoPlShot, 0.0f, -12.0f, kStraightUp, f.speed, 10, 3, 0));
     const float pair = chara == 1 ? 9.0f : 6.0f;
     for (float side : {-1.0f, 1.0f}) {
-        g.push_back(Shot(kDemoPlShot, side * pair, -8.0f, kStraightUp, f.speed, chara == 1 ? 8 : 12, 3, 0));
+        g.push_back(
+            Shot(kDemoPlShot, side * pair, -8.0f, kStraightUp, f.speed, chara == 1 ? 8 : 12, 3, 0));
     }
     // Each level up to 3 adds an outer pair, each a little wider, at a phase of its own.
     for (int l = 1; l <= std::min(level, 3); ++l) {
@@ -582,7 +583,8 @@ AnmFile DemoBulletAnm() {
     }
     for (int k = 0; k < kDemoItemKinds; ++k) {
         Token(img, k * kDemoItemSize, itemTop, kDemoItemSize, kItemColours[k], kItemWhole[k]);
-        PaintMarker(img, (kDemoItemKinds + k) * kDemoItemSize, itemTop, kDemoItemSize, kItemColours[k]);
+        PaintMarker(img, (kDemoItemKinds + k) * kDemoItemSize, itemTop, kDemoItemSize,
+                    kItemColours[k]);
     }
     AnmEntry entry = AnmEntry::Embedded(img);
     for (const BulletLook& look : images) {

@@ -25,8 +25,9 @@ void ShadowedText(plat::Image& img, int x, int y, int scale, int shadow, const s
 void Glow(plat::Image& img, float cx, float cy, float r, uint32_t rgb, float alpha) {
     for (int y = 0; y < img.height; ++y) {
         for (int x = 0; x < img.width; ++x) {
-            const float t = std::hypot(static_cast<float>(x) + 0.5f - cx,
-                                       static_cast<float>(y) + 0.5f - cy) / r;
+            const float t =
+                std::hypot(static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy) /
+                r;
             if (t < 1.0f) ArtBlend(img, x, y, ArtArgb(alpha * (1.0f - t) * (1.0f - t), rgb));
         }
     }
@@ -35,7 +36,8 @@ void Glow(plat::Image& img, float cx, float cy, float r, uint32_t rgb, float alp
 // A thin gold rule from x0 to x1 at row y, brightest at the end nearest `bright`.
 void Rule(plat::Image& img, int x0, int x1, int y, int bright) {
     for (int x = x0; x < x1; ++x) {
-        const float t = 1.0f - static_cast<float>(std::abs(x - bright)) / static_cast<float>(x1 - x0);
+        const float t =
+            1.0f - static_cast<float>(std::abs(x - bright)) / static_cast<float>(x1 - x0);
         ArtBlend(img, x, y, ArtArgb(t, kGold));
     }
 }
@@ -48,26 +50,34 @@ struct Stroke {
 
 std::vector<Stroke> Letter(char c) {
     switch (c) {
-        case 'A': return {{0, 6, 2, 0}, {2, 0, 4, 6}, {0.8f, 3.9f, 3.2f, 3.9f}};
-        case 'E': return {{0, 0, 0, 6}, {0, 0, 3.8f, 0}, {0, 3, 3, 3}, {0, 6, 3.8f, 6}};
-        case 'I': return {{2, 0, 2, 6}, {1, 0, 3, 0}, {1, 6, 3, 6}};
-        case 'L': return {{0, 0, 0, 6}, {0, 6, 3.8f, 6}};
-        case 'N': return {{0, 6, 0, 0}, {0, 0, 4, 6}, {4, 6, 4, 0}};
+        case 'A':
+            return {{0, 6, 2, 0}, {2, 0, 4, 6}, {0.8f, 3.9f, 3.2f, 3.9f}};
+        case 'E':
+            return {{0, 0, 0, 6}, {0, 0, 3.8f, 0}, {0, 3, 3, 3}, {0, 6, 3.8f, 6}};
+        case 'I':
+            return {{2, 0, 2, 6}, {1, 0, 3, 0}, {1, 6, 3, 6}};
+        case 'L':
+            return {{0, 0, 0, 6}, {0, 6, 3.8f, 6}};
+        case 'N':
+            return {{0, 6, 0, 0}, {0, 0, 4, 6}, {4, 6, 4, 0}};
         case 'R':
-            return {{0, 0, 0, 6},       {0, 0, 2.6f, 0},       {2.6f, 0, 3.6f, 0.5f},
+            return {{0, 0, 0, 6},          {0, 0, 2.6f, 0},       {2.6f, 0, 3.6f, 0.5f},
                     {3.6f, 0.5f, 4, 1.5f}, {4, 1.5f, 3.6f, 2.5f}, {3.6f, 2.5f, 2.6f, 3},
-                    {2.6f, 3, 0, 3},    {1.9f, 3, 4, 6}};
-        case 'T': return {{0, 0, 4, 0}, {2, 0, 2, 6}};
-        case 'V': return {{0, 0, 2, 6}, {2, 6, 4, 0}};
-        default: return {};
+                    {2.6f, 3, 0, 3},       {1.9f, 3, 4, 6}};
+        case 'T':
+            return {{0, 0, 4, 0}, {2, 0, 2, 6}};
+        case 'V':
+            return {{0, 0, 2, 6}, {2, 6, 4, 0}};
+        default:
+            return {};
     }
 }
 
 float SegmentDistance(const Stroke& s, float x, float y) {
     const float dx = s.x1 - s.x0, dy = s.y1 - s.y0;
     const float len2 = dx * dx + dy * dy;
-    const float t = len2 > 0.0f ? std::clamp(((x - s.x0) * dx + (y - s.y0) * dy) / len2, 0.0f, 1.0f)
-                                : 0.0f;
+    const float t =
+        len2 > 0.0f ? std::clamp(((x - s.x0) * dx + (y - s.y0) * dy) / len2, 0.0f, 1.0f) : 0.0f;
     return std::hypot(x - (s.x0 + t * dx), y - (s.y0 + t * dy));
 }
 
@@ -98,7 +108,8 @@ void Lettering(plat::Image& img, float x, float y, float unit, const std::string
         };
     };
     const int w = img.width, h = img.height;
-    ArtFill(img, 0, 0, w, h, within(kPen + 0.35f), [](float, float) { return 0x1A0C04u; }, 0.85f);
+    ArtFill(
+        img, 0, 0, w, h, within(kPen + 0.35f), [](float, float) { return 0x1A0C04u; }, 0.85f);
     ArtFill(img, 0, 0, w, h, within(kPen), [&](float, float py) {
         return ArtMix(top, bottom, (py - y) / (unit * (6.0f + 2.0f * kPen)));
     });
@@ -127,11 +138,13 @@ plat::Image DemoLoadingMarkImage(float scale) {
     const int w = static_cast<int>(std::lround(kDemoLoadingMarkWidth * scale));
     const int h = static_cast<int>(std::lround(kDemoLoadingMarkHeight * scale));
     plat::Image img = SolidImage(w, h, 0);
-    const auto px = [scale](float logical) { return static_cast<int>(std::lround(logical * scale)); };
+    const auto px = [scale](float logical) {
+        return static_cast<int>(std::lround(logical * scale));
+    };
     PaintStoneMark(img, 0, px(1.0f), px(18.0f), kStone);
     // Twice the font's size in logical pixels, a whole factor at every scale.
     const int k = px(2.0f);
-    ShadowedText(img, px(22.0f), (h - kFontHeight * k) / 2, k, std::max(1, px(1.0f)),
-                 "NOW LOADING", 0xFFFFFFFFu);
+    ShadowedText(img, px(22.0f), (h - kFontHeight * k) / 2, k, std::max(1, px(1.0f)), "NOW LOADING",
+                 0xFFFFFFFFu);
     return img;
 }

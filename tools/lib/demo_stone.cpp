@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/mathutil.h"
-#include "tools/lib/demo_art.h"
 #include "tools/lib/anm_ops.h"
+#include "tools/lib/demo_art.h"
 #include "tools/lib/demo_stage.h"
 #include "tools/lib/ecl_ops.h"
 #include "tools/lib/image_builder.h"
@@ -145,8 +145,8 @@ void DemoAddStoneFunctions(EclFile& file) {
                 .Op(kOpFire, 0, {0})
                 // Twice the gap on Easy: the rings go on through a dialogue,
                 // when the player can neither shoot nor bomb.
-                .Op(kOpRankWait, 0, {2 * (70 - 8 * level), 70 - 8 * level, 70 - 8 * level,
-                                     70 - 8 * level})
+                .Op(kOpRankWait, 0,
+                    {2 * (70 - 8 * level), 70 - 8 * level, 70 - 8 * level, 70 - 8 * level})
                 .Jump(0, "fire", 0)
                 .Return();
         }

@@ -50,11 +50,11 @@ const std::vector<DemoTitlePanel>& DemoTitlePanels() {
     static const std::vector<DemoTitlePanel> panels = {
         {kDemoReplayListHeader, 14.0f, 64.0f, 612.0f, 470.0f},
         {kDemoReplaySaveHeader, 40.0f, 64.0f, 638.0f, 478.0f},  // down to its name grid
-        {39, 30.0f, 66.0f, 610.0f, 442.0f},                      // records
+        {39, 30.0f, 66.0f, 610.0f, 442.0f},                     // records
         {kDemoRankingHeader, 30.0f, 66.0f, 610.0f, 478.0f},     // down to its name grid
-        {40, 50.0f, 90.0f, 352.0f, 262.0f},   // music list
-        {40, 92.0f, 312.0f, 604.0f, 472.0f},  // music comment
-        {47, 114.0f, 106.0f, 526.0f, 232.0f}, // achievements grid
+        {40, 50.0f, 90.0f, 352.0f, 262.0f},                     // music list
+        {40, 92.0f, 312.0f, 604.0f, 472.0f},                    // music comment
+        {47, 114.0f, 106.0f, 526.0f, 232.0f},                   // achievements grid
     };
     return panels;
 }
@@ -75,11 +75,13 @@ std::vector<int> DemoTitlePanelChildren(int header) {
 void DemoTitlePanelScripts(AnmFile& file) {
     plat::Image img = SolidImage(kPanelPictureSize, kPanelPictureSize + kArrowSize, 0);
     PaintFramedPanel(img, 0, 0, kPanelPictureSize, kPanelPictureSize);
-    for (int turn = 0; turn < 4; ++turn) PaintArrow(img, turn * kArrowSize, kPanelPictureSize, turn);
+    for (int turn = 0; turn < 4; ++turn)
+        PaintArrow(img, turn * kArrowSize, kPanelPictureSize, turn);
     AnmEntry entry = AnmEntry::Embedded(img);
     entry.AddSprite(0, 0, kPanelPictureSize, kPanelPictureSize);
     for (int turn = 0; turn < 4; ++turn)
-        entry.AddSprite(static_cast<float>(turn * kArrowSize), kPanelPictureSize, kArrowSize, kArrowSize);
+        entry.AddSprite(static_cast<float>(turn * kArrowSize), kPanelPictureSize, kArrowSize,
+                        kArrowSize);
     file.Add(std::move(entry));
     const int art = static_cast<int>(file.entries.size()) - 1;
     const int sprite = file.SpriteNumber(art, 0);
@@ -98,7 +100,10 @@ void DemoTitlePanelScripts(AnmFile& file) {
                   {kArrowDown, 486.0f, 31.0f, 1}};
     for (const auto& a : arrows) {
         AnmScript s;
-        s.Op(kOpIgnoreParent, 0, {1}).Layer(0, kTitlePanelLayer + 1).Sprite(0, arrow + a.turn).Pos(0, a.x, a.y);
+        s.Op(kOpIgnoreParent, 0, {1})
+            .Layer(0, kTitlePanelLayer + 1)
+            .Sprite(0, arrow + a.turn)
+            .Pos(0, a.x, a.y);
         s.Color(0, 240, 210, 120).Alpha(0, 0).FadeTo(0, kTitlePanelFade, 0, 255);
         s.Wait(0).InterruptLabel(0, 2).Color(0, 255, 255, 255).Scale(0, 1.5f, 1.5f);
         s.ScaleTo(0, 10, 0, 1.0f, 1.0f).Wait(0);

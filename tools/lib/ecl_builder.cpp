@@ -215,7 +215,8 @@ std::vector<uint8_t> EclFunction::Bytes() const {
     std::vector<uint8_t> out = code_;
     for (const Fixup& f : fixups_) {
         const int64_t distance = static_cast<int64_t>(OffsetOf(f.label)) - f.at;
-        PutU32(out, f.at + ecl::kInsHeadSize, static_cast<uint32_t>(static_cast<int32_t>(distance)));
+        PutU32(out, f.at + ecl::kInsHeadSize,
+               static_cast<uint32_t>(static_cast<int32_t>(distance)));
     }
     return out;
 }

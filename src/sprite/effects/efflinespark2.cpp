@@ -12,7 +12,7 @@ constexpr float kSpark2Step = kTwoPi / 59.0f;
 constexpr float kSpark2Band = 4.0f;
 constexpr float kSpark2Width = 16.0f;
 constexpr uint32_t kSpark2RingColors[EffectLineSpark2Inf::kRings] = {0x8040F010u, 0xFF20F000u,
-                                                               0x80FF1010u};
+                                                                     0x80FF1010u};
 
 }  // namespace
 

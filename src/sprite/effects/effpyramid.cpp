@@ -80,7 +80,8 @@ const EffectPyramidHooks& effectPyramidHooks() {
 
 SprtID EffectPyramidInf::MakeStone(int script) {
     SprtID id;
-    SprtGroupInf* group = g_pyramidHooks.stoneGroup != nullptr ? g_pyramidHooks.stoneGroup() : nullptr;
+    SprtGroupInf* group =
+        g_pyramidHooks.stoneGroup != nullptr ? g_pyramidHooks.stoneGroup() : nullptr;
     if (group == nullptr) return id;
     const FVector zero{};
     group->CreateSprtEx(&id, nullptr, script, &zero, 0.0f, -1, EffectInf::kCreateOverlayBack);
@@ -92,7 +93,8 @@ void EffectPyramidInf::InterruptStones(int n) {
 }
 
 void EffectPyramidInf::InterruptEquipped(int position) {
-    const int equipped = g_pyramidHooks.equippedStone != nullptr ? g_pyramidHooks.equippedStone(position) : -1;
+    const int equipped =
+        g_pyramidHooks.equippedStone != nullptr ? g_pyramidHooks.equippedStone(position) : -1;
     if (equipped >= 0) stones[position].InterruptNow(7 + equipped);
 }
 
@@ -218,7 +220,8 @@ int EffectPyramidInf::OnInterrupt(int n) {
             break;
         case 2:
             for (int k = 0; k < kStones; ++k) InterruptEquipped(k);
-            owner->StartAlphaInterp(kPyramidFadeFrames, 0, static_cast<int>(owner->GetAlpha()), 255);
+            owner->StartAlphaInterp(kPyramidFadeFrames, 0, static_cast<int>(owner->GetAlpha()),
+                                    255);
             InterruptStones(2);
             break;
         case 3:
