@@ -364,7 +364,7 @@ press_until() {
 # taken, the state it shows. With $3 (a regular expression) that state must
 # match it: answers 3 (the picture taken anyway) when it does not.
 snapshot() {
-    local saved=$id n
+    local saved=$id
     rm -f "$shot"
     id=$1
     key_window
@@ -372,14 +372,19 @@ snapshot() {
     snapline=$tline
     id=$saved
     key_window
-    # Written by a thread of its own: whole once its last chunk is there.
+    keep_shot "$2"
+    [ -z "${3:-}" ] || shows "$3" || return 3
+}
+# Copies the screenshot being written into the kept shots as $1: written by a
+# thread of its own, it is whole once its last chunk is there.
+keep_shot() {
+    local n
     for ((n = 0; ; n++)); do
         [ -s "$shot" ] && tail -c 12 "$shot" | grep -aq IEND && break
         [ "$n" -lt 3000 ] || fail "no screenshot after the snapshot key"
         tq frames 1
     done
-    mkdir -p "$shots" && cp "$shot" "$shots/$2"
-    [ -z "${3:-}" ] || shows "$3" || return 3
+    mkdir -p "$shots" && cp "$shot" "$shots/$1"
 }
 # Whether the last screenshot's state matches $1.
 shows() { [[ $snapline =~ $1 ]]; }
@@ -390,17 +395,11 @@ wrong_state() { fail "took a picture of the wrong state for ${1:-it} (wanted '$2
 # the picture shows that state ($5, default $2): a state that ends by itself
 # is caught however late the flow is.
 snap_when() {
-    local n
     rm -f "$shot"
     key_window
     tq snap_when "$3" "${4:-0}" "$2" || fail "no frame showing '$2' within $3 frames for $1"
     snapline=$tline
-    for ((n = 0; ; n++)); do
-        [ -s "$shot" ] && tail -c 12 "$shot" | grep -aq IEND && break
-        [ "$n" -lt 3000 ] || fail "no screenshot after the snapshot key"
-        tq frames 1
-    done
-    mkdir -p "$shots" && cp "$shot" "$shots/$1"
+    keep_shot "$1"
     shows "${5:-$2}" || wrong_state "$1" "${5:-$2}"
 }
 # Screenshots as $1 until pngcheck's check ($2 and on) accepts one, at most
