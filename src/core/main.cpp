@@ -242,7 +242,9 @@ bool AppInf::ResetSequence() {
     ForgetCachedDeviceStates();
     g_mother.flags |= MotherInf::kDeviceWasReset;
     if (modeChanged) {
-        g_mother.SetRenderOffset();
+        // The views, the offset and the compositions as a start in the new
+        // mode lays them out; the targets follow the device's new size.
+        g_mother.LayOutScreen();
         RestyleWindow();
         flags &= ~kModeChangePending;
     }

@@ -53,10 +53,7 @@ int MotherInf::Init() {
     }
     gameSpeed = 1.0f;
     clearColor = 0xff000000;
-    // The views come first, before the offset is known (see SetupViews).
-    renderOffsetX = renderOffsetY = 0.0f;
-    SetupViews();
-    SetRenderOffset();
+    LayOutScreen();
     uint32_t t = plat::Get().clock->Milliseconds();
     randSeedAll(t);
     startTime = t;

@@ -53,6 +53,17 @@ struct ViewInf {
     FVector side{};
     FVector normal{};
     FogInf fog;
+
+    // The area the supervisor lays out (rectangle, clip, viewport, origin)
+    // from another record; the camera's terms and the quad offsets stay.
+    void TakeArea(const ViewInf& from) {
+        camX = from.camX, camY = from.camY, camW = from.camW, camH = from.camH;
+        clipLeft = from.clipLeft, clipTop = from.clipTop;
+        clipRight = from.clipRight, clipBottom = from.clipBottom;
+        viewport = from.viewport;
+        centreX = from.centreX, top = from.top;
+        originX = from.originX, originY = from.originY;
+    }
 };
 
 // Program states any module may request; the switch happens at the start of
@@ -253,6 +264,11 @@ class MotherInf {
     void SetupViews();
     // Render offset from the current layout; views 2 and 5 follow it.
     void SetRenderOffset();
+    // Everything laid out by the window layout, as at start-up: the views
+    // (before the offset is known), the render offset, and the full-screen
+    // sprites' scripts, chosen again by the next CreateRenderTargets. A mode
+    // change while the program runs calls it too.
+    void LayOutScreen();
 
     // Render targets (after loading and after every device reset) and their
     // release before a reset.

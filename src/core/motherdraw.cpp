@@ -199,6 +199,16 @@ void MotherInf::SetRenderOffset() {
     SetOffsetViews();
 }
 
+void MotherInf::LayOutScreen() {
+    // The views come first, before the offset is known (see SetupViews).
+    renderOffsetX = renderOffsetY = 0.0f;
+    SetupViews();
+    SetRenderOffset();
+    // The scripts go by the logical back-buffer width, and show the targets'
+    // rectangles as they were when chosen.
+    screenScriptsChosen = false;
+}
+
 int MotherInf::Scaled(int v) {
     return static_cast<int>(static_cast<float>(v) * g_app.layout.scale);
 }

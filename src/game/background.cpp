@@ -328,6 +328,9 @@ int BackGroundInf::Calc() {
         if (quadsMade_) UpdateObjects();
         RunScript();
     }
+    // The stage owns the camera, the supervisor the view's area, which a
+    // mode change lays out anew while the stage runs.
+    camera_.TakeArea(g_mother.views[MotherInf::kStageCameraView]);
     g_mother.views[MotherInf::kStageCameraView] = camera_;
     // Enemies that move with the stage scroll follow the camera as the
     // following sprites do.
@@ -345,6 +348,7 @@ int BackGroundInf::Calc() {
 
 void BackGroundInf::ApplyCamera() {
     ViewInf& view = g_mother.views[MotherInf::kStageCameraView];
+    camera_.TakeArea(view);
     view = camera_;
     g_mother.ApplyCameraRecord(view);
 }

@@ -469,8 +469,14 @@ int64_t CreateDynamicTexture(SprtGroupTexInf& t, int width, int height) {
     return int64_t{width} * height * t.bytesPerTexel;
 }
 
-int64_t CreateRenderTargetTexture(SprtGroupTexInf& t, int width, int height) {
+// A render target has the device's back-buffer size, which its entry then
+// declares: a mode change that gives the device another size remakes it so.
+int64_t CreateRenderTargetTexture(SprtGroupTexInf& t, uint8_t* entry) {
     plat::GfxDevice* dev = Device();
+    const int width = dev != nullptr ? dev->BackBufferWidth() : g_app.layout.backBufferWidth;
+    const int height = dev != nullptr ? dev->BackBufferHeight() : g_app.layout.backBufferHeight;
+    PutU16(entry + kWidth, static_cast<uint16_t>(width));
+    PutU16(entry + kHeight, static_cast<uint16_t>(height));
     t.kind = SprtGroupTexInf::kRenderTarget;
     t.bytesPerTexel =
         dev == nullptr || dev->BackBufferFormat() == plat::PixelFormat::A8R8G8B8 ? 4 : 2;
@@ -480,48 +486,14 @@ int64_t CreateRenderTargetTexture(SprtGroupTexInf& t, int width, int height) {
     return 0;
 }
 
-// ---------------------------------------------------------------------------
-// Building
-
-bool postloadAnimEntry(SprtGroupInf& g, int index, int firstSprite, int firstScript,
-                       uint8_t* entry) {
-    if (U32(entry) != kAnmVersion) {
-        g_log.ErrorPrintf("アニメのバージョンが違います %s\n", g.fileName.c_str());
-        return false;
-    }
-    SprtGroupTexInf& t = g.textures[index];
-    t.entryHeader = entry;
-    const char* name = EntryName(entry);
-
-    int64_t bytes = 0;
-    if (entry[kEmbedded] != 0) {
-        bytes = LoadTextureFromImage(t, entry);
-    } else if (IsRenderTargetName(name)) {
-        plat::GfxDevice* dev = Device();
-        const int bbw = dev != nullptr ? dev->BackBufferWidth() : g_app.layout.backBufferWidth;
-        const int bbh = dev != nullptr ? dev->BackBufferHeight() : g_app.layout.backBufferHeight;
-        PutU16(entry + kWidth, static_cast<uint16_t>(bbw));
-        PutU16(entry + kHeight, static_cast<uint16_t>(bbh));
-        bytes = CreateRenderTargetTexture(t, bbw, bbh);
-    } else if (name[0] == '@') {
-        bytes = CreateDynamicTexture(t, U16(entry + kWidth), U16(entry + kHeight));
-    } else {
-        bytes = LoadTextureFromFile(t, entry);
-    }
-    if (bytes < 0) {
-        // The failed tick ends the program: logged here, on the thread that
-        // quits, so the run fails with its reason whoever waits for the file.
-        g_log.ErrorPrintf(kMsgTextureNotMade, name);
-        g_log.ErrorPrintf(kMsgPostload, g.fileName.c_str());
-        return false;
-    }
-    g.textureBytes += bytes;
-
+// The entry's rectangles in texels of its texture as made: the declared
+// units scaled to the texture's real size.
+void SetEntrySprites(SprtGroupInf& g, int index, int firstSprite, const uint8_t* entry) {
     const float declaredWidth = U16(entry + kWidth);
     const float declaredHeight = U16(entry + kHeight);
     int realWidth = 0;
     int realHeight = 0;
-    if (!RealSize(t.texture, realWidth, realHeight) || declaredWidth == 0.0f ||
+    if (!RealSize(g.textures[index].texture, realWidth, realHeight) || declaredWidth == 0.0f ||
         declaredHeight == 0.0f) {
         // A blank texture that could not be made keeps its rectangles as declared.
         realWidth = static_cast<int>(declaredWidth);
@@ -557,6 +529,40 @@ bool postloadAnimEntry(SprtGroupInf& g, int index, int firstSprite, int firstScr
         d.fv = fv;
         g.SetSpriteData(firstSprite + k, d);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Building
+
+bool postloadAnimEntry(SprtGroupInf& g, int index, int firstSprite, int firstScript,
+                       uint8_t* entry) {
+    if (U32(entry) != kAnmVersion) {
+        g_log.ErrorPrintf("アニメのバージョンが違います %s\n", g.fileName.c_str());
+        return false;
+    }
+    SprtGroupTexInf& t = g.textures[index];
+    t.entryHeader = entry;
+    const char* name = EntryName(entry);
+
+    int64_t bytes = 0;
+    if (entry[kEmbedded] != 0) {
+        bytes = LoadTextureFromImage(t, entry);
+    } else if (IsRenderTargetName(name)) {
+        bytes = CreateRenderTargetTexture(t, entry);
+    } else if (name[0] == '@') {
+        bytes = CreateDynamicTexture(t, U16(entry + kWidth), U16(entry + kHeight));
+    } else {
+        bytes = LoadTextureFromFile(t, entry);
+    }
+    if (bytes < 0) {
+        // The failed tick ends the program: logged here, on the thread that
+        // quits, so the run fails with its reason whoever waits for the file.
+        g_log.ErrorPrintf(kMsgTextureNotMade, name);
+        g_log.ErrorPrintf(kMsgPostload, g.fileName.c_str());
+        return false;
+    }
+    g.textureBytes += bytes;
+    SetEntrySprites(g, index, firstSprite, entry);
     const int scripts = U16(entry + kScriptCount);
     const uint8_t* table = entry + ScriptTable(entry);
     for (int k = 0; k < scripts; ++k) g.scripts[firstScript + k] = entry + U32(table + 8 * k + 4);
@@ -788,22 +794,24 @@ void SprtCtrlInf::RecreateDeviceTextures() {
     InvalidateStateByte();
     cameraCache = -1;
     auto guard = LockSlotGuard(kLockAnm);
-    for (const auto& entry : slots_) {
-        SprtGroupInf* g = entry.load();
-        if (g == nullptr || g->textures == nullptr) continue;
-        for (int i = 0; i < g->entryCount; ++i) {
+    for (const auto& slot : slots_) {
+        SprtGroupInf* g = slot.load();
+        if (g == nullptr || g->textures == nullptr || g->image == nullptr) continue;
+        ForEachEntry(g->image, [&](int i, uint8_t* entry, int firstSprite, int) {
+            if (i >= g->entryCount) return false;
             SprtGroupTexInf& t = g->textures[i];
-            if (t.kind == SprtGroupTexInf::kImage || t.texture || t.entryHeader == nullptr) {
-                continue;
+            if (t.kind == SprtGroupTexInf::kImage || t.texture || t.entryHeader != entry) {
+                return true;
             }
-            const int w = U16(t.entryHeader + kWidth);
-            const int h = U16(t.entryHeader + kHeight);
             if (t.kind == SprtGroupTexInf::kRenderTarget) {
-                CreateRenderTargetTexture(t, w, h);
+                // The device's new size: the rectangles follow it.
+                CreateRenderTargetTexture(t, entry);
+                SetEntrySprites(*g, i, firstSprite, entry);
             } else {
-                CreateDynamicTexture(t, w, h);
+                CreateDynamicTexture(t, U16(entry + kWidth), U16(entry + kHeight));
             }
-        }
+            return true;
+        });
     }
 }
 

@@ -4,9 +4,10 @@
 // logical screen puts them, scaled like it, in the windowed modes of render
 // scales 1, 1.5 and 2 and dot by dot (render scale 2 in a back buffer larger
 // than the logical screen, which sits at the render offset), and the screen
-// meshes over them (a field grid, the title's wave) show them in place. Runs
-// only with QELO_GL_TESTS=1; with QELO_DIALOG_SHOT_DIR set it saves each
-// frame as render-scale-<width>.png.
+// meshes over them (a field grid, the title's wave) show them in place; the
+// same after the mode is changed from the options menu while the program
+// runs. Runs only with QELO_GL_TESTS=1; with QELO_DIALOG_SHOT_DIR set it
+// saves each frame as render-scale-<width>.png.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -16,10 +17,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "core/main.h"
 #include "core/mother.h"
+#include "core/pad.h"
 #include "menu/titlewave.h"
 #include "platform/sdl/gl_device.h"
 #include "sprite/rendermesh.h"
@@ -60,14 +63,12 @@ Bounds BoxOf(const plat::Image& image, uint32_t color) {
     return box;
 }
 
-// The supervisor registered over the OpenGL device in one windowed mode, with
-// the demo text file loaded and its render targets made, in the game scene.
-class GlRenderScaleTest : public MotherGlTest, public testing::WithParamInterface<int> {
+// The supervisor registered over the OpenGL device in one mode, with the
+// demo text file loaded and its render targets made, in the game scene.
+class GlRenderScaleFixture : public MotherGlTest {
   protected:
-    void SetUp() override {
-        MotherGlTest::SetUp();
-        if (IsSkipped()) return;
-        ASSERT_NO_FATAL_FAILURE(OpenDevice(GetParam(), "render scale test"));
+    void Start(int mode) {
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(mode, "render scale test"));
 
         // A red picture on a playfield layer, a blue one on a screen layer.
         AnmScript field;
@@ -87,46 +88,102 @@ class GlRenderScaleTest : public MotherGlTest, public testing::WithParamInterfac
         file.Add(PictureEntry(16, 16, kBlue));
         ASSERT_NO_FATAL_FAILURE(StartGameScene(file));
     }
+
+    // Where a 16 x 16 picture centred on logical point (x, y) lands now.
+    static Bounds ExpectedNow(float x, float y) {
+        return Expected(x, y, g_app.GetRenderScale(), static_cast<int>(g_mother.renderOffsetX),
+                        static_cast<int>(g_mother.renderOffsetY));
+    }
+
+    // A playfield sprite (drawn unscaled into the first target) and a screen
+    // sprite show where the logical screen puts them at the render scale.
+    void ExpectLayersFollowTheRenderScale() {
+        SprtID field;
+        SprtID screen;
+        ASSERT_NE(Create(pictures_, 0, &field), nullptr);
+        ASSERT_NE(Create(pictures_, 1, &screen), nullptr);
+        RunFrame();
+
+        const plat::Image image = DrawFrame();
+        ASSERT_EQ(image.width, g_app.layout.renderWidth);
+        ASSERT_EQ(image.height, g_app.layout.renderHeight);
+        if (const char* shots = std::getenv("QELO_DIALOG_SHOT_DIR"); shots != nullptr && *shots) {
+            std::filesystem::create_directories(shots);
+            const std::filesystem::path path =
+                std::filesystem::path(shots) /
+                ("render-scale-" + std::to_string(image.width) + ".png");
+            EXPECT_TRUE(golden::WritePng(image, path)) << path;
+        }
+
+        // The playfield's origin is its top centre, shown at (224, 16) on the
+        // logical screen, the playfield in its frame; edges may land a pixel
+        // either way.
+        const struct {
+            const char* what;
+            uint32_t color;
+            Bounds expected;
+        } cases[] = {
+            {"playfield sprite", kRed,
+             ExpectedNow(kDemoFrameLeft + kDemoFieldWidth / 2 - 96, kDemoFieldTop + 112)},
+            {"screen sprite", kBlue, ExpectedNow(480, 360)},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            const Bounds box = BoxOf(image, c.color);
+            EXPECT_GE(box.right, 0) << "not drawn";
+            EXPECT_NEAR(box.left, c.expected.left, 1) << box;
+            EXPECT_NEAR(box.top, c.expected.top, 1) << box;
+            EXPECT_NEAR(box.right, c.expected.right, 1) << box;
+            EXPECT_NEAR(box.bottom, c.expected.bottom, 1) << box;
+        }
+        field.Delete();
+        screen.Delete();
+        RunFrame();
+    }
+
+    // The title's wave backdrop, laid over the whole logical screen with its
+    // front far off, shows the picture under it where the frame has it, only
+    // tinted.
+    void ExpectWaveShowsThePictureInPlace() {
+        g_mother.curScene = g_mother.nextScene = kSceneTitle;
+        SprtID picture;
+        ASSERT_NE(Create(pictures_, 2, &picture), nullptr);
+        RunFrame();
+        const Bounds bare = BoxOf(DrawFrame(), kRed);
+        ASSERT_GE(bare.right, 0) << "not drawn";
+        const Bounds expected = ExpectedNow(480, 120);
+        EXPECT_NEAR(bare.left, expected.left, 1) << bare;
+        EXPECT_NEAR(bare.top, expected.top, 1) << bare;
+        TitleWaveInf wave;
+        wave.Build(nullptr);
+        ASSERT_NE(wave.mesh, nullptr);
+        ASSERT_FALSE(wave.mesh->IsEmpty());
+        wave.Step();
+        RunFrame();
+        const Bounds box = BoxOf(DrawFrame(), kRed);
+        EXPECT_NEAR(box.left, bare.left, 1) << box << ", without the wave " << bare;
+        EXPECT_NEAR(box.top, bare.top, 1) << box << ", without the wave " << bare;
+        EXPECT_NEAR(box.right, bare.right, 1) << box << ", without the wave " << bare;
+        EXPECT_NEAR(box.bottom, bare.bottom, 1) << box << ", without the wave " << bare;
+        wave.Delete();
+        picture.Delete();
+        RunFrame();
+    }
+};
+
+// The windowed modes of render scales 1, 1.5 and 2 and dot by dot, each as
+// the program starts in it.
+class GlRenderScaleTest : public GlRenderScaleFixture, public testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        MotherGlTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
+    }
 };
 
 TEST_P(GlRenderScaleTest, PlayfieldAndScreenLayersFollowTheRenderScale) {
-    ASSERT_NE(Create(pictures_, 0), nullptr);
-    ASSERT_NE(Create(pictures_, 1), nullptr);
-    RunFrame();
-
-    const plat::Image image = DrawFrame();
-    const float s = g_app.GetRenderScale();
-    ASSERT_EQ(image.width, g_app.layout.renderWidth);
-    if (const char* shots = std::getenv("QELO_DIALOG_SHOT_DIR"); shots != nullptr && *shots) {
-        std::filesystem::create_directories(shots);
-        const std::filesystem::path path =
-            std::filesystem::path(shots) / ("render-scale-" + std::to_string(image.width) + ".png");
-        EXPECT_TRUE(golden::WritePng(image, path)) << path;
-    }
-
-    // The playfield's origin is its top centre, shown at (224, 16) on the
-    // logical screen, the playfield in its frame; edges may land a pixel
-    // either way.
-    const int ox = static_cast<int>(g_mother.renderOffsetX);
-    const int oy = static_cast<int>(g_mother.renderOffsetY);
-    const struct {
-        const char* what;
-        uint32_t color;
-        Bounds expected;
-    } cases[] = {
-        {"playfield sprite", kRed,
-         Expected(kDemoFrameLeft + kDemoFieldWidth / 2 - 96, kDemoFieldTop + 112, s, ox, oy)},
-        {"screen sprite", kBlue, Expected(480, 360, s, ox, oy)},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const Bounds box = BoxOf(image, c.color);
-        ASSERT_GE(box.right, 0) << "not drawn";
-        EXPECT_NEAR(box.left, c.expected.left, 1) << box;
-        EXPECT_NEAR(box.top, c.expected.top, 1) << box;
-        EXPECT_NEAR(box.right, c.expected.right, 1) << box;
-        EXPECT_NEAR(box.bottom, c.expected.bottom, 1) << box;
-    }
+    ExpectLayersFollowTheRenderScale();
 }
 
 // A screen mesh over the playfield samples the frame the right way up and
@@ -167,33 +224,64 @@ TEST_P(GlRenderScaleTest, FieldMeshWarpsAtTheRenderScale) {
     }
 }
 
-// The title's wave backdrop, laid over the whole logical screen with its
-// front far off, shows the picture under it where the frame has it, only
-// tinted: dot by dot too, where the logical screen sits at the render offset
-// of a larger target (drawn at twice the offset, sampling the whole target,
-// it showed a second, squeezed copy of the frame there, a darker box with a
-// hard edge).
+// Dot by dot too, where the logical screen sits at the render offset of a
+// larger target (drawn at twice the offset, sampling the whole target, the
+// wave showed a second, squeezed copy of the frame there, a darker box with
+// a hard edge).
 TEST_P(GlRenderScaleTest, TitleWaveShowsThePictureUnderItInPlace) {
-    g_mother.curScene = g_mother.nextScene = kSceneTitle;
-    ASSERT_NE(Create(pictures_, 2), nullptr);
-    RunFrame();
-    const Bounds bare = BoxOf(DrawFrame(), kRed);
-    ASSERT_GE(bare.right, 0) << "not drawn";
-    TitleWaveInf wave;
-    wave.Build(nullptr);
-    ASSERT_NE(wave.mesh, nullptr);
-    ASSERT_FALSE(wave.mesh->IsEmpty());
-    wave.Step();
-    RunFrame();
-    const Bounds box = BoxOf(DrawFrame(), kRed);
-    EXPECT_NEAR(box.left, bare.left, 1) << box << ", without the wave " << bare;
-    EXPECT_NEAR(box.top, bare.top, 1) << box << ", without the wave " << bare;
-    EXPECT_NEAR(box.right, bare.right, 1) << box << ", without the wave " << bare;
-    EXPECT_NEAR(box.bottom, bare.bottom, 1) << box << ", without the wave " << bare;
+    ExpectWaveShowsThePictureInPlace();
 }
 
 INSTANTIATE_TEST_SUITE_P(GlWindowed, GlRenderScaleTest,
                          testing::Values(kModeWindow640, kModeWindow960, kModeWindow1280,
                                          kModeDotByDot));
+
+// A mode changed from the options menu while the program runs: the device
+// gets the new mode's size, and the targets, views and compositions follow it
+// as they are when the program starts in that mode (the targets kept their
+// first size: from the 640 x 480 window into dot by dot the title's wave
+// showed a purple block at the lower right and black elsewhere).
+struct LiveSwitch {
+    const char* name;
+    int from;
+    uint32_t button;  // on the options menu's screen item
+    int to;
+};
+
+void PrintTo(const LiveSwitch& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class GlLiveModeSwitchTest : public GlRenderScaleFixture,
+                             public testing::WithParamInterface<LiveSwitch> {
+  protected:
+    void SetUp() override {
+        MotherGlTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(Start(GetParam().from));
+    }
+};
+
+TEST_P(GlLiveModeSwitchTest, LayersAndTheTitleWaveFollowTheNewMode) {
+    ASSERT_NO_FATAL_FAILURE(StepScreenModeInOptions(GetParam().button));
+    ASSERT_EQ(g_app.GetWindowMode(), GetParam().to);
+    {
+        SCOPED_TRACE("layers");
+        ExpectLayersFollowTheRenderScale();
+    }
+    {
+        SCOPED_TRACE("title wave");
+        ExpectWaveShowsThePictureInPlace();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GlOptions, GlLiveModeSwitchTest,
+    testing::Values(LiveSwitch{"Window640ToDotByDot", kModeWindow640, kButtonRight, kModeDotByDot},
+                    LiveSwitch{"Window1280ToDotByDot", kModeWindow1280, kButtonRight,
+                               kModeDotByDot},
+                    LiveSwitch{"DotByDotToWindow1280", kModeDotByDot, kButtonLeft, kModeWindow1280},
+                    LiveSwitch{"DotByDotToStretched", kModeDotByDot, kButtonRight, kModeStretched}),
+    [](const testing::TestParamInfo<LiveSwitch>& info) { return std::string(info.param.name); });
 
 }  // namespace

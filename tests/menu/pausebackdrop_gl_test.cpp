@@ -2,8 +2,8 @@
 // passes with the demo text file draw a frame whose playfield is one colour
 // beside a black panel; after the capture the next frame shows the whole
 // playfield darkened, evenly, and nothing darkened beside it, in the
-// windowed modes of render scales 1, 1.5 and 2 and dot by dot. Runs only
-// with QELO_GL_TESTS=1.
+// windowed modes of render scales 1, 1.5 and 2 and dot by dot, and after a
+// mode change from the options menu. Runs only with QELO_GL_TESTS=1.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "core/main.h"
 #include "core/mother.h"
+#include "core/pad.h"
 #include "menu/pagegroup.h"
 #include "menu/pause.h"
 #include "menu/pausebackdrop.h"
@@ -28,12 +29,10 @@ using golden::kRed;
 
 constexpr uint32_t kFieldColour = 0xFF60C0F0u;
 
-class GlPauseBackdropTest : public MotherGlTest, public testing::WithParamInterface<int> {
+class GlPauseBackdropFixture : public MotherGlTest {
   protected:
-    void SetUp() override {
-        MotherGlTest::SetUp();
-        if (IsSkipped()) return;
-        ASSERT_NO_FATAL_FAILURE(OpenDevice(GetParam(), "pause backdrop test"));
+    void Start(int mode) {
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(mode, "pause backdrop test"));
         // A red picture in the playfield's upper left.
         AnmScript field;
         field.Sprite(0, 0).Layer(0, 12).Pos(0, -96, 112).Stay(0);
@@ -50,6 +49,8 @@ class GlPauseBackdropTest : public MotherGlTest, public testing::WithParamInterf
         if (clearChanged_) g_mother.clearColor = savedClear_;
         MotherGlTest::TearDown();
     }
+
+    void ExpectPlayfieldDarkenedEvenly();
 
   private:
     uint32_t savedClear_ = 0;
@@ -71,7 +72,7 @@ Bounds RedBox(const plat::Image& image, int least = 200) {
     return b;
 }
 
-TEST_P(GlPauseBackdropTest, TheWholePlayfieldIsDarkenedEvenly) {
+void GlPauseBackdropFixture::ExpectPlayfieldDarkenedEvenly() {
     SprtID picture;
     ASSERT_NE(Create(pictures_, 0, &picture), nullptr);
     RunFrame();
@@ -152,8 +153,47 @@ TEST_P(GlPauseBackdropTest, TheWholePlayfieldIsDarkenedEvenly) {
     picture.Delete();
 }
 
+// The windowed modes of render scales 1, 1.5 and 2 and dot by dot, each as
+// the program starts in it.
+class GlPauseBackdropTest : public GlPauseBackdropFixture, public testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        MotherGlTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
+    }
+};
+
+TEST_P(GlPauseBackdropTest, TheWholePlayfieldIsDarkenedEvenly) {
+    ExpectPlayfieldDarkenedEvenly();
+}
+
 INSTANTIATE_TEST_SUITE_P(GlWindowed, GlPauseBackdropTest,
                          testing::Values(kModeWindow640, kModeWindow960, kModeWindow1280,
                                          kModeDotByDot));
+
+// A mode changed from the options menu while the program runs, before the
+// capture: the frame it copies and the copy follow the new mode.
+class GlPauseBackdropAfterSwitchTest
+    : public GlPauseBackdropFixture,
+      public testing::WithParamInterface<std::pair<int, uint32_t>> {
+  protected:
+    void SetUp() override {
+        MotherGlTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(Start(GetParam().first));
+    }
+};
+
+TEST_P(GlPauseBackdropAfterSwitchTest, TheWholePlayfieldIsDarkenedEvenly) {
+    ASSERT_NO_FATAL_FAILURE(StepScreenModeInOptions(GetParam().second));
+    ExpectPlayfieldDarkenedEvenly();
+}
+
+// The 640 x 480 window into dot by dot (render scale 1 to 2), and back from
+// dot by dot into the 1280 x 960 window.
+INSTANTIATE_TEST_SUITE_P(GlOptions, GlPauseBackdropAfterSwitchTest,
+                         testing::Values(std::pair{kModeWindow640, kButtonRight},
+                                         std::pair{kModeDotByDot, kButtonLeft}));
 
 }  // namespace

@@ -2,7 +2,8 @@
 // a game started through the title's scene switch, paused, then its manual
 // opened. Whatever play shows (the stone gauge, the panel's banners, the
 // balloons) is drawn before the darkened capture of the playfield; after it
-// come only the menus' own sprites and the printed texts.
+// come only the menus' own sprites and the printed texts. A screen mode
+// changed from the menu's options lays play out for the new mode.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "core/appwindow.h"
 #include "game/game.h"
 #include "menu/manual.h"
+#include "menu/options.h"
 #include "menu/pause.h"
 #include "sprite/ascii.h"
 #include "support/program_run_fixture.h"
@@ -154,5 +157,66 @@ TEST_F(PauseDrawTest, TheMenusAndTheDarkenedCaptureUnderThemLieOverEverythingOfP
         120))
         << "the manual did not open";
     ExpectMenusOverPlay("the manual's index");
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+// From the 640 x 480 window into dot by dot on a 1920 x 1080 desktop (render
+// scale 1 to 2): the stage's camera view keeps the area the mode change laid
+// out while play goes on (the stage wrote back the area it took at its start,
+// so the stage drew where the old mode's playfield was).
+TEST_F(PauseDrawTest, AModeChangeFromTheOptionsKeepsTheNewLayoutThroughPlay) {
+    // The reset leaves the new mode's parameters behind.
+    struct KeepParams {
+        plat::PresentParams saved = g_mother.presentParams;
+        ~KeepParams() { g_mother.presentParams = saved; }
+    } keep;
+    g_app.desktopWidth = 1920;
+    g_app.desktopHeight = 1080;
+    g_app.SetWindowMode(kModeWindow640);
+    g_app.ApplyWindowMode(true);
+    ASSERT_TRUE(RunToTitle()) << g_log.Text();
+    ASSERT_TRUE(StartPlay()) << g_log.Text();
+    const ViewInf before = g_mother.views[MotherInf::kStageCameraView];
+
+    Tap(kButtonPause);
+    PauseInf* pause = PauseInf::GetInstance();
+    ASSERT_NE(pause, nullptr);
+    ASSERT_TRUE(StepUntil([pause] { return pause->subState == PauseInf::kMenu; }, 60));
+    for (int i = 0; i < 8 && pause->cursor.GetCurrent() != PauseInf::kOptions; ++i) {
+        Tap(kButtonDown);
+    }
+    ASSERT_EQ(pause->cursor.GetCurrent(), PauseInf::kOptions);
+    Tap(kButtonShot);
+    ASSERT_TRUE(StepUntil([] { return OptionTaskInf::GetInstance() != nullptr; }, 60));
+    ViewInf laidOut;
+    ASSERT_NO_FATAL_FAILURE(StepScreenModeInOptions(
+        clock,
+        [this](uint32_t buttons) {
+            Keys(buttons);
+            Step();
+        },
+        kButtonRight, [&laidOut] { laidOut = g_mother.views[MotherInf::kStageCameraView]; }));
+    ASSERT_EQ(g_app.GetWindowMode(), kModeDotByDot);
+    ASSERT_NE(laidOut.viewport.x, before.viewport.x) << "the new mode moves nothing";
+
+    ASSERT_TRUE(StepUntil([pause] { return pause->subState == PauseInf::kMenu; }, 120));
+    for (int i = 0; i < 8 && pause->cursor.GetCurrent() != PauseInf::kResume; ++i) {
+        Tap(kButtonUp);
+    }
+    ASSERT_EQ(pause->cursor.GetCurrent(), PauseInf::kResume);
+    Tap(kButtonShot);
+    ASSERT_TRUE(StepUntil([pause] { return !pause->IsOpen(); }, 120)) << "play never resumed";
+    const int clock0 = g_gameTask->GetStageClock();
+    ASSERT_TRUE(StepUntil([clock0] { return g_gameTask->GetStageClock() >= clock0 + 30; }, 600));
+
+    const ViewInf& view = g_mother.views[MotherInf::kStageCameraView];
+    EXPECT_EQ(view.viewport.x, laidOut.viewport.x);
+    EXPECT_EQ(view.viewport.y, laidOut.viewport.y);
+    EXPECT_EQ(view.viewport.width, laidOut.viewport.width);
+    EXPECT_EQ(view.viewport.height, laidOut.viewport.height);
+    EXPECT_EQ(view.camX, laidOut.camX);
+    EXPECT_EQ(view.camY, laidOut.camY);
+    EXPECT_EQ(view.centreX, laidOut.centreX);
+    EXPECT_EQ(view.top, laidOut.top);
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }

@@ -1,9 +1,14 @@
 #include "support/mother_gl_fixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "core/main.h"
+#include "menu/menuinput.h"
+#include "menu/options.h"
+#include "support/options_mode_step.h"
 #include "tools/lib/demo_text.h"
 
 void MotherGlTest::SetUp() {
@@ -50,6 +55,31 @@ void MotherGlTest::StartGameScene(const AnmFile& pictures) {
     g_mother.CreateRenderTargets();
     ASSERT_TRUE(g_mother.surfaceA);
     g_mother.curScene = g_mother.nextScene = kSceneGame;
+}
+
+void MotherGlTest::StepScreenModeInOptions(uint32_t button) {
+    // The menu writes the configuration as it closes: into the test's folder.
+    // All of it is put back however the steps end.
+    struct Restore {
+        std::string folder = g_app.dataFolder;
+        ConfigInf config = g_mother.config;
+        std::function<void(int)> sink = menu::g_soundSink;
+        ~Restore() {
+            if (OptionTaskInf* left = OptionTaskInf::GetInstance()) taskDelete(left);
+            g_mother.config = config;
+            menu::g_soundSink = sink;
+            g_app.dataFolder = folder;
+        }
+    } restore;
+    g_app.dataFolder = dir.str();
+    menu::g_soundSink = nullptr;
+    // Keys on the null keyboard, read by the supervisor's input task.
+    const auto frame = [this](uint32_t buttons) {
+        HoldButtonsOnKeyboard(input, buttons);
+        RunFrame();
+    };
+    ASSERT_NE(OptionTaskInf::Create({140.0f, 80.0f, 0.0f}), nullptr);
+    ::StepScreenModeInOptions(clock, frame, button);
 }
 
 void MotherGlTest::TearDown() {

@@ -31,6 +31,12 @@ class MotherGlTest : public SpriteTest {
     void StartGameScene(const AnmFile& pictures);
     SprtGroupInf* pictures_ = nullptr;
 
+    // The screen mode changed while the program runs, as the player does it:
+    // the options menu opened and its screen item stepped once with `button`
+    // (kButtonLeft or kButtonRight), the frame loop applying the new mode
+    // (StepScreenModeInOptions), the menu left again.
+    void StepScreenModeInOptions(uint32_t button);
+
     // One frame: the draw chain run between `BeginScene` and `EndScene`, the
     // back buffer read. `before` runs first inside the scene.
     template <typename Before>

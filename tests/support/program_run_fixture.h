@@ -20,6 +20,7 @@
 #include "game/gamestate.h"
 #include "menu/title.h"
 #include "support/build_demo_data.h"
+#include "support/options_mode_step.h"
 #include "support/sprite_fixture.h"
 #include "tools/lib/demo_data.h"
 
@@ -85,15 +86,7 @@ class ProgramRunTest : public SpriteTest {
         Keys(0);
         Frame();
     }
-    void Keys(uint32_t buttons) {
-        static constexpr uint32_t kSlotButtons[8] = {kButtonShot,  kButtonBomb, kButtonSlow,
-                                                     kButtonPause, kButtonUp,   kButtonDown,
-                                                     kButtonLeft,  kButtonRight};
-        for (int i = 0; i < 8; ++i) {
-            input.SetKey(g_mother.config.maps[0].slots[InputMapInf::kKeyboard + i],
-                         (buttons & kSlotButtons[i]) != 0);
-        }
-    }
+    void Keys(uint32_t buttons) { HoldButtonsOnKeyboard(input, buttons); }
     // Frames until `done` holds, at most `limit`; whether it held.
     template <class Done>
     bool FramesUntil(Done done, int limit) {
