@@ -99,8 +99,14 @@ if check == "options":
     # 28 points apart from y 121, item ITEM (0-5) lit cyan (0x80FFFF), the
     # others grey-green (0x608080); the music volume (from x 380 on the
     # second row) as wide as VOLUME's digits ("100%" reaches past x 436,
-    # "95%" does not).
+    # "95%" does not); and under the menu, dimmed, the title's backdrop in
+    # each corner of the screen, not black (after a mode change its capture
+    # once showed black with a purple block at the lower right).
     assert f"{width}x{height}" == args[0], f"the screenshot is {width}x{height}, not {args[0]}"
+    corners = [count(lambda p: max(p) >= 16, x, y, x + 36, y + 36)
+               for x, y in ((4, 4), (600, 4), (4, 440), (600, 440))]
+    print(f"backdrop points in the corners: {corners}")
+    assert all(c >= 36 * 36 * 9 // 10 for c in corners), "no title backdrop in a corner"
     current = int(args[1])
     items = [(count(lambda p: near(p, (0x80, 0xFF, 0xFF), 16), 140, 119 + 28 * i, 330, 145 + 28 * i),
               count(lambda p: near(p, (0x60, 0x80, 0x80), 16), 140, 119 + 28 * i, 330, 145 + 28 * i))
