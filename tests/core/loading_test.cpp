@@ -20,6 +20,7 @@
 #include "sprite/ascii.h"
 #include "support/build_demo_data.h"
 #include "support/sprite_fixture.h"
+#include "support/worker_wait.h"
 #include "tools/lib/demo_data.h"
 
 namespace {
@@ -276,10 +277,7 @@ TEST_F(LoadingTest, QuitWhileLoadingEndsTheThreadWithoutBuildingMore) {
     ASSERT_TRUE(RunUntil(
         [] { return g_loading != nullptr && g_loading->LogoState() != LoadingInf::kNotReady; }));
     g_mother.SetQuitRequest(1);
-    for (int i = 0; i < 5000 && g_loading->ThreadRunning(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_FALSE(g_loading->ThreadRunning());
+    EXPECT_TRUE(WaitForWorker([] { return !g_loading->ThreadRunning(); }));
     EXPECT_EQ(g_ascii, nullptr);
     EXPECT_FALSE(g_soundManager.HasDevice());
     EXPECT_EQ(g_loading->TextState(), LoadingInf::kNotReady);

@@ -56,13 +56,24 @@ weave_stop() { tq weave off; release z Left Right; }
 # picture of another state is taken again at the next such frame; the
 # stage ending first is a fault, named as a picture of the wrong state when
 # that is what the last one was.
+# With defer=1 the check runs beside the game and the flow goes on at once
+# (settle_checks collects it): a check that takes long on a busy machine
+# cannot let the next state that ends by itself pass unseen. A deferred
+# picture is not retaken: the trace showed its state as it was taken.
+deferred=()
 stage_shot() {
     local name=$1 n=$2 pattern=" stage $2 .*$3" delay=$4 script=$5 k
     shift 5
     rm -f "$work/check"
     for ((k = 0; k < 30; k++)); do
         snap_when "$name" "$pattern| stage (?!$n )[0-9]+ | play -1 " 5400 "$delay" '^frame '
-        if shows "$pattern"; then
+        if shows "$pattern" && [ "${defer:-0}" = 1 ]; then
+            python3 "$script" "$shots/$name" "$@" > "$work/check-$name" 2>&1 &
+            deferred+=("$!:$name")
+            echo "$snapline" > "$work/line-$name"
+            note "$name"
+            return 0
+        elif shows "$pattern"; then
             if python3 "$script" "$shot" "$@" > "$work/check" 2>&1; then
                 cat "$work/check"
                 note "$name"
@@ -85,6 +96,30 @@ stage_shot() {
     done
     cat "$work/check"
     fail "$name is wrong"
+}
+# Waits for the deferred checks; a picture one turns down is a fault.
+settle_checks() {
+    local entry name
+    for entry in "${deferred[@]}"; do
+        name=${entry#*:}
+        if wait "${entry%%:*}"; then
+            cat "$work/check-$name"
+        else
+            cat "$work/check-$name"
+            fail "$name is wrong (taken as the trace showed: $(cat "$work/line-$name"))"
+        fi
+    done
+    deferred=()
+}
+# The frame trace's laserKinds values (a bit a kind) with any of the kinds
+# given out, as a pattern.
+kinds_out() {
+    local kind bits=0 v out=""
+    for kind in "$@"; do
+        case $kind in line) bits=$((bits | 1)) ;; infinite) bits=$((bits | 2)) ;; curve) bits=$((bits | 4)) ;; esac
+    done
+    for v in $(seq 15); do [ $((v & bits)) -eq 0 ] || out="$out|$v"; done
+    echo " laserKinds (${out#|}) "
 }
 # A milestone passed, with the time and the trace's line.
 note() { current_stage; echo "  $(date +%T) $1: stage $stage_now, $(latest_trace | sed 's/ lives.*bullets/: bullets/; s/\r$//')"; }
@@ -154,8 +189,15 @@ while trace_now; [[ $tline != *" dialogue 1 "* ]]; do
         cat "$work/midboss"
     fi
     if [ -n "$(missing_lasers)" ]; then
+        # The trace reader pictures a missing kind 10 frames after the trace
+        # shows it out (a curve laser lives 40 frames), however late the
+        # flow is; a second without one, the loop looks at the boss again.
+        rm -f "$shot"
+        key_window
+        tq snap_when 60 10 "$(kinds_out $(missing_lasers))" || continue
+        snapline=$tline
+        keep_shot e2e-pt-lasers.png
         n=$((n + 1))
-        snapshot "$id" "e2e-pt-lasers.png"
         python3 "$pngcheck" "$shot" lasers > "$work/check" 2>&1
         # A copy of the screenshot that first shows each kind.
         for kind in $(missing_lasers); do
@@ -195,7 +237,9 @@ python3 "$pngcheck" "$shot" clock || fail "no boss time at the playfield's top"
 stage="stage 1 clear"
 # The clear screen closes by itself: the trace reader takes its picture 30
 # frames after it opens (its text fades in).
-stage_shot e2e-pt-clear1.png 1 'clear [0-9]' 30 "$pngcheck" clear
+# From here to the ending every state ends by itself: their pictures are
+# checked beside the game and settled once the ending's banner is pictured.
+defer=1 stage_shot e2e-pt-clear1.png 1 'clear [0-9]' 30 "$pngcheck" clear
 
 # Stages 2 and 3 are short: a screenshot of play and one of the clear
 # screen in each, taken as the trace shows them.
@@ -204,9 +248,9 @@ for n in 2 3; do
     wait_stage "$n"
     # Its background fades in as it starts: the picture is taken two
     # seconds of frames in.
-    stage_shot "e2e-pt-stage$n.png" "$n" 'dialogue 0 .*clear -1' 120 "$checks" field "$n"
+    defer=1 stage_shot "e2e-pt-stage$n.png" "$n" 'dialogue 0 .*clear -1' 120 "$checks" field "$n"
     stage="stage $n clear"
-    stage_shot "e2e-pt-clear$n.png" "$n" 'clear [0-9]' 30 "$pngcheck" clear
+    defer=1 stage_shot "e2e-pt-clear$n.png" "$n" 'clear [0-9]' 30 "$pngcheck" clear
 done
 weave_stop
 
@@ -242,6 +286,8 @@ if [ "$banner" -ne 1 ]; then
     fail "no picture of the achievement banner before the ranking (the last as it was taken: $snapline)"
 fi
 note "ending"
+stage="stages 1 to 3 clear"
+settle_checks
 stage="ranking"
 wait_frame ' title 15 titleSub 2 ' 3600 "the ranking entry"
 wait_frames 30

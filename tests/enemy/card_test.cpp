@@ -27,6 +27,7 @@
 #include "sprite/ascii.h"
 #include "sprite/grpfont.h"
 #include "support/program_run_fixture.h"
+#include "support/worker_wait.h"
 #include "tools/lib/demo_stage.h"
 #include "tools/lib/demo_timeline.h"
 #include "tools/lib/ecl_builder.h"
@@ -342,7 +343,7 @@ class CardDemoTest : public ProgramRunTest {
         g_gameState.startSectionOverride = -1;
         g_mother.SetNextSceneRaw(kSceneGame);
         Frame();
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        const auto guard = std::chrono::steady_clock::now() + kWorkerHangCap;
         // The set-up runs on the sub thread while the frames go on.
         while (g_mother.subThread.IsRunning()) {
             if (std::chrono::steady_clock::now() > guard || Frame() == 0) return false;

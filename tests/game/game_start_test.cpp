@@ -16,6 +16,7 @@
 #include "game/gamestate.h"
 #include "game/stage.h"
 #include "support/program_run_fixture.h"
+#include "support/worker_wait.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class GameStartTest : public ProgramRunTest {
     // early. False when the set-up never ended.
     template <class Until>
     bool SetUpOnly(Until until) {
-        const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        const auto guard = std::chrono::steady_clock::now() + kWorkerHangCap;
         while (g_mother.subThread.IsRunning() && !until()) {
             if (std::chrono::steady_clock::now() > guard) return false;
             g_sprtCtrl->postloadAnimTick();

@@ -29,6 +29,7 @@
 #include "player/player.h"
 #include "sprite/sprtlib.h"
 #include "support/sprite_fixture.h"
+#include "support/worker_wait.h"
 
 namespace {
 
@@ -321,7 +322,7 @@ class GameTest : public SpriteTest {
         WaitForSetUp();
     }
     void WaitForSetUp() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + kWorkerHangCap;
         while (!(g_gameTask != nullptr && g_gameTask->IsRunning() &&
                  !g_mother.subThread.IsRunning())) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "set-up never ended";
@@ -603,7 +604,7 @@ TEST_F(GameTest, LeavingWhileTheSetUpWaitsForAnAnimationFileStopsIt) {
     AddAnm("pl00.anm", twoEntries);
     Request(kSceneGame, kSceneTitle);
     // Read and queued for the main thread: the set-up waits for the build.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kWorkerHangCap;
     for (;;) {
         SprtGroupInf* group = g_sprtCtrl->Group(PlayerInf::kAnmSlot);
         if (group != nullptr && group->loading.load() != 0) break;

@@ -10,6 +10,7 @@
 #include "menu_fixture.h"
 #include "platform/null/null_gfx.h"
 #include "tools/lib/demo_pages.h"
+#include "support/worker_wait.h"
 
 namespace {
 
@@ -22,12 +23,10 @@ class ManualTest : public MenuTest {
     // Frames (with the loading ticks the sub thread waits for) until `done`.
     template <class Done>
     void WaitFor(Done done) {
-        for (int i = 0; i < 5000 && !done(); ++i) {
+        ASSERT_TRUE(WaitForWorker(done, [&] {
             TickUntilLoaded();
             Idle(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(done());
+        }));
     }
     // The manual at its index, its first frame run.
     HelpInf* Open() {
@@ -109,12 +108,11 @@ TEST_F(ManualTest, PagesLoadIntoThePageTextureAndTurnOncePerPress) {
     Idle(HelpInf::kInputDelay);
     for (int i = 0; i < 5000 && help->subState != HelpInf::kTurning; ++i) Frame(kButtonDown);
     ASSERT_EQ(help->subState, HelpInf::kTurning);
-    for (int i = 0; i < 5000 && help->subState != HelpInf::kPage; ++i) {
+    // The page's picture loads on a worker.
+    ASSERT_TRUE(WaitForWorker([&] { return help->subState == HelpInf::kPage; }, [&] {
         TickUntilLoaded();
         Frame(kButtonDown);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_EQ(help->subState, HelpInf::kPage);
+    }));
     for (int n = 0; n < 2 * HelpInf::kInputDelay; ++n) Frame(kButtonDown);
     Frame(0);
     EXPECT_EQ(help->cursor.GetCurrent(), 2);

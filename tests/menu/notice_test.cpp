@@ -15,6 +15,7 @@
 #include "menu/title.h"
 #include "menu_fixture.h"
 #include "platform/cp932.h"
+#include "support/worker_wait.h"
 
 namespace {
 
@@ -29,12 +30,10 @@ class NoticeTest : public MenuTest {
     }
     template <class Done>
     void WaitFor(Done done) {
-        for (int i = 0; i < 5000 && !done(); ++i) {
+        ASSERT_TRUE(WaitForWorker(done, [&] {
             TickUntilLoaded();
             Idle(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(done());
+        }));
     }
     // The page of the id, shown.
     NoticeInf* Open(int id) {

@@ -20,6 +20,7 @@
 #include "menu_fixture.h"
 #include "support/sound_fixture.h"
 #include "support/temp_dir.h"
+#include "support/worker_wait.h"
 
 namespace {
 
@@ -329,11 +330,7 @@ TEST_F(OptionsWiringTest, TheTitlesOptionItemRunsTheMenuAndComesBack) {
     g_mother.SetNextSceneRaw(kSceneTitle);
     TitleInf* title = TitleInf::Create();
     ASSERT_NE(title, nullptr);
-    for (int i = 0; i < 5000 && !title->Ready(); ++i) {
-        TickUntilLoaded();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(title->Ready());
+    ASSERT_TRUE(WaitForWorker([&] { return title->Ready(); }, [&] { TickUntilLoaded(); }));
     for (int i = 0; i < 200 && title->GetSubState() != 2; ++i) Idle(1);
     for (int i = 0; i < 3; ++i) Press(kButtonUp);
     ASSERT_EQ(title->mainCursor.GetCurrent(), TitleInf::kOption);

@@ -30,6 +30,7 @@
 #include "tools/lib/demo_front.h"
 #include "tools/lib/demo_pause.h"
 #include "tools/lib/demo_text.h"
+#include "support/worker_wait.h"
 
 namespace {
 
@@ -598,13 +599,15 @@ TEST_F(PauseTest, TheManualOpensOverTheMenuAndGivesItBack) {
     OpenPause();
     SelectItem(PauseInf::kManual);
     Press(kButtonsConfirm);
-    for (int i = 0; i < 5000 && (HelpInf::GetInstance() == nullptr ||
-                                 HelpInf::GetInstance()->subState != HelpInf::kIndex);
-         ++i) {
-        TickUntilLoaded();
-        Idle(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    WaitForWorker(
+        [] {
+            return HelpInf::GetInstance() != nullptr &&
+                   HelpInf::GetInstance()->subState == HelpInf::kIndex;
+        },
+        [&] {
+            TickUntilLoaded();
+            Idle(1);
+        });
     HelpInf* help = HelpInf::GetInstance();
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->x, 32.0f);

@@ -20,6 +20,7 @@
 #include "sprite/ascii.h"
 #include "sprite/grpfont.h"
 #include "support/sound_fixture.h"
+#include "support/worker_wait.h"
 #include "tools/lib/demo_records.h"
 #include "tools/lib/demo_text.h"
 
@@ -78,10 +79,8 @@ class TitleScreenTest : public MenuTest {
     TitleInf* AtMenu() {
         TitleInf* title = TitleInf::Create();
         EXPECT_NE(title, nullptr);
-        for (int i = 0; i < 5000 && title != nullptr && !title->Ready(); ++i) {
-            TickUntilLoaded();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        if (title != nullptr)
+            WaitForWorker([&] { return title->Ready(); }, [&] { TickUntilLoaded(); });
         for (int i = 0; i < 300 && title->GetSubState() != 2; ++i) Wait(1);
         EXPECT_EQ(title->GetState(), TitleInf::kMainMenu);
         EXPECT_EQ(title->GetSubState(), 2);

@@ -21,6 +21,7 @@
 #include "sprite/ascii.h"
 #include "sprite/grpfont.h"
 #include "support/sound_fixture.h"
+#include "support/worker_wait.h"
 #include "tools/lib/demo_text.h"
 #include "tools/lib/demo_title_panels.h"
 #include "tools/lib/record_builder.h"
@@ -75,11 +76,8 @@ class TitleTest : public MenuTest {
     TitleInf* Start() {
         TitleInf* title = TitleInf::Create();
         EXPECT_NE(title, nullptr);
-        for (int i = 0; i < 5000 && title != nullptr && !title->Ready(); ++i) {
-            TickUntilLoaded();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        EXPECT_TRUE(title != nullptr && title->Ready());
+        EXPECT_TRUE(title != nullptr &&
+                    WaitForWorker([&] { return title->Ready(); }, [&] { TickUntilLoaded(); }));
         return title;
     }
     // The main menu, taking keys.
@@ -101,11 +99,7 @@ class TitleTest : public MenuTest {
     }
     // The scan runs on the title's worker; the frames go on meanwhile.
     void WaitForScan(TitleInf* title) {
-        for (int i = 0; i < 5000 && !title->replays.Finished(); ++i) {
-            Idle(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(title->replays.Finished());
+        ASSERT_TRUE(WaitForWorker([&] { return title->replays.Finished(); }, [&] { Idle(1); }));
     }
     // `slowRate`: a percentage of 10 or more widens the row by a character.
     void WriteReplay(const char* name, int stages, float slowRate = 0.0f) {

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "support/temp_dir.h"
+#include "support/worker_wait.h"
 #include "tools/lib/wave_builder.h"
 
 // SDL's dummy driver runs the callback like a sound card would, so the mixer
@@ -22,7 +23,7 @@ TEST(SdlAudio, PlaysABufferThroughTheDummyDriver) {
     ASSERT_TRUE(buffer->Write(0, pcm.data(), static_cast<uint32_t>(pcm.size())));
     buffer->SetVolume(-600);
     buffer->Play(false);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + kWorkerHangCap;
     while (buffer->IsPlaying() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
