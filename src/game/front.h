@@ -214,6 +214,7 @@ class FrontInf : public TaskInf {
     void CalcMarks();
     void DrawCardTimer();
     void DrawPanelTexts();
+    void MakeTimerDigits();
     void CalcBossTime();
     void CalcGauges();
     void CalcEnemyMarker();

@@ -163,6 +163,12 @@ class AsciiInf : public TaskInf {
     // Reset, no callbacks, the group's slot, rectangle n.
     static void SetupSprite(SprtInf& sprite, SprtGroupInf& group, int n);
 
+    // Takes the glyph file of the render scale when a screen-mode change has
+    // changed the scale; on the main thread.
+    void FollowRenderScale();
+    // The glyph file's name ("ascii.anm", "ascii_960.anm" or "ascii1280.anm").
+    const char* GlyphFile() const { return glyphFile_; }
+
     // Commits the slot being written with the current style.
     void AddEntry(const FVector& pos);
     void DrawEntry(const AsciiEntryInf& entry);
@@ -197,6 +203,9 @@ class AsciiInf : public TaskInf {
     // Position (times the render scale) and colours of a record printed again.
     void PlaceJapaneseStr(JapaneseStrInf& record, const FVector& pos) const;
     void FreeJapaneseStrs();
+    // Releases the glyph file and loads `name` in its place; false, the slot
+    // empty, when it cannot be loaded.
+    bool SwapGlyphFile(const char* name);
 
     SprtInf glyph_{};
     SprtInf second_{};
@@ -211,6 +220,9 @@ class AsciiInf : public TaskInf {
     uint32_t frames_ = 0;
     SprtGroupInf* group_ = nullptr;
     SprtID loadingMark_{};
+    FVector loadingMarkAt_{};
+    const char* glyphFile_ = "";
+    const char* wantedFile_ = "";
     funcChainInf* drawEntries_[4] = {};
     char scratch_[kTextSize] = {};
 };

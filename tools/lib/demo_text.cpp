@@ -23,6 +23,9 @@ struct GlyphRun {
 constexpr int kSheetColumns = 16;
 
 constexpr int kDigitRunFirst = 239;
+// The proportional styles' runs start here (their rectangles are drawn at
+// half their size times the render scale).
+constexpr int kProportionalFirst = 320;
 // The letter styles' '$': what a card shows once its bonus is lost, in the
 // bonus's place (it ends where the bonus's eight digits do).
 constexpr int kCardFailedRect = 287;
@@ -53,16 +56,26 @@ char DigitChar(int n) {
 }
 
 // One entry: a glyph sheet with a cell per rectangle of the run, each showing
-// its character (the rest, 288 among them, are clear).
-AnmEntry GlyphEntry(const GlyphRun& run) {
+// its character (the rest, 288 among them, are clear). The fixed styles'
+// glyphs are drawn at the rectangle's own size, so their strokes take the
+// render scale times their size at scale 1 (a cell of 18 would hold a
+// larger glyph than twice a cell of 9 does, and the text would look
+// different in each screen mode); the others take the largest that fits.
+AnmEntry GlyphEntry(const GlyphRun& run, float renderScale, bool fixed) {
     const int count = run.last - run.first + 1;
     const int cellW = static_cast<int>(std::ceil(run.width));
     const int cellH = static_cast<int>(std::ceil(run.height));
+    const float strokes =
+        fixed ? static_cast<float>(CharSheetScale(static_cast<int>(run.width / renderScale),
+                                                  static_cast<int>(run.height / renderScale))) *
+                    renderScale
+              : 0.0f;
     std::string chars(static_cast<size_t>(count), '\0');
     for (int i = 0; i < count; ++i) chars[i] = DemoGlyphChar(run.first + i);
-    plat::Image sheet = run.first == kDigitRunFirst
-                            ? DemoDigitSheet(kSheetColumns, cellW, cellH, chars, run.first)
-                            : SmoothCharSheetImage(kSheetColumns, cellW, cellH, chars);
+    plat::Image sheet =
+        run.first == kDigitRunFirst
+            ? DemoDigitSheet(kSheetColumns, cellW, cellH, chars, run.first)
+            : SmoothCharSheetImage(kSheetColumns, cellW, cellH, chars, 0xFFFFFFFFu, strokes);
     AnmEntry entry = AnmEntry::Embedded(sheet);
     for (int i = 0; i < count; ++i) {
         const float x = static_cast<float>(i % kSheetColumns * cellW);
@@ -169,8 +182,10 @@ AnmFile DemoAsciiAnm(float scale) {
         {712, kDemoAsciiRects - 1, 7 * p, 23},               // styles 12 and 13
     };
     AnmFile file;
-    for (const GlyphRun& run : runs)
-        file.Add(run.first == kCardFailedRect ? CardFailedEntry(run, s) : GlyphEntry(run));
+    for (const GlyphRun& run : runs) {
+        file.Add(run.first == kCardFailedRect ? CardFailedEntry(run, s)
+                                              : GlyphEntry(run, s, run.first < kProportionalFirst));
+    }
     // The loading mark's picture after the glyphs, at the render scale.
     AnmEntry mark = AnmEntry::Embedded(DemoLoadingMarkImage(s));
     mark.AddSprite(0, 0, kDemoLoadingMarkWidth * s, kDemoLoadingMarkHeight * s);
