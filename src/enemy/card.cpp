@@ -190,6 +190,7 @@ void CardInf::Start(int id, const char* cardName, int frames, int bossRecord) {
 void CardInf::CreateBanner() {
     for (SprtID& s : banner) s.Delete();
     if (g_ascii == nullptr) return;
+    bannerGlyphs = g_ascii->GlyphGeneration();
     if (SprtGroupInf* group = g_ascii->GetAnmGroup()) {
         group->CreateSprt(&banner[0], nullptr, 0, -1);
         group->CreateSprt(&banner[2], nullptr, 1, -1);
@@ -282,8 +283,9 @@ int CardInf::Calc() {
     ++frameCount;
     // The printer's glyph file, and the banner parts made from it, are
     // replaced when the render scale changes: made again from the new one.
-    if (banner[2].id != 0 && !banner[2].Exists() && !banner[0].Exists()) {
-        if (SprtGroupInf* group = g_ascii != nullptr ? g_ascii->GetAnmGroup() : nullptr) {
+    if (g_ascii != nullptr && g_ascii->GlyphGeneration() != bannerGlyphs) {
+        bannerGlyphs = g_ascii->GlyphGeneration();
+        if (SprtGroupInf* group = g_ascii->GetAnmGroup()) {
             group->CreateSprt(&banner[0], nullptr, 0, -1);
             group->CreateSprt(&banner[2], nullptr, 1, -1);
             if (flags & kBannerMoved) {

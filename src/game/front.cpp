@@ -297,6 +297,7 @@ bool FrontInf::BossTimeActive() {
 void FrontInf::MakeTimerDigits() {
     SprtGroupInf* ascii = asciiAnmGroup();
     if (ascii == nullptr) return;
+    timerGlyphs = g_ascii->GlyphGeneration();
     for (int k = 0; k < 2; ++k) {
         SprtInf* s = nullptr;
         ascii->CreateSprt(&timerDigits[k], nullptr, kDigitScript + k, -1, &s);
@@ -312,7 +313,8 @@ void FrontInf::CalcBossTime() {
     // The printer's glyph file, and the digits made from it, are replaced
     // when the render scale changes: made again from the new one, they come
     // in as they do when the time first shows.
-    if (timerDigits[0].id != 0 && !timerDigits[0].Exists() && !timerDigits[1].Exists()) {
+    if (g_ascii != nullptr && g_ascii->GlyphGeneration() != timerGlyphs) {
+        for (SprtID& d : timerDigits) d.Delete();
         MakeTimerDigits();
         setState(kTimeHidden);
         if (lastBossSeconds >= 0) {

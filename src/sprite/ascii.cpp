@@ -312,12 +312,12 @@ void AsciiInf::FollowRenderScale() {
 
 bool AsciiInf::SwapGlyphFile(const char* name) {
     const bool markShown = loadingMark_.Exists();
-    // Sprites made from the file (the loading mark, the panel's digits, a
-    // card's banner) go with it; their owners make them again.
-    g_sprtCtrl->FreeSlotSprtsNow(kAnmSlot);
+    // Sprites made from the file (the loading mark, the boss time's digits,
+    // a card's banner) go with it; their owners make them again.
     g_sprtCtrl->ReleaseAnim(kAnmSlot);
     loadingMark_ = SprtID{};
     group_ = nullptr;
+    ++glyphGeneration_;
     SprtGroupInf* group = preloadAnimAsync(kAnmSlot, name);
     while (group != nullptr && group->loading.load() != 0) g_sprtCtrl->postloadAnimTick();
     if (group == nullptr || !group->IsReady()) {

@@ -168,6 +168,9 @@ class AsciiInf : public TaskInf {
     void FollowRenderScale();
     // The glyph file's name ("ascii.anm", "ascii_960.anm" or "ascii1280.anm").
     const char* GlyphFile() const { return glyphFile_; }
+    // Counts the glyph files taken after the first: the sprites made from
+    // the file before went with it, and their owners make them again.
+    uint32_t GlyphGeneration() const { return glyphGeneration_; }
 
     // Commits the slot being written with the current style.
     void AddEntry(const FVector& pos);
@@ -223,6 +226,7 @@ class AsciiInf : public TaskInf {
     FVector loadingMarkAt_{};
     const char* glyphFile_ = "";
     const char* wantedFile_ = "";
+    uint32_t glyphGeneration_ = 0;
     funcChainInf* drawEntries_[4] = {};
     char scratch_[kTextSize] = {};
 };

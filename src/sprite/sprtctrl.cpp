@@ -418,20 +418,6 @@ void SprtCtrlInf::DeleteSlotSprts(int slot, bool keep) {
     DeleteGroupSprts(Group(slot), keep);
 }
 
-void SprtCtrlInf::FreeSlotSprtsNow(int slot) {
-    auto guard = LockSlotGuard(kLockSprite);
-    LinkInf<SprtInf*> batch;
-    batch.InitHead();
-    for (LinkInf<SprtInf*>* list : {&lists_.main, &lists_.overlay}) {
-        for (LinkInf<SprtInf*>* node = list->next; node != list; node = node->next) {
-            SprtInf* s = node->item;
-            if (s->deleteMark == 2 || (s->scriptSlot != slot && s->spriteSlot != slot)) continue;
-            CollectForDelete(s, batch);
-        }
-    }
-    while (!batch.IsEmpty()) FreeSprt(batch.next->item);
-}
-
 void SprtCtrlInf::InterruptSprt(SprtID id, int n) {
     if (SprtInf* s = getSprt(id)) ForSelfAndChildren(s, [n](SprtInf* t) { t->SetInterrupt(n); });
 }

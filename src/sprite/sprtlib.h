@@ -610,11 +610,6 @@ class SprtCtrlInf {
     void MarkDelete(SprtInf* sprite);
     void DeleteGroupSprts(SprtGroupInf* group, bool keep);
     void DeleteSlotSprts(int slot, bool keep);
-    // Frees the sprites of an animation slot (and their children) at once,
-    // running no script: for a file released while the game is paused, whose
-    // sprites the frozen list would otherwise keep, scripts and all, after
-    // the file has gone.
-    void FreeSlotSprtsNow(int slot);
     void InterruptSprt(SprtID id, int n);
     void InterruptSprtNow(SprtID id, int n);
 

@@ -281,8 +281,10 @@ void ExpectCellShows(const Cell& cell, char c) {
         return sum / (size * size);
     };
     // The ink's bounds lie round the blocks' by the smoothing, evenly.
-    const float x0 = (static_cast<float>(left + right + 1) - k * static_cast<float>(fontColumns)) / 2.0f;
-    const float y0 = (static_cast<float>(top + bottom + 1) - k * static_cast<float>(fontRows)) / 2.0f;
+    const float x0 =
+        (static_cast<float>(left + right + 1) - k * static_cast<float>(fontColumns)) / 2.0f;
+    const float y0 =
+        (static_cast<float>(top + bottom + 1) - k * static_cast<float>(fontRows)) / 2.0f;
     // Strokes join diagonal dots, so a few empty blocks may take ink.
     int dots = 0, empty = 0, inked = 0;
     for (int fy = fontTop; fy <= fontBottom; ++fy) {

@@ -570,7 +570,8 @@ plat::Image SmoothCharSheetImage(int cols, int cellWidth, int cellHeight, const 
     // The plain sheet checks the arguments and gives the size.
     plat::Image sheet = CharSheetImage(cols, cellWidth, cellHeight, chars, ink, 0);
     std::fill(sheet.pixels.begin(), sheet.pixels.end(), 0u);
-    const float k = scale > 0.0f ? scale : static_cast<float>(CharSheetScale(cellWidth, cellHeight));
+    const float k =
+        scale > 0.0f ? scale : static_cast<float>(CharSheetScale(cellWidth, cellHeight));
     const auto offset = [k](int cell, int font) {
         return static_cast<int>(std::floor((static_cast<float>(cell) - font * k) / 2.0f));
     };
@@ -590,7 +591,8 @@ void DrawSmoothText(plat::Image& img, int x, int y, int scale, const std::string
     const int k = std::max(1, scale);
     for (size_t i = 0; i < text.size(); ++i) {
         const int left = x + static_cast<int>(i) * (kFontWidth + 1) * k;
-        DrawGlyph(img, text[i], left, y, static_cast<float>(k), argb, {0, 0, img.width, img.height});
+        DrawGlyph(img, text[i], left, y, static_cast<float>(k), argb,
+                  {0, 0, img.width, img.height});
     }
 }
 

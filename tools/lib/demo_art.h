@@ -91,9 +91,8 @@ plat::Image PanelImage(int width, int height);
 // placement), but the glyphs drawn as smooth strokes above scale 1 and each
 // glyph ringed by a dark outline, so text reads on any background. A `scale`
 // above 0 (it may be fractional) replaces the largest whole one that fits.
-plat::Image SmoothCharSheetImage(int cols, int cellWidth, int cellHeight,
-                                 const std::string& chars, uint32_t ink = 0xFFFFFFFFu,
-                                 float scale = 0.0f);
+plat::Image SmoothCharSheetImage(int cols, int cellWidth, int cellHeight, const std::string& chars,
+                                 uint32_t ink = 0xFFFFFFFFu, float scale = 0.0f);
 // Text in the same glyphs at a whole scale, its top left at (x, y), laid over
 // the image; each character advances (5 + 1) x scale pixels.
 void DrawSmoothText(plat::Image& img, int x, int y, int scale, const std::string& text,
