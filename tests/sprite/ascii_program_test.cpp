@@ -220,6 +220,15 @@ TEST_F(AsciiProgramTest, AChangeInThePauseMenuLeavesPlayWithWhatItShowedFromTheG
     ASSERT_TRUE(
         FramesUntil([&] { return card->IsActive() && front->timerDigits[0].Exists(); }, 300));
     const SprtGroupInf* before = g_ascii->GetAnmGroup();
+    // The time's tens in logical pixels, as wide as its advance.
+    const auto tensWidth = [front] {
+        FVector c[4];
+        SprtInf* tens = front->timerDigits[0].GetSprt();
+        if (tens == nullptr || !g_sprtCtrl->CalcQuadCorners(tens, c)) return 0.0f;
+        return (c[1].x - c[0].x) / g_app.GetRenderScale();
+    };
+    const float tensBefore = tensWidth();
+    ASSERT_GT(tensBefore, 0.0f);
 
     Press(kButtonPause);
     PauseInf* pause = PauseInf::GetInstance();
@@ -265,9 +274,10 @@ TEST_F(AsciiProgramTest, AChangeInThePauseMenuLeavesPlayWithWhatItShowedFromTheG
         ASSERT_NE(s, nullptr) << m.what << " not made again";
         EXPECT_EQ(s->spriteSlot, AsciiInf::kAnmSlot) << m.what;
     }
-    // The time's digits are the new file's, as large as its rectangles.
+    // The time's digits are the new file's, as large on the screen as before.
     SprtInf* tens = front->timerDigits[0].GetSprt();
     EXPECT_EQ(tens->size.x, glyphs->sprites[tens->spriteNo].width);
+    EXPECT_NEAR(tensWidth(), tensBefore, 0.5f);
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
 

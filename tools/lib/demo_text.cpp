@@ -192,6 +192,10 @@ AnmFile DemoAsciiAnm(float scale) {
     file.Add(std::move(mark));
 
     AnmEntry& first = file.entries.front();
+    // The digits' positions are logical pixels, taken to the render scale;
+    // their rectangles already are at it (resolution mode 1 would scale
+    // them a second time: twice their size at scale 2).
+    constexpr int kScreenPixels = 3;
     for (int n = 0; n < kDemoLoadingScript; ++n) {
         // The panel's digit scripts show a digit and stay; the rest stay.
         AnmScript script;
@@ -199,7 +203,7 @@ AnmFile DemoAsciiAnm(float scale) {
             // The boss time's tens and units, at the top of the playfield in
             // screen pixels, gold to stand out from the bullets; the panel
             // prints the hundredths to their right in the same colour.
-            script.Op(313, 0, {1}).Layer(0, 30).Color(0, 255, 210, 60);
+            script.Op(313, 0, {kScreenPixels}).Layer(0, 30).Color(0, 255, 210, 60);
             script.Pos(0, kDemoFrameLeft + kDemoFieldWidth / 2.0f - 14.0f + 11.0f * float(n - 2),
                        kDemoFieldTop + 18.0f);
         }
@@ -210,7 +214,7 @@ AnmFile DemoAsciiAnm(float scale) {
             const float left = kDemoFrameLeft + kDemoFieldWidth / 2.0f - 42.0f;
             const float x = n <= 11 ? left + 12.0f * float(n - 4)
                                     : left + 12.0f * float(n == 12 ? 1 : 4) + 11.0f;
-            script.Op(313, 0, {1}).Layer(0, 30).Pos(0, x, kDemoFieldTop + 106.0f);
+            script.Op(313, 0, {kScreenPixels}).Layer(0, 30).Pos(0, x, kDemoFieldTop + 106.0f);
             script.Color(0, 255, 230, 140).FadeTo(120, 60, 0, 0).Delete(180);
             first.AddScript(std::move(script));
             continue;
