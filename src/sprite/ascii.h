@@ -166,8 +166,6 @@ class AsciiInf : public TaskInf {
     // Takes the glyph file of the render scale when a screen-mode change has
     // changed the scale; on the main thread.
     void FollowRenderScale();
-    // The glyph file's name ("ascii.anm", "ascii_960.anm" or "ascii1280.anm").
-    const char* GlyphFile() const { return glyphFile_; }
     // Counts the glyph files taken after the first: the sprites made from
     // the file before went with it, and their owners make them again.
     uint32_t GlyphGeneration() const { return glyphGeneration_; }

@@ -6,7 +6,8 @@
 // as before against its advance, read from the glyph textures under the
 // quads drawn. Made in the pause menu during a spell card, the change leaves
 // play with what it showed from the glyph file: the boss's time, the card's
-// bonus, the score pop-ups.
+// bonus, the score pop-ups. Without the new scale's glyph file the printer
+// says the data is broken and goes on with the old one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "menu/pause.h"
 #include "menu/title.h"
 #include "sprite/ascii.h"
+#include "support/build_demo_data.h"
 #include "support/program_run_fixture.h"
 #include "tools/lib/demo_stage.h"
 
@@ -279,6 +281,35 @@ TEST_F(AsciiProgramTest, AChangeInThePauseMenuLeavesPlayWithWhatItShowedFromTheG
     EXPECT_EQ(tens->size.x, glyphs->sprites[tens->spriteNo].width);
     EXPECT_NEAR(tensWidth(), tensBefore, 0.5f);
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+TEST_F(AsciiProgramTest, WithoutTheNewScalesGlyphFileTheOldOneStays) {
+    OnDesktop(1920, 1080);
+    std::vector<ArcSource> files = BuildDemoDataFiles();
+    std::erase_if(files, [](const ArcSource& f) { return f.name == "ascii1280.anm"; });
+    std::string error;
+    ASSERT_TRUE(WriteBuildDemoData(dir.path(), files, &error)) << error;
+    ASSERT_TRUE(RunToTitle()) << g_log.Text();
+    ASSERT_TRUE(ToMainMenu());
+    for (int i = 0; i < 12 && g_title->mainCursor.GetCurrent() != TitleInf::kOption; ++i)
+        Press(kButtonDown);
+    Press(kButtonShot);
+    ASSERT_TRUE(StepScreenMode());
+    Frame();
+    EXPECT_TRUE(LogHas("データが壊れています")) << g_log.Text();
+    ASSERT_NE(g_ascii->GetAnmGroup(), nullptr);
+    for (const std::vector<Ink>& glyphs : DrawSamples()) EXPECT_FALSE(glyphs.empty());
+    // Tried once, not every frame.
+    const auto reports = [] {
+        const std::string log = g_log.Text();
+        const std::string line = "データが壊れています";
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    const size_t once = reports();
+    for (int i = 0; i < 5; ++i) Frame();
+    EXPECT_EQ(reports(), once);
 }
 
 }  // namespace
