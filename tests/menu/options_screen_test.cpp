@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 
 #include "core/pad.h"
@@ -30,6 +31,10 @@ struct Desktop {
     int width, height;
     float scale;  // the dot-by-dot mode's render scale there
 };
+
+void PrintTo(const Desktop& d, std::ostream* os) {
+    *os << d.width << "x" << d.height;
+}
 
 // A queued text's drawn extent in logical pixels.
 struct Extent {
