@@ -190,6 +190,7 @@ void CardInf::Start(int id, const char* cardName, int frames, int bossRecord) {
 void CardInf::CreateBanner() {
     for (SprtID& s : banner) s.Delete();
     if (g_ascii == nullptr) return;
+    bannerGlyphs = g_ascii->GlyphGeneration();
     if (SprtGroupInf* group = g_ascii->GetAnmGroup()) {
         group->CreateSprt(&banner[0], nullptr, 0, -1);
         group->CreateSprt(&banner[2], nullptr, 1, -1);
@@ -280,6 +281,19 @@ void CardInf::DeleteAura() {
 int CardInf::Calc() {
     if (!IsActive()) return kFuncNext;
     ++frameCount;
+    // The printer's glyph file, and the banner parts made from it, are
+    // replaced when the render scale changes: made again from the new one.
+    if (g_ascii != nullptr && g_ascii->GlyphGeneration() != bannerGlyphs) {
+        bannerGlyphs = g_ascii->GlyphGeneration();
+        if (SprtGroupInf* group = g_ascii->GetAnmGroup()) {
+            group->CreateSprt(&banner[0], nullptr, 0, -1);
+            group->CreateSprt(&banner[2], nullptr, 1, -1);
+            if (flags & kBannerMoved) {
+                banner[0].Interrupt(3);
+                banner[2].Interrupt(3);
+            }
+        }
+    }
     if (timer.IsAtLeast(kGuardFrames) && (flags & kKeepBackground) == 0)
         cardHooks().ShowStageBackground(false);
     // A limit of 300 frames or less leaves no time to decay over; a lost

@@ -137,6 +137,7 @@ class CardInf : public TaskInf {
 
     SprtID cutIn{};
     SprtID banner[3] = {};
+    uint32_t bannerGlyphs = 0;  // the printer's glyph file 0 and 2 were made from
     SprtID aura{};
     Timer timer{};
     char name[kNameSize] = {};

@@ -209,16 +209,7 @@ void FrontInf::Enable() {
         if (chainDrawEntry != nullptr) chainDrawEntry->Enable();
     }
     BuildPanel();
-    if (timerDigits[0].id == 0 && timerDigits[1].id == 0) {
-        if (SprtGroupInf* ascii = asciiAnmGroup()) {
-            for (int k = 0; k < 2; ++k) {
-                SprtInf* s = nullptr;
-                ascii->CreateSprt(&timerDigits[k], nullptr, kDigitScript + k, -1, &s);
-                if (s != nullptr) s->SetOriginMode(0);
-                timerDigits[k].Hide();
-            }
-        }
-    }
+    if (timerDigits[0].id == 0 && timerDigits[1].id == 0) MakeTimerDigits();
     if (!enemyMarker.Exists() && panelGroup != nullptr)
         panelGroup->CreateSprt(&enemyMarker, "fronttr", kMarkerScript, -1);
     for (Gauge& g : gauges) g.created = 0;
@@ -303,10 +294,34 @@ bool FrontInf::BossTimeActive() {
            (ctrl->bossGaugeFlags & 1u) == 0 && !IsMsgActive();
 }
 
+void FrontInf::MakeTimerDigits() {
+    SprtGroupInf* ascii = asciiAnmGroup();
+    if (ascii == nullptr) return;
+    timerGlyphs = g_ascii->GlyphGeneration();
+    for (int k = 0; k < 2; ++k) {
+        SprtInf* s = nullptr;
+        ascii->CreateSprt(&timerDigits[k], nullptr, kDigitScript + k, -1, &s);
+        if (s != nullptr) s->SetOriginMode(0);
+        timerDigits[k].Hide();
+    }
+}
+
 void FrontInf::CalcBossTime() {
     auto setState = [this](int s) {
         panelFlags = (panelFlags & ~kTimeStateMask) | (static_cast<uint32_t>(s) << kTimeStateShift);
     };
+    // The printer's glyph file, and the digits made from it, are replaced
+    // when the render scale changes: made again from the new one, they come
+    // in as they do when the time first shows.
+    if (g_ascii != nullptr && g_ascii->GlyphGeneration() != timerGlyphs) {
+        for (SprtID& d : timerDigits) d.Delete();
+        MakeTimerDigits();
+        setState(kTimeHidden);
+        if (lastBossSeconds >= 0) {
+            timerDigits[0].SetSprite(kDigitSprite + lastBossSeconds / 10);
+            timerDigits[1].SetSprite(kDigitSprite + lastBossSeconds % 10);
+        }
+    }
     auto both = [this](auto f) {
         for (SprtID& d : timerDigits) f(d);
     };

@@ -176,6 +176,7 @@ class FrontInf : public TaskInf {
     SprtID lifeIcons[kIcons] = {};
     SprtID bombIcons[kIcons] = {};
     SprtID timerDigits[2] = {};
+    uint32_t timerGlyphs = 0;  // the printer's glyph file they were made from
     SprtInf* lifeIconSprts[kIcons] = {};
     SprtInf* bombIconSprts[kIcons] = {};
     SprtID enemyMarker{};
@@ -214,6 +215,7 @@ class FrontInf : public TaskInf {
     void CalcMarks();
     void DrawCardTimer();
     void DrawPanelTexts();
+    void MakeTimerDigits();
     void CalcBossTime();
     void CalcGauges();
     void CalcEnemyMarker();

@@ -90,6 +90,9 @@ int SmallScoreInf::AlphaForDistanceSq(int d2) {
 
 int SmallScoreInf::Draw() {
     SprtCtrlInf* ctrl = g_sprtCtrl;
+    // Looked up each time: the printer takes another glyph file when the
+    // render scale changes.
+    digitGroup = asciiAnmGroup();
     if (ctrl == nullptr || digitGroup == nullptr) return kFuncNext;
     ctrl->SetLayerCamera(kDrawLayer, side);
     if (!g_mother.config.Option(ConfigInf::kOptNoFog)) g_mother.DisableFog();

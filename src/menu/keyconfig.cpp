@@ -17,7 +17,11 @@ const uint8_t KeyConfigTaskInf::kKeyOrder[kAssignableKeys] = {
 
 namespace {
 
-constexpr int kTextStyle = 7;
+// The printer's plain style (an advance of 9), as the options' own. The key
+// names end kNameRight from their row's start: at x 404, inside the
+// playfield, when the pause menu opens the screen at x 52, however long a
+// name is ("Button 127", "BackSpace").
+constexpr int kTextStyle = 0;
 constexpr uint32_t kHelpColor = 0xFFC0C080;
 constexpr uint32_t kKindColor = 0xFF808080;
 constexpr int kHelpFont = 3;
@@ -25,7 +29,7 @@ constexpr float kCentreX = 168.0f;
 constexpr float kRowsX = 28.0f;
 constexpr float kRowsY = 78.0f;
 constexpr float kRowStep = 28.0f;
-constexpr float kNameX = 260.0f;
+constexpr float kNameRight = 324.0f;
 constexpr int kMoveFlash = 8;
 constexpr int kOpenFrames = 6;
 // Input bits that open the button page from the device item.
@@ -445,16 +449,18 @@ void KeyConfigTaskInf::DrawButtonPage() {
     a.Printf({origin.x + kCentreX, origin.y, 0.0f}, "Key Config");
     a.SetColor(kKindColor);
     a.Printf({origin.x + kCentreX, origin.y + kRowStep, 0.0f}, "%s", kKindTexts[kind]);
-    a.SetAlign(1, 1);
     const int items = keyboard ? kKeyItems : kPadItems;
     const int entries = keyboard ? kKeyEntries : kPadEntries;
     const char* const* texts = keyboard ? kKeyItemTexts : kPadItemTexts;
     for (int i = 0; i < items; ++i) {
         FVector at{origin.x + kRowsX, origin.y + kRowsY + kRowStep * static_cast<float>(i), 0.0f};
         asciiSetMenuItemColor(&at, i, cursor, 0, itemFlash.current);
+        a.SetAlign(1, 1);
         a.Printf(at, "%s", texts[i]);
-        if (i < entries)
-            a.Printf({at.x + kNameX, at.y, 0.0f}, "%s", InputInf::KeyName(kind, Entry(i)));
+        if (i < entries) {
+            a.SetAlign(2, 1);
+            a.Printf({at.x + kNameRight, at.y, 0.0f}, "%s", InputInf::KeyName(kind, Entry(i)));
+        }
     }
     const int item = cursor.GetCurrent();
     a.SetJFont(kHelpFont);

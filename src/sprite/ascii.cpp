@@ -83,6 +83,7 @@ int AsciiInf::Init() {
         if (!preloadAnimWaitGivenUp()) g_log.ErrorPrintf("データが壊れています\r\n");
         return -1;
     }
+    glyphFile_ = wantedFile_ = name;
     AttachCalc(funcAddCalcDisabled(8, &FuncThunk<&AsciiInf::OnCalc>::Call, this));
     AttachDraw(funcAddDrawDisabled(102, &FuncThunk<&AsciiInf::OnDrawLayer0>::Call, this));
     static constexpr struct {
@@ -290,7 +291,49 @@ size_t AsciiInf::PendingJobs() const {
     return jobs_.size();
 }
 
+// The glyph rectangles are in pixels of the render scale their file was
+// made for, and are drawn at that size: after a screen-mode change to another
+// scale the old file's glyphs would show at a fraction (or a multiple) of
+// their advance. Loaded here on the main thread, which builds files, once no
+// other file is being built.
+void AsciiInf::FollowRenderScale() {
+    const char* name = GlyphFileName(g_app.GetRenderScale());
+    if (std::strcmp(name, wantedFile_) == 0 || g_sprtCtrl == nullptr ||
+        !g_sprtCtrl->IsAnimLoadDone()) {
+        return;
+    }
+    // Tried once per change of scale.
+    wantedFile_ = name;
+    if (std::strcmp(name, glyphFile_) == 0 || SwapGlyphFile(name)) return;
+    g_log.ErrorPrintf("データが壊れています\r\n");
+    // The file of the old scale again, drawn at the wrong size but legible.
+    SwapGlyphFile(glyphFile_);
+}
+
+bool AsciiInf::SwapGlyphFile(const char* name) {
+    const bool markShown = loadingMark_.Exists();
+    // Sprites made from the file (the loading mark, the boss time's digits,
+    // a card's banner) go with it; their owners make them again.
+    g_sprtCtrl->ReleaseAnim(kAnmSlot);
+    loadingMark_ = SprtID{};
+    group_ = nullptr;
+    ++glyphGeneration_;
+    SprtGroupInf* group = preloadAnimAsync(kAnmSlot, name);
+    while (group != nullptr && group->loading.load() != 0) g_sprtCtrl->postloadAnimTick();
+    if (group == nullptr || !group->IsReady()) {
+        g_sprtCtrl->ReleaseAnim(kAnmSlot);
+        return false;
+    }
+    group_ = group;
+    glyphFile_ = name;
+    SetupSprite(glyph_, *group_, 0);
+    SetupSprite(second_, *group_, 98);
+    if (markShown) ShowLoading(loadingMarkAt_.x, loadingMarkAt_.y);
+    return true;
+}
+
 int AsciiInf::OnCalc() {
+    FollowRenderScale();
     // A device reset (a window-mode change) leaves the text texture blank:
     // the strings still printed render again.
     if (g_mother.DeviceWasReset()) FreeJapaneseStrs();
@@ -326,6 +369,7 @@ int AsciiInf::OnCalc() {
 
 void AsciiInf::ShowLoading(float x, float y) {
     if (group_ == nullptr || loadingMark_.Exists()) return;
+    loadingMarkAt_ = {x, y, 0.0f};
     const FVector pos{2.0f * x, 2.0f * y, 0.0f};
     group_->CreateSprite(&loadingMark_, nullptr, kLoadingScript, &pos, 0.0f, -1);
 }

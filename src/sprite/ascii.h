@@ -163,6 +163,13 @@ class AsciiInf : public TaskInf {
     // Reset, no callbacks, the group's slot, rectangle n.
     static void SetupSprite(SprtInf& sprite, SprtGroupInf& group, int n);
 
+    // Takes the glyph file of the render scale when a screen-mode change has
+    // changed the scale; on the main thread.
+    void FollowRenderScale();
+    // Counts the glyph files taken after the first: the sprites made from
+    // the file before went with it, and their owners make them again.
+    uint32_t GlyphGeneration() const { return glyphGeneration_; }
+
     // Commits the slot being written with the current style.
     void AddEntry(const FVector& pos);
     void DrawEntry(const AsciiEntryInf& entry);
@@ -197,6 +204,9 @@ class AsciiInf : public TaskInf {
     // Position (times the render scale) and colours of a record printed again.
     void PlaceJapaneseStr(JapaneseStrInf& record, const FVector& pos) const;
     void FreeJapaneseStrs();
+    // Releases the glyph file and loads `name` in its place; false, the slot
+    // empty, when it cannot be loaded.
+    bool SwapGlyphFile(const char* name);
 
     SprtInf glyph_{};
     SprtInf second_{};
@@ -211,6 +221,10 @@ class AsciiInf : public TaskInf {
     uint32_t frames_ = 0;
     SprtGroupInf* group_ = nullptr;
     SprtID loadingMark_{};
+    FVector loadingMarkAt_{};
+    const char* glyphFile_ = "";
+    const char* wantedFile_ = "";
+    uint32_t glyphGeneration_ = 0;
     funcChainInf* drawEntries_[4] = {};
     char scratch_[kTextSize] = {};
 };

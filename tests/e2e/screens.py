@@ -98,10 +98,11 @@ if check == "options":
     # "options WxH ITEM VOLUME": the screenshot's size; the six items in rows
     # 28 points apart from y 121, item ITEM (0-5) lit cyan (0x80FFFF), the
     # others grey-green (0x608080); the music volume (from x 380 on the
-    # second row) as wide as VOLUME's digits ("100%" reaches past x 436,
-    # "95%" does not); and under the menu, dimmed, the title's backdrop in
-    # each corner of the screen, not black (after a mode change its capture
-    # once showed black with a purple block at the lower right).
+    # second row, 9 points a character) as wide as VOLUME's digits ("100%"
+    # reaches past x 408, "95%" does not); and under the menu, dimmed, the
+    # title's backdrop in each corner of the screen, not black (after a mode
+    # change its capture once showed black with a purple block at the lower
+    # right).
     assert f"{width}x{height}" == args[0], f"the screenshot is {width}x{height}, not {args[0]}"
     corners = [count(lambda p: max(p) >= 16, x, y, x + 36, y + 36)
                for x, y in ((4, 4), (600, 4), (4, 440), (600, 440))]
@@ -111,22 +112,22 @@ if check == "options":
     items = [(count(lambda p: near(p, (0x80, 0xFF, 0xFF), 16), 140, 119 + 28 * i, 330, 145 + 28 * i),
               count(lambda p: near(p, (0x60, 0x80, 0x80), 16), 140, 119 + 28 * i, 330, 145 + 28 * i))
              for i in range(6)]
-    wide = count(lit, 436, 147, 470, 173)
-    print(f"items (cyan, grey): {items}; {wide} volume points past x 436")
-    assert [i for i, (c, _) in enumerate(items) if c >= 100] == [current], "not the current item lit"
-    assert all(g >= 100 for i, (_, g) in enumerate(items) if i != current), "items missing"
+    wide = count(lit, 409, 147, 440, 173)
+    print(f"items (cyan, grey): {items}; {wide} volume points past x 408")
+    assert [i for i, (c, _) in enumerate(items) if c >= 30] == [current], "not the current item lit"
+    assert all(g >= 30 for i, (_, g) in enumerate(items) if i != current), "items missing"
     assert (wide > 0) == (len(args[2]) == 3), f"the music volume is not shown as {args[2]}%"
     sys.exit(0)
 
 if check == "devices":
-    # The key configuration's device page: its heading in white, the
-    # keyboard's setting line lit cyan, "KeyConfig ALL Reset" and "Quit"
-    # below in grey-green.
-    heading = count(white, 150, 78, 250, 108)
-    device = count(lambda p: near(p, (0x80, 0xFF, 0xFF), 16), 140, 132, 480, 147)
-    rest = count(lambda p: near(p, (0x60, 0x80, 0x80), 16), 140, 188, 480, 246)
+    # The key configuration's device page, centred on x 308: its heading in
+    # white, the keyboard's setting line lit cyan, "KeyConfig ALL Reset" and
+    # "Quit" below in grey-green.
+    heading = count(white, 220, 78, 400, 96)
+    device = count(lambda p: near(p, (0x80, 0xFF, 0xFF), 16), 140, 132, 480, 150)
+    rest = count(lambda p: near(p, (0x60, 0x80, 0x80), 16), 140, 188, 480, 236)
     print(f"heading {heading}, device line {device}, other lines {rest} points")
-    assert heading >= 150 and device >= 150 and rest >= 300, "no device page"
+    assert heading >= 60 and device >= 60 and rest >= 80, "no device page"
     sys.exit(0)
 
 

@@ -229,11 +229,13 @@ Cell CellOf(const AnmFile& file, int n) {
 
 // The cell's ink (its bright, mostly opaque pixels: the dark outline and
 // the smoothed edges are not ink), cut to its bounds, is the font's glyph of
-// c cut to its bounds, magnified by a whole factor: the bounds agree within
-// the smoothing's pixel, every block's middle is ink where the font is and
-// mostly clear where it is not.
+// c cut to its bounds, magnified (by a half-whole factor in the fixed styles
+// at scale 1.5): the bounds agree within the smoothing's pixel, each dot's
+// block of the magnified glyph is mostly ink where the font has the dot, and
+// the blocks' middles are mostly clear where it has none.
 void ExpectCellShows(const Cell& cell, char c) {
     auto ink = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= cell.w || y >= cell.h) return false;
         const uint32_t p = cell.sheet.At(cell.x + x, cell.y + y);
         return (p >> 24) >= 128 && ((p >> 16) & 0xFF) >= 128;
     };
@@ -255,25 +257,60 @@ void ExpectCellShows(const Cell& cell, char c) {
     }
     ASSERT_GE(right, 0) << "no ink for '" << c << "'";
     const int fontRows = fontBottom - fontTop + 1;
-    const int k = std::max(1, static_cast<int>(std::lround(
-                                  static_cast<double>(bottom - top + 1) / fontRows)));
-    ASSERT_NEAR(bottom - top + 1, k * fontRows, 1) << c;
-    ASSERT_NEAR(right - left + 1, k * (fontRight - fontLeft + 1), 1) << c;
+    const int fontColumns = fontRight - fontLeft + 1;
+    // Whole or half-whole; a glyph of one row (a dash) is too thin to tell.
+    const float k =
+        std::max(1.0f, std::round(2.0f * static_cast<float>(bottom - top + right - left + 2) /
+                                  static_cast<float>(fontRows + fontColumns)) /
+                           2.0f);
+    ASSERT_NEAR(bottom - top + 1, k * static_cast<float>(fontRows), 1.0f) << c;
+    ASSERT_NEAR(right - left + 1, k * static_cast<float>(fontColumns), 1.0f) << c;
+    // The share of a square's area that is ink, pixels weighed by how much
+    // of them the square covers.
+    const auto cover = [&](float x0, float y0, float size) {
+        float sum = 0.0f;
+        for (int y = static_cast<int>(std::floor(y0)); y < static_cast<int>(std::ceil(y0 + size));
+             ++y) {
+            for (int x = static_cast<int>(std::floor(x0));
+                 x < static_cast<int>(std::ceil(x0 + size)); ++x) {
+                const float w = std::min(x0 + size, x + 1.0f) - std::max(x0, static_cast<float>(x));
+                const float h = std::min(y0 + size, y + 1.0f) - std::max(y0, static_cast<float>(y));
+                if (ink(x, y)) sum += w * h;
+            }
+        }
+        return sum / (size * size);
+    };
+    // The ink's bounds lie round the blocks' by the smoothing, evenly.
+    const float x0 =
+        (static_cast<float>(left + right + 1) - k * static_cast<float>(fontColumns)) / 2.0f;
+    const float y0 =
+        (static_cast<float>(top + bottom + 1) - k * static_cast<float>(fontRows)) / 2.0f;
     // Strokes join diagonal dots, so a few empty blocks may take ink.
-    int empty = 0, inked = 0;
+    int dots = 0, empty = 0, inked = 0;
     for (int fy = fontTop; fy <= fontBottom; ++fy) {
         for (int fx = fontLeft; fx <= fontRight; ++fx) {
-            const int x = left + (fx - fontLeft) * k + k / 2;
-            const int y = top + (fy - fontTop) * k + k / 2;
+            const float bx = x0 + static_cast<float>(fx - fontLeft) * k;
+            const float by = y0 + static_cast<float>(fy - fontTop) * k;
             if (FontRow(c, fy) & (0x10 >> fx)) {
-                ASSERT_TRUE(ink(x, y)) << "'" << c << "' at " << x << "," << y;
+                ASSERT_GE(cover(bx, by, k), 0.5f) << "'" << c << "' dot " << fx << "," << fy;
+                ++dots;
             } else {
                 ++empty;
-                inked += ink(x, y);
+                inked += cover(bx + k / 4.0f, by + k / 4.0f, k / 2.0f) >= 0.5f;
             }
         }
     }
-    EXPECT_LE(inked, std::max(1, empty / 4)) << c;
+    if (k == std::floor(k)) {
+        EXPECT_LE(inked, std::max(1, empty / 4)) << c;
+        return;
+    }
+    // At a half-whole factor a stroke straddles pixel edges and spills into
+    // the next block, whose middle then tells nothing: the ink as a whole is
+    // no blot instead.
+    int pixels = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = left; x <= right; ++x) pixels += ink(x, y);
+    EXPECT_LE(static_cast<float>(pixels), 2.0f * static_cast<float>(dots) * k * k) << c;
 }
 
 // The digit styles' three runs (rectangles 239 to 283) hold the side panel's

@@ -59,9 +59,13 @@ class ProgramRunTest : public SpriteTest {
     }
 
     // One frame: the calculation, then the drawing. 0 when the program quits.
+    // As the frame loop does, a pending screen-mode change is applied by the
+    // loop's reset sequence first, and a reset is reported for one frame.
     int Frame() {
+        if ((g_app.flags & AppInf::kModeChangePending) && !g_app.ResetSequence()) return 0;
         const int result = chains.RunCalc();
         if (result != 0) chains.RunDraw();
+        g_mother.flags &= ~MotherInf::kDeviceWasReset;
         return result;
     }
     // From the program's start to its title menu, the loading thread working

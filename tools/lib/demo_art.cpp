@@ -210,11 +210,12 @@ float StrokeDistance2(const std::vector<Segment>& strokes, float px, float py) {
     return best;
 }
 
-GlyphMask BuildGlyphMask(char c, int k) {
+// k may be fractional: the strokes are sampled, not magnified.
+GlyphMask BuildGlyphMask(char c, float k) {
     GlyphMask mask;
-    mask.ring = k == 1 ? 1 : std::max(1, k / 2);
-    mask.width = kFontWidth * k + 2 * mask.ring;
-    mask.height = kFontHeight * k + 2 * mask.ring;
+    mask.ring = k == 1.0f ? 1 : std::max(1, static_cast<int>(k / 2.0f));
+    mask.width = static_cast<int>(std::ceil(kFontWidth * k)) + 2 * mask.ring;
+    mask.height = static_cast<int>(std::ceil(kFontHeight * k)) + 2 * mask.ring;
     mask.ink.assign(static_cast<size_t>(mask.width * mask.height), 0);
     mask.out.assign(mask.ink.size(), 0);
     const auto on = [c](int x, int y) {
@@ -223,12 +224,12 @@ GlyphMask BuildGlyphMask(char c, int k) {
     };
     const std::vector<Segment> strokes = GlyphStrokes(c);
     const float pen = 0.55f;
-    const float edge = pen + static_cast<float>(mask.ring) / static_cast<float>(k);
+    const float edge = pen + static_cast<float>(mask.ring) / k;
     for (int my = 0; my < mask.height; ++my) {
         for (int mx = 0; mx < mask.width; ++mx) {
             const int x = mx - mask.ring, y = my - mask.ring;  // from the glyph's top left
             const size_t i = static_cast<size_t>(my * mask.width + mx);
-            if (k == 1) {
+            if (k == 1.0f) {
                 // At its own size the bitmap stays crisp.
                 mask.ink[i] = on(x, y) ? 4 : 0;
                 for (int dy = -1; dy <= 1; ++dy)
@@ -255,9 +256,9 @@ GlyphMask BuildGlyphMask(char c, int k) {
     return mask;
 }
 
-const GlyphMask& GlyphMaskFor(char c, int k) {
+const GlyphMask& GlyphMaskFor(char c, float k) {
     static std::mutex lock;
-    static std::map<std::pair<char, int>, GlyphMask> masks;
+    static std::map<std::pair<char, float>, GlyphMask> masks;
     const std::scoped_lock hold(lock);
     auto it = masks.find({c, k});
     if (it == masks.end()) it = masks.emplace(std::pair{c, k}, BuildGlyphMask(c, k)).first;
@@ -270,7 +271,7 @@ struct Clip {
 
 // Character c at scale k with its top left at (left, top), laid over the
 // image inside the clip: the outline first, then the ink.
-void DrawGlyph(plat::Image& img, char c, int left, int top, int k, uint32_t argb, Clip clip) {
+void DrawGlyph(plat::Image& img, char c, int left, int top, float k, uint32_t argb, Clip clip) {
     const float inkAlpha = static_cast<float>(argb >> 24) / 255.0f;
     const GlyphMask& mask = GlyphMaskFor(c, k);
     for (int my = 0; my < mask.height; ++my) {
@@ -565,13 +566,17 @@ plat::Image PanelImage(int width, int height) {
 }
 
 plat::Image SmoothCharSheetImage(int cols, int cellWidth, int cellHeight, const std::string& chars,
-                                 uint32_t ink) {
+                                 uint32_t ink, float scale) {
     // The plain sheet checks the arguments and gives the size.
     plat::Image sheet = CharSheetImage(cols, cellWidth, cellHeight, chars, ink, 0);
     std::fill(sheet.pixels.begin(), sheet.pixels.end(), 0u);
-    const int k = CharSheetScale(cellWidth, cellHeight);
-    const int offsetX = (cellWidth - kFontWidth * k) / 2;
-    const int offsetY = (cellHeight - kFontHeight * k) / 2;
+    const float k =
+        scale > 0.0f ? scale : static_cast<float>(CharSheetScale(cellWidth, cellHeight));
+    const auto offset = [k](int cell, int font) {
+        return static_cast<int>(std::floor((static_cast<float>(cell) - font * k) / 2.0f));
+    };
+    const int offsetX = offset(cellWidth, kFontWidth);
+    const int offsetY = offset(cellHeight, kFontHeight);
     for (int cell = 0; cell < static_cast<int>(chars.size()); ++cell) {
         const int left = (cell % cols) * cellWidth;
         const int top = (cell / cols) * cellHeight;
@@ -586,7 +591,8 @@ void DrawSmoothText(plat::Image& img, int x, int y, int scale, const std::string
     const int k = std::max(1, scale);
     for (size_t i = 0; i < text.size(); ++i) {
         const int left = x + static_cast<int>(i) * (kFontWidth + 1) * k;
-        DrawGlyph(img, text[i], left, y, k, argb, {0, 0, img.width, img.height});
+        DrawGlyph(img, text[i], left, y, static_cast<float>(k), argb,
+                  {0, 0, img.width, img.height});
     }
 }
 

@@ -88,10 +88,11 @@ void PaintBoss(plat::Image& img, int x0, int y0, int size, uint32_t body, uint32
 plat::Image PanelImage(int width, int height);
 
 // A character sheet laid out as CharSheetImage lays it (same cells, scale and
-// placement), but the glyphs drawn as smooth strokes from scale 2 up and each
-// glyph ringed by a dark outline, so text reads on any background.
-plat::Image SmoothCharSheetImage(int cols, int cellWidth, int cellHeight,
-                                 const std::string& chars, uint32_t ink = 0xFFFFFFFFu);
+// placement), but the glyphs drawn as smooth strokes above scale 1 and each
+// glyph ringed by a dark outline, so text reads on any background. A `scale`
+// above 0 (it may be fractional) replaces the largest whole one that fits.
+plat::Image SmoothCharSheetImage(int cols, int cellWidth, int cellHeight, const std::string& chars,
+                                 uint32_t ink = 0xFFFFFFFFu, float scale = 0.0f);
 // Text in the same glyphs at a whole scale, its top left at (x, y), laid over
 // the image; each character advances (5 + 1) x scale pixels.
 void DrawSmoothText(plat::Image& img, int x, int y, int scale, const std::string& text,

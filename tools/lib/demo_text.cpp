@@ -23,6 +23,9 @@ struct GlyphRun {
 constexpr int kSheetColumns = 16;
 
 constexpr int kDigitRunFirst = 239;
+// The proportional styles' runs start here (their rectangles are drawn at
+// half their size times the render scale).
+constexpr int kProportionalFirst = 320;
 // The letter styles' '$': what a card shows once its bonus is lost, in the
 // bonus's place (it ends where the bonus's eight digits do).
 constexpr int kCardFailedRect = 287;
@@ -53,16 +56,26 @@ char DigitChar(int n) {
 }
 
 // One entry: a glyph sheet with a cell per rectangle of the run, each showing
-// its character (the rest, 288 among them, are clear).
-AnmEntry GlyphEntry(const GlyphRun& run) {
+// its character (the rest, 288 among them, are clear). The fixed styles'
+// glyphs are drawn at the rectangle's own size, so their strokes take the
+// render scale times their size at scale 1 (a cell of 18 would hold a
+// larger glyph than twice a cell of 9 does, and the text would look
+// different in each screen mode); the others take the largest that fits.
+AnmEntry GlyphEntry(const GlyphRun& run, float renderScale, bool fixed) {
     const int count = run.last - run.first + 1;
     const int cellW = static_cast<int>(std::ceil(run.width));
     const int cellH = static_cast<int>(std::ceil(run.height));
+    const float strokes =
+        fixed ? static_cast<float>(CharSheetScale(static_cast<int>(run.width / renderScale),
+                                                  static_cast<int>(run.height / renderScale))) *
+                    renderScale
+              : 0.0f;
     std::string chars(static_cast<size_t>(count), '\0');
     for (int i = 0; i < count; ++i) chars[i] = DemoGlyphChar(run.first + i);
-    plat::Image sheet = run.first == kDigitRunFirst
-                            ? DemoDigitSheet(kSheetColumns, cellW, cellH, chars, run.first)
-                            : SmoothCharSheetImage(kSheetColumns, cellW, cellH, chars);
+    plat::Image sheet =
+        run.first == kDigitRunFirst
+            ? DemoDigitSheet(kSheetColumns, cellW, cellH, chars, run.first)
+            : SmoothCharSheetImage(kSheetColumns, cellW, cellH, chars, 0xFFFFFFFFu, strokes);
     AnmEntry entry = AnmEntry::Embedded(sheet);
     for (int i = 0; i < count; ++i) {
         const float x = static_cast<float>(i % kSheetColumns * cellW);
@@ -169,14 +182,20 @@ AnmFile DemoAsciiAnm(float scale) {
         {712, kDemoAsciiRects - 1, 7 * p, 23},               // styles 12 and 13
     };
     AnmFile file;
-    for (const GlyphRun& run : runs)
-        file.Add(run.first == kCardFailedRect ? CardFailedEntry(run, s) : GlyphEntry(run));
+    for (const GlyphRun& run : runs) {
+        file.Add(run.first == kCardFailedRect ? CardFailedEntry(run, s)
+                                              : GlyphEntry(run, s, run.first < kProportionalFirst));
+    }
     // The loading mark's picture after the glyphs, at the render scale.
     AnmEntry mark = AnmEntry::Embedded(DemoLoadingMarkImage(s));
     mark.AddSprite(0, 0, kDemoLoadingMarkWidth * s, kDemoLoadingMarkHeight * s);
     file.Add(std::move(mark));
 
     AnmEntry& first = file.entries.front();
+    // The digits' positions are logical pixels, taken to the render scale;
+    // their rectangles already are at it (resolution mode 1 would scale
+    // them a second time: twice their size at scale 2).
+    constexpr int kScreenPixels = 3;
     for (int n = 0; n < kDemoLoadingScript; ++n) {
         // The panel's digit scripts show a digit and stay; the rest stay.
         AnmScript script;
@@ -184,7 +203,7 @@ AnmFile DemoAsciiAnm(float scale) {
             // The boss time's tens and units, at the top of the playfield in
             // screen pixels, gold to stand out from the bullets; the panel
             // prints the hundredths to their right in the same colour.
-            script.Op(313, 0, {1}).Layer(0, 30).Color(0, 255, 210, 60);
+            script.Op(313, 0, {kScreenPixels}).Layer(0, 30).Color(0, 255, 210, 60);
             script.Pos(0, kDemoFrameLeft + kDemoFieldWidth / 2.0f - 14.0f + 11.0f * float(n - 2),
                        kDemoFieldTop + 18.0f);
         }
@@ -195,7 +214,7 @@ AnmFile DemoAsciiAnm(float scale) {
             const float left = kDemoFrameLeft + kDemoFieldWidth / 2.0f - 42.0f;
             const float x = n <= 11 ? left + 12.0f * float(n - 4)
                                     : left + 12.0f * float(n == 12 ? 1 : 4) + 11.0f;
-            script.Op(313, 0, {1}).Layer(0, 30).Pos(0, x, kDemoFieldTop + 106.0f);
+            script.Op(313, 0, {kScreenPixels}).Layer(0, 30).Pos(0, x, kDemoFieldTop + 106.0f);
             script.Color(0, 255, 230, 140).FadeTo(120, 60, 0, 0).Delete(180);
             first.AddScript(std::move(script));
             continue;
