@@ -331,7 +331,8 @@ int MotherInf::BgmFadeOut(float seconds) {
     if (!std::isfinite(seconds)) return 0;
     const float speed = gameSpeed;
     if (speed > 0.0f && speed <= 1.0f) seconds /= speed;
-    const float held = std::clamp(seconds, 0.0f, static_cast<float>(CSoundManager::kMaxFadeSeconds));
+    const float held =
+        std::clamp(seconds, 0.0f, static_cast<float>(CSoundManager::kMaxFadeSeconds));
     g_soundManager.QueueCommand(CSoundManager::kCmdFadeOut, static_cast<int>(held), "");
     return 0;
 }

@@ -9,8 +9,8 @@
 
 #include "menu_fixture.h"
 #include "platform/null/null_gfx.h"
-#include "tools/lib/demo_pages.h"
 #include "support/worker_wait.h"
+#include "tools/lib/demo_pages.h"
 
 namespace {
 
@@ -109,10 +109,11 @@ TEST_F(ManualTest, PagesLoadIntoThePageTextureAndTurnOncePerPress) {
     for (int i = 0; i < 5000 && help->subState != HelpInf::kTurning; ++i) Frame(kButtonDown);
     ASSERT_EQ(help->subState, HelpInf::kTurning);
     // The page's picture loads on a worker.
-    ASSERT_TRUE(WaitForWorker([&] { return help->subState == HelpInf::kPage; }, [&] {
-        TickUntilLoaded();
-        Frame(kButtonDown);
-    }));
+    ASSERT_TRUE(WaitForWorker([&] { return help->subState == HelpInf::kPage; },
+                              [&] {
+                                  TickUntilLoaded();
+                                  Frame(kButtonDown);
+                              }));
     for (int n = 0; n < 2 * HelpInf::kInputDelay; ++n) Frame(kButtonDown);
     Frame(0);
     EXPECT_EQ(help->cursor.GetCurrent(), 2);

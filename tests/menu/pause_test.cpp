@@ -27,10 +27,10 @@
 #include "platform/null/null_font.h"
 #include "sprite/ascii.h"
 #include "sprite/grpfont.h"
+#include "support/worker_wait.h"
 #include "tools/lib/demo_front.h"
 #include "tools/lib/demo_pause.h"
 #include "tools/lib/demo_text.h"
-#include "support/worker_wait.h"
 
 namespace {
 
@@ -586,7 +586,8 @@ TEST_F(PauseTest, TheNameEntriesEraseWithTheCancelSoundAndMarkTheTypedName) {
             bool shown = false;
             for (int i = 0; i < printer->QueuedCount(); ++i) {
                 const std::string row = printer->Entry(i).text;
-                shown = shown || (row.rfind(" 1 ", 0) == 0 && row.find(" 1234500 ") != std::string::npos);
+                shown = shown ||
+                        (row.rfind(" 1 ", 0) == 0 && row.find(" 1234500 ") != std::string::npos);
             }
             EXPECT_TRUE(shown);
         }

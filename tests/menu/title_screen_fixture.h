@@ -96,8 +96,8 @@ class TitleScreenTest : public MenuTest {
     }
     // Frames (with a little time for the title's threads) until the state.
     void RunTo(TitleInf* title, int state, int subState) {
-        for (int i = 0; i < 2000 && !(title->GetState() == state && title->GetSubState() == subState);
-             ++i) {
+        for (int i = 0;
+             i < 2000 && !(title->GetState() == state && title->GetSubState() == subState); ++i) {
             Wait(1);
             if (i > 100) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -109,7 +109,8 @@ class TitleScreenTest : public MenuTest {
     // ones), in UTF-8.
     std::vector<std::string> Texts() const {
         std::vector<std::string> out;
-        for (const JapaneseStrInf& r : printer->JapaneseStrs()) out.push_back(plat::Cp932ToUtf8(r.text));
+        for (const JapaneseStrInf& r : printer->JapaneseStrs())
+            out.push_back(plat::Cp932ToUtf8(r.text));
         return out;
     }
     bool Shows(const std::string& utf8) const {

@@ -91,8 +91,8 @@ class TitleTest : public MenuTest {
     }
     // Frames until the sub-state is reached (at most `limit`).
     void RunTo(TitleInf* title, int state, int subState, int limit = 200) {
-        for (int i = 0; i < limit && !(title->GetState() == state && title->GetSubState() == subState);
-             ++i)
+        for (int i = 0;
+             i < limit && !(title->GetState() == state && title->GetSubState() == subState); ++i)
             Idle(1);
         ASSERT_EQ(title->GetState(), state);
         ASSERT_EQ(title->GetSubState(), subState);
@@ -108,7 +108,8 @@ class TitleTest : public MenuTest {
                     sizeof slowRate);
         const std::vector<uint8_t> file = rpyPackFile(body);
         std::ofstream(data / "replay" / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+            .write(reinterpret_cast<const char*>(file.data()),
+                   static_cast<std::streamsize>(file.size()));
     }
     bool TitleMusicQueued() const {
         for (int i = 0; i < g_soundManager.QueuedCommands(); ++i) {
@@ -433,8 +434,10 @@ TEST_F(RankingTest, TheCharactersNameIsPrintedReadably) {
         RunTo(title, TitleInf::kRanking, 2);
         title->Draw();
         std::string texts;
-        for (const JapaneseStrInf& r : printer->JapaneseStrs()) texts += plat::Cp932ToUtf8(r.text) + "|";
-        EXPECT_NE(texts.find(std::string(replaylist::kCharaFullNames[chara]) + "|"), std::string::npos)
+        for (const JapaneseStrInf& r : printer->JapaneseStrs())
+            texts += plat::Cp932ToUtf8(r.text) + "|";
+        EXPECT_NE(texts.find(std::string(replaylist::kCharaFullNames[chara]) + "|"),
+                  std::string::npos)
             << texts;
         taskDelete(title);
         ReplayInf::Delete();
