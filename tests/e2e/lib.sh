@@ -59,6 +59,7 @@
 #   snapshot ID NAME [STATE]  one, copied to $shots/NAME, $shot its file
 #   snap_when NAME PATTERN N [DELAY]  one as soon as a frame matches (and
 #                             DELAY frames more), checked to show it
+#                             (snap_within: unchecked, answers 1 when none did)
 #   snapshot_until NAME CHECK...  until pngcheck's CHECK passes ($tries; a
 #                             picture must show a state matching $want)
 #   screen NAME CHECK...      the same with $checker, failing when none passes
@@ -395,12 +396,16 @@ wrong_state() { fail "took a picture of the wrong state for ${1:-it} (wanted '$2
 # the picture shows that state ($5, default $2): a state that ends by itself
 # is caught however late the flow is.
 snap_when() {
+    snap_within "$1" "$2" "$3" "${4:-0}" || fail "no frame showing '$2' within $3 frames for $1"
+    shows "${5:-$2}" || wrong_state "$1" "${5:-$2}"
+}
+# The same picture, unchecked, answering 1 (none taken) when no frame matched.
+snap_within() {
     rm -f "$shot"
     key_window
-    tq snap_when "$3" "${4:-0}" "$2" || fail "no frame showing '$2' within $3 frames for $1"
+    tq snap_when "$3" "${4:-0}" "$2" || return 1
     snapline=$tline
     keep_shot "$1"
-    shows "${5:-$2}" || wrong_state "$1" "${5:-$2}"
 }
 # Screenshots as $1 until pngcheck's check ($2 and on) accepts one, at most
 # $tries times (default 15) a second of the game's frames apart; its report

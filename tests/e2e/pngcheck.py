@@ -34,10 +34,29 @@ def lasers_seen():
     return [name for name, seen in lasers.items()
             if sum(seen(pixel(x, y)) for y in range(at(16), at(464), 2)
                    for x in range(at(32), at(416), 2)) >= 10]
+# The laser enemy at (224, 64) carries a ring spark of radius 32: its rings
+# are added over whatever lies below, and all of them carry full or nearly
+# full red, which saturates the red of most directions around it (bullets
+# may cover some). Each of 24 sectors of the band 26 to 38 pixels out counts
+# when it holds a lit pixel.
+def report_ring_spark():
+    import math
+    sectors = set()
+    for y in range(at(64 - 38), at(64 + 39)):
+        for x in range(at(224 - 38), at(224 + 39)):
+            dx, dy = x / scale - 224, y / scale - 64
+            if 26 <= math.hypot(dx, dy) <= 38 and pixel(x, y)[0] >= 0xF0:
+                sectors.add(int((math.atan2(dy, dx) + math.pi) / (2 * math.pi) * 24) % 24)
+    lit = len(sectors)
+    print(f"ring spark: {lit} of 24 directions lit")
+    if lit >= 18:
+        print("ring spark seen")
 if len(sys.argv) > 2 and sys.argv[2] == "lasers":
-    # The laser kinds on the playfield; with kinds named, each must be seen.
+    # The laser kinds on the playfield (and the laser enemy's ring spark);
+    # with kinds named, each must be seen.
     seen = lasers_seen()
     print("lasers seen: " + " ".join(seen))
+    report_ring_spark()
     missing = [kind for kind in sys.argv[3:] if kind not in seen]
     assert not missing, "no " + " ".join(missing) + " laser"
     sys.exit(0)
@@ -329,23 +348,7 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     # seen are reported, and the caller asks for each in one of its
     # screenshots.
     print("lasers seen: " + " ".join(lasers_seen()))
-    # The laser enemy at (224, 64) carries a ring spark of radius 32: its
-    # rings are added over whatever lies below, and all of them carry full
-    # or nearly full red, which saturates the red of most directions
-    # around it (bullets may cover some).
-    # Each of 24 sectors of the band 26 to 38 pixels out counts when it holds
-    # a lit pixel.
-    import math
-    sectors = set()
-    for y in range(at(64 - 38), at(64 + 39)):
-        for x in range(at(224 - 38), at(224 + 39)):
-            dx, dy = x / scale - 224, y / scale - 64
-            if 26 <= math.hypot(dx, dy) <= 38 and pixel(x, y)[0] >= 0xF0:
-                sectors.add(int((math.atan2(dy, dx) + math.pi) / (2 * math.pi) * 24) % 24)
-    lit = len(sectors)
-    print(f"ring spark: {lit} of 24 directions lit")
-    if lit >= 18:
-        print("ring spark seen")
+    report_ring_spark()
     # Volleys aimed at the player may cover most of it.
     assert len(blue) >= 10 * area, f"no player on the playfield ({len(blue)} player pixels)"
     assert shots >= 40 * area, f"no shots above the player ({shots} shot pixels)"
