@@ -14,9 +14,9 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
 games=3
-# What a checked picture shows: stage 1 in play, no dialogue or clear
-# screen over it.
-in_play=' play [0-9]+ stage 1 .* dialogue 0 .* clear -1 '
+# What a checked picture shows: stage 1 in play, no dialogue, spell card
+# (its bullets cover the ground) or clear screen over it.
+in_play=' play [0-9]+ stage 1 .* dialogue 0 .* card -1 .* clear -1 '
 # The frames past stage 1: another stage, or out of the game.
 past_stage=' stage (?!1 )[0-9]+ | play -1 '
 # The laser enemy, which carries the ring spark, fires from the stage's first
@@ -72,21 +72,33 @@ kind_patterns() {
         past=$past_lasers
     fi
 }
+# Until kind $1 is out anew (for the ring spark: 60 frames on, the laser
+# enemy keeps some laser out), or the game is past where it comes.
+kind_anew() {
+    if [ "$1" = ring ]; then
+        wait_frames 60
+    else
+        frame_within " laserKinds (?!${out##* laserKinds })|$past|$past_stage" 600
+    fi
+}
 # A picture of kind $1 as $work/$1.png (the state it shows in $snapline),
 # taken by the trace reader as soon as the frame trace shows one out and a
 # few frames more: a curve laser is out some 115 frames in 210, its nodes
 # bunched at its enemy (among the bullets fired with it) at first, so its
-# picture waits for a new one and 40 frames, the others' 10. Answers 1 when
-# none came within 3000 frames.
+# picture waits for a new one and 40 frames, the others' 10. One taken once
+# it had gone (a death clears the lasers) is taken again at the next one.
+# Answers 1 when none came within 3000 frames.
 kind_picture() {
-    local delay=10
+    local delay=10 k
     kind_patterns "$1"
-    if [ "$1" = curve ]; then
-        delay=40
-        frame_within " laserKinds (?!${out##* laserKinds })|$past|$past_stage" 600
-    fi
-    snap_within "e2e-game-mode$mode-$1.png" "$out|$past|$past_stage" 3000 "$delay" || return 1
-    cp "$shot" "$work/$1.png"
+    [ "$1" != curve ] || delay=40
+    for ((k = 0; k < 8; k++)); do
+        [ "$k" -eq 0 ] && [ "$1" != curve ] || kind_anew "$1"
+        snap_within "e2e-game-mode$mode-$1.png" "$out|$past|$past_stage" 3000 "$delay" || return 1
+        cp "$shot" "$work/$1.png"
+        if shows "$out" || ! in_stage1 || shows "$past"; then return 0; fi
+        echo "  the $1 had gone when its picture was taken, taken at the next: $snapline"
+    done
 }
 # One picture of each kind still missing, one after another before any
 # check takes its while, for the hunt to look at first ($work/first-KIND,
@@ -97,9 +109,8 @@ first_pictures() {
         kind_picture "$kind" && printf '%s\n' "$snapline" > "$work/first-$kind"
     done
 }
-# For each kind still missing, its pictures until one shows it: a picture
-# that shows none, or was taken once it had gone, is taken again at the next
-# one. Answers 1 when the game left stage 1 first.
+# For each kind still missing, its pictures until one shows it. Answers 1
+# when the game left stage 1 first.
 hunt() {
     local kind k
     for kind in $(missing_kinds); do
@@ -115,21 +126,13 @@ hunt() {
                 grep '^lasers seen:\|^ring spark seen' "$work/check" >> "$work/lasers"
                 grep '^lasers seen:\|^ring spark seen' "$work/check" | grep -qw "$kind" && break
                 echo "  a picture with the $kind out shows none: $(grep "^lasers seen\|^ring spark:" "$work/check" | tr '\n' ' ')"
+                kind_anew "$kind"
             elif ! in_stage1; then
                 echo "  the game left stage 1 before a picture of the $kind: $snapline"
                 return 1
             elif shows "$past"; then
                 echo "  the game went past where a $kind comes before a picture of one: $snapline"
                 continue 2
-            else
-                echo "  the $kind had gone when its picture was taken, taken at the next: $snapline"
-            fi
-            # The next one: for the ring spark a while on (the laser enemy
-            # keeps some laser out), else once this one has gone.
-            if [ "$kind" = ring ]; then
-                wait_frames 60
-            else
-                frame_within " laserKinds (?!${out##* laserKinds })|$past|$past_stage" 600
             fi
         done
     done
@@ -147,7 +150,7 @@ play_game() {
     for ((n = 1; n <= 15 && (checked == 0 || paired == 0); n++)); do
         if ! snapshot "$id" "e2e-game-mode$mode.png" "$in_play"; then
             in_stage1 || { echo "  the game left stage 1 before a good picture: $snapline"; return 1; }
-            echo "  a picture over a dialogue or the clear screen, taken again: $snapline"
+            echo "  a picture over a dialogue, a card or the clear screen, taken again: $snapline"
             wait_frames 120
             continue
         fi
@@ -179,7 +182,7 @@ play_game() {
         fi
         if [ "$later" -ne 0 ]; then
             in_stage1 || { echo "  the game left stage 1 before a later picture: $snapline"; return 1; }
-            echo "  a later picture over a dialogue or the clear screen: $snapline"
+            echo "  a later picture over a dialogue, a card or the clear screen: $snapline"
         fi
         wait_frames 60
     done

@@ -304,9 +304,11 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     # the lettering's tone.
     logos = sum(stone(pixel(x, y)) or gold(pixel(x, y))
                 for y in range(at(136), at(264)) for x in range(at(192), at(416)))
-    # The side panel right of the playfield draws its own colours, and a
-    # boss's position marker rides the screen's bottom edge under the field.
-    panel = lambda x, y: x >= at(420) or (y >= at(464) and at(32) <= x < at(416))
+    # The side panel right of the playfield draws its own colours, a boss's
+    # position marker rides the screen's bottom edge under the field and,
+    # during a spell card, its two indicators sit on the frame above the
+    # field's top corners.
+    panel = lambda x, y: x >= at(420) or ((y >= at(464) or y < at(16)) and at(32) <= x < at(416))
     red, green, blue, stray, shots = 0, 0, [], [], 0
     for y in range(height):
         for x in range(width):
