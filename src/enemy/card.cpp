@@ -190,11 +190,7 @@ void CardInf::Start(int id, const char* cardName, int frames, int bossRecord) {
 void CardInf::CreateBanner() {
     for (SprtID& s : banner) s.Delete();
     if (g_ascii == nullptr) return;
-    bannerGlyphs = g_ascii->GlyphGeneration();
-    if (SprtGroupInf* group = g_ascii->GetAnmGroup()) {
-        group->CreateSprt(&banner[0], nullptr, 0, -1);
-        group->CreateSprt(&banner[2], nullptr, 1, -1);
-    }
+    CreateBannerGlyphs();
     if (SprtGroupInf* text = g_ascii->GetTextAnm())
         text->CreateSprt(&banner[1], "text", kTextBannerScript + side, -1);
     std::weak_ptr<CardInf*> weak = self_;
@@ -206,6 +202,15 @@ void CardInf::CreateBanner() {
                                     "%s", text.c_str());
         target.InterruptNow(4);
     });
+}
+
+// The banner's parts made from the printer's glyph file.
+void CardInf::CreateBannerGlyphs() {
+    bannerGlyphs = g_ascii->GlyphGeneration();
+    if (SprtGroupInf* group = g_ascii->GetAnmGroup()) {
+        group->CreateSprt(&banner[0], nullptr, 0, -1);
+        group->CreateSprt(&banner[2], nullptr, 1, -1);
+    }
 }
 
 void CardInf::CreateAura() {
@@ -284,14 +289,10 @@ int CardInf::Calc() {
     // The printer's glyph file, and the banner parts made from it, are
     // replaced when the render scale changes: made again from the new one.
     if (g_ascii != nullptr && g_ascii->GlyphGeneration() != bannerGlyphs) {
-        bannerGlyphs = g_ascii->GlyphGeneration();
-        if (SprtGroupInf* group = g_ascii->GetAnmGroup()) {
-            group->CreateSprt(&banner[0], nullptr, 0, -1);
-            group->CreateSprt(&banner[2], nullptr, 1, -1);
-            if (flags & kBannerMoved) {
-                banner[0].Interrupt(3);
-                banner[2].Interrupt(3);
-            }
+        CreateBannerGlyphs();
+        if (flags & kBannerMoved) {
+            banner[0].Interrupt(3);
+            banner[2].Interrupt(3);
         }
     }
     if (timer.IsAtLeast(kGuardFrames) && (flags & kKeepBackground) == 0)

@@ -157,6 +157,7 @@ class CardInf : public TaskInf {
   private:
     void TearDown();
     void CreateBanner();
+    void CreateBannerGlyphs();
     void CreateAura();
     void CreateBossSprites(int bossRecord);
     bool BombRunning() const;

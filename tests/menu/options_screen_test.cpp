@@ -232,17 +232,7 @@ TEST_P(OptionsScreenTest, TheLongestValuesStayOnTheScreenAndOffTheSidePanel) {
     ASSERT_TRUE(FramesUntil([] { return Options() == nullptr; }, 60));
 
     // A game, paused, its options and keyboard page over the playfield.
-    g_gameState.SetPracticeCard(-1);
-    g_gameState.SetStage(1);
-    g_gameState.startSectionOverride = -1;
-    g_mother.SetNextSceneRaw(kSceneGame);
-    ASSERT_TRUE(FramesUntil(
-        [] {
-            return g_gameTask != nullptr &&
-                   g_gameTask->GetStageClock() >= PauseInf::kFirstFrames + 30;
-        },
-        20000))
-        << g_log.Text();
+    ASSERT_TRUE(PlayStage1(PauseInf::kFirstFrames + 30)) << g_log.Text();
     Press(kButtonPause);
     PauseInf* pause = PauseInf::GetInstance();
     ASSERT_NE(pause, nullptr);

@@ -199,18 +199,7 @@ INSTANTIATE_TEST_SUITE_P(DotByDot, AsciiScaleTest,
 TEST_F(AsciiProgramTest, AChangeInThePauseMenuLeavesPlayWithWhatItShowedFromTheGlyphs) {
     OnDesktop(1920, 1080);
     ASSERT_TRUE(RunToTitle()) << g_log.Text();
-    g_gameState.SetPracticeCard(-1);
-    g_gameState.SetStage(1);
-    g_gameState.startSectionOverride = -1;
-    g_mother.SetNextSceneRaw(kSceneGame);
-    ASSERT_TRUE(FramesUntil(
-        [] {
-            return g_gameTask != nullptr &&
-                   g_gameTask->GetStageClock() >= PauseInf::kFirstFrames + 30 &&
-                   gameGetPlayer(0) != nullptr;
-        },
-        20000))
-        << g_log.Text();
+    ASSERT_TRUE(PlayStage1(PauseInf::kFirstFrames + 30)) << g_log.Text();
     EnemyArgInf args;
     args.position = {0.0f, 96.0f, 0.0f};
     args.life = kDemoBossLife;

@@ -16,6 +16,7 @@
 #include "core/mother.h"
 #include "core/pad.h"
 #include "core/soundmgr.h"
+#include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "menu/title.h"
@@ -96,6 +97,20 @@ class ProgramRunTest : public SpriteTest {
     bool FramesUntil(Done done, int limit) {
         for (int i = 0; i < limit && !done(); ++i) Frame();
         return done();
+    }
+    // The title's Game Start on stage 1, played until the stage clock reaches
+    // `frames` with the player in place.
+    bool PlayStage1(int frames) {
+        g_gameState.SetPracticeCard(-1);
+        g_gameState.SetStage(1);
+        g_gameState.startSectionOverride = -1;
+        g_mother.SetNextSceneRaw(kSceneGame);
+        return FramesUntil(
+            [frames] {
+                return g_gameTask != nullptr && g_gameTask->GetStageClock() >= frames &&
+                       gameGetPlayer(0) != nullptr;
+            },
+            20000);
     }
     // The window's close box, as the event pump hands it over.
     void CloseBox() { g_app.WndProc(plat::Event{plat::EventType::CloseRequest}); }

@@ -24,12 +24,7 @@ class DemoNoticeTest : public ProgramRunTest {
     // stage's threshold: played until the stage runs.
     bool StartWithStoneEnemy() {
         setenv("QELO_STONE_PRESET", "0,99999", 1);
-        g_gameState.SetPracticeCard(-1);
-        g_gameState.SetStage(1);
-        g_gameState.startSectionOverride = -1;
-        g_mother.SetNextSceneRaw(kSceneGame);
-        const bool started = FramesUntil(
-            [] { return g_gameTask != nullptr && g_gameTask->GetStageClock() > 0; }, 20000);
+        const bool started = PlayStage1(1);
         unsetenv("QELO_STONE_PRESET");
         return started;
     }
