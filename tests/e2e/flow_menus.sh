@@ -52,6 +52,7 @@ move_to stoneList $((value + 1))
 press_until z ' stones [13] '
 wait_frames 30
 step_to stonePos 0 Down
+wait_frames 30  # the description card fades out
 want=' stones 3 stonePos 0 ' screen e2e-stones.png stones blue gem
 stage="play"
 press_until z ' stones 5 | play [0-9]'

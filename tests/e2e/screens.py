@@ -200,9 +200,14 @@ if check == "records":
     name = count(white, 280, 82, 360, 113)
     table = [(count(lit, 40, 177 + 18 * r, 580, 189 + 18 * r), count(lit, 200, 177 + 18 * r, 266, 189 + 18 * r))
              for r in range(10)]
-    print(f"name: {name} points; rows (lit, score): {table}")
+    # Under it the three figures (x 340 - 420, 18 points apart from y 378),
+    # each labelled on its left.
+    foot = [(count(lit, 200, 377 + 18 * k, 332, 392 + 18 * k), count(white, 340, 377 + 18 * k, 420, 392 + 18 * k))
+            for k in range(3)]
+    print(f"name: {name} points; rows (lit, score): {table}; foot (label, figure): {foot}")
     assert name >= 60, "no character name"
     assert all(n >= 100 and score >= 20 for n, score in table), "ranking rows missing"
+    assert all(label >= 20 and figure >= 5 for label, figure in foot), "a figure under the table or its label missing"
     sys.exit(0)
 
 if check == "achievements":

@@ -25,6 +25,14 @@ constexpr int kHeaderW = 208, kHeaderH = 16, kHeaderTop = 320;
 constexpr int kPilotW = 80, kPilotH = 112, kPilotLeft = 256;
 constexpr int kPanelAt = 192, kStarAt = 224;  // x on the top row
 constexpr int kPanelSize = 32, kStarSize = 16;
+// The records' foot: what its three figures are (play count, play time,
+// clear count), one line a figure, each ending left of its figure; painted
+// large and shown at the figures' size, their lines 18 apart.
+const char* const kFootLines[] = {"PLAYS", "PLAY TIME", "CLEARS"};
+constexpr int kFootW = 128, kFootLineH = 26, kFootLeft = 256, kFootTop = 128;
+constexpr int kFootH = kFootLineH * static_cast<int>(std::size(kFootLines));
+constexpr float kFootScale = 18.0f / kFootLineH;
+constexpr float kFootRight = 330.0f, kFootTopY = 375.0f;
 
 const char* const kWords[] = {"EASY", "NORMAL", "HARD", "LUNATIC", "SCORES", "SPELL CARDS",
                               "ACHIEVEMENTS"};
@@ -47,7 +55,7 @@ const Header kHeaders[] = {
 
 // The scripts the screens use.
 constexpr int kLogo = 0, kCharaPanel = 12, kShotPanel = 13, kMenuPanel = 31;
-constexpr int kDifficulty = 58, kDifficultyWords = 64, kPlayerData = 78;
+constexpr int kDifficulty = 58, kDifficultyWords = 64, kRecordsFoot = 71, kPlayerData = 78;
 constexpr int kBackdrop = 138;
 constexpr int kDifficultyHeader = 34, kPilotHeader = 35, kPlayerDataHeader = 46;
 // Children the screens look up: the pilots' clear marks (15 + pilot), the
@@ -92,11 +100,16 @@ plat::Image Sheet() {
     for (int k = 0; k < static_cast<int>(std::size(kHeaders)); ++k)
         CentredText(img, 0, kHeaderTop + k * kHeaderH, kHeaderW, kHeaderH, 2, kHeaders[k].text,
                     0xFFF0E0B0u);
+    for (int k = 0; k < static_cast<int>(std::size(kFootLines)); ++k)
+        DrawSmoothText(img, kFootLeft + kFootW - TextWidth(kFootLines[k], 2),
+                       kFootTop + k * kFootLineH + (kFootLineH - 14) / 2, 2, kFootLines[k],
+                       0xFFFFFFFFu);
     return img;
 }
 
 struct Sprites {
     int logo, panel, star, pilot[2], word[std::size(kWords)], header[std::size(kHeaders)];
+    int foot;
 };
 
 Sprites AddSprites(AnmEntry& entry) {
@@ -110,6 +123,7 @@ Sprites AddSprites(AnmEntry& entry) {
     for (size_t k = 0; k < std::size(kHeaders); ++k)
         s.header[k] = entry.AddSprite(0, kHeaderTop + static_cast<float>(k) * kHeaderH, kHeaderW,
                                       kHeaderH);
+    s.foot = entry.AddSprite(kFootLeft, kFootTop, kFootW, kFootH);
     return s;
 }
 
@@ -290,6 +304,9 @@ AnmFile DemoTitleArtAnm() {
     }
     s[kCharaPanel] =
         CursorBar(sp, pilotChildren, 2, 7, 13, kDemoPilotX, pilotY, pilotDark, 150.0f, 190.0f);
+
+    s[kRecordsFoot] = Row(sp.foot, kFootRight - kFootScale * kFootW / 2.0f,
+                          kFootTopY + kFootScale * kFootH / 2.0f, 0xF0E0B0, kFootScale);
 
     // The stone screen's shot panel only carries its marks; the stone menu
     // draws the rest.
