@@ -531,6 +531,28 @@ void SetEntrySprites(SprtGroupInf& g, int index, int firstSprite, const uint8_t*
     }
 }
 
+// A picture made smaller for a render scale below 2 is made again from its
+// image when a mode change has brought another scale, so that it does not
+// keep the old scale's texels until a restart. One that cannot be made keeps
+// the old texture.
+void RefitScaledPicture(SprtGroupInf& g, int index, int firstSprite, const uint8_t* entry) {
+    SprtGroupTexInf& t = g.textures[index];
+    const TextureSize want = ScaledSize(entry, 0, 0);
+    int width = 0;
+    int height = 0;
+    if (entry[kScaleFlag] == 0 || !RealSize(t.texture, width, height) ||
+        (width == want.width && height == want.height)) {
+        return;
+    }
+    const plat::TextureId old = t.texture;
+    const int64_t bytes =
+        entry[kEmbedded] != 0 ? LoadTextureFromImage(t, entry) : LoadTextureFromFile(t, entry);
+    if (bytes < 0) return;
+    Device()->ReleaseTexture(old);
+    g.textureBytes += bytes - int64_t{width} * height * t.bytesPerTexel;
+    SetEntrySprites(g, index, firstSprite, entry);
+}
+
 // ---------------------------------------------------------------------------
 // Building
 
@@ -800,9 +822,12 @@ void SprtCtrlInf::RecreateDeviceTextures() {
         ForEachEntry(g->image, [&](int i, uint8_t* entry, int firstSprite, int) {
             if (i >= g->entryCount) return false;
             SprtGroupTexInf& t = g->textures[i];
-            if (t.kind == SprtGroupTexInf::kImage || t.texture || t.entryHeader != entry) {
+            if (t.entryHeader != entry) return true;
+            if (t.kind == SprtGroupTexInf::kImage) {
+                RefitScaledPicture(*g, i, firstSprite, entry);
                 return true;
             }
+            if (t.texture) return true;
             if (t.kind == SprtGroupTexInf::kRenderTarget) {
                 // The device's new size: the rectangles follow it.
                 CreateRenderTargetTexture(t, entry);

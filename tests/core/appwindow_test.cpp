@@ -221,26 +221,59 @@ TEST_F(WindowModeTest, DrawingOriginsFollowTheScale) {
 
 class ModeChangeTexturesTest : public SpriteTest {};
 
-TEST_F(ModeChangeTexturesTest, ResetReleasesAndRecreatesTargetTextures) {
+TEST_F(ModeChangeTexturesTest, AModeChangeRemakesTargetsAndPicturesMadeForAnotherScale) {
     AnmFile file = PictureFile({ShowScript()});
     file.Add(AnmEntry::RenderTarget());
+    AnmEntry scaled = PictureEntry(256, 256, 0xFF00FF00u);
+    scaled.scale = true;
+    scaled.AddSprite(64, 64, 128, 128);
+    file.Add(std::move(scaled));
+
+    g_app = AppInf();
+    g_sprtCtrl = manager.get();
+    const auto switchTo = [](int mode) {
+        g_app.SetWindowMode(mode);
+        g_app.SetModeChangePending();
+        return g_app.ResetSequence();
+    };
+    ASSERT_TRUE(switchTo(kModeWindow640));
     SprtGroupInf* group = LoadAnm(3, "targets.anm", file);
     ASSERT_NE(group, nullptr);
     const plat::TextureId picture = group->GetTexture(0);
     const plat::TextureId target = group->GetTexture(1);
+    const plat::TextureId small = group->GetTexture(2);
     ASSERT_TRUE(target);
+    plat::TextureDesc desc;
+    ASSERT_TRUE(device->GetTextureDesc(small, desc));
+    EXPECT_EQ(desc.width, 128);
 
-    g_app = AppInf();
-    g_sprtCtrl = manager.get();
-    g_app.SetWindowMode(kModeWindow640);
-    g_app.SetModeChangePending();
-    EXPECT_TRUE(g_app.ResetSequence());
-
+    ASSERT_TRUE(switchTo(kModeWindow1280));
     // The picture stays; the render target is a new texture of its size.
     EXPECT_EQ(group->GetTexture(0), picture);
     EXPECT_NE(group->GetTexture(1), target);
-    plat::TextureDesc desc;
     ASSERT_TRUE(device->GetTextureDesc(group->GetTexture(1), desc));
+    EXPECT_EQ(desc.width, 1280);
     EXPECT_FALSE(device->GetTextureDesc(target, desc));
+    // The picture made smaller for scale 1 is whole at scale 2, its
+    // rectangles in the new texels, the old texture gone.
+    const plat::TextureId whole = group->GetTexture(2);
+    EXPECT_FALSE(device->GetTextureDesc(small, desc));
+    ASSERT_TRUE(device->GetTextureDesc(whole, desc));
+    EXPECT_EQ(desc.width, 256);
+    EXPECT_EQ(desc.height, 256);
+    const SprtDataInf& rect = group->sprites[2];
+    EXPECT_FLOAT_EQ(rect.fu, 1.0f);
+    EXPECT_FLOAT_EQ(rect.x0, 64.0f);
+    EXPECT_FLOAT_EQ(rect.u0, 0.25f);
+    EXPECT_EQ(device->Find(whole)->pixels.At(255, 255), 0xFF00FF00u);
+
+    // A reset that keeps the scale keeps it; going back makes it small again.
+    g_app.flags &= ~AppInf::kModeChangePending;
+    ASSERT_TRUE(g_app.ResetSequence());
+    EXPECT_EQ(group->GetTexture(2), whole);
+    ASSERT_TRUE(switchTo(kModeWindow640));
+    ASSERT_TRUE(device->GetTextureDesc(group->GetTexture(2), desc));
+    EXPECT_EQ(desc.width, 128);
+    EXPECT_FLOAT_EQ(group->sprites[2].x1, 96.0f);
     g_sprtCtrl = nullptr;
 }
