@@ -494,6 +494,11 @@ int FrontInf::DrawPanel() {
 
 int FrontInf::DrawChain() {
     g_mother.SelectView(4);
+    // Printed text comes after the in-game menus' darkened capture of the
+    // playfield: like the boss clock's hundredths, the banner is left out
+    // while a menu is open, or it would print over the menu's rows.
+    FrontHooks& h = frontHooks();
+    if (h.pauseMenuOpen && h.pauseMenuOpen()) return 1;
     if (PlayerInf* p = gameGetPlayer(0)) p->GetKillChain()->DrawBanner();
     return 1;
 }

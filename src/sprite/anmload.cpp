@@ -531,12 +531,15 @@ void SetEntrySprites(SprtGroupInf& g, int index, int firstSprite, const uint8_t*
     }
 }
 
-// A picture made smaller for a render scale below 2 is made again from its
-// image when a mode change has brought another scale, so that it does not
-// keep the old scale's texels until a restart. One that cannot be made keeps
-// the old texture.
+// A picture made smaller for a render scale below 2 is made again at the
+// size the scale a mode change has brought asks for, so that it does not keep
+// the old scale's texels until a restart: from its image, or, when the
+// program has copied a picture of its own into it (the pause menu's capture,
+// open across a mode change made from its options), with that picture
+// stretched. One that cannot be made keeps the old texture.
 void RefitScaledPicture(SprtGroupInf& g, int index, int firstSprite, const uint8_t* entry) {
     SprtGroupTexInf& t = g.textures[index];
+    plat::GfxDevice* dev = Device();
     const TextureSize want = ScaledSize(entry, 0, 0);
     int width = 0;
     int height = 0;
@@ -545,10 +548,21 @@ void RefitScaledPicture(SprtGroupInf& g, int index, int firstSprite, const uint8
         return;
     }
     const plat::TextureId old = t.texture;
-    const int64_t bytes =
-        entry[kEmbedded] != 0 ? LoadTextureFromImage(t, entry) : LoadTextureFromFile(t, entry);
+    int64_t bytes = -1;
+    if (!t.written) {
+        bytes =
+            entry[kEmbedded] != 0 ? LoadTextureFromImage(t, entry) : LoadTextureFromFile(t, entry);
+    } else if (const plat::TextureId made =
+                   dev->CreateTexture(want.width, want.height, plat::TextureUsage::Managed)) {
+        if (dev->StretchRect(old, nullptr, made, nullptr)) {
+            t.texture = made;
+            bytes = int64_t{want.width} * want.height * t.bytesPerTexel;
+        } else {
+            dev->ReleaseTexture(made);
+        }
+    }
     if (bytes < 0) return;
-    Device()->ReleaseTexture(old);
+    dev->ReleaseTexture(old);
     g.textureBytes += bytes - int64_t{width} * height * t.bytesPerTexel;
     SetEntrySprites(g, index, firstSprite, entry);
 }
@@ -847,7 +861,9 @@ void SprtCtrlInf::CopySurfaceToTexture(const SprtCopyRequest& r) {
     if (dev == nullptr || !texture) return;
     const plat::Rect src{r.srcX, r.srcY, r.srcX + r.srcW, r.srcY + r.srcH};
     const plat::Rect dst{r.dstX, r.dstY, r.dstX + r.dstW, r.dstY + r.dstH};
-    dev->StretchRect(plat::kBackBuffer, &src, texture, &dst);
+    if (dev->StretchRect(plat::kBackBuffer, &src, texture, &dst)) {
+        g->textures[r.texture].written = true;
+    }
 }
 
 void SprtCtrlInf::CaptureToTexture(int slot, int textureIndex, plat::TextureId source,
@@ -857,6 +873,7 @@ void SprtCtrlInf::CaptureToTexture(int slot, int textureIndex, plat::TextureId s
     const plat::TextureId texture = g != nullptr ? g->GetTexture(textureIndex) : plat::TextureId{};
     if (dev == nullptr || !texture) return;
     if (!dev->StretchRect(source, &src, texture, &dst)) return;
+    g->textures[textureIndex].written = true;
     if (mode != 1) return;
     // Darkened with noise: the pause menu's backdrop.
     plat::LockedRect locked;

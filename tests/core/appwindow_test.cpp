@@ -222,12 +222,17 @@ TEST_F(WindowModeTest, DrawingOriginsFollowTheScale) {
 class ModeChangeTexturesTest : public SpriteTest {};
 
 TEST_F(ModeChangeTexturesTest, AModeChangeRemakesTargetsAndPicturesMadeForAnotherScale) {
+    // A picture, a render target, two pictures made smaller below scale 2:
+    // the second one a capture target the program copies the screen into.
     AnmFile file = PictureFile({ShowScript()});
     file.Add(AnmEntry::RenderTarget());
-    AnmEntry scaled = PictureEntry(256, 256, 0xFF00FF00u);
-    scaled.scale = true;
-    scaled.AddSprite(64, 64, 128, 128);
-    file.Add(std::move(scaled));
+    for (uint32_t colour : {0xFF00FF00u, 0xFF0000FFu}) {
+        AnmEntry scaled = PictureEntry(256, 256, colour);
+        scaled.scale = true;
+        scaled.AddSprite(64, 64, 128, 128);
+        file.Add(std::move(scaled));
+    }
+    constexpr uint32_t kRed = 0xFFFF0000u;
 
     g_app = AppInf();
     g_sprtCtrl = manager.get();
@@ -236,6 +241,10 @@ TEST_F(ModeChangeTexturesTest, AModeChangeRemakesTargetsAndPicturesMadeForAnothe
         g_app.SetModeChangePending();
         return g_app.ResetSequence();
     };
+    const auto widthOf = [this](plat::TextureId id) {
+        plat::TextureDesc desc;
+        return device->GetTextureDesc(id, desc) ? desc.width : -1;
+    };
     ASSERT_TRUE(switchTo(kModeWindow640));
     SprtGroupInf* group = LoadAnm(3, "targets.anm", file);
     ASSERT_NE(group, nullptr);
@@ -243,37 +252,39 @@ TEST_F(ModeChangeTexturesTest, AModeChangeRemakesTargetsAndPicturesMadeForAnothe
     const plat::TextureId target = group->GetTexture(1);
     const plat::TextureId small = group->GetTexture(2);
     ASSERT_TRUE(target);
-    plat::TextureDesc desc;
-    ASSERT_TRUE(device->GetTextureDesc(small, desc));
-    EXPECT_EQ(desc.width, 128);
+    EXPECT_EQ(widthOf(small), 128);
+    device->Clear(plat::kClearTarget, kRed, 1.0f, {});
+    manager->CaptureToTexture(3, 3, plat::kBackBuffer, {0, 0, 128, 128}, {0, 0, 128, 128}, 0);
 
     ASSERT_TRUE(switchTo(kModeWindow1280));
     // The picture stays; the render target is a new texture of its size.
     EXPECT_EQ(group->GetTexture(0), picture);
     EXPECT_NE(group->GetTexture(1), target);
-    ASSERT_TRUE(device->GetTextureDesc(group->GetTexture(1), desc));
-    EXPECT_EQ(desc.width, 1280);
-    EXPECT_FALSE(device->GetTextureDesc(target, desc));
-    // The picture made smaller for scale 1 is whole at scale 2, its
-    // rectangles in the new texels, the old texture gone.
+    EXPECT_EQ(widthOf(group->GetTexture(1)), 1280);
+    EXPECT_EQ(widthOf(target), -1);
+    // The pictures made smaller for scale 1 are whole at scale 2, their
+    // rectangles in the new texels, the old textures gone: the one from its
+    // image, the captured one with what was copied into it.
     const plat::TextureId whole = group->GetTexture(2);
-    EXPECT_FALSE(device->GetTextureDesc(small, desc));
-    ASSERT_TRUE(device->GetTextureDesc(whole, desc));
-    EXPECT_EQ(desc.width, 256);
-    EXPECT_EQ(desc.height, 256);
+    EXPECT_EQ(widthOf(small), -1);
+    EXPECT_EQ(widthOf(whole), 256);
+    EXPECT_EQ(widthOf(group->GetTexture(3)), 256);
     const SprtDataInf& rect = group->sprites[2];
     EXPECT_FLOAT_EQ(rect.fu, 1.0f);
     EXPECT_FLOAT_EQ(rect.x0, 64.0f);
     EXPECT_FLOAT_EQ(rect.u0, 0.25f);
     EXPECT_EQ(device->Find(whole)->pixels.At(255, 255), 0xFF00FF00u);
+    const plat::NullDevice::Texture* captured = device->Find(group->GetTexture(3));
+    EXPECT_EQ(captured->pixels.At(0, 0), kRed);
+    EXPECT_EQ(captured->pixels.At(255, 255), kRed);
 
-    // A reset that keeps the scale keeps it; going back makes it small again.
+    // A reset that keeps the scale keeps them; going back makes them small again.
     g_app.flags &= ~AppInf::kModeChangePending;
     ASSERT_TRUE(g_app.ResetSequence());
     EXPECT_EQ(group->GetTexture(2), whole);
     ASSERT_TRUE(switchTo(kModeWindow640));
-    ASSERT_TRUE(device->GetTextureDesc(group->GetTexture(2), desc));
-    EXPECT_EQ(desc.width, 128);
+    EXPECT_EQ(widthOf(group->GetTexture(2)), 128);
+    EXPECT_EQ(widthOf(group->GetTexture(3)), 128);
     EXPECT_FLOAT_EQ(group->sprites[2].x1, 96.0f);
     g_sprtCtrl = nullptr;
 }

@@ -2,8 +2,9 @@
 // a game started through the title's scene switch, paused, then its manual
 // opened. Whatever play shows (the stone gauge, the panel's banners, the
 // balloons) is drawn before the darkened capture of the playfield; after it
-// come only the menus' own sprites and the printed texts. A screen mode
-// changed from the menu's options lays play out for the new mode.
+// come only the menus' own sprites and the printed texts, of which play's
+// kill-chain banner is not one. A screen mode changed from the menu's options
+// lays play out for the new mode and keeps the capture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +14,13 @@
 #include <vector>
 
 #include "core/appwindow.h"
+#include "game/front.h"
 #include "game/game.h"
+#include "game/gamestate.h"
 #include "menu/manual.h"
 #include "menu/options.h"
 #include "menu/pause.h"
+#include "player/player.h"
 #include "sprite/ascii.h"
 #include "support/program_run_fixture.h"
 
@@ -93,6 +97,19 @@ class PauseDrawTest : public ProgramRunTest {
         return out;
     }
 
+    // Whether the panel's kill-chain entry, run now, prints the banner.
+    static bool BannerPrinted() {
+        funcChainInf* entry = FrontInf::GetInstance()->chainDrawEntry;
+        const int before = g_ascii->QueuedCount();
+        entry->callback(entry->arg);
+        bool printed = false;
+        for (int i = before; i < g_ascii->QueuedCount(); ++i) {
+            const std::string text = g_ascii->Entry(i).text;
+            printed |= text == "hit" || text == "hits";
+        }
+        return printed;
+    }
+
     // One frame of the open menu: the backdrop is drawn, darkened, and after
     // it only the menus' textures.
     void ExpectMenusOverPlay(const char* what) {
@@ -139,12 +156,18 @@ class PauseDrawTest : public ProgramRunTest {
 TEST_F(PauseDrawTest, TheMenusAndTheDarkenedCaptureUnderThemLieOverEverythingOfPlay) {
     ASSERT_TRUE(RunToTitle()) << g_log.Text();
     ASSERT_TRUE(StartPlay()) << g_log.Text();
+    // A kill chain running as the menu opens: its banner shows in play.
+    KillChainInf* chain = gameGetPlayer(0)->GetKillChain();
+    chain->AddKill(30);
+    ASSERT_TRUE(BannerPrinted());
 
     Tap(kButtonPause);
     PauseInf* pause = PauseInf::GetInstance();
     ASSERT_NE(pause, nullptr);
     ASSERT_TRUE(StepUntil([pause] { return pause->subState == PauseInf::kMenu; }, 60));
     ExpectMenusOverPlay("the pause menu");
+    EXPECT_GT(chain->bannerTimer.current, 0);
+    EXPECT_FALSE(BannerPrinted()) << "the banner prints over the menu";
 
     for (int i = 0; i < 8 && pause->cursor.GetCurrent() != PauseInf::kManual; ++i) Tap(kButtonDown);
     ASSERT_EQ(pause->cursor.GetCurrent(), PauseInf::kManual);
@@ -200,6 +223,24 @@ TEST_F(PauseDrawTest, AModeChangeFromTheOptionsKeepsTheNewLayoutThroughPlay) {
     ASSERT_NE(laidOut.viewport.x, before.viewport.x) << "the new mode moves nothing";
 
     ASSERT_TRUE(StepUntil([pause] { return pause->subState == PauseInf::kMenu; }, 120));
+    // The darkened capture under the menu, made at scale 1, is whole at
+    // scale 2 and still shows the playfield.
+    const SprtInf* backdrop = pause->backdrop.GetSprt();
+    const SprtDataInf* rect = backdrop != nullptr ? backdrop->GetSprtData() : nullptr;
+    ASSERT_NE(rect, nullptr);
+    const plat::NullDevice::Texture* capture =
+        device->Find(g_sprtCtrl->GetTexture(rect->textureId));
+    ASSERT_NE(capture, nullptr);
+    EXPECT_EQ(capture->pixels.width, 1024);
+    int shown = 0;
+    int texels = 0;
+    for (int y = static_cast<int>(rect->y0); y < static_cast<int>(rect->y1); y += 8) {
+        for (int x = static_cast<int>(rect->x0); x < static_cast<int>(rect->x1); x += 8) {
+            shown += (capture->pixels.At(x, y) >> 24) == 0xFF;
+            ++texels;
+        }
+    }
+    EXPECT_EQ(shown, texels) << "the capture was emptied by the mode change";
     for (int i = 0; i < 8 && pause->cursor.GetCurrent() != PauseInf::kResume; ++i) {
         Tap(kButtonUp);
     }
