@@ -534,9 +534,9 @@ void SetEntrySprites(SprtGroupInf& g, int index, int firstSprite, const uint8_t*
 // A picture made smaller for a render scale below 2 is made again at the
 // size the scale a mode change has brought asks for, so that it does not keep
 // the old scale's texels until a restart: from its image, or, when the
-// program has copied a picture of its own into it (the pause menu's capture,
-// open across a mode change made from its options), with that picture
-// stretched. One that cannot be made keeps the old texture.
+// program has put a picture of its own into it (the pause menu's capture,
+// open across a mode change made from its options; a manual page), with that
+// picture stretched. One that cannot be made keeps the old texture.
 void RefitScaledPicture(SprtGroupInf& g, int index, int firstSprite, const uint8_t* entry) {
     SprtGroupTexInf& t = g.textures[index];
     plat::GfxDevice* dev = Device();
@@ -910,6 +910,7 @@ int SprtCtrlInf::ReloadTextureImage(SprtGroupTexInf* texture, const uint8_t* dat
         dev->LoadImage(texture->texture, nullptr, image, static_cast<size_t>(size), nullptr,
                        plat::ImageFilter::None);
         FixTransparentTexels(texture->texture);
+        texture->written = true;
     }
     texture->bytesPerTexel = 4;
     return 0;

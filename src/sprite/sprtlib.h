@@ -443,7 +443,7 @@ struct SprtGroupTexInf {
     int bytesPerTexel = 4;
     const uint8_t* entryHeader = nullptr;  // inside the group's file image
     Kind kind = kImage;
-    bool written = false;  // the program has copied a picture of its own into it
+    bool written = false;  // the program has put a picture of its own into it
 
     // Fills level 0 of the texture with zero bytes.
     void ClearTexture();
