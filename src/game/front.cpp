@@ -39,6 +39,13 @@ uint32_t CardFlags() {
     return h.cardFlags ? h.cardFlags() : 0;
 }
 
+// Printed text comes after the in-game menus' darkened capture of the
+// playfield, so the panel's printed extras are left out while one is open.
+bool PauseMenuOpen() {
+    FrontHooks& h = frontHooks();
+    return h.pauseMenuOpen && h.pauseMenuOpen();
+}
+
 FVector PlayerPos() {
     PlayerInf* p = gameGetPlayer(0);
     return p != nullptr ? *p->GetPos() : FVector{0.0f, 400.0f, 0.0f};
@@ -474,8 +481,7 @@ void FrontInf::CalcEnemyMarker() {
 
 int FrontInf::DrawPanel() {
     DrawPanelTexts();
-    FrontHooks& h = frontHooks();
-    if (g_ascii == nullptr || !BossTimeActive() || (h.pauseMenuOpen && h.pauseMenuOpen())) return 1;
+    if (g_ascii == nullptr || !BossTimeActive() || PauseMenuOpen()) return 1;
     SprtInf* tens = timerDigits[0].GetSprt();
     if (tens == nullptr) return 1;
     const FVector at = tens->pos;
@@ -494,11 +500,8 @@ int FrontInf::DrawPanel() {
 
 int FrontInf::DrawChain() {
     g_mother.SelectView(4);
-    // Printed text comes after the in-game menus' darkened capture of the
-    // playfield: like the boss clock's hundredths, the banner is left out
-    // while a menu is open, or it would print over the menu's rows.
-    FrontHooks& h = frontHooks();
-    if (h.pauseMenuOpen && h.pauseMenuOpen()) return 1;
+    // Like the boss clock's hundredths, or it would print over the menu's rows.
+    if (PauseMenuOpen()) return 1;
     if (PlayerInf* p = gameGetPlayer(0)) p->GetKillChain()->DrawBanner();
     return 1;
 }

@@ -548,6 +548,7 @@ void RefitScaledPicture(SprtGroupInf& g, int index, int firstSprite, const uint8
         return;
     }
     const plat::TextureId old = t.texture;
+    const int64_t oldBytes = int64_t{width} * height * t.bytesPerTexel;
     int64_t bytes = -1;
     if (!t.written) {
         bytes =
@@ -563,7 +564,7 @@ void RefitScaledPicture(SprtGroupInf& g, int index, int firstSprite, const uint8
     }
     if (bytes < 0) return;
     dev->ReleaseTexture(old);
-    g.textureBytes += bytes - int64_t{width} * height * t.bytesPerTexel;
+    g.textureBytes += bytes - oldBytes;
     SetEntrySprites(g, index, firstSprite, entry);
 }
 
