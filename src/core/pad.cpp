@@ -489,6 +489,11 @@ const char* InputInf::KeyName(int kind, int index) {
     return ButtonName(index);
 }
 
+bool InputInf::IsFixedKey(int virtualKey) {
+    return std::any_of(std::begin(kFixedKeys), std::end(kFixedKeys),
+                       [virtualKey](const auto& key) { return key.virtualKey == virtualKey; });
+}
+
 // ---------------------------------------------------------------------------
 // Start-up and the settings dialog
 

@@ -121,6 +121,9 @@ class InputInf : public TaskInf {
     // button (kind 2). The text stays valid at least until the calling thread
     // asks again.
     static const char* KeyName(int kind, int index);
+    // Whether a key has a meaning of its own besides the map (the screenshot
+    // and end keys, the keypad's directions): a map slot may not take it.
+    static bool IsFixedKey(int virtualKey);
 
     // Device chosen for player slot 0; slot 1 has none (-1).
     int GetAssignedDevice(int player) const;

@@ -292,6 +292,7 @@ void KeyConfigTaskInf::RunButtonPage() {
         case 0: {
             cursor.SetCount(DeviceKind() == InputDeviceInf::kKeyboard ? kKeyItems : kPadItems);
             cursor.SetCurrent(0);
+            refusedKey = -1;
             const InputMapInf* live =
                 g_inputTask != nullptr ? g_inputTask->GetPadRecord(0) : &g_mother.config.maps[0];
             for (int t = 0; t < kTables; ++t)
@@ -331,13 +332,20 @@ void KeyConfigTaskInf::RunKeyboardItems() {
     }
     if (g_inputTask == nullptr || stateTimer.IsBefore(kCaptureFrames)) return;
     const InputDeviceInf& keyboard = g_inputTask->GetDevice(0);
+    // The first key held that a slot may take. A key the program keeps for
+    // itself (the screenshot key, the end key) is refused, once a press.
     int held = -1;
+    int fixed = -1;
     for (uint8_t code : kKeyOrder) {
-        if (Held(keyboard, code)) {
+        if (!Held(keyboard, code)) continue;
+        if (!InputInf::IsFixedKey(code)) {
             held = code;
             break;
         }
+        if (fixed < 0) fixed = code;
     }
+    if (held < 0 && fixed >= 0 && fixed != refusedKey) menu::PlaySound(menu::kSoundRefused);
+    refusedKey = fixed;
     const int item = cursor.GetCurrent();
     if (item < kKeyEntries) {
         if (held < 0) return;

@@ -31,8 +31,9 @@ class KeyConfigTaskInf : public TaskInf {
     enum PadItem : int { kPadDefault = 4, kPadQuit = 5, kPadItems = 6 };
     static constexpr int kKeyQuit = 8;
     static constexpr int kKeyItems = 9;
-    // Virtual-key codes a keyboard item takes, tested in this order (mouse
-    // buttons first, the arrows last).
+    // Virtual-key codes the keyboard page reads, tested in this order (mouse
+    // buttons first, the arrows last); those the input keeps for itself
+    // (`InputInf::IsFixedKey`) are refused.
     static constexpr int kAssignableKeys = 72;
     static const uint8_t kKeyOrder[kAssignableKeys];
 
@@ -68,6 +69,8 @@ class KeyConfigTaskInf : public TaskInf {
     int deviceChoice[2] = {0, -1};
     int returnItem = 0;
     int redetect = 1;
+    // The kept key last refused on the keyboard page, while it is held.
+    int refusedKey = -1;
 
   private:
     void SetState(int n);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Boots the real program under a virtual X server: the settings dialog comes
 # first and takes Enter, the window opens in each screen mode at its size, a
-# second copy refuses to start with its log in a message box, and a close
-# request ends it cleanly. Then it loads the demo data to the title and takes
-# a screenshot with the snapshot key and checks what was drawn; its window
+# second copy refuses to start with its log in a message box (its Japanese
+# text whole in the C locale too), and a close request ends it cleanly. Then
+# it loads the demo data to the title and takes a screenshot with the
+# snapshot key and checks what was drawn; its window
 # destroyed by another program ends it as a close does; without its data
 # archive it refuses to start, again with its log in a box.
 source "$(dirname "$0")/lib.sh"
@@ -15,15 +16,24 @@ start
 answer_dialog
 wait_window "$title" > /dev/null || exit 1
 
-# A second copy refuses: no game window, its log in a box, and it fails. Its
-# locale is UTF-8, as a desktop's is, so the box can draw the Japanese text.
-stage="second copy"
-LC_ALL=C.UTF-8 "$bin" > /dev/null 2> "$work/second.err" &
-second=$!
-close_log_box "$second" "$work/second.err"
-wait "$second" && fail "the second copy started"
-grep -q '二つは起動できません' "$work/second.err" || fail "no message from the second copy"
-[ "$(xdotool search --onlyvisible --name "^$title\$" | wc -l)" -eq 1 ] || fail "a second window"
+# A second copy refuses: no game window, its log in a box, and it fails. In
+# the C locale the flows run in, the box and standard error hold the whole
+# Japanese text: the box's picture is the one a UTF-8 locale (a desktop's)
+# shows.
+for locale in C.UTF-8 C; do
+    stage="second copy, $locale"
+    LC_ALL=$locale "$bin" > /dev/null 2> "$work/second.err" &
+    second=$!
+    if [ "$locale" = C ]; then
+        close_log_box "$second" "$work/second.err" "$work/box-c.png" "$work/box-utf8.png"
+    else
+        close_log_box "$second" "$work/second.err" "$work/box-utf8.png"
+    fi
+    wait "$second" && fail "the second copy started"
+    grep -q '二つは起動できません' "$work/second.err" || fail "no whole message from the second copy"
+    [ "$(xdotool search --onlyvisible --name "^$title\$" | wc -l)" -eq 1 ] || fail "a second window"
+done
+mkdir -p "$shots" && cp "$work/box-c.png" "$shots/e2e-log-box.png"
 stage="first start"
 close
 [ "$(stat -c %s "$cfg")" -eq 176 ] || fail "no configuration written"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The key configuration from the options: on the keyboard page A takes the
-# shot; in play holding Z then fires nothing, holding A fires (shots above
-# the player). Then a replay that cannot be written
+# The key configuration from the options: on the keyboard page the
+# screenshot key is refused and A takes the shot; in play holding Z then
+# fires nothing, holding A fires (shots above the player). Then a replay that cannot be written
 # (its folder is a file): the pause menu's slot list stays open, and a
 # termination signal there still ends the program at once, its log (with
 # the write error) on standard error rather than in a box.
@@ -41,12 +41,20 @@ press_until z ' options 3 '
 wait_frame ' keyConfig 1 keyConfigSub 2 ' 600 "the key configuration's device page"
 wait_frames 20
 want=' keyConfig 1 ' screen e2e-keys-devices.png devices
-# The keyboard's button page: A for the shot; the other seven keep their
-# keys (each taken again moves the cursor on), and any key on Quit leaves.
+# The keyboard's button page: Home, the screenshot key, takes its picture
+# and is refused (the cursor stays on Shot); A for the shot; the other seven
+# keep their keys (each taken again moves the cursor on), and any key on
+# Quit leaves.
 move_to keyConfigCursor 0
 press_until z ' keyConfig 1 keyConfigSub 3 | keyConfig 2 '
 wait_frame ' keyConfig 2 keyConfigSub 2 ' 600 "the keyboard's button page"
 wait_frames 20
+keyboard=' keyConfig 2 keyConfigSub 2 keyConfigCursor 0 '
+snapshot "$id" e2e-keys-keyboard.png "$keyboard" || wrong_state e2e-keys-keyboard.png "$keyboard"
+wait_frames 20
+trace_now
+field keyConfigCursor
+[ "$value" -eq 0 ] || fail "the screenshot key Home was taken for the shot (cursor on $value)"
 for key in a x Shift_L Escape Up Down Left Right; do assign "$key"; done
 press_until Return ' keyConfig 2 keyConfigSub 3 | keyConfig 1 '
 wait_frame ' keyConfig 1 keyConfigSub 2 ' 600 "the device page again"

@@ -30,7 +30,9 @@
 #   clean_log                 fails on an error or script fault in the run log
 #   prepare_config MODE       a first start's settings, then screen mode MODE
 #   answer_dialog             answers the settings dialog with Enter
-#   close_log_box PID ERR     closes the log box of PID; fails without one
+#   close_log_box PID ERR [PNG [LIKE]]  closes the log box of PID; fails
+#                             without one (PNG: its picture, which must be
+#                             LIKE's)
 #   poke OFFSET BYTE          sets one byte of qelo.cfg
 #   fail MESSAGE              reports the state and ends the flow
 # The frame trace ($tline: the line a command answered with):
@@ -429,13 +431,18 @@ snapshot_until() {
 }
 # Closes the log box of process $1 with Enter; fails when none was shown
 # before the process ended. The box must not have said it could not be
-# shown (standard error in $2). In a UTF-8 locale SDL names the box in a
-# type xdotool does not read, so xwininfo finds it.
+# shown (standard error in $2). With $3 its picture is kept there first,
+# once drawn (xgrab.py), and with $4 it must be the picture in $4. SDL names
+# the box in a UTF-8 type xdotool does not read, so xwininfo finds it.
 close_log_box() {
     local seen=0 box deadline=$((SECONDS + 1800))
     while kill -0 "$1" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
         box=$(xwininfo -root -tree 2>/dev/null | awk '$2 == "\"log\":" { print $1; exit }')
         if [ -n "$box" ]; then
+            if [ "$seen" -eq 0 ] && [ -n "${3:-}" ]; then
+                python3 "$(dirname "${BASH_SOURCE[0]}")/xgrab.py" "$box" "$3" ${4:+"$4"} ||
+                    fail "the log box's picture ($3) is wrong"
+            fi
             seen=1
             xdotool windowfocus --sync "$box" key Return 2>/dev/null
         fi

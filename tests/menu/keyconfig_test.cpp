@@ -1,6 +1,7 @@
 // The key configuration over the input manager on the null platform: the
-// device page, the keyboard page's one-key-per-15-frames capture, the pad
-// page, swaps, the full reset, and what reaches the configuration file.
+// device page, the keyboard page's one-key-per-15-frames capture and the keys
+// it refuses, the pad page, swaps, the full reset, and what reaches the
+// configuration file.
 #include "menu/keyconfig.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "core/mother.h"
 #include "core/pad.h"
+#include "menu/menuinput.h"
 #include "menu_fixture.h"
 #include "support/virtual_keys.h"
 
@@ -164,6 +166,59 @@ TEST_F(KeyConfigTest, KeysGoInInOrderAndReachTheInputAndTheFile) {
     g_mother.config.SetDefaults();
     g_mother.LoadConfig((data / "qelo.cfg").string().c_str());
     EXPECT_EQ(KeyboardSlots(g_mother.config.maps[0]), expected);
+}
+
+TEST_F(KeyConfigTest, KeysTheProgramKeepsAreRefusedOnceAPressAndTakeNoItem) {
+    struct Case {
+        const char* name;
+        int code;
+        int item;
+    };
+    // The screenshot keys Home and P, the end keys End and R; on a key's row
+    // and on Quit, which any other key leaves.
+    const Case cases[] = {
+        {"Home on Shot", 0x24, 0},
+        {"P on Shot", 'P', 0},
+        {"End on Right", 0x23, 7},
+        {"R on Slow", 'R', 2},
+        {"Home on Quit", 0x24, KeyConfigTaskInf::kKeyQuit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyConfigTaskInf* k = AtButtonPage();
+        k->cursor.SetCurrent(c.item);
+        Step(KeyConfigTaskInf::kCaptureFrames);
+        const std::vector<int16_t> before(k->tables[2], k->tables[2] + 8);
+        // Held for three capture periods, then pressed again.
+        Key(c.code, true);
+        Step(3 * KeyConfigTaskInf::kCaptureFrames);
+        Key(c.code, false);
+        Step();
+        Tap(c.code);
+        EXPECT_EQ(k->cursor.GetCurrent(), c.item);
+        EXPECT_EQ(k->GetState(), KeyConfigTaskInf::kButtonPage);
+        EXPECT_EQ(k->GetSubState(), 2);
+        EXPECT_EQ(std::vector<int16_t>(k->tables[2], k->tables[2] + 8), before);
+        EXPECT_EQ(sounds, (std::vector<int>{menu::kSoundRefused, menu::kSoundRefused}));
+        taskDelete(k);
+        inputTask = taskDelete(inputTask);
+    }
+}
+
+TEST_F(KeyConfigTest, AKeptKeyHeldLeavesTheNextKeyToItsItem) {
+    KeyConfigTaskInf* k = AtButtonPage();
+    Step(KeyConfigTaskInf::kCaptureFrames);
+    Key(0x24, true);
+    Step();
+    Key(kVkA, true);
+    Step();
+    Key(kVkA, false);
+    Step(KeyConfigTaskInf::kCaptureFrames);
+    Key(0x24, false);
+    Step();
+    EXPECT_EQ(k->Entry(0), kVkA);
+    EXPECT_EQ(k->cursor.GetCurrent(), 1);
+    EXPECT_EQ(sounds, (std::vector<int>{menu::kSoundRefused, menu::kSoundConfirm}));
 }
 
 TEST_F(KeyConfigTest, PadPageTakesHeldButtonsAndItsDefaults) {

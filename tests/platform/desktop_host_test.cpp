@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "support/temp_dir.h"
 
@@ -42,16 +44,51 @@ TEST(DesktopHost, ErrorBoxWithoutDisplayGoesToStandardError) {
 }
 
 // A display that cannot be reached: the text is still on standard error, and
-// so is the reason why no box came.
+// so is the reason why no box came. The locale the box was tried in is the
+// environment's again afterwards.
 TEST(DesktopHost, ErrorBoxThatCannotBeShownSaysSo) {
     ScopedEnv display("DISPLAY", ":4093");
     ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
-    DesktopHost host(LookupIn({{"DISPLAY", ":4093"}}));
-    ::testing::internal::CaptureStderr();
-    host.ShowErrorBox("Title", "Text");
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(err.starts_with("Title\nText\n")) << err;
-    EXPECT_NE(err.find("the message box could not be shown: "), std::string::npos) << err;
+    for (const std::optional<std::string>& lcAll :
+         {std::optional<std::string>("C"), std::optional<std::string>()}) {
+        ScopedEnv locale("LC_ALL", lcAll);
+        DesktopHost host(LookupIn({{"DISPLAY", ":4093"}}));
+        ::testing::internal::CaptureStderr();
+        host.ShowErrorBox("Title", "Text");
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(err.starts_with("Title\nText\n")) << err;
+        EXPECT_NE(err.find("the message box could not be shown: "), std::string::npos) << err;
+        const char* after = getenv("LC_ALL");
+        EXPECT_EQ(after != nullptr ? std::optional<std::string>(after) : std::nullopt, lcAll);
+    }
+}
+
+// SDL's X11 box draws in the character set of the locale the environment
+// names: one that is not UTF-8, or not there, gives way to C.UTF-8.
+TEST(DesktopHost, ErrorBoxIsDrawnInAUtf8Locale) {
+    using Env = std::optional<std::string>;
+    const struct {
+        Env lcAll, lcCtype, lang;
+        Env boxLocale;
+    } cases[] = {
+        {"C", {}, {}, "C.UTF-8"},
+        {"C", {}, "C.UTF-8", "C.UTF-8"},
+        {"POSIX", {}, {}, "C.UTF-8"},
+        {{}, {}, {}, "C.UTF-8"},
+        {"C.UTF-8", {}, {}, {}},
+        {{}, {}, "C.UTF-8", {}},
+        {"", "C.utf8", "C", {}},
+        {{}, "C", "C.UTF-8", "C.UTF-8"},
+        {{}, {}, "xx_XX.UTF-8", "C.UTF-8"},  // named, but not there
+    };
+    for (const auto& c : cases) {
+        ScopedEnv lcAll("LC_ALL", c.lcAll);
+        ScopedEnv lcCtype("LC_CTYPE", c.lcCtype);
+        ScopedEnv lang("LANG", c.lang);
+        EXPECT_EQ(ErrorBoxLocale(), c.boxLocale)
+            << c.lcAll.value_or("-") << " " << c.lcCtype.value_or("-") << " "
+            << c.lang.value_or("-");
+    }
 }
 
 TEST(DesktopHost, InstanceLockLivesInTheRuntimeFolder) {

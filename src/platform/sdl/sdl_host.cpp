@@ -1,8 +1,13 @@
 #include "platform/sdl/sdl_host.h"
 
 #include <SDL.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <stdlib.h>
 
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/posix/instance_lock.h"
@@ -10,6 +15,42 @@
 #include "platform/sdl/x11_keys.h"
 
 namespace plat {
+
+namespace {
+
+// Sets an environment variable for the life of the object, then puts back
+// what it held (or unsets it).
+class ScopedVariable {
+  public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedVariable() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+}  // namespace
+
+std::optional<std::string> ErrorBoxLocale() {
+    // The locale the environment names, as the C library would take it.
+    const locale_t named = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    const bool utf8 = named != static_cast<locale_t>(nullptr) &&
+                      std::strcmp(nl_langinfo_l(CODESET, named), "UTF-8") == 0;
+    if (named != static_cast<locale_t>(nullptr)) freelocale(named);
+    if (utf8) return std::nullopt;
+    return "C.UTF-8";
+}
 
 InstanceLock DesktopHost::AcquireInstanceLock(std::string_view name) {
     const LockLocation where = InstanceLockLocation(name, env_);
@@ -25,6 +66,12 @@ void DesktopHost::ShowErrorBox(std::string_view title, std::string_view text) {
     // A process the system asked to end must not wait on a box nobody may
     // answer.
     if (!DisplayAvailable() || TerminationSignalled()) return;
+    // SDL's X11 box draws in the character set of the locale the environment
+    // names and leaves out what that set cannot hold, so outside a UTF-8
+    // locale it is shown in one.
+    const std::optional<std::string> locale = ErrorBoxLocale();
+    std::optional<ScopedVariable> boxLocale;
+    if (locale) boxLocale.emplace("LC_ALL", locale->c_str());
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, titleZ.c_str(), textZ.c_str(), nullptr) <
         0) {
         // The text above is all the user gets: say why no box came, and what

@@ -1,10 +1,18 @@
 // Host services of the desktop build.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "platform/host.h"
 #include "platform/paths.h"
 
 namespace plat {
+
+// The locale the error box is drawn in when the one the environment names
+// (LC_ALL, LC_CTYPE, LANG) is not UTF-8 or not there: "C.UTF-8". None when
+// the environment's will do.
+std::optional<std::string> ErrorBoxLocale();
 
 class DesktopHost : public Host {
   public:
