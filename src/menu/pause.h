@@ -91,6 +91,11 @@ class PauseInf : public TaskInf {
     void OpenGameOverMenu();
     void OpenClearMenu();
     bool IsOpen() const { return kind != kClosed; }
+    // Whether the ranking's name entry or the replay saving (its slots and
+    // name) is up.
+    bool TakingName() const {
+        return kind != kClosed && (subState == kRankingName || (mode & 3) != kModeMenu);
+    }
 
     int Calc();
     int Draw();

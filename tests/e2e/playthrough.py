@@ -67,15 +67,20 @@ if check == "ranking":
     # The ranking entry: ten rows 18 apart from y 160 (x 56 on), one row
     # white (the new place, its name being typed) and the others dim gold;
     # below, the name grid of seven rows 16 apart from y 360 (thirteen
-    # columns 18 apart from x 212), one entry yellow.
+    # columns 18 apart from x 212), one entry yellow, the others grey: each
+    # of its 91 entries shows its character in that ink, nothing over it
+    # (the smallest, '.', takes four points).
     table = [(count(lit, 56, 160 + 18 * r, 600, 174 + 18 * r), count(white, 56, 160 + 18 * r, 600, 174 + 18 * r))
              for r in range(10)]
-    grid = [count(lit, 210, 360 + 16 * r, 450, 374 + 16 * r) for r in range(7)]
+    grey = lambda p: max(p) - min(p) <= 12 and 90 <= p[0] <= 200
+    ink = [[count(lambda p: grey(p) or yellow(p), 208 + 18 * c, 358 + 16 * r, 224 + 18 * c, 374 + 16 * r)
+            for c in range(13)] for r in range(7)]
     marked = count(yellow, 210, 360, 450, 472)
-    print(f"rows (lit, white): {table}; grid rows {grid}; {marked} yellow grid points")
+    print(f"rows (lit, white): {table}; grid ink by entry {ink}; {marked} yellow grid points")
     assert all(n >= 60 for n, _ in table), "ranking rows missing"
     assert sum(w >= 40 for _, w in table) == 1, "no one row for the new place"
-    assert all(n >= 30 for n in grid[:6]), "no name grid"
+    hidden = [13 * r + c for r in range(7) for c in range(13) if ink[r][c] < 3]
+    assert not hidden, f"name grid entries {hidden} do not show"
     assert marked >= 10, "no current entry in the name grid"
     sys.exit(0)
 
