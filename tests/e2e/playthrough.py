@@ -117,17 +117,22 @@ if check == "replays":
 
 if check == "notice":
     # A notice page: a dark blue panel (0x102040) over (120, 40) - (520,
-    # 160), over the logo and above the menu, under a gold line (0xFFD080)
-    # along its top, its title and text in light gold on lines of their own.
+    # 160), above the menu, under a gold line (0xFFD080) along its top, its
+    # title and text in light gold on lines of their own. The panel is
+    # opaque over the title's logo (64 to 160 high): between and under the
+    # lines it is its own colour alone.
     line = count(lambda p: near(p, (0xFF, 0xD0, 0x80), 40), 120, 36, 520, 40)
     panel = count(lambda p: p[2] >= p[0] + 20 and max(p) < 110, 124, 44, 516, 156, 2)
     gold = lambda p: p[0] >= 200 and p[1] >= 150 and p[2] <= p[0] - 40
     title, text = count(gold, 120, 56, 520, 96), count(gold, 120, 106, 520, 146)
+    own = lambda p: near(p, (0x10, 0x20, 0x40), 6)
+    through = count(lambda p: not own(p), 124, 90, 516, 104) + count(lambda p: not own(p), 124, 142, 516, 156)
     print(f"notice: {line} line points, {panel} of {196 * 56} panel samples,"
-          f" {title} title and {text} text points")
+          f" {title} title and {text} text points, {through} other points between and under the lines")
     assert line >= 400 * 4 * 8 // 10, "no notice frame"
     assert panel >= 196 * 56 // 2, "no notice panel"
     assert title >= 200 and text >= 200, "no notice title or text"
+    assert through == 0, "the panel shows what lies under it"
     sys.exit(0)
 
 # The second character: its amber body (0xE8A020) where it starts, low in
