@@ -43,6 +43,10 @@ class PauseInf : public TaskInf {
     static constexpr int kGameOverScript = 147;
     static constexpr int kClearScript = 148;
     static constexpr int kBackdropScript = 82;  // of the text group
+    // The backdrop's interrupts for the panel the lists stand on while they
+    // take the menu's place (the slots, a name, the ranking).
+    static constexpr int kListPanelShown = 2;
+    static constexpr int kListPanelGone = 3;
     static constexpr int kFadeScript = 3;
     static constexpr int kSoundOpen = 14;
     static constexpr uint32_t kRetryKey = 0x200000;
