@@ -372,6 +372,7 @@ void PauseInf::RunMenu() {
             if (RankingCheck()) {
                 SetSubState(kRankingName);
                 menuSprite.Hide();
+                backdrop.Interrupt(kListPanelShown);
                 return;
             }
             OpenGameOverItems();
@@ -563,6 +564,7 @@ void PauseInf::OpenSlots() {
     mode = kModeSlots;
     SetSubState(kSlotList);
     menuSprite.Hide();
+    backdrop.Interrupt(kListPanelShown);
     cursor.Push();
     cursor.SetCount(kSlots);
     cursor.SetCurrent(0);
@@ -590,6 +592,7 @@ void PauseInf::RunSlots() {
 
 void PauseInf::LeaveSlots() {
     mode = kModeMenu;
+    backdrop.Interrupt(kListPanelGone);
     cursor.Pop();
     cursor.SetCount(kItems);
     cursor.SetWrap(1);

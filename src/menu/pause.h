@@ -43,6 +43,10 @@ class PauseInf : public TaskInf {
     static constexpr int kGameOverScript = 147;
     static constexpr int kClearScript = 148;
     static constexpr int kBackdropScript = 82;  // of the text group
+    // The backdrop's interrupts for the panel the lists stand on while they
+    // take the menu's place (the slots, a name, the ranking).
+    static constexpr int kListPanelShown = 2;
+    static constexpr int kListPanelGone = 3;
     static constexpr int kFadeScript = 3;
     static constexpr int kSoundOpen = 14;
     static constexpr uint32_t kRetryKey = 0x200000;
@@ -91,6 +95,11 @@ class PauseInf : public TaskInf {
     void OpenGameOverMenu();
     void OpenClearMenu();
     bool IsOpen() const { return kind != kClosed; }
+    // Whether the ranking's name entry or the replay saving (its slots and
+    // name) is up.
+    bool TakingName() const {
+        return kind != kClosed && (subState == kRankingName || (mode & 3) != kModeMenu);
+    }
 
     int Calc();
     int Draw();

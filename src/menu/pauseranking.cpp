@@ -65,6 +65,7 @@ void PauseInf::RunRankingName() {
         std::memset(stored, 0, sizeof g_score->GetStatusChunk()->name);
         std::memcpy(stored, names.Name(), NameEntryInf::kMaxLength);
     }
+    backdrop.Interrupt(kListPanelGone);
     menuSprite.Show();
     OpenGameOverItems();
 }

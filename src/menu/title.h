@@ -99,6 +99,9 @@ class TitleInf : public TaskInf {
     void SetSubState(int n);
     int GetState() const { return state; }
     int GetSubState() const { return subState; }
+    // Whether a screen that takes a name is up: the ranking's entry or the
+    // replay saving (its slots and name).
+    bool TakingName() const { return state == kRanking || state == kReplaySave; }
 
     // The title sprite table.
     void CreateSprite(int i);

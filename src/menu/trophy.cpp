@@ -13,7 +13,9 @@
 #include "game/game_modules.h"
 #include "game/score.h"
 #include "menu/menuinput.h"
+#include "menu/pause.h"
 #include "menu/stonetext.h"
+#include "menu/title.h"
 #include "platform/cp932.h"
 
 namespace {
@@ -61,6 +63,14 @@ const char* Show(const TrophyMsgInf* table, int id, const uint8_t* field) {
 
 uint8_t* Flags() {
     return g_score != nullptr ? g_score->GetStatusChunk()->counters : nullptr;
+}
+
+// A banner would lie over the name grid of the ranking's entry or of a
+// replay's saving, or over its slots: it waits until the player is done.
+bool NameBeingTaken() {
+    if (g_title != nullptr && g_title->TakingName()) return true;
+    const PauseInf* pause = PauseInf::GetInstance();
+    return pause != nullptr && pause->TakingName();
 }
 
 }  // namespace
@@ -220,9 +230,20 @@ void TrophyInf::Disable() {
 
 int TrophyInf::Calc() {
     previousState = state;
-    if (state == kWaiting && !queue.empty() && group->IsReady()) {
+    const bool held = NameBeingTaken();
+    if (held && state == kShowing) {
+        // Cut short: shown again in full once the name is taken.
+        queue.push_front(shown);
+        banner.Delete();
+        title.Delete();
+        caption.Delete();
+        state = kWaiting;
+        timer.Set(0);
+    }
+    if (state == kWaiting && !queue.empty() && !held && group->IsReady()) {
         const int n = queue.front();
         queue.pop_front();
+        shown = n;
         state = kShowing;
         timer.Set(0);
         banner.Delete();

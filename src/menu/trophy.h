@@ -83,6 +83,7 @@ class TrophyInf : public TaskInf {
 
     SprtGroupInf* group = nullptr;
     std::deque<int> queue;
+    int shown = -1;  // the achievement on the banner
     int previousState = kWaiting;
     int state = kWaiting;
     Timer timer{};

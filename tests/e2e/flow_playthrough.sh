@@ -3,14 +3,16 @@
 # the start screens; stage 1 with its background and enemies, its three laser
 # kinds, its mid-boss when the stage has one, the boss's dialogue, card and
 # time, the clear screen; stages 2 and 3 to their clear screens; the ending
-# with its achievement banner; the ranking entry with a typed name and the
-# replay saved into slot 1 under it; the notice of the first clear; the
-# replay list showing slot 1 and its playback reaching the boss in step with
-# the run (the hash traces agree frame for frame). Then a short game with the
-# second character shows its shots and its bomb. The player holds the shot
-# and sweeps left and right; each milestone has a deadline from its stage's
-# bound in seconds of play (the play trace's clock, which a busy machine
-# does not stretch), and a wall-clock one against a stalled game.
+# with its achievement banner; the ranking entry with a typed name, every
+# entry of its name grid in sight while the banners left from the ending
+# wait, and the replay saved into slot 1 under it; those banners on the
+# title; the notice of the first clear; the replay list showing slot 1 and
+# its playback reaching the boss in step with the run (the hash traces agree
+# frame for frame). Then a short game with the second character shows its
+# shots and its bomb. The player holds the shot and sweeps left and right;
+# each milestone has a deadline from its stage's bound in seconds of play
+# (the play trace's clock, which a busy machine does not stretch), and a
+# wall-clock one against a stalled game.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -291,7 +293,9 @@ settle_checks
 stage="ranking"
 wait_frame ' title 15 titleSub 2 ' 3600 "the ranking entry"
 wait_frames 30
-tries=30 want=' title 15 titleSub 2 ' page e2e-pt-ranking.png ranking
+# The ending is shorter than its banners: the one it cut short and those
+# after it wait while the name is typed (trophy 0), none over the grid.
+tries=30 want=' title 15 titleSub 2 .* trophy 0 ' page e2e-pt-ranking.png ranking
 # Eight letters take the cursor to the end mark: A to H.
 type_name 0 1 2 3 4 5 6 7
 snapshot "$id" e2e-pt-ranking-name.png ' title 15 titleSub 2 .* nameLength 8 ' ||
@@ -312,6 +316,10 @@ grep -aq 'Name ABCDEFGH' "$replays/qelo_01.rpy" || fail "the replay does not car
 recorded=$(wc -l < "$run_trace")
 wait_frames 30
 title_to 1 x
+stage="banners on the title"
+# Once the name and the replay are taken, the banners that waited show.
+snap_when e2e-pt-title-banner.png ' title 1 .* trophy 1 trophyAge ([4-9][0-9]|[1-9][0-9]{2}) ' 600
+python3 "$checks" "$shot" banner || fail "no achievement banner after the ranking and the saving"
 stage="first clear notice"
 wait_frame ' notice 1 ' 3600 "the first clear's notice"
 wait_frames 30
@@ -319,6 +327,7 @@ tries=20 want=' notice 1 ' page e2e-pt-notice.png notice
 press_until z ' notice (2|-1) '
 stage="title"
 wait_menu
+wait_frame ' trophy -1 ' 1800 "the banners' end"
 tries=20 want=' title 1 .* notice -1 ' screen e2e-pt-title2.png
 
 # ---------------------------------------------------------------------------

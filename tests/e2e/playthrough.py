@@ -67,15 +67,20 @@ if check == "ranking":
     # The ranking entry: ten rows 18 apart from y 160 (x 56 on), one row
     # white (the new place, its name being typed) and the others dim gold;
     # below, the name grid of seven rows 16 apart from y 360 (thirteen
-    # columns 18 apart from x 212), one entry yellow.
+    # columns 18 apart from x 212), one entry yellow, the others grey: each
+    # of its 91 entries shows its character in that ink, nothing over it
+    # (the smallest, '.', takes four points).
     table = [(count(lit, 56, 160 + 18 * r, 600, 174 + 18 * r), count(white, 56, 160 + 18 * r, 600, 174 + 18 * r))
              for r in range(10)]
-    grid = [count(lit, 210, 360 + 16 * r, 450, 374 + 16 * r) for r in range(7)]
+    grey = lambda p: max(p) - min(p) <= 12 and 90 <= p[0] <= 200
+    ink = [[count(lambda p: grey(p) or yellow(p), 208 + 18 * c, 358 + 16 * r, 224 + 18 * c, 374 + 16 * r)
+            for c in range(13)] for r in range(7)]
     marked = count(yellow, 210, 360, 450, 472)
-    print(f"rows (lit, white): {table}; grid rows {grid}; {marked} yellow grid points")
+    print(f"rows (lit, white): {table}; grid ink by entry {ink}; {marked} yellow grid points")
     assert all(n >= 60 for n, _ in table), "ranking rows missing"
     assert sum(w >= 40 for _, w in table) == 1, "no one row for the new place"
-    assert all(n >= 30 for n in grid[:6]), "no name grid"
+    hidden = [13 * r + c for r in range(7) for c in range(13) if ink[r][c] < 3]
+    assert not hidden, f"name grid entries {hidden} do not show"
     assert marked >= 10, "no current entry in the name grid"
     sys.exit(0)
 
@@ -112,17 +117,22 @@ if check == "replays":
 
 if check == "notice":
     # A notice page: a dark blue panel (0x102040) over (120, 40) - (520,
-    # 160), over the logo and above the menu, under a gold line (0xFFD080)
-    # along its top, its title and text in light gold on lines of their own.
+    # 160), above the menu, under a gold line (0xFFD080) along its top, its
+    # title and text in light gold on lines of their own. The panel is
+    # opaque over the title's logo (64 to 160 high): between and under the
+    # lines it is its own colour alone.
     line = count(lambda p: near(p, (0xFF, 0xD0, 0x80), 40), 120, 36, 520, 40)
     panel = count(lambda p: p[2] >= p[0] + 20 and max(p) < 110, 124, 44, 516, 156, 2)
     gold = lambda p: p[0] >= 200 and p[1] >= 150 and p[2] <= p[0] - 40
     title, text = count(gold, 120, 56, 520, 96), count(gold, 120, 106, 520, 146)
+    own = lambda p: near(p, (0x10, 0x20, 0x40), 6)
+    through = count(lambda p: not own(p), 124, 90, 516, 104) + count(lambda p: not own(p), 124, 142, 516, 156)
     print(f"notice: {line} line points, {panel} of {196 * 56} panel samples,"
-          f" {title} title and {text} text points")
+          f" {title} title and {text} text points, {through} other points between and under the lines")
     assert line >= 400 * 4 * 8 // 10, "no notice frame"
     assert panel >= 196 * 56 // 2, "no notice panel"
     assert title >= 200 and text >= 200, "no notice title or text"
+    assert through == 0, "the panel shows what lies under it"
     sys.exit(0)
 
 # The second character: its amber body (0xE8A020) where it starts, low in

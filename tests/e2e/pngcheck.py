@@ -120,17 +120,18 @@ if len(sys.argv) > 2 and sys.argv[2] == "darkened":
     assert not flat, f"the playfield is not darkened at {flat[:6]}"
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "ranking":
-    # The in-game ranking's name entry, its panel gone: the place being named
-    # yellow among the ten rows from (48, 94), 15 points apart, and the
-    # character grid from (108, 320) with its first entry, 'A', yellow (a
-    # name not typed yet).
+    # The in-game ranking's name entry on the lists' panel ((40, 56) -
+    # (408, 462)), the menu's gone (no rim along its top at y 82): the place
+    # being named yellow among the ten rows from (48, 94), 15 points apart,
+    # and the character grid from (108, 320) with its first entry, 'A',
+    # yellow (a name not typed yet).
     yellow = lambda p: p[0] >= 200 and p[1] >= 200 and p[2] <= 120
-    navy = lambda p: p[2] >= p[0] + 10 and max(p) <= 90
-    ground = sum(navy(pixel(x, y)) for y in range(at(100), at(320)) for x in range(at(90), at(102)))
+    gold = lambda p: p[0] >= 150 and p[1] >= 110 and p[0] >= p[2] + 80
+    rim = sum(gold(pixel(x, y)) for y in range(at(79), at(88)) for x in range(at(90), at(358)))
     rows_lit = sum(yellow(pixel(x, y)) for y in range(at(94), at(244)) for x in range(at(48), at(400)))
     first = sum(yellow(pixel(x, y)) for y in range(at(318), at(336)) for x in range(at(106), at(120)))
-    print(f"ranking: {rows_lit} yellow row points, {first} on the grid's first entry, {ground} panel ground")
-    assert ground < 220 * 12 * scale * scale * 6 // 10, "the menu's panel is up"
+    print(f"ranking: {rows_lit} yellow row points, {first} on the grid's first entry, {rim} menu rim points")
+    assert rim < 130 * scale, "the menu's panel is up"
     assert rows_lit >= 150 * scale * scale and first >= 15 * scale * scale, "no ranking name entry"
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] in ("paused", "gameover"):

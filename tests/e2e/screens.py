@@ -64,7 +64,13 @@ if check == "panel":
 if check == "manual" and args[0] == "index":
     # Nine index bars at (256, 42 + 44k) - (512, 78 + 44k), each in its
     # page's dark colour with its label; the first label lit pale yellow
-    # (0xFFFFA0), the others grey.
+    # (0xFFFFA0), the others grey. Above them the heading (pale, 0xF0E0B0)
+    # is centred over them, at x 384.
+    heading = [x for y in range(14, 34) for x in range(0, 640) if near(pixel(x, y), (0xF0, 0xE0, 0xB0), 40)]
+    centre = (min(heading) + max(heading)) / 2 if heading else -1
+    print(f"heading: {len(heading)} points centred at x {centre:.0f}")
+    assert len(heading) >= 60, "no heading"
+    assert abs(centre - 384) <= 4, "the heading is not over the index"
     for k in range(9):
         y0 = 42 + 44 * k
         bar = count(lambda p: max(p) >= 16, 256, y0 + 2, 512, y0 + 34)

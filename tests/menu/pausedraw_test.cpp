@@ -1,10 +1,12 @@
 // The in-game menus over play as the program draws them on the demo data:
 // a game started through the title's scene switch, paused, then its manual
-// opened. Whatever play shows (the stone gauge, the panel's banners, the
-// balloons) is drawn before the darkened capture of the playfield; after it
-// come only the menus' own sprites and the printed texts, of which play's
-// kill-chain banner is not one. A screen mode changed from the menu's options
-// lays play out for the new mode and keeps the capture.
+// opened, then the replay's slots and name. Whatever play shows (the stone
+// gauge, the panel's banners, the balloons) is drawn before the darkened
+// capture of the playfield; after it come only the menus' own sprites and
+// the printed texts, of which play's kill-chain banner is not one. The lists
+// that take the menu's place stand on a panel as the menu does. A screen mode
+// changed from the menu's options lays play out for the new mode and keeps
+// the capture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,6 +90,7 @@ class PauseDrawTest : public ProgramRunTest {
         std::set<uint32_t> out;
         PauseInf* pause = PauseInf::GetInstance();
         AddTree(pause->menuSprite.GetSprt(), out);
+        AddTree(pause->backdrop.GetSprt(), out);
         if (HelpInf* help = HelpInf::GetInstance()) {
             for (SprtID& id : help->sprites) AddTree(id.GetSprt(), out);
         }
@@ -108,6 +111,15 @@ class PauseDrawTest : public ProgramRunTest {
             printed |= text == "hit" || text == "hits";
         }
         return printed;
+    }
+
+    // The backdrop's panel for the lists: its alpha, -1 without one.
+    static int ListPanelAlpha() {
+        const SprtInf* backdrop = PauseInf::GetInstance()->backdrop.GetSprt();
+        if (backdrop == nullptr) return -1;
+        const LinkInf<SprtInf*>* n = backdrop->childHead.next;
+        if (n == nullptr || n == &backdrop->childHead) return -1;
+        return static_cast<int>(n->item->GetAlpha());
     }
 
     // One frame of the open menu: the backdrop is drawn, darkened, and after
@@ -180,6 +192,30 @@ TEST_F(PauseDrawTest, TheMenusAndTheDarkenedCaptureUnderThemLieOverEverythingOfP
         120))
         << "the manual did not open";
     ExpectMenusOverPlay("the manual's index");
+    EXPECT_EQ(ListPanelAlpha(), 0) << "the lists' panel shows under the manual";
+
+    // Back to the menu, then the replay's slots and a name for one: the
+    // menu goes and the lists' panel takes its place.
+    for (int i = 0; i < HelpInf::kInputDelay; ++i) Step();
+    Tap(kButtonBomb);
+    ASSERT_TRUE(StepUntil([pause] { return pause->subState == PauseInf::kMenu; }, 120));
+    for (int i = 0; i < 8 && pause->cursor.GetCurrent() != PauseInf::kSaveReplay; ++i)
+        Tap(kButtonUp);
+    ASSERT_EQ(pause->cursor.GetCurrent(), PauseInf::kSaveReplay);
+    Tap(kButtonShot);
+    ASSERT_TRUE(StepUntil([pause] { return pause->subState == PauseInf::kConfirmSave; }, 10));
+    for (int i = 0; i < 30; ++i) Step();
+    Tap(kButtonUp);  // yes
+    Tap(kButtonShot);
+    ASSERT_TRUE(StepUntil([pause] { return pause->subState == PauseInf::kSlotList; }, 60));
+    for (int i = 0; i < 12; ++i) Step();
+    ExpectMenusOverPlay("the replay's slots");
+    EXPECT_EQ(ListPanelAlpha(), 235);
+    Tap(kButtonShot);
+    ASSERT_EQ(pause->subState, PauseInf::kReplayName);
+    for (int i = 0; i < 12; ++i) Step();
+    ExpectMenusOverPlay("a replay's name");
+    EXPECT_EQ(ListPanelAlpha(), 235);
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
 

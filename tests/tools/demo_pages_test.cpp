@@ -58,6 +58,44 @@ TEST_F(DemoPagesTest, TheManualAndNoticeFilesHoldTheScreensScriptsAndPageTexture
     }
 }
 
+// The manual's index bars, lit or not, stand opaque over whatever lies under
+// them (in a game, the frozen playfield), as its pages do; so does the
+// notice's panel over the title's logo.
+TEST_F(DemoPagesTest, TheManualsIndexAndTheNoticesPanelAreOpaque) {
+    SprtGroupInf* help = LoadAnm(HelpInf::kSlot, HelpInf::kFile, DemoHelpAnm());
+    ASSERT_NE(help, nullptr);
+    const plat::NullDevice::Texture* bars = device->Find(help->GetTexture(0));
+    ASSERT_NE(bars, nullptr);
+    for (int n = 0; n < HelpInf::kPages; ++n) {
+        SCOPED_TRACE(n);
+        SprtInf* bar = Make(help, n);
+        ASSERT_NE(bar, nullptr);
+        // The bar's texels, but for the two rows it leaves clear above and below.
+        const SprtDataInf* rect = bar->GetSprtData();
+        int clear = 0;
+        for (int y = static_cast<int>(rect->y0) + 2; y < static_cast<int>(rect->y1) - 2; ++y)
+            for (int x = static_cast<int>(rect->x0); x < static_cast<int>(rect->x1); ++x)
+                clear += (bars->pixels.At(x, y) >> 24) != 0xFF;
+        EXPECT_EQ(clear, 0);
+        for (int lit : {3, 2, 3}) {
+            ids.back().InterruptNow(lit);
+            RunFrame();
+            EXPECT_EQ(bar->GetAlpha(), 255u) << "interrupt " << lit;
+        }
+    }
+    for (SprtID& id : ids) id.Delete();
+    ids.clear();
+    manager->ReleaseAnim(HelpInf::kSlot);
+    TickUntilLoaded();
+
+    SprtGroupInf* notice = LoadAnm(NoticeInf::kSlot, NoticeInf::kFile, DemoNoticeAnm());
+    ASSERT_NE(notice, nullptr);
+    SprtInf* panel = Make(notice, 0);
+    ASSERT_NE(panel, nullptr);
+    RunFrame();
+    EXPECT_EQ(panel->GetAlpha(), 255u);
+}
+
 TEST(DemoPages, NinePagesEachItsOwnPictureInTheArchive) {
     std::set<std::string> names;
     for (const ArcSource& f : BuildDemoDataFiles()) names.insert(f.name);

@@ -19,7 +19,7 @@ constexpr int kPageHeight = 448;
 constexpr int kPages = 9;
 constexpr int kIndexWidth = 256;
 constexpr int kIndexRow = 40;
-constexpr int kDimRow = 210;  // the alpha of the rows not chosen
+constexpr int kDimRow = 190;  // the shade of the rows not chosen
 
 const char* const kTopics[kPages] = {"CONTROLS", "THE SCREEN",  "SHOT AND BOMB",
                                      "STONES",   "STONE GAUGE", "ITEMS",
@@ -43,13 +43,12 @@ AnmScript Filler() {
     return s;
 }
 
-// The index: nine labelled bars, lit (2) or dim (3), all but opaque: in a
-// game they stand over the frozen playfield.
+// The index: nine labelled bars, lit (2) or shaded (3), opaque as the pages
+// are: in a game they stand over the frozen playfield.
 AnmEntry HelpIndexEntry() {
     plat::Image bars = SolidImage(kIndexWidth, kIndexRow * kPages, 0);
     for (int n = 0; n < kPages; ++n) {
-        FillRect(bars, 0, n * kIndexRow + 2, kIndexWidth, kIndexRow - 4,
-                 0xF0000000u | (kPageColours[n] & 0xFFFFFF));
+        FillRect(bars, 0, n * kIndexRow + 2, kIndexWidth, kIndexRow - 4, kPageColours[n]);
         char label[32];
         std::snprintf(label, sizeof label, "%d %s", n + 1, kTopics[n]);
         DrawFontText(bars, 10, n * kIndexRow + 13, 2, label, 0xFFFFFFFFu);
@@ -60,10 +59,10 @@ AnmEntry HelpIndexEntry() {
     for (int n = 0; n < kPages; ++n) {
         AnmScript s;
         s.Layer(0, kPageLayer).Op(kOpAnchor, 0, {kAnchorLeftTop}).Sprite(0, n);
-        s.Pos(0, 64.0f, 40.0f + static_cast<float>(n * (kIndexRow + 4))).Alpha(0, kDimRow);
-        s.Wait(0);
-        s.InterruptLabel(0, 2).Alpha(0, 255).Color(0, 255, 255, 160).Wait(0);
-        s.InterruptLabel(0, 3).Alpha(0, kDimRow).Color(0, 255, 255, 255).Wait(0);
+        s.Pos(0, 64.0f, 40.0f + static_cast<float>(n * (kIndexRow + 4))).Alpha(0, 255);
+        s.Color(0, kDimRow, kDimRow, kDimRow).Wait(0);
+        s.InterruptLabel(0, 2).Color(0, 255, 255, 160).Wait(0);
+        s.InterruptLabel(0, 3).Color(0, kDimRow, kDimRow, kDimRow).Wait(0);
         PageClosing(s);
         entry.AddScript(std::move(s));
     }
@@ -91,7 +90,8 @@ AnmEntry HelpPageEntry() {
 // sprite), which a notice interrupts.
 constexpr int kNoticeLayer = 30;
 
-AnmScript NoticePiece(float x, float y, float w, float h, uint32_t colour, int alpha, int sprite) {
+// Every piece opaque: the panel stands over the title's logo.
+AnmScript NoticePiece(float x, float y, float w, float h, uint32_t colour, int sprite) {
     AnmScript s;
     s.Layer(0, kNoticeLayer).Op(kOpAnchor, 0, {kAnchorLeftTop}).Sprite(0, sprite).Pos(0, x, y);
     // Pieces without a size are text lines, printed at twice the screen's scale.
@@ -99,8 +99,7 @@ AnmScript NoticePiece(float x, float y, float w, float h, uint32_t colour, int a
         s.Scale(0, w / 16.0f, h / 16.0f);
     else
         s.Scale(0, 0.5f, 0.5f);
-    s.Tint(0, colour);
-    s.Alpha(0, alpha).Wait(0);
+    s.Tint(0, colour).Alpha(0, 255).Wait(0);
     PageClosing(s);
     return s;
 }
@@ -172,16 +171,16 @@ plat::Image DemoHelpPage(int page) {
 AnmFile DemoNoticeAnm() {
     AnmEntry frame = AnmEntry::Embedded(SolidImage(16, 16, 0xFFFFFFFFu));
     frame.AddSprite(0, 0, 16, 16);
-    frame.AddScript(NoticePiece(56.0f, 40.0f, 528.0f, 120.0f, 0x102040, 240, 0));
+    frame.AddScript(NoticePiece(56.0f, 40.0f, 528.0f, 120.0f, 0x102040, 0));
     for (int n = 1; n < 4; ++n) frame.AddScript(Filler());
-    frame.AddScript(NoticePiece(52.0f, 36.0f, 536.0f, 4.0f, 0xFFD080, 255, 0));
+    frame.AddScript(NoticePiece(52.0f, 36.0f, 536.0f, 4.0f, 0xFFD080, 0));
     // Two lines of 1024 x 64 texels, shown at half size across the panel.
     AnmEntry lines = AnmEntry::Dynamic("@notice", 1024, 128);
     lines.AddSprite(0, 0, 1024, 64);
     lines.AddSprite(0, 64, 1024, 64);
     // Sprites are numbered across the file: the lines follow the frame's one.
-    lines.AddScript(NoticePiece(64.0f, 60.0f, 0, 0, 0xFFFFFF, 255, 1));
-    lines.AddScript(NoticePiece(64.0f, 110.0f, 0, 0, 0xFFFFFF, 255, 2));
+    lines.AddScript(NoticePiece(64.0f, 60.0f, 0, 0, 0xFFFFFF, 1));
+    lines.AddScript(NoticePiece(64.0f, 110.0f, 0, 0, 0xFFFFFF, 2));
     AnmFile file;
     file.Add(std::move(frame));
     file.Add(std::move(lines));

@@ -88,6 +88,11 @@ constexpr float kTitleScale = 1.5f;
 constexpr float kPanelTop = -38.0f, kPanelBottom = 222.0f, kAskBottom = 310.0f;
 constexpr int kYesScript = 142;
 constexpr int kNoScript = 143;
+// The lists the in-game menus show without their menu (the replay slots, a
+// name being typed, the ranking) stand on the same panel, over the box their
+// rows and name grid take: the playfield is dimmed under them as under a menu.
+constexpr float kListLeft = 40.0f, kListTop = 56.0f, kListRight = 408.0f, kListBottom = 462.0f;
+constexpr int kPanelAlpha = 235;
 
 // The menus: title label, colour, children in item order, and whether they ask.
 struct Menu {
@@ -170,7 +175,7 @@ AnmScript PanelScript(int firstLabel) {
     // after the menu opens, would cover anything under it.
     s.Layer(0, kPauseMenuLayer).Sprite(0, firstLabel + kMenuPanelSprite);
     place(s, kPanelBottom, 0);
-    s.Alpha(0, 0).FadeTo(0, 10, 0, 235).Wait(0);
+    s.Alpha(0, 0).FadeTo(0, 10, 0, kPanelAlpha).Wait(0);
     s.InterruptLabel(0, 14);
     place(s, kAskBottom, 6);
     s.Wait(0);
@@ -275,11 +280,17 @@ void DemoPauseTextScripts(AnmFile& text) {
     AnmEntry target = AnmEntry::Embedded(SolidImage(1024, 1024, 0));
     target.scale = true;
     target.AddSprite(0, 0, 768, 896);
+    plat::Image framed = SolidImage(kPanelW, kPanelH, 0);
+    PaintFramedPanel(framed, 0, 0, kPanelW, kPanelH);
+    AnmEntry listPanel = AnmEntry::Embedded(framed);
+    listPanel.AddSprite(0, 0, kPanelW, kPanelH);
     text.Add(std::move(white));
     text.Add(std::move(target));
-    const int whiteEntry = static_cast<int>(text.entries.size()) - 2;
+    text.Add(std::move(listPanel));
+    const int whiteEntry = static_cast<int>(text.entries.size()) - 3;
     const int square = text.SpriteNumber(whiteEntry, 0);
     const int field = text.SpriteNumber(whiteEntry + 1, 0);
+    const int panel = text.SpriteNumber(whiteEntry + 2, 0);
     std::vector<AnmScript>& scripts = text.entries.front().scripts;
 
     // The screen fades to black and stays so until the scene goes.
@@ -302,13 +313,27 @@ void DemoPauseTextScripts(AnmFile& text) {
         filler.Stay(0);
         scripts.push_back(std::move(filler));
     }
+    // It carries the lists' panel (the next script), on the overlay list too.
     AnmScript backdrop;
     backdrop.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kBackdropLayer).Sprite(0, field);
     backdrop.Pos(0, (kDemoFrameLeft + kDemoFieldWidth / 2.0f) * kHalfPixels,
                  (kDemoFieldTop + kDemoFieldHeight / 2.0f) * kHalfPixels);
-    backdrop.Color(0, kBackdropShade, kBackdropShade, kBackdropShade).Wait(0);
+    backdrop.Color(0, kBackdropShade, kBackdropShade, kBackdropShade);
+    backdrop.Op(kOpOverlayChild, 0, {kDemoPauseBackdropScript + 1}).Wait(0);
     backdrop.InterruptLabel(0, 1).FadeTo(0, 12, 0, 0).Delete(12);
     scripts.push_back(std::move(backdrop));
+
+    // The lists' panel, on the menus' layer: shown by interrupt 2, gone
+    // again by 3 as the menu comes back.
+    AnmScript list;
+    list.Op(kOpIgnoreParent, 0, {1}).Layer(0, kPauseMenuLayer).Sprite(0, panel);
+    list.Pos(0, (kListLeft + kListRight) / 2.0f, (kListTop + kListBottom) / 2.0f);
+    list.Scale(0, (kListRight - kListLeft) / kPanelW, (kListBottom - kListTop) / kPanelH);
+    list.Alpha(0, 0).Wait(0);
+    list.InterruptLabel(0, 2).FadeTo(0, 10, 0, kPanelAlpha).Wait(0);
+    list.InterruptLabel(0, 3).FadeTo(0, 10, 0, 0).Wait(0);
+    list.InterruptLabel(0, 1).FadeTo(0, 12, 0, 0).Delete(12);
+    scripts.push_back(std::move(list));
 }
 
 bool DemoPausePanelHolds(const DemoBox& shown, const DemoBox& box) {

@@ -43,14 +43,27 @@ const char* const kPilots[] = {"AOZEL", "VELKIN"};
 constexpr uint32_t kPilotBody[2] = {0x2F7FEF, 0xE8A020};
 constexpr uint32_t kPilotTrim[2] = {0xF0F0F0, 0x603010};
 
+// The manual's index and pages stand at x 192 to 576 (the title places them
+// at 192): its header is centred over them, the others on the screen.
+constexpr float kManualCentreX = 384.0f;
+
 struct Header {
     int script;
     const char* text;
+    float x = 320.0f;
 };
 const Header kHeaders[] = {
-    {34, "SELECT DIFFICULTY"}, {35, "SELECT PLAYER"}, {36, "EQUIP STONES"}, {38, "REPLAY"},
-    {39, "RECORDS"},           {40, "MUSIC ROOM"},    {41, "RANKING"},      {42, "SAVE REPLAY"},
-    {45, "MANUAL"},            {46, "PLAYER DATA"},   {47, "ACHIEVEMENTS"},
+    {34, "SELECT DIFFICULTY"},
+    {35, "SELECT PLAYER"},
+    {36, "EQUIP STONES"},
+    {38, "REPLAY"},
+    {39, "RECORDS"},
+    {40, "MUSIC ROOM"},
+    {41, "RANKING"},
+    {42, "SAVE REPLAY"},
+    {45, "MANUAL", kManualCentreX},
+    {46, "PLAYER DATA"},
+    {47, "ACHIEVEMENTS"},
 };
 
 // The scripts the screens use.
@@ -176,7 +189,7 @@ AnmScript Logo(const Sprites& sp) {
 // the screen closes it (the cursor bars stay on for the next screen).
 AnmScript HeaderScript(const Sprites& sp, int k, const std::vector<int>& rows) {
     AnmScript s;
-    Placed(s, sp.header[k], 320.0f, kDemoTitleHeaderY);
+    Placed(s, sp.header[k], kHeaders[k].x, kDemoTitleHeaderY);
     for (int child : rows) s.Child(0, child);
     WaitAndClose(s);
     return s;
