@@ -67,15 +67,6 @@ class AsciiProgramTest : public ProgramRunTest {
         g_app.desktopHeight = height;
     }
 
-    bool ToMainMenu() {
-        return FramesUntil(
-            [] {
-                return g_title != nullptr && g_title->GetState() == TitleInf::kMainMenu &&
-                       g_title->GetSubState() == 2;
-            },
-            600);
-    }
-
     static bool OptionsTakeKeys() {
         const OptionTaskInf* o = OptionTaskInf::GetInstance();
         return o != nullptr && o->GetState() == OptionTaskInf::kMenu;
