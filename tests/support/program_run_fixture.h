@@ -55,8 +55,6 @@ class ProgramRunTest : public SpriteTest {
         LoadingInf::musicArchiveName = "uqbgm_tr.dat";
         g_mother.archiveName = "qelotr.dat";
         g_app.dataFolder = savedFolder_;
-        // A game leaves its stage, mode and records behind.
-        g_gameState = GameStateInf();
         SpriteTest::TearDown();
     }
 
