@@ -444,6 +444,10 @@ struct SprtGroupTexInf {
     const uint8_t* entryHeader = nullptr;  // inside the group's file image
     Kind kind = kImage;
     bool written = false;  // the program has put a picture of its own into it
+    // A picture's size as asked of the device, which makes it smaller past
+    // its largest texture.
+    int madeWidth = 0;
+    int madeHeight = 0;
 
     // Fills level 0 of the texture with zero bytes.
     void ClearTexture();
