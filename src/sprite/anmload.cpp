@@ -725,6 +725,17 @@ int SprtCtrlInf::postloadAnimTick() {
     return 0;
 }
 
+bool SprtCtrlInf::BuildAnimNow(int slot) {
+    auto guard = LockSlotGuard(kLockAnm);
+    SprtGroupInf* g = Group(slot);
+    if (g == nullptr) return false;
+    QueueBuild(g);
+    // Each pass builds one entry or ends the build.
+    while (g->loading.load() != 0 && postloadAnim(*g)) {
+    }
+    return g->IsReady();
+}
+
 SprtGroupInf* SprtCtrlInf::Group(int slot) const {
     return ValidSlot(slot) ? slots_[slot].load() : nullptr;
 }

@@ -633,6 +633,10 @@ class SprtCtrlInf {
     void ReleaseAnim(int slot);
     // One loading step per frame on the main thread; 0, or -1 when a file failed.
     int postloadAnimTick();
+    // On the main thread, which builds the files: the group in the slot built
+    // whole at once rather than over the frames' steps. Whether it is built;
+    // one that cannot be is failed, as a step leaves it.
+    bool BuildAnimNow(int slot);
 
     // Device resources.
     void InitDevice();
