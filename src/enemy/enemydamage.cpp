@@ -32,7 +32,7 @@ EnemyHooks* g_enemyHooks = nullptr;
 constexpr int kSoundHit = 34;
 constexpr int kSoundHitLow = 35;  // a boss or sturdy enemy low on life
 constexpr int kSoundBombShield = 36;
-constexpr uint32_t kFlashRed = 0xFF0000FFu;
+constexpr uint32_t kFlashBlue = 0xFF0000FFu;
 constexpr uint32_t kBlinkColour = 0xFFFF00FFu;
 constexpr int kFlashFrames = 4;
 constexpr int kDamageFrames = 30;
@@ -262,14 +262,14 @@ void EnemyInf::Flash(SprtInf& s) {
         }
     }
     if ((d.state & EnemyDataInf::kStateHit) && (d.flags & EnemyDataInf::kFlagNoFlash) == 0) {
-        s.SetColor2(kFlashRed);
+        s.SetColor2(kFlashBlue);
         s.SetColorMode(1);
         d.flashFrames = kFlashFrames;
         const int sound = d.hitSound >= 0 ? d.hitSound : low(200, 900) ? kSoundHitLow : kSoundHit;
         hooks.PlaySound(sound, d.motion.position.x);
     } else if (d.clock.Mod(4) == 0) {
         if (low(100, 500)) {
-            s.SetColor2(kFlashRed);
+            s.SetColor2(kFlashBlue);
             s.SetColorMode(1);
         }
     } else {

@@ -15,6 +15,7 @@
 #include "game/front.h"
 #include "game/gamestate.h"
 #include "game/stageclear.h"
+#include "game/status.h"
 #include "player/stoneweapon.h"
 
 namespace {
@@ -30,20 +31,21 @@ struct TraceField {
     bool tenths = false;  // the value is in tenths, shown with one decimal
 };
 
+// A figure of side 0's player status; 0 without one.
+template <auto Get>
+int64_t StatusValue() {
+    PlayerStatusInf* status = gameGetStats(0);
+    return status != nullptr ? static_cast<int64_t>((status->*Get)()) : 0;
+}
+
 const TraceField kFields[] = {
-    {"lives", [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetLives() : 0}; }},
-    {"bombs", [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetBombs() : 0}; }},
-    {"power", [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetPower() : 0}; }},
-    {"graze",
-     [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetGrazeTotal() : 0}; }},
+    {"lives", StatusValue<&PlayerStatusInf::GetLives>},
+    {"bombs", StatusValue<&PlayerStatusInf::GetBombs>},
+    {"power", StatusValue<&PlayerStatusInf::GetPower>},
+    {"graze", StatusValue<&PlayerStatusInf::GetGrazeTotal>},
     // Kept in tens of points.
-    {"score",
-     [] {
-         return gameGetStats(0) != nullptr ? static_cast<int64_t>(gameGetStats(0)->GetScore()) * 10
-                                           : 0;
-     }},
-    {"defeated",
-     [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetDefeatCount() : 0}; }},
+    {"score", [] { return StatusValue<&PlayerStatusInf::GetScore>() * 10; }},
+    {"defeated", StatusValue<&PlayerStatusInf::GetDefeatCount>},
     {"bullets",
      [] {
          const BulletInf* b = gameGetBullets(0);
@@ -83,17 +85,13 @@ const TraceField kFields[] = {
      }},
     // The main stone's charge and attack state, the stone-enemy counter and
     // whether a stone enemy is out.
-    {"charge",
-     [] { return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetStoneCharge() : 0}; }},
+    {"charge", StatusValue<&PlayerStatusInf::GetStoneCharge>},
     {"attack",
      [] {
          const WeaponStoneInf* w = gameGetWeaponStone(0);
          return int64_t{w != nullptr ? w->GetAttackState() : 0};
      }},
-    {"counter",
-     [] {
-         return int64_t{gameGetStats(0) != nullptr ? gameGetStats(0)->GetStoneEnemyCounter() : 0};
-     }},
+    {"counter", StatusValue<&PlayerStatusInf::GetStoneEnemyCounter>},
     {"stoneEnemy", [] { return int64_t{StoneEnemyCtrlInf::IsStoneEnemyActive() ? 1 : 0}; }},
     // The stage clear screen's bonus; -1 while none is shown.
     {"clear",

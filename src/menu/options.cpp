@@ -16,7 +16,8 @@ namespace {
 
 // The printer's plain style (an advance of 9): the longest value,
 // "BorderlessDBD", ends inside the playfield when the pause menu opens the
-// screen at x 52 (the proportional style ran 100 pixels into the panel).
+// screen at x 52, where a proportional style would run 100 pixels into the
+// panel.
 constexpr int kOptionTextStyle = 0;
 constexpr uint32_t kOptionHelpColor = 0xFFC0C080;
 constexpr int kOptionHelpFont = 3;

@@ -447,6 +447,10 @@ void PauseInf::RunMenu() {
 
 void PauseInf::ConfirmItem(int item) {
     menu::PlaySound(menu::kSoundConfirm);
+    // Resume closes the whole menu instead.
+    if (item != kResume) {
+        for (int id : ItemChildren(item)) menuSprite.FindChildID(id, 0).Interrupt(6);
+    }
     switch (item) {
         case kResume:
             menuSprite.Interrupt(1);
@@ -454,25 +458,20 @@ void PauseInf::ConfirmItem(int item) {
             SetSubState(kClosing);
             break;
         case kToTitle:
-            InterruptChildren({120, 126, 132, 135, 137}, 6);
             SetSubState(PauseMenuInPlay() ? kConfirm : kClosing);
             break;
         case kSaveReplay:
-            InterruptChildren({121, 127, 138}, 6);
             SetSubState(kind == kPauseKind ? kConfirmSave : kSlotsOpening);
             break;
         case kManual:
-            InterruptChildren({122, 128}, 6);
             subScreenStarted = false;
             SetSubState(kManualOpen);
             break;
         case kOptions:
-            InterruptChildren({123, 129}, 6);
             subScreenStarted = false;
             SetSubState(kOptionsOpen);
             break;
         case kRetry:
-            InterruptChildren({124}, 6);
             cursor.SetCurrent(kRetry);
             if (PauseMenuInPlay()) {
                 SetSubState(kConfirm);

@@ -415,6 +415,15 @@ void FixTransparentTexels(plat::TextureId id) {
     dev->UnlockRect(id);
 }
 
+// A picture's new texture, made for size `s`; the bytes it counts for.
+int64_t TakePicture(SprtGroupTexInf& t, plat::TextureId id, const TextureSize& s) {
+    t.texture = id;
+    t.bytesPerTexel = 4;
+    t.madeWidth = s.width;
+    t.madeHeight = s.height;
+    return int64_t{s.width} * s.height * t.bytesPerTexel;
+}
+
 int64_t LoadTextureFromImage(SprtGroupTexInf& t, const uint8_t* entry) {
     plat::GfxDevice* dev = Device();
     const uint8_t* block = entry + U32(entry + kImageOffset);
@@ -430,10 +439,8 @@ int64_t LoadTextureFromImage(SprtGroupTexInf& t, const uint8_t* entry) {
         dev->ReleaseTexture(id);
         return -1;
     }
-    t.texture = id;
     t.kind = SprtGroupTexInf::kImage;
-    t.bytesPerTexel = 4;
-    return int64_t{s.width} * s.height * t.bytesPerTexel;
+    return TakePicture(t, id, s);
 }
 
 int64_t LoadTextureFromFile(SprtGroupTexInf& t, const uint8_t* entry) {
@@ -454,9 +461,7 @@ int64_t LoadTextureFromFile(SprtGroupTexInf& t, const uint8_t* entry) {
         return -1;
     }
     FixTransparentTexels(id);
-    t.texture = id;
-    t.bytesPerTexel = 4;
-    return int64_t{s.width} * s.height * t.bytesPerTexel;
+    return TakePicture(t, id, s);
 }
 
 int64_t CreateDynamicTexture(SprtGroupTexInf& t, int width, int height) {
@@ -536,19 +541,20 @@ void SetEntrySprites(SprtGroupInf& g, int index, int firstSprite, const uint8_t*
 // the old scale's texels until a restart: from its image, or, when the
 // program has put a picture of its own into it (the pause menu's capture,
 // open across a mode change made from its options; a manual page), with that
-// picture stretched. One that cannot be made keeps the old texture.
+// picture stretched. One that cannot be made keeps the old texture. The size
+// compared is the one the picture was made for, not the one the device gave
+// (smaller, past its largest texture), so a reset that keeps the scale keeps
+// the picture.
 void RefitScaledPicture(SprtGroupInf& g, int index, int firstSprite, const uint8_t* entry) {
     SprtGroupTexInf& t = g.textures[index];
     plat::GfxDevice* dev = Device();
     const TextureSize want = ScaledSize(entry, 0, 0);
-    int width = 0;
-    int height = 0;
-    if (entry[kScaleFlag] == 0 || !RealSize(t.texture, width, height) ||
-        (width == want.width && height == want.height)) {
+    if (dev == nullptr || entry[kScaleFlag] == 0 || !t.texture ||
+        (want.width == t.madeWidth && want.height == t.madeHeight)) {
         return;
     }
     const plat::TextureId old = t.texture;
-    const int64_t oldBytes = int64_t{width} * height * t.bytesPerTexel;
+    const int64_t oldBytes = int64_t{t.madeWidth} * t.madeHeight * t.bytesPerTexel;
     int64_t bytes = -1;
     if (!t.written) {
         bytes =
@@ -556,8 +562,7 @@ void RefitScaledPicture(SprtGroupInf& g, int index, int firstSprite, const uint8
     } else if (const plat::TextureId made =
                    dev->CreateTexture(want.width, want.height, plat::TextureUsage::Managed)) {
         if (dev->StretchRect(old, nullptr, made, nullptr)) {
-            t.texture = made;
-            bytes = int64_t{want.width} * want.height * t.bytesPerTexel;
+            bytes = TakePicture(t, made, want);
         } else {
             dev->ReleaseTexture(made);
         }
@@ -718,6 +723,17 @@ int SprtCtrlInf::postloadAnimTick() {
         }
     }
     return 0;
+}
+
+bool SprtCtrlInf::BuildAnimNow(int slot) {
+    auto guard = LockSlotGuard(kLockAnm);
+    SprtGroupInf* g = Group(slot);
+    if (g == nullptr) return false;
+    QueueBuild(g);
+    // Each pass builds one entry or ends the build.
+    while (g->loading.load() != 0 && postloadAnim(*g)) {
+    }
+    return g->IsReady();
 }
 
 SprtGroupInf* SprtCtrlInf::Group(int slot) const {

@@ -294,14 +294,11 @@ size_t AsciiInf::PendingJobs() const {
 // The glyph rectangles are in pixels of the render scale their file was
 // made for, and are drawn at that size: after a screen-mode change to another
 // scale the old file's glyphs would show at a fraction (or a multiple) of
-// their advance. Loaded here on the main thread, which builds files, once no
-// other file is being built.
+// their advance. The new file is in place before the first frame at the new
+// scale draws.
 void AsciiInf::FollowRenderScale() {
     const char* name = GlyphFileName(g_app.GetRenderScale());
-    if (std::strcmp(name, wantedFile_) == 0 || g_sprtCtrl == nullptr ||
-        !g_sprtCtrl->IsAnimLoadDone()) {
-        return;
-    }
+    if (std::strcmp(name, wantedFile_) == 0 || g_sprtCtrl == nullptr) return;
     // Tried once per change of scale.
     wantedFile_ = name;
     if (std::strcmp(name, glyphFile_) == 0 || SwapGlyphFile(name)) return;
@@ -318,13 +315,13 @@ bool AsciiInf::SwapGlyphFile(const char* name) {
     loadingMark_ = SprtID{};
     group_ = nullptr;
     ++glyphGeneration_;
-    SprtGroupInf* group = preloadAnimAsync(kAnmSlot, name);
-    while (group != nullptr && group->loading.load() != 0) g_sprtCtrl->postloadAnimTick();
-    if (group == nullptr || !group->IsReady()) {
+    // Built here, on the main thread, rather than over the next frames:
+    // those would print with no glyphs.
+    if (preloadAnim(kAnmSlot, name) == nullptr || !g_sprtCtrl->BuildAnimNow(kAnmSlot)) {
         g_sprtCtrl->ReleaseAnim(kAnmSlot);
         return false;
     }
-    group_ = group;
+    group_ = g_sprtCtrl->Group(kAnmSlot);
     glyphFile_ = name;
     SetupSprite(glyph_, *group_, 0);
     SetupSprite(second_, *group_, 98);

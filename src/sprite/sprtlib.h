@@ -444,6 +444,10 @@ struct SprtGroupTexInf {
     const uint8_t* entryHeader = nullptr;  // inside the group's file image
     Kind kind = kImage;
     bool written = false;  // the program has put a picture of its own into it
+    // A picture's size as asked of the device, which makes it smaller past
+    // its largest texture.
+    int madeWidth = 0;
+    int madeHeight = 0;
 
     // Fills level 0 of the texture with zero bytes.
     void ClearTexture();
@@ -629,6 +633,10 @@ class SprtCtrlInf {
     void ReleaseAnim(int slot);
     // One loading step per frame on the main thread; 0, or -1 when a file failed.
     int postloadAnimTick();
+    // On the main thread, which builds the files: the group in the slot built
+    // whole at once rather than over the frames' steps. Whether it is built;
+    // one that cannot be is failed, as a step leaves it.
+    bool BuildAnimNow(int slot);
 
     // Device resources.
     void InitDevice();

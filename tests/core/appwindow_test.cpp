@@ -219,7 +219,33 @@ TEST_F(WindowModeTest, DrawingOriginsFollowTheScale) {
 // ---------------------------------------------------------------------------
 // Device textures across a mode change
 
-class ModeChangeTexturesTest : public SpriteTest {};
+class ModeChangeTexturesTest : public SpriteTest {
+  protected:
+    void SetUp() override {
+        SpriteTest::SetUp();
+        g_app = AppInf();
+        g_sprtCtrl = manager.get();
+    }
+    void TearDown() override {
+        g_sprtCtrl = nullptr;
+        SpriteTest::TearDown();
+    }
+    // A mode chosen in the options, applied by the frame loop's reset.
+    static bool SwitchTo(int mode) {
+        g_app.SetWindowMode(mode);
+        g_app.SetModeChangePending();
+        return g_app.ResetSequence();
+    }
+    // A reset that keeps the mode (a lost device).
+    static bool Reset() {
+        g_app.flags &= ~AppInf::kModeChangePending;
+        return g_app.ResetSequence();
+    }
+    int WidthOf(plat::TextureId id) const {
+        plat::TextureDesc desc;
+        return device->GetTextureDesc(id, desc) ? desc.width : -1;
+    }
+};
 
 TEST_F(ModeChangeTexturesTest, AModeChangeRemakesTargetsAndPicturesMadeForAnotherScale) {
     // A picture, a render target, two pictures made smaller below scale 2:
@@ -234,41 +260,30 @@ TEST_F(ModeChangeTexturesTest, AModeChangeRemakesTargetsAndPicturesMadeForAnothe
     }
     constexpr uint32_t kRed = 0xFFFF0000u;
 
-    g_app = AppInf();
-    g_sprtCtrl = manager.get();
-    const auto switchTo = [](int mode) {
-        g_app.SetWindowMode(mode);
-        g_app.SetModeChangePending();
-        return g_app.ResetSequence();
-    };
-    const auto widthOf = [this](plat::TextureId id) {
-        plat::TextureDesc desc;
-        return device->GetTextureDesc(id, desc) ? desc.width : -1;
-    };
-    ASSERT_TRUE(switchTo(kModeWindow640));
+    ASSERT_TRUE(SwitchTo(kModeWindow640));
     SprtGroupInf* group = LoadAnm(3, "targets.anm", file);
     ASSERT_NE(group, nullptr);
     const plat::TextureId picture = group->GetTexture(0);
     const plat::TextureId target = group->GetTexture(1);
     const plat::TextureId small = group->GetTexture(2);
     ASSERT_TRUE(target);
-    EXPECT_EQ(widthOf(small), 128);
+    EXPECT_EQ(WidthOf(small), 128);
     device->Clear(plat::kClearTarget, kRed, 1.0f, {});
     manager->CaptureToTexture(3, 3, plat::kBackBuffer, {0, 0, 128, 128}, {0, 0, 128, 128}, 0);
 
-    ASSERT_TRUE(switchTo(kModeWindow1280));
+    ASSERT_TRUE(SwitchTo(kModeWindow1280));
     // The picture stays; the render target is a new texture of its size.
     EXPECT_EQ(group->GetTexture(0), picture);
     EXPECT_NE(group->GetTexture(1), target);
-    EXPECT_EQ(widthOf(group->GetTexture(1)), 1280);
-    EXPECT_EQ(widthOf(target), -1);
+    EXPECT_EQ(WidthOf(group->GetTexture(1)), 1280);
+    EXPECT_EQ(WidthOf(target), -1);
     // The pictures made smaller for scale 1 are whole at scale 2, their
     // rectangles in the new texels, the old textures gone: the one from its
     // image, the captured one with what was copied into it.
     const plat::TextureId whole = group->GetTexture(2);
-    EXPECT_EQ(widthOf(small), -1);
-    EXPECT_EQ(widthOf(whole), 256);
-    EXPECT_EQ(widthOf(group->GetTexture(3)), 256);
+    EXPECT_EQ(WidthOf(small), -1);
+    EXPECT_EQ(WidthOf(whole), 256);
+    EXPECT_EQ(WidthOf(group->GetTexture(3)), 256);
     const SprtDataInf& rect = group->sprites[2];
     EXPECT_FLOAT_EQ(rect.fu, 1.0f);
     EXPECT_FLOAT_EQ(rect.x0, 64.0f);
@@ -279,12 +294,43 @@ TEST_F(ModeChangeTexturesTest, AModeChangeRemakesTargetsAndPicturesMadeForAnothe
     EXPECT_EQ(captured->pixels.At(255, 255), kRed);
 
     // A reset that keeps the scale keeps them; going back makes them small again.
-    g_app.flags &= ~AppInf::kModeChangePending;
-    ASSERT_TRUE(g_app.ResetSequence());
+    ASSERT_TRUE(Reset());
     EXPECT_EQ(group->GetTexture(2), whole);
-    ASSERT_TRUE(switchTo(kModeWindow640));
-    EXPECT_EQ(widthOf(group->GetTexture(2)), 128);
-    EXPECT_EQ(widthOf(group->GetTexture(3)), 128);
+    ASSERT_TRUE(SwitchTo(kModeWindow640));
+    EXPECT_EQ(WidthOf(group->GetTexture(2)), 128);
+    EXPECT_EQ(WidthOf(group->GetTexture(3)), 128);
     EXPECT_FLOAT_EQ(group->sprites[2].x1, 96.0f);
-    g_sprtCtrl = nullptr;
+}
+
+// A picture asked larger than the device's largest texture is made smaller
+// by the device: made once a scale all the same, so a reset that keeps the
+// scale keeps it and the group counts what each making asked for.
+TEST_F(ModeChangeTexturesTest, APictureTheDeviceMakesSmallerIsMadeOnceAScale) {
+    device->maxTextureSize = 1024;
+    AnmEntry wide = PictureEntry(64, 64);
+    wide.width = 4096;  // declared: 2048 texels wide at scale 1, 4096 at scale 2
+    wide.scale = true;
+    AnmFile file;
+    file.Add(std::move(wide));
+
+    ASSERT_TRUE(SwitchTo(kModeWindow640));
+    SprtGroupInf* group = LoadAnm(3, "wide.anm", file);
+    ASSERT_NE(group, nullptr);
+    const plat::TextureId small = group->GetTexture(0);
+    EXPECT_EQ(WidthOf(small), 1024);
+    const int64_t smallBytes = group->textureBytes;
+    ASSERT_TRUE(Reset());
+    EXPECT_EQ(group->GetTexture(0), small);
+
+    ASSERT_TRUE(SwitchTo(kModeWindow1280));
+    const plat::TextureId large = group->GetTexture(0);
+    EXPECT_NE(large, small);
+    EXPECT_EQ(group->textureBytes, smallBytes * 4);
+    ASSERT_TRUE(Reset());
+    EXPECT_EQ(group->GetTexture(0), large);
+    EXPECT_EQ(group->textureBytes, smallBytes * 4);
+
+    ASSERT_TRUE(SwitchTo(kModeWindow640));
+    EXPECT_NE(group->GetTexture(0), large);
+    EXPECT_EQ(group->textureBytes, smallBytes);
 }

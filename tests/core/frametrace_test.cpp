@@ -57,8 +57,7 @@ class FrameTraceTest : public DemoRunTest {
     // other frame, until a game runs; then `frames` with left held.
     void ToGameThenLeft(int frames) {
         ASSERT_TRUE(run.OpenTitle()) << run.error();
-        for (int f = 0; f < 3000 && !run.InGame(); ++f) run.Frame(f % 2 == 0 ? kButtonShot : 0u);
-        ASSERT_TRUE(run.InGame()) << "the menus never started a game";
+        ASSERT_TRUE(run.ConfirmIntoGame()) << run.error();
         Frames(frames, kButtonLeft);
     }
     std::filesystem::path trace = dir / "frames.txt";
@@ -161,8 +160,7 @@ class FrameTraceProgramTest : public ProgramRunTest {
         ASSERT_TRUE(FramesUntil(done, 900)) << "never " << what;
     }
     void TitleTakingKeys(int state) {
-        Until([state] { return g_title->GetState() == state && g_title->GetSubState() == 2; },
-              "a title screen taking keys");
+        Until([state] { return TitleTakesKeys(state); }, "a title screen taking keys");
     }
     void Presses(uint32_t button, int n) {
         for (int i = 0; i < n; ++i) Press(button);

@@ -71,6 +71,9 @@ class ScoreTest : public NullPlatformTest {
         g_app.dataFolder = dir.str();
         std::filesystem::create_directories(dir / "replay");
         savedState = g_gameState.stats;
+        // A fresh game's, whatever ran before in this process: the replay a
+        // test records goes into its stage.
+        g_gameState.stats = GameStatsInf{};
     }
     void TearDown() override {
         ScoreInf::Delete();

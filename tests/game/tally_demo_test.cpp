@@ -40,13 +40,6 @@ class TallyDemoTest : public DemoRunTest {
             FramesUntil([this] { return run.InGame() && g_gameTask->GetStageClock() == 1; }, 600));
         return Now();
     }
-    // From the title, confirm again and again: Game Start, the difficulty,
-    // the character and the stones as they stand.
-    void GameFromTheTitle() {
-        for (int f = 0; f < 3000 && !run.InGame(); ++f)
-            run.Frame(f % 2 == 0 ? uint32_t{kButtonShot} : 0u);
-        ASSERT_TRUE(run.InGame()) << "the menus never started a game";
-    }
     void Press(uint32_t keys) {
         run.Frame(keys);
         run.Frame(0);
@@ -73,8 +66,7 @@ class TallyDemoTest : public DemoRunTest {
 
 TEST_F(TallyDemoTest, ANewGameAndARetryStartTheirTalliesFromNothing) {
     ASSERT_TRUE(run.OpenTitle()) << run.error();
-    GameFromTheTitle();
-    if (HasFatalFailure()) return;
+    ASSERT_TRUE(run.ConfirmIntoGame()) << run.error();
     const Tallies fresh = FirstFrame();
     EXPECT_EQ(fresh.misses, 0);
     EXPECT_EQ(fresh.defeated, 0);
@@ -87,7 +79,7 @@ TEST_F(TallyDemoTest, ANewGameAndARetryStartTheirTalliesFromNothing) {
         {"a new game",
          [this] {
              run.EndGame();
-             GameFromTheTitle();
+             ASSERT_TRUE(run.ConfirmIntoGame()) << run.error();
          }},
     };
     for (const Case& c : cases) {

@@ -26,6 +26,7 @@
 #include "player/player.h"
 #include "support/build_demo_data.h"
 #include "support/sprite_fixture.h"
+#include "support/title_keys.h"
 #include "tools/lib/demo_data.h"
 #include "tools/lib/demo_front.h"
 #include "tools/lib/demo_panel.h"
@@ -34,8 +35,7 @@
 
 namespace {
 
-// Frames the menus may take to start a game, and a stage to end a life.
-constexpr int kMenuFrames = 3000;
+// Frames a stage may take to end a life.
 constexpr int kGameOverFrames = 150 * 60;
 // Every stage of the demo, with its clear screen, ends within this.
 constexpr int kGameFrames = (150 + 40 + 40) * 60 + 600;
@@ -112,9 +112,7 @@ TEST_F(ContinueDemoTest, AGameOverOffersTheCreditsAndAContinuePlaysOnWithoutANoC
     ASSERT_TRUE(run.OpenTitle()) << run.error();
     // Confirm again and again: Game Start, the difficulty, the character and
     // the stone screen as they stand.
-    for (int f = 0; f < kMenuFrames && !run.InGame(); ++f)
-        run.Frame(f % 2 == 0 ? uint32_t{kButtonShot} : 0u);
-    ASSERT_TRUE(run.InGame()) << "the menus never started a game";
+    ASSERT_TRUE(run.ConfirmIntoGame()) << run.error();
     ASSERT_FALSE(g_gameTask->IsReplay());
     EXPECT_EQ(g_gameState.credits, GameStateInf::kNewGameCredits);
     EXPECT_EQ(g_gameState.GetStageCounter(), 0);
@@ -197,10 +195,8 @@ TEST_F(ContinueDemoTest, AGameOverOffersTheCreditsAndAContinuePlaysOnWithoutANoC
     // Back at the title: the ranking entry, whose row keeps the continue,
     // and then no replay to save.
     const uint64_t score = status.GetScore();
-    ASSERT_TRUE(Until(600, [] {
-        return g_title != nullptr && g_title->GetState() == TitleInf::kRanking &&
-               g_title->GetSubState() == 2;
-    })) << "no ranking entry after the ending";
+    ASSERT_TRUE(Until(600, [] { return TitleTakesKeys(TitleInf::kRanking); }))
+        << "no ranking entry after the ending";
     if (!g_title->noRank) {
         const int place = g_title->mainCursor.GetCurrent();
         auto lock = std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));

@@ -175,9 +175,7 @@ class OptionsScreenTest : public ProgramRunTest, public testing::WithParamInterf
 
 TEST_P(OptionsScreenTest, TheLongestValuesStayOnTheScreenAndOffTheSidePanel) {
     ASSERT_TRUE(RunToTitle()) << g_log.Text();
-    ASSERT_TRUE(FramesUntil(
-        [] { return g_title->GetState() == TitleInf::kMainMenu && g_title->GetSubState() == 2; },
-        600));
+    ASSERT_TRUE(ToMainMenu());
     for (int i = 0; i < 12 && g_title->mainCursor.GetCurrent() != TitleInf::kOption; ++i)
         Press(kButtonDown);
     Press(kButtonShot);

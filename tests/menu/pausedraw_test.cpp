@@ -29,7 +29,7 @@
 namespace {
 
 // Frames of a stage before the pause key opens the menu, with a margin.
-constexpr int kPlayFrames = PauseInf::kFirstFrames + 30;
+constexpr int kPauseReadyClock = PauseInf::kFirstFrames + 30;
 
 class PauseDrawTest : public ProgramRunTest {
   protected:
@@ -57,7 +57,7 @@ class PauseDrawTest : public ProgramRunTest {
         g_gameState.startSectionOverride = -1;
         g_mother.SetNextSceneRaw(kSceneGame);
         return StepUntil(
-            [] { return g_gameTask != nullptr && g_gameTask->GetStageClock() >= kPlayFrames; },
+            [] { return g_gameTask != nullptr && g_gameTask->GetStageClock() >= kPauseReadyClock; },
             20000);
     }
 

@@ -7,6 +7,7 @@
 
 #include "core/pad.h"
 #include "menu/title.h"
+#include "support/title_keys.h"
 #include "tools/demo_run_fixture.h"
 
 namespace {
@@ -15,12 +16,7 @@ class TitleDemoTest : public DemoRunTest {
   protected:
     // Frames until the main menu takes keys.
     bool ToMainMenu() {
-        return FramesUntil(
-            [] {
-                return g_title != nullptr && g_title->GetState() == TitleInf::kMainMenu &&
-                       g_title->GetSubState() == 2;
-            },
-            600);
+        return FramesUntil([] { return TitleTakesKeys(TitleInf::kMainMenu); }, 600);
     }
     void Press(uint32_t keys) {
         run.Frame(keys);
@@ -55,9 +51,7 @@ TEST_F(TitleDemoTest, TheVersionMarkComesBackWithTheMainMenu) {
              Press(kButtonUp);
              ASSERT_EQ(g_title->mainCursor.GetCurrent(), TitleInf::kGameStart);
              // Game Start, the difficulty, the character and the stones as they stand.
-             for (int f = 0; f < 3000 && !run.InGame(); ++f)
-                 run.Frame(f % 2 == 0 ? uint32_t{kButtonShot} : 0u);
-             ASSERT_TRUE(run.InGame()) << "the menus never started a game";
+             ASSERT_TRUE(run.ConfirmIntoGame()) << run.error();
              Frames(60);
              run.EndGame();
          }},

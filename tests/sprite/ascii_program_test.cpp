@@ -67,13 +67,10 @@ class AsciiProgramTest : public ProgramRunTest {
         g_app.desktopHeight = height;
     }
 
-    bool ToMainMenu() {
-        return FramesUntil(
-            [] {
-                return g_title != nullptr && g_title->GetState() == TitleInf::kMainMenu &&
-                       g_title->GetSubState() == 2;
-            },
-            600);
+    // The printer's glyph file, "" without one.
+    static std::string GlyphFile() {
+        const SprtGroupInf* glyphs = g_ascii != nullptr ? g_ascii->GetAnmGroup() : nullptr;
+        return glyphs != nullptr ? glyphs->fileName : "";
     }
 
     static bool OptionsTakeKeys() {
@@ -210,7 +207,7 @@ TEST_F(AsciiProgramTest, AChangeInThePauseMenuLeavesPlayWithWhatItShowedFromTheG
     ASSERT_NE(front, nullptr);
     ASSERT_TRUE(
         FramesUntil([&] { return card->IsActive() && front->timerDigits[0].Exists(); }, 300));
-    const SprtGroupInf* before = g_ascii->GetAnmGroup();
+    ASSERT_EQ(GlyphFile(), "ascii.anm");
     // The time's tens in logical pixels, as wide as its advance.
     const auto tensWidth = [front] {
         FVector c[4];
@@ -230,6 +227,8 @@ TEST_F(AsciiProgramTest, AChangeInThePauseMenuLeavesPlayWithWhatItShowedFromTheG
     Press(kButtonShot);
     ASSERT_TRUE(StepScreenMode());
     ASSERT_EQ(g_app.GetRenderScale(), 2.0f);
+    // The frame that brought the new scale drew with its glyph file.
+    EXPECT_EQ(GlyphFile(), "ascii1280.anm");
     // The pause key leaves the options, and the confirm key on Resume the menu.
     ASSERT_TRUE(FramesUntil(OptionsTakeKeys, 60));
     Press(kButtonPause);
@@ -240,7 +239,7 @@ TEST_F(AsciiProgramTest, AChangeInThePauseMenuLeavesPlayWithWhatItShowedFromTheG
 
     SprtGroupInf* glyphs = g_ascii->GetAnmGroup();
     ASSERT_NE(glyphs, nullptr);
-    EXPECT_NE(glyphs, before) << "the glyph file of the old scale";
+    EXPECT_EQ(glyphs->fileName, "ascii1280.anm");
     // Shooting the boss until points float up, a few frames of them drawn.
     SmallScoreInf* popups = gameGetSmallScore(0);
     ASSERT_NE(popups, nullptr);
@@ -286,7 +285,7 @@ TEST_F(AsciiProgramTest, WithoutTheNewScalesGlyphFileTheOldOneStays) {
     ASSERT_TRUE(StepScreenMode());
     Frame();
     EXPECT_TRUE(LogHas("データが壊れています")) << g_log.Text();
-    ASSERT_NE(g_ascii->GetAnmGroup(), nullptr);
+    EXPECT_EQ(GlyphFile(), "ascii.anm");
     for (const std::vector<Ink>& glyphs : DrawSamples()) EXPECT_FALSE(glyphs.empty());
     // Tried once, not every frame.
     const auto reports = [] {

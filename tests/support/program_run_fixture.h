@@ -23,6 +23,7 @@
 #include "support/build_demo_data.h"
 #include "support/options_mode_step.h"
 #include "support/sprite_fixture.h"
+#include "support/title_keys.h"
 #include "tools/lib/demo_data.h"
 
 class ProgramRunTest : public SpriteTest {
@@ -54,8 +55,6 @@ class ProgramRunTest : public SpriteTest {
         LoadingInf::musicArchiveName = "uqbgm_tr.dat";
         g_mother.archiveName = "qelotr.dat";
         g_app.dataFolder = savedFolder_;
-        // A game leaves its stage, mode and records behind.
-        g_gameState = GameStateInf();
         SpriteTest::TearDown();
     }
 
@@ -82,6 +81,10 @@ class ProgramRunTest : public SpriteTest {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         return false;
+    }
+    // Frames until the title's main menu takes keys.
+    bool ToMainMenu() {
+        return FramesUntil([] { return TitleTakesKeys(TitleInf::kMainMenu); }, 600);
     }
     // Game buttons (kButton* bits) held on the keyboard for one frame, then
     // released for one.

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kPlayFrames = 1200;
+constexpr int kStillFrames = 1200;
 
 class DemoContactTest : public DemoGameTest {
   protected:
@@ -45,9 +45,9 @@ class DemoContactTest : public DemoGameTest {
         // The modules run their frames while a game task is there.
         GameInf game;
         g_gameTask = &game;
-        for (int i = 0; i < kPlayFrames; ++i) RunFrame();
+        for (int i = 0; i < kStillFrames; ++i) RunFrame();
         g_gameTask = nullptr;
-        out.hash = gameStateHash(kPlayFrames);
+        out.hash = gameStateHash(kStillFrames);
         out.lives = status.GetLives();
         out.graze = status.GetGrazeTotal();
         gameModulesTearDown(GameTearDownInf{});

@@ -149,6 +149,11 @@ bool DemoRun::OpenTitle() {
     return Request(kSceneTitle, kSceneLoading);
 }
 
+bool DemoRun::ConfirmIntoGame(int frames) {
+    for (int f = 0; f < frames && !InGame(); ++f) Frame(f % 2 == 0 ? uint32_t{kButtonShot} : 0u);
+    return InGame() || Fail("the menus never started a game");
+}
+
 bool DemoRun::StartReplay(const char* name) {
     FreshState();
     replaySetPlayName(name);

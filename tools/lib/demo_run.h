@@ -29,6 +29,10 @@ class DemoRun {
     bool StartGame(int rank, int chara = 0);
     // The title, as loading opens it; games then start through its menus.
     bool OpenTitle();
+    // From the open title, the shot key pressed every other frame (Game
+    // Start, the difficulty, the character and the stones as they stand)
+    // until a game runs, at most `frames` frames.
+    bool ConfirmIntoGame(int frames = 3000);
     // The replay file `name` (in the data folder's replay folder) played back
     // as the title's replay list starts it.
     bool StartReplay(const char* name);
