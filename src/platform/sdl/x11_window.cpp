@@ -1,6 +1,7 @@
 #include "platform/sdl/x11_window.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <atomic>
@@ -26,6 +27,41 @@ int OnXError(Display* display, XErrorEvent* error) {
     return g_previousHandler != nullptr ? g_previousHandler(display, error) : 0;
 }
 
+bool X11Info(SDL_Window* window, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return window != nullptr && SDL_GetWindowWMInfo(window, &info) &&
+           info.subsystem == SDL_SYSWM_X11;
+}
+
+// A window manager runs (it redirects the root's children) and says it
+// carries out fullscreen requests.
+bool ManagerTakesFullscreen(Display* display) {
+    const ::Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, root, &attributes) == 0 ||
+        (attributes.all_event_masks & SubstructureRedirectMask) == 0) {
+        return false;
+    }
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
+    const Atom fullscreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", True);
+    if (supported == None || fullscreen == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        type == XA_ATOM && format == 32 && data != nullptr) {
+        // Format 32 properties come as longs.
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i) found = atoms[i] == fullscreen;
+    }
+    if (data != nullptr) XFree(data);
+    return found;
+}
+
 }  // namespace
 
 bool SeeThroughVisual(SDL_Window* window) {
@@ -39,6 +75,36 @@ bool SeeThroughVisual(SDL_Window* window) {
     }
     const Visual& v = *attributes.visual;
     return attributes.depth > __builtin_popcountl(v.red_mask | v.green_mask | v.blue_mask);
+}
+
+bool X11WindowSize(SDL_Window* window, int& width, int& height) {
+    SDL_SysWMinfo info;
+    if (!X11Info(window, info)) return false;
+    ::Window root = 0;
+    int x = 0;
+    int y = 0;
+    unsigned int w = 0;
+    unsigned int h = 0;
+    unsigned int border = 0;
+    unsigned int depth = 0;
+    if (XGetGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border,
+                     &depth) == 0) {
+        return false;
+    }
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+void CoverDisplayUnmanaged(SDL_Window* window, const SDL_Rect& bounds) {
+    SDL_SysWMinfo info;
+    if (!X11Info(window, info) || bounds.w <= 0 || bounds.h <= 0) return;
+    Display* display = info.info.x11.display;
+    if (ManagerTakesFullscreen(display)) return;
+    XMoveResizeWindow(display, info.info.x11.window, bounds.x, bounds.y,
+                      static_cast<unsigned int>(bounds.w), static_cast<unsigned int>(bounds.h));
+    XRaiseWindow(display, info.info.x11.window);
+    XFlush(display);
 }
 
 void WatchWindowDestruction(SDL_Window* window) {
