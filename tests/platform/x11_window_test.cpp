@@ -1,6 +1,7 @@
 // The program's GL window under X: an alpha channel in GL, never a visual a
-// compositor would see through; a full-screen window on a bare X server.
-// Display tests (QELO_GL_TESTS=1, X11).
+// compositor would see through; a full-screen window on a bare X server; the
+// watch over a window another client may destroy. Display tests
+// (QELO_GL_TESTS=1, X11).
 #include "platform/sdl/x11_window.h"
 
 #include <SDL.h>
@@ -8,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sdl/gl_device.h"
@@ -229,6 +232,109 @@ TEST_F(GlFullscreenWindowTest, CoversTheDisplayAndShowsTheWholePicture) {
         EXPECT_TRUE(ShowsTheWholePicture(w, h));
     }
     device.reset();
+}
+
+// The handler a watch finds in place (SDL's, in the program): errors that
+// reach it, those naming `g_countedId` counted.
+std::atomic<unsigned long> g_countedId{0};
+std::atomic<int> g_passedOn{0};
+
+int CountError(Display*, XErrorEvent* error) {
+    if (error->resourceid == g_countedId) ++g_passedOn;
+    return 0;
+}
+
+class GlWindowWatchTest : public X11WindowTest {
+  protected:
+    void SetUp() override {
+        X11WindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        g_passedOn = 0;
+        saved_ = XSetErrorHandler(CountError);
+        installed_ = true;
+    }
+
+    void TearDown() override {
+        if (installed_) XSetErrorHandler(saved_);
+    }
+
+    static SDL_Window* NewWindow() {
+        return SDL_CreateWindow("watch", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
+    }
+
+    static SDL_SysWMinfo InfoOf(SDL_Window* window) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        EXPECT_TRUE(SDL_GetWindowWMInfo(window, &info)) << SDL_GetError();
+        return info;
+    }
+
+    // Asks the server to show a window that is not there: one BadWindow
+    // error naming `id`, handled before this returns.
+    static void MapMissing(Display* display, unsigned long id) {
+        XMapWindow(display, id);
+        XSync(display, False);
+    }
+
+    XErrorHandler saved_ = nullptr;
+    bool installed_ = false;
+};
+
+// Destroyed by another client, the watched window's errors are the watch's
+// (marking it gone) until the program destroys it too; then the watch
+// forgets it, and an error naming its id goes on as any other.
+TEST_F(GlWindowWatchTest, ErrorsNamingTheWindowAreTheWatchsUntilItIsDestroyed) {
+    SDL_Window* window = NewWindow();
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    WatchWindowDestruction(window);
+    const SDL_SysWMinfo info = InfoOf(window);
+    Display* display = info.info.x11.display;
+    const unsigned long id = info.info.x11.window;
+    g_countedId = id;
+    EXPECT_FALSE(WindowGone(window));
+
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other, id);
+    XCloseDisplay(other);
+    MapMissing(display, id);
+    EXPECT_TRUE(WindowGone(window));
+    DestroyWatchedWindow(window);
+    EXPECT_EQ(g_passedOn, 0) << "an error naming the watched window was passed on";
+
+    MapMissing(display, id);
+    EXPECT_EQ(g_passedOn, 1) << "an error naming the destroyed window's id was kept back";
+}
+
+// Errors read on another thread, on a connection of its own, reach the
+// handler found while windows are watched and destroyed one after another,
+// each watch put in front of that handler anew (as after SDL's video starts
+// again).
+TEST_F(GlWindowWatchTest, ErrorsOnAnotherThreadReachTheHandlerFound) {
+    constexpr unsigned long kNoWindow = 0x1fffffffu;  // no client's
+    constexpr int kErrors = 300;
+    g_countedId = kNoWindow;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        Display* own = XOpenDisplay(nullptr);
+        for (int i = 0; own != nullptr && i < kErrors; ++i) MapMissing(own, kNoWindow);
+        if (own != nullptr) XCloseDisplay(own);
+        done = true;
+    });
+    int rounds = 0;
+    while (!done) {
+        XSetErrorHandler(CountError);
+        SDL_Window* window = NewWindow();
+        if (window == nullptr) {
+            ADD_FAILURE() << SDL_GetError();
+            break;
+        }
+        WatchWindowDestruction(window);
+        DestroyWatchedWindow(window);
+        ++rounds;
+    }
+    reader.join();
+    EXPECT_EQ(g_passedOn, kErrors) << "over " << rounds << " windows";
 }
 
 }  // namespace

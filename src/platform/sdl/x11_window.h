@@ -26,7 +26,8 @@ void CoverDisplayUnmanaged(SDL_Window* window, const SDL_Rect& bounds);
 // another X client may destroy: Xlib's default handler would end the process
 // at the first error of drawing into it. Errors that name the window as
 // missing go unreported and mark it gone, and so does its DestroyNotify (SDL
-// hands X events on from here); other errors go to the handler found.
+// hands X events on from here); other errors go to the handler found. The
+// watch may be read on any thread; it ends when the window is destroyed.
 void WatchWindowDestruction(SDL_Window* window);
 // An X event SDL handed on: the watched window's DestroyNotify marks it gone.
 void NoteSystemEvent(const SDL_SysWMmsg* msg);
