@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Boots the real program under a virtual X server: the settings dialog comes
-# first and takes Enter, the window opens in each screen mode at its size, a
-# second copy refuses to start with its log in a message box (its Japanese
-# text whole in the C locale too), and a close request ends it cleanly. Then
-# it loads the demo data to the title and takes a screenshot with the
-# snapshot key and checks what was drawn; its window
+# first and takes Enter, the window opens in each screen mode at its size
+# (the full-screen ones showing the whole picture on the screen), a second
+# copy refuses to start with its log in a message box (its Japanese text
+# whole in the C locale too), and a close request ends it cleanly. Then it
+# loads the demo data to the title and takes a screenshot with the snapshot
+# key and checks what was drawn; its window
 # destroyed by another program ends it as a close does; without its data
 # archive it refuses to start, again with its log in a box.
 source "$(dirname "$0")/lib.sh"
@@ -39,8 +40,13 @@ close
 [ "$(stat -c %s "$cfg")" -eq 176 ] || fail "no configuration written"
 
 # Each mode opens at its size (no longer asking at start: option bit 7 cleared).
+# The full-screen modes 0 to 2 find no display mode of their size here and no
+# window manager to carry out the request: they cover the desktop all the
+# same, and the screen shows the title's whole picture fitted into it.
 poke 132 0
-for case in "3 640 480" "4 960 720" "5 1280 960" "6 1920 1440" "7 2560 1920" "8 2560 2048" "9 2560 2048"; do
+export QELO_LOG_STDERR=1
+for case in "0 2560 2048" "1 2560 2048" "2 2560 2048" "3 640 480" "4 960 720" "5 1280 960" \
+            "6 1920 1440" "7 2560 1920" "8 2560 2048" "9 2560 2048"; do
     set -- $case
     stage="mode $1"
     poke 120 "$1"
@@ -53,6 +59,13 @@ for case in "3 640 480" "4 960 720" "5 1280 960" "6 1920 1440" "7 2560 1920" "8 
         sleep 0.2
     done
     [ "$geometry" = "$2x$3" ] || fail "mode $1 opened at $geometry, not $2x$3"
+    if [ "$1" -le 2 ]; then
+        wait_loaded
+        wait_menu
+        snapshot "$id" "e2e-mode$1.png" ' title 1 ' || wrong_state "e2e-mode$1.png" ' title 1 '
+        python3 "$(dirname "$0")/screenfit.py" "$shot" "$shots/e2e-mode$1-screen.png" ||
+            fail "mode $1 does not show the whole picture on the screen"
+    fi
     close
 done
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The options from the title: a step of the screen mode turns the 640 x 480
-# window into the borderless one over the desktop, a step down of the music
-# volume reaches qelo.cfg when the options close (and shows as 95%), and
-# after a restart the program opens in that mode and keeps that volume.
+# The options from the title: a step of the screen mode to the left turns the
+# 640 x 480 window into full-screen mode 0, its whole picture on the screen,
+# and a step back undoes it; one to the right turns it into the borderless
+# one over the desktop, a step down of the music volume reaches qelo.cfg
+# when the options close (and shows as 95%), and after a restart the program
+# opens in that mode and keeps that volume.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -24,15 +26,32 @@ move_to titleCursor 7
 title_to 3
 wait_frame ' options 2 ' 600 "the options taking keys"
 want=' options 2 optionsCursor 0 ' screen e2e-options.png options 640x480 0 100
-stage="screen mode"
-# The window is made again in its new mode: the next mode to the right of
-# 3 on this desktop is the borderless one, 8.
+# The window takes its new mode (the window found again by its name) at the
+# size $1.
 resized() {
     id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1)
-    [ -n "$id" ] && [ "$(geometry "$id")" = "2560x2048" ]
+    [ -n "$id" ] && [ "$(geometry "$id")" = "$1" ]
 }
+stage="full screen"
+# The mode to the left of 3 is the full-screen 640 x 480 one, 0: with no
+# display mode of that size and no window manager here, the window covers
+# the desktop itself, and the screen shows the whole picture fitted into it.
+# A step back to the right makes it the 640 x 480 window again.
+move_to optionsMode 0 Left Right
+wait_until 'resized 2560x2048' 600 "the window over the desktop in full-screen mode 0"
+wait_frame ' options 2 ' 600 "the options taking keys again"
+wait_frames 60
+snapshot "$id" e2e-options-fullscreen.png ' options 2 optionsCursor 0 optionsMode 0 ' ||
+    wrong_state e2e-options-fullscreen.png ' options 2 optionsCursor 0 optionsMode 0 '
+python3 "$(dirname "$0")/screenfit.py" "$shot" "$shots/e2e-options-fullscreen-screen.png" ||
+    fail "full-screen mode 0 does not show the whole picture on the screen"
+move_to optionsMode 3 Left Right
+wait_until 'resized 640x480' 600 "the 640 x 480 window again"
+wait_frame ' options 2 ' 600 "the options taking keys again"
+stage="screen mode"
+# The next mode to the right of 3 on this desktop is the borderless one, 8.
 move_to optionsMode 8 Left Right
-wait_until resized 600 "the window in the borderless mode"
+wait_until 'resized 2560x2048' 600 "the window in the borderless mode"
 wait_frame ' options 2 ' 600 "the options taking keys again"
 wait_frames 60
 want=' options 2 optionsCursor 0 ' screen e2e-options-borderless.png options 1280x960 0 100

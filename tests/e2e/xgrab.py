@@ -1,10 +1,14 @@
-# Pictures an X window the program does not draw itself (its log box), read
-# from the X server with libX11's XGetImage, as an RGB PNG; the window is
-# raised first. The box is drawn after it is mapped, so it is read again (a
-# fifth of a second apart, a cap only against a hang) until its picture
-# holds still with something drawn on it, or, given LIKE, until it is LIKE's
-# picture; the last one read is written to OUT. Fails when that never comes.
+# Reads pixels from the X server with libX11's XGetImage (plain ctypes, no
+# packages beyond the tests' own) and writes them as an RGB PNG.
+#   python3 xgrab.py OUT.png
+#     what the screen shows, as the player sees it: the root window's pixels,
+#     every mapped window on it included.
 #   python3 xgrab.py WINDOW_ID OUT.png [LIKE.png]
+#     a window the program does not draw itself (its log box), raised first.
+#     The box is drawn after it is mapped, so it is read again (a fifth of a
+#     second apart, a cap only against a hang) until its picture holds still
+#     with something drawn on it, or, given LIKE, until it is LIKE's picture;
+#     the last one read is written to OUT. Fails when that never comes.
 import ctypes, ctypes.util, struct, sys, time, zlib
 
 
@@ -18,8 +22,8 @@ class XImage(ctypes.Structure):
                 ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
 
 
-def grab(window):
-    """The window's pixels: (width, height, rows of RGB bytes)."""
+def grab(window=None):
+    """A window's pixels, or the whole screen's: (width, height, rows of RGB bytes)."""
     x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -32,9 +36,14 @@ def grab(window):
     x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
     x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
     display = x11.XOpenDisplay(None)
     if not display:
         raise SystemExit("xgrab: no X display")
+    screen = window is None
+    if screen:
+        window = x11.XDefaultRootWindow(display)
     root = ctypes.c_ulong()
     x, y = ctypes.c_int(), ctypes.c_int()
     w, h, border, depth = (ctypes.c_uint() for _ in range(4))
@@ -43,8 +52,9 @@ def grab(window):
         raise SystemExit("xgrab: no window %#x" % window)
     # Only what shows of a window can be read, and the game's own window
     # may have been raised over the box since it opened.
-    x11.XRaiseWindow(display, window)
-    x11.XSync(display, 0)
+    if not screen:
+        x11.XRaiseWindow(display, window)
+        x11.XSync(display, 0)
     image = x11.XGetImage(display, window, 0, 0, w.value, h.value, 0xFFFFFFFF, 2)  # ZPixmap
     if not image:
         raise SystemExit("xgrab: window %#x could not be read" % window)
@@ -70,7 +80,12 @@ def encode(width, height, rows):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
     body = b"".join(b"\0" + row for row in rows)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(body, 9)) + chunk(b"IEND", b""))
+            chunk(b"IDAT", zlib.compress(body, 6)) + chunk(b"IEND", b""))
+
+
+def write_png(path, width, height, rows):
+    with open(path, "wb") as out:
+        out.write(encode(width, height, rows))
 
 
 def drawn(rows):
@@ -79,8 +94,11 @@ def drawn(rows):
 
 
 if __name__ == "__main__":
+    if len(sys.argv) == 2:
+        write_png(sys.argv[1], *grab())
+        raise SystemExit(0)
     if len(sys.argv) not in (3, 4):
-        raise SystemExit("usage: xgrab.py WINDOW_ID OUT.png [LIKE.png]")
+        raise SystemExit("usage: xgrab.py OUT.png | xgrab.py WINDOW_ID OUT.png [LIKE.png]")
     window = int(sys.argv[1], 0)
     like = open(sys.argv[3], "rb").read() if len(sys.argv) == 4 else None
     last = None

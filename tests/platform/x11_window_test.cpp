@@ -1,12 +1,20 @@
 // The program's GL window under X: an alpha channel in GL, never a visual a
-// compositor would see through. A display test (QELO_GL_TESTS=1, X11).
+// compositor would see through; a full-screen window on a bare X server; the
+// watch over a window another client may destroy. Display tests
+// (QELO_GL_TESTS=1, X11).
 #include "platform/sdl/x11_window.h"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/sdl/gl_device.h"
 #include "platform/sdl/sdl_video.h"
@@ -20,20 +28,24 @@
 namespace plat {
 namespace {
 
-class GlWindowVisualTest : public ::testing::Test {
+// Video and GL loaded, under X.
+class X11WindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (!GlTestsEnabled()) GTEST_SKIP() << kGlTestsSkipped;
         // The test window's set-up loads video and GL for the whole process.
         SDL_Window* window = nullptr;
         SDL_GLContext context = nullptr;
-        ASSERT_TRUE(OpenGlTestWindow("visual", 16, 16, window, context));
+        ASSERT_TRUE(OpenGlTestWindow("x11", 16, 16, window, context));
         SDL_GL_DeleteContext(context);
         SDL_DestroyWindow(window);
         const char* driver = SDL_GetCurrentVideoDriver();
         if (driver == nullptr || std::string(driver) != "x11") GTEST_SKIP() << "not under X";
     }
+};
 
+class GlWindowVisualTest : public X11WindowTest {
+  protected:
     void TearDown() override { SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID); }
 
     // A TrueColor visual of the given depth on the default screen; 0 when none.
@@ -91,6 +103,238 @@ TEST_F(GlWindowVisualTest, AVisualWithBitsBeyondItsColoursIsSeenThrough) {
         EXPECT_EQ(SeeThroughVisual(window), c.seeThrough) << c.depth;
         SDL_DestroyWindow(window);
     }
+}
+
+// The display tests' X server runs no window manager and offers no display
+// mode but its own size.
+class GlFullscreenWindowTest : public X11WindowTest {
+  protected:
+    static WindowDesc Desc(WindowStyle style) {
+        WindowDesc desc;
+        desc.title = "full screen";
+        desc.style = style;
+        desc.x = desc.y = 0;
+        desc.width = kBackW;
+        desc.height = kBackH;
+        return desc;
+    }
+
+    // Whether the window shows a red back buffer fitted into its `w` x `h`,
+    // centred, with black bars beside it. Mesa's software renderer keeps the
+    // window's back buffer after a swap.
+    static ::testing::AssertionResult ShowsTheWholePicture(int w, int h) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+        // Window rows are bottom-up.
+        const auto at = [&](int x, int yFromTop) {
+            return pixels[static_cast<size_t>(h - 1 - yFromTop) * w + x] | 0xff000000u;
+        };
+        const double scale =
+            std::min(static_cast<double>(w) / kBackW, static_cast<double>(h) / kBackH);
+        const int fitW = static_cast<int>(kBackW * scale + 0.5);
+        const int fitH = static_cast<int>(kBackH * scale + 0.5);
+        const int left = (w - fitW) / 2;
+        const int top = (h - fitH) / 2;
+        const struct {
+            int x, y;
+            uint32_t want;
+        } points[] = {
+            {left + 1, top + 1, kRed},
+            {left + fitW - 2, top + fitH - 2, kRed},
+            {w / 2, h / 2, kRed},
+            {left - 2, h / 2, left >= 2 ? kBlack : kRed},
+            {w / 2, top - 2, top >= 2 ? kBlack : kRed},
+            {w / 2, top + fitH + 1, top >= 2 ? kBlack : kRed},
+        };
+        for (const auto& p : points) {
+            const int x = std::clamp(p.x, 0, w - 1);
+            const int y = std::clamp(p.y, 0, h - 1);
+            if (at(x, y) != p.want) {
+                return ::testing::AssertionFailure()
+                       << "at " << x << "," << y << " of " << w << "x" << h << ": " << std::hex
+                       << at(x, y) << ", expected " << p.want;
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    static constexpr int kBackW = 64;
+    static constexpr int kBackH = 48;
+    static constexpr uint32_t kRed = 0xffff0000u;
+    static constexpr uint32_t kBlack = 0xff000000u;
+};
+
+// Nothing else sizes a full-screen window here: made so, or switched to it
+// from a captioned window, it covers the display all the same, and back to a
+// captioned window it has its own size again. The device fits its back
+// buffer into the window's real size, also when another client (as a window
+// manager would) has resized the window and SDL has not heard of it yet.
+TEST_F(GlFullscreenWindowTest, CoversTheDisplayAndShowsTheWholePicture) {
+    SdlVideo video;
+    ASSERT_TRUE(video.Init());
+    const DisplayMode desktop = video.DesktopMode();
+    ASSERT_GT(desktop.width, kBackW);
+    std::unique_ptr<Window> window = video.CreateWindow(Desc(WindowStyle::Fullscreen));
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Window* handle = static_cast<SdlWindow&>(*window).Handle();
+    PresentParams params;
+    params.backBufferWidth = kBackW;
+    params.backBufferHeight = kBackH;
+    params.windowed = false;
+    params.interval = PresentInterval::Immediate;
+    std::unique_ptr<GfxDevice> device = video.CreateDevice(*window, params);
+    ASSERT_NE(device, nullptr);
+
+    const auto restyle = [&](WindowStyle style) { window->Restyle(Desc(style)); };
+    const int halfW = desktop.width / 2;
+    const int halfH = desktop.height / 2;
+    const auto resizeFromOutside = [&]() {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(handle, &info));
+        Display* other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+        XResizeWindow(other, info.info.x11.window, static_cast<unsigned int>(halfW),
+                      static_cast<unsigned int>(halfH));
+        XCloseDisplay(other);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int w, h;
+        bool fullscreen;
+    } steps[] = {
+        {"made full screen", [] {}, desktop.width, desktop.height, true},
+        {"captioned", [&] { restyle(WindowStyle::Captioned); }, kBackW, kBackH, false},
+        {"switched to full screen", [&] { restyle(WindowStyle::Fullscreen); }, desktop.width,
+         desktop.height, true},
+        {"resized by another client", resizeFromOutside, halfW, halfH, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        int w = 0;
+        int h = 0;
+        ASSERT_TRUE(X11WindowSize(handle, w, h));
+        EXPECT_EQ(w, step.w);
+        EXPECT_EQ(h, step.h);
+        if (!step.fullscreen) continue;
+        ASSERT_TRUE(device->Reset(params));
+        // The renderer may take a new window size a frame late.
+        for (int frame = 0; frame < 2; ++frame) {
+            device->BeginScene();
+            device->Clear(kRed);
+            device->EndScene();
+            ASSERT_TRUE(device->Present());
+        }
+        EXPECT_TRUE(ShowsTheWholePicture(w, h));
+    }
+    device.reset();
+}
+
+// The handler a watch finds in place (SDL's, in the program): errors that
+// reach it, those naming `g_countedId` counted.
+std::atomic<unsigned long> g_countedId{0};
+std::atomic<int> g_passedOn{0};
+
+int CountError(Display*, XErrorEvent* error) {
+    if (error->resourceid == g_countedId) ++g_passedOn;
+    return 0;
+}
+
+class GlWindowWatchTest : public X11WindowTest {
+  protected:
+    void SetUp() override {
+        X11WindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        g_passedOn = 0;
+        saved_ = XSetErrorHandler(CountError);
+        installed_ = true;
+    }
+
+    void TearDown() override {
+        if (installed_) XSetErrorHandler(saved_);
+    }
+
+    static SDL_Window* NewWindow() {
+        return SDL_CreateWindow("watch", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
+    }
+
+    static SDL_SysWMinfo InfoOf(SDL_Window* window) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        EXPECT_TRUE(SDL_GetWindowWMInfo(window, &info)) << SDL_GetError();
+        return info;
+    }
+
+    // Asks the server to show a window that is not there: one BadWindow
+    // error naming `id`, handled before this returns.
+    static void MapMissing(Display* display, unsigned long id) {
+        XMapWindow(display, id);
+        XSync(display, False);
+    }
+
+    XErrorHandler saved_ = nullptr;
+    bool installed_ = false;
+};
+
+// Destroyed by another client, the watched window's errors are the watch's
+// (marking it gone) until the program destroys it too; then the watch
+// forgets it, and an error naming its id goes on as any other.
+TEST_F(GlWindowWatchTest, ErrorsNamingTheWindowAreTheWatchsUntilItIsDestroyed) {
+    SDL_Window* window = NewWindow();
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    WatchWindowDestruction(window);
+    const SDL_SysWMinfo info = InfoOf(window);
+    Display* display = info.info.x11.display;
+    const unsigned long id = info.info.x11.window;
+    g_countedId = id;
+    EXPECT_FALSE(WindowGone(window));
+
+    Display* other = XOpenDisplay(nullptr);
+    ASSERT_NE(other, nullptr);
+    XDestroyWindow(other, id);
+    XCloseDisplay(other);
+    MapMissing(display, id);
+    EXPECT_TRUE(WindowGone(window));
+    DestroyWatchedWindow(window);
+    EXPECT_EQ(g_passedOn, 0) << "an error naming the watched window was passed on";
+
+    MapMissing(display, id);
+    EXPECT_EQ(g_passedOn, 1) << "an error naming the destroyed window's id was kept back";
+}
+
+// Errors read on another thread, on a connection of its own, reach the
+// handler found while windows are watched and destroyed one after another,
+// each watch put in front of that handler anew (as after SDL's video starts
+// again).
+TEST_F(GlWindowWatchTest, ErrorsOnAnotherThreadReachTheHandlerFound) {
+    constexpr unsigned long kNoWindow = 0x1fffffffu;  // no client's
+    constexpr int kErrors = 300;
+    g_countedId = kNoWindow;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        Display* own = XOpenDisplay(nullptr);
+        for (int i = 0; own != nullptr && i < kErrors; ++i) MapMissing(own, kNoWindow);
+        if (own != nullptr) XCloseDisplay(own);
+        done = true;
+    });
+    int rounds = 0;
+    while (!done) {
+        XSetErrorHandler(CountError);
+        SDL_Window* window = NewWindow();
+        if (window == nullptr) {
+            ADD_FAILURE() << SDL_GetError();
+            break;
+        }
+        WatchWindowDestruction(window);
+        DestroyWatchedWindow(window);
+        ++rounds;
+    }
+    reader.join();
+    EXPECT_EQ(g_passedOn, kErrors) << "over " << rounds << " windows";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gfx_image.h"
+#include "platform/sdl/x11_window.h"
 
 namespace plat {
 
@@ -418,9 +419,11 @@ void GlDevice::NeedOffscreenBack() {
 
 bool GlDevice::Present() {
     if (ready_) FlushClear(BackSurface());
+    // The window's size on the X server: SDL's may still be a fullscreen
+    // request's, which the picture would then be laid out for.
     int dw = 0;
     int dh = 0;
-    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    if (!X11WindowSize(window_, dw, dh)) SDL_GL_GetDrawableSize(window_, &dw, &dh);
     if (ready_ && dw > 0 && dh > 0 && !windowBack_) {
         const int bw = params_.backBufferWidth;
         const int bh = params_.backBufferHeight;

@@ -37,6 +37,12 @@ int WindowPos(int pos) {
     return pos == WindowDesc::kDefaultPos ? SDL_WINDOWPOS_CENTERED : pos;
 }
 
+// The display the window is on (the first when it cannot be told).
+int DisplayOf(SDL_Window* window) {
+    const int display = SDL_GetWindowDisplayIndex(window);
+    return display < 0 ? 0 : display;
+}
+
 // Exclusive fullscreen when the display offers the exact mode, else a window
 // over the whole desktop (the device then fits its back buffer into it).
 void EnterFullscreen(SDL_Window* window, int width, int height) {
@@ -44,8 +50,7 @@ void EnterFullscreen(SDL_Window* window, int width, int height) {
     want.w = width;
     want.h = height;
     SDL_DisplayMode got{};
-    int display = SDL_GetWindowDisplayIndex(window);
-    if (SDL_GetClosestDisplayMode(display < 0 ? 0 : display, &want, &got) && got.w == width &&
+    if (SDL_GetClosestDisplayMode(DisplayOf(window), &want, &got) && got.w == width &&
         got.h == height && SDL_SetWindowDisplayMode(window, &got) == 0 &&
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) == 0) {
         return;
@@ -54,7 +59,8 @@ void EnterFullscreen(SDL_Window* window, int width, int height) {
 }
 
 void ApplyStyle(SDL_Window* window, const WindowDesc& desc) {
-    if (desc.style == WindowStyle::Fullscreen) {
+    const bool fullscreen = desc.style == WindowStyle::Fullscreen;
+    if (fullscreen) {
         EnterFullscreen(window, desc.width, desc.height);
     } else {
         SDL_SetWindowFullscreen(window, 0);
@@ -67,6 +73,12 @@ void ApplyStyle(SDL_Window* window, const WindowDesc& desc) {
         SDL_SetWindowPosition(window, WindowPos(desc.x), WindowPos(desc.y));
     }
     SDL_ShowWindow(window);
+    // A window manager sizes a fullscreen window; without one it would keep
+    // its windowed size and place.
+    SDL_Rect bounds{};
+    if (fullscreen && SDL_GetDisplayBounds(DisplayOf(window), &bounds) == 0) {
+        CoverDisplayUnmanaged(window, bounds);
+    }
 }
 
 PixelFormat FormatFromSdl(uint32_t format) {
