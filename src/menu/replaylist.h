@@ -56,8 +56,9 @@ bool Printable(const ReplayEntryInf& e);
 // One row of a list: slot 1..25, or a user file. An empty or unprintable
 // entry gives the list's empty row.
 std::string Row(int slot, const ReplayEntryInf* e, RowKind kind);
-// The row of a replay being saved into slot 1..25 (numbered or in-game):
-// a blank name; the title's saving shows the stage as "St3".
+// The row of a replay being saved into slot 1..25 (numbered or in-game),
+// from the header the save writes (ReplayInf::HeaderToSave): a blank name;
+// the title's saving shows the stage as "St3".
 std::string SavingRow(int slot, const rpyfmt::DataHeader& d, RowKind kind);
 
 }  // namespace replaylist
