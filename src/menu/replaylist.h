@@ -29,7 +29,9 @@ inline constexpr int kEntries = 100;
 inline constexpr const char* kSlotFormat = "qelo_%.2d.rpy";
 inline constexpr const char* kUserPattern = "qelo_ud????.rpy";
 
-// The display tables.
+// The display tables. The game's stage index stops at 3, so a cleared game's
+// rows read "St3" and "Stage 3"; the later entries show only a larger index
+// read from a file.
 inline constexpr const char* kCharas[] = {"Aozel ", "Velkin"};
 inline constexpr const char* kCharaFullNames[] = {"白籠 澪音", "雷原 真季乃"};
 inline constexpr const char* kDifficulties[] = {"Easy   ", "Normal ", "Hard   ", "Lunatic",
