@@ -589,6 +589,13 @@ void ReplayInf::DropLastFrame(int stage) {
     if (--b.frameCount == 0 && b.speedCount == 0) list.pop_back();
 }
 
+DataHeader ReplayInf::HeaderToSave() const {
+    DataHeader d = data_;
+    d.score = g_gameState.stats.status[0].GetScore();
+    d.slowRate = g_fps != nullptr ? g_fps->GetSlowdownRate() : 0.0f;
+    return d;
+}
+
 std::vector<uint8_t> ReplayInf::BuildFile(bool saved) {
     int count = 0;
     for (int n = 0; n < kStages; ++n) {
@@ -604,9 +611,8 @@ std::vector<uint8_t> ReplayInf::BuildFile(bool saved) {
         headers_[n]->frames = frames;
         headers_[n]->dataSize = frames * kFrameSize + speeds;
     }
+    data_ = HeaderToSave();
     data_.stageCount = count;
-    data_.score = g_gameState.stats.status[0].GetScore();
-    data_.slowRate = g_fps != nullptr ? g_fps->GetSlowdownRate() : 0.0f;
 
     int first = -1;
     int last = -1;

@@ -98,6 +98,9 @@ class ReplayInf : public TaskInf {
     // The stage header of stage n, recorded or loaded; null when none.
     const rpyfmt::StageHeader* GetStageHeader(int n) const;
     const rpyfmt::DataHeader& GetDataHeader() const { return data_; }
+    // The data header as a save now writes it: the run's score and slow-down
+    // rate, which a recording's header holds only once written.
+    rpyfmt::DataHeader HeaderToSave() const;
     // Recording: card n's clock value (seconds x 100 + hundredths) into the
     // current stage's header; the spell cards call it when a card ends.
     void StoreCardClock(int n, uint32_t value);

@@ -776,7 +776,7 @@ void PauseInf::DrawNameEntry() {
         g_ascii->SetColor(menu::kYellow);
         g_ascii->Printf(
             FVector{kSlotsX, from + (kNameRowY - from) * t, 0.0f}, "%s",
-            replaylist::SavingRow(slot + 1, g_replay->GetDataHeader(), replaylist::RowKind::kPause)
+            replaylist::SavingRow(slot + 1, g_replay->HeaderToSave(), replaylist::RowKind::kPause)
                 .c_str());
     }
     if (timer.current < kPauseOpenFrames) return;

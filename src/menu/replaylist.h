@@ -29,7 +29,9 @@ inline constexpr int kEntries = 100;
 inline constexpr const char* kSlotFormat = "qelo_%.2d.rpy";
 inline constexpr const char* kUserPattern = "qelo_ud????.rpy";
 
-// The display tables.
+// The display tables. The game's stage index stops at 3, so a cleared game's
+// rows read "St3" and "Stage 3"; the later entries show only a larger index
+// read from a file.
 inline constexpr const char* kCharas[] = {"Aozel ", "Velkin"};
 inline constexpr const char* kCharaFullNames[] = {"白籠 澪音", "雷原 真季乃"};
 inline constexpr const char* kDifficulties[] = {"Easy   ", "Normal ", "Hard   ", "Lunatic",
@@ -56,8 +58,9 @@ bool Printable(const ReplayEntryInf& e);
 // One row of a list: slot 1..25, or a user file. An empty or unprintable
 // entry gives the list's empty row.
 std::string Row(int slot, const ReplayEntryInf* e, RowKind kind);
-// The row of a replay being saved into slot 1..25 (numbered or in-game):
-// a blank name; the title's saving shows the stage as "St3".
+// The row of a replay being saved into slot 1..25 (numbered or in-game),
+// from the header the save writes (ReplayInf::HeaderToSave): a blank name;
+// the title's saving shows the stage as "St3".
 std::string SavingRow(int slot, const rpyfmt::DataHeader& d, RowKind kind);
 
 }  // namespace replaylist

@@ -438,7 +438,7 @@ void TitleInf::DrawReplaySave() {
         const float from = 80.0f + 15.0f * selectedReplay;
         const float t = stateTimer.IsBefore(10) ? stateTimer.current / 10.0f : 1.0f;
         g_ascii->SetColor(kRowCurrent);
-        const std::string row = replaylist::SavingRow(selectedReplay + 1, g_replay->GetDataHeader(),
+        const std::string row = replaylist::SavingRow(selectedReplay + 1, g_replay->HeaderToSave(),
                                                       replaylist::RowKind::kNumbered);
         g_ascii->Printf({58.0f, from + (240.0f - from) * t, 0.0f}, "%s", row.c_str());
         if (!stateTimer.IsBefore(10)) nameEntry.Draw({112.0f, 240.0f, 0.0f}, kNameGrid);

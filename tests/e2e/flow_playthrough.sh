@@ -310,6 +310,8 @@ want=' title 16 titleSub 2 ' page e2e-pt-save-slots.png slots
 move_to titleCursor 0
 press_until z ' title 16 titleSub 3 '
 wait_frames 30
+snapshot "$id" e2e-pt-save-name.png ' title 16 titleSub 3 ' ||
+    wrong_state e2e-pt-save-name.png ' title 16 titleSub 3 '
 press_until z ' title 16 titleSub 2 '
 wait_until '[ -s "$replays/qelo_01.rpy" ]' 600 "a replay saved into slot 1"
 grep -aq 'Name ABCDEFGH' "$replays/qelo_01.rpy" || fail "the replay does not carry the typed name"

@@ -131,7 +131,7 @@ TEST_F(TrophyTest, DemoTableReadsBackTwentyFourAchievements) {
     EXPECT_EQ(TrophyText::Title(24), nullptr);
     EXPECT_EQ(TrophyText::Line(0, 2, 0), nullptr);
     EXPECT_EQ(TrophyText::Title(-1), nullptr);
-    EXPECT_EQ(std::string(TrophyText::Line(16, 0, 1)), Sjis("条件はまだ秘密です"));
+    EXPECT_EQ(std::string(TrophyText::Line(16, 0, 1)), Sjis("まだ達成していません"));
     // The empty line in the file was skipped.
     EXPECT_EQ(std::string(TrophyText::Line(16, 0, 2)), Sjis("がんばりましょう"));
 }

@@ -130,7 +130,7 @@ std::vector<uint8_t> DemoTrophyText() {
         lines.push_back(id);
         lines.push_back(title);
         lines.push_back(hint);
-        lines.push_back("条件はまだ秘密です");
+        lines.push_back("まだ達成していません");
         lines.push_back("");  // skipped: the next line takes its place
         lines.push_back("がんばりましょう");
         lines.push_back(done);
