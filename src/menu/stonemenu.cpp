@@ -523,9 +523,9 @@ int StoneMenuInf::Calc() {
 // ---------------------------------------------------------------------------
 // Text
 
-// The names sit by the pyramid's corners, placed in render pixels as the
-// pyramid is; a name that would run past the screen's right edge is moved
-// left to end on it.
+// The names sit by the pyramid's corners, in screen pixels as the pyramid's
+// place is, so they stand by their gems at every render scale; a name that
+// would run past the screen's right edge is moved left to end on it.
 void StoneMenuInf::DrawNames() {
     const int chara = Chara();
     g_ascii->SetJFont(kNameFont);
@@ -536,15 +536,14 @@ void StoneMenuInf::DrawNames() {
         const std::string& name = text.names[StoneTextInf::Index(chara, id, p)];
         g_ascii->SetColor(kTextColors[id]);
         const int width = grpGetTextSize(name.c_str(), kNameFont).cx;
-        g_ascii->JPrintf(NameAt(p, width, g_app.GetRenderScale()), "%s", name.c_str());
+        g_ascii->JPrintf(NameAt(p, width), "%s", name.c_str());
     }
 }
 
-FVector StoneMenuInf::NameAt(int position, int width, float renderScale) {
+FVector StoneMenuInf::NameAt(int position, int width) {
     static constexpr FVector kAt[4] = {
         {420.0f, 100.0f, 0.0f}, {320.0f, 270.0f, 0.0f}, {620.0f, 270.0f, 0.0f}, {470.0f, 400.0f, 0.0f}};
-    const float scale = renderScale > 0.0f ? renderScale : 1.0f;
-    FVector at{kAt[position & 3].x / scale, kAt[position & 3].y / scale, 0.0f};
+    FVector at = kAt[position & 3];
     at.x = std::min(at.x, kScreenWidth - static_cast<float>(width));
     return at;
 }

@@ -82,9 +82,9 @@ class StoneMenuInf : public TaskInf {
     // 2 while the main position's stone list is open, 1 while the main
     // position is highlighted, else 0.
     int GetMainFocus() const;
-    // Where a position's stone name is printed (screen pixels), for a name
-    // `width` pixels wide.
-    static FVector NameAt(int position, int width, float renderScale);
+    // Where a position's stone name is printed (screen pixels, at every
+    // render scale), for a name `width` pixels wide.
+    static FVector NameAt(int position, int width);
     // The chosen stone of a position for the status record's character.
     int EquippedStone(int position) const { return Chosen(Chara(), position); }
 

@@ -2,10 +2,11 @@
 # The title's menus into a game: the main menu with its wave backdrop, the
 # replay list while there are no replays (its rows, the title dimmed
 # behind), the difficulty screen (Hard chosen), the character screen (the
-# second), the stone screen with the main stone changed, and play with the
-# second character and the stone gauge panel; the replay saved from it says
-# Hard, its slot list over the darkened playfield. After a restart the stone screen
-# shows the changed main stone.
+# second), the stone screen with the main stone's card and the main stone
+# changed, the loading mark clear of the pyramid as the game starts, and
+# play with the second character and the stone gauge panel; the replay
+# saved from it says Hard, its slot list over the darkened playfield. After
+# a restart the stone screen shows the changed main stone.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -40,10 +41,12 @@ move_to titleCursor 1 Left Right
 want=' title 6 .* titleCursor 1 ' screen e2e-character.png character
 stage="stones"
 title_to 7
-# The main stone: up to its corner, open its list, the next stone, take it,
-# back to the centre.
+# The main stone: up to its corner, its description on its card, open its
+# list, the next stone, take it, back to the centre.
 wait_frame ' stones 3 ' 600 "the stone screen's positions"
 step_to stonePos 1 Up
+wait_frames 30  # the card fades in, its lines one a frame
+want=' stones 3 stonePos 1 ' screen e2e-stones-card.png stonecard
 press_until z ' stones 4 '
 wait_frames 30
 want=' stones 4 ' screen e2e-stones-list.png stonelist
@@ -54,8 +57,13 @@ wait_frames 30
 step_to stonePos 0 Down
 wait_frames 30  # the description card fades out
 want=' stones 3 stonePos 0 ' screen e2e-stones.png stones blue gem
-stage="play"
+stage="loading"
+# The title shows the loading mark ten frames into its launch.
 press_until z ' stones 5 | play [0-9]'
+snap_when e2e-stones-loading.png ' title 7 titleSub 3 ' 600 12
+python3 "$pngcheck" "$shots/e2e-stones-loading.png" stonesloading > "$work/check" 2>&1 || { cat "$work/check"; fail "the loading mark is not clear"; }
+cat "$work/check"
+stage="play"
 wait_frame ' play [0-9]' 600 "a game started from the stone screen"
 wait_trace 'lives' 60
 wait_frames 120

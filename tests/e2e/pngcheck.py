@@ -230,22 +230,47 @@ if len(sys.argv) > 2 and sys.argv[2] in ("difficulty", "character", "stones"):
         assert faces >= 3000, "no stone pyramid"
     if sys.argv[2] == "stones" and len(sys.argv) > 3:
         # The main stone's name under the pyramid's top corner, in the
-        # stone's text colour: "red" (0xFF4040) or "blue" (0xC0C0FF); with
+        # stone's text colour: "pink" (0xFF8080), "red" (0xFF4040) or "blue"
+        # (0xC0C0FF); with
         # "gem" after it, the gem on that corner in the stone's colour too
         # (a corner's gem takes the stone it is given in the menu; on
         # opening, the pyramid colours them by the stones' levels).
         area = [pixel(x, y) for y in range(at(99), at(124)) for x in range(at(410), at(500))]
         red = sum(p[0] >= 2 * p[1] + 20 and abs(p[1] - p[2]) <= 4 for p in area)
+        pink = sum(p[0] >= p[1] + 80 and abs(p[1] - p[2]) <= 8 for p in area)
         blue = sum(p[2] >= p[0] + 15 and abs(p[0] - p[1]) <= 4 for p in area)
-        print(f"main stone name: {red} red, {blue} blue pixels")
-        want, other = (red, blue) if sys.argv[3] == "red" else (blue, red)
+        print(f"main stone name: {red} red, {pink} pink, {blue} blue pixels")
+        want, other = {"red": (red, blue), "pink": (pink, blue), "blue": (blue, red)}[sys.argv[3]]
         assert want >= 20 and other == 0, f"the main stone's name is not {sys.argv[3]}"
         if len(sys.argv) < 5 or sys.argv[4] != "gem":
             sys.exit(0)
         gem = [pixel(x, y) for y in range(at(68), at(92)) for x in range(at(438), at(462))]
-        tint = (lambda p: p[0] >= p[2] + 40) if sys.argv[3] == "red" else (lambda p: p[2] >= p[0] + 40)
+        tint = (lambda p: p[2] >= p[0] + 40) if sys.argv[3] == "blue" else (lambda p: p[0] >= p[2] + 40)
         print(f"main stone gem: {sum(map(tint, gem))} {sys.argv[3]} pixels")
         assert sum(map(tint, gem)) >= 60, f"no {sys.argv[3]} gem on the pyramid's top corner"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "stonecard":
+    # The main position's description: its pale card at (32, 194) - (224,
+    # 354), the name and two lines on it, none running past its right edge
+    # (black lines there would lie, nearly unseen, on the dark backdrop:
+    # darker pixels than the backdrop beside the card).
+    pale = lambda p: min(p) >= 170 and max(p) - min(p) <= 40
+    card = sum(pale(pixel(x, y)) for y in range(at(200), at(290)) for x in range(at(40), at(216)))
+    ink = sum(max(pixel(x, y)) <= 6 for y in range(at(290), at(345)) for x in range(at(226), at(256)))
+    print(f"stone card: {card} pale pixels, {ink} ink pixels right of it")
+    assert card >= 12000 * scale * scale, "no description card"
+    assert ink == 0, "the card's lines run past its right edge"
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "stonesloading":
+    # A game started from the stone screen: the loading mark's words, white,
+    # at (404, 382) - (556, 402), a stone at its left, and nothing of the
+    # pyramid (its red gems and faces, the gems' dark halos) there.
+    mark = [pixel(x, y) for y in range(at(382), at(402)) for x in range(at(404), at(556))]
+    words = sum(min(p) >= 150 for p in mark)
+    reddish = sum(p[0] >= p[2] + 30 and p[0] >= 60 for p in mark)
+    print(f"loading mark: {words} white pixels, {reddish} of the pyramid's")
+    assert words >= 500 * scale * scale, "no loading mark, or a small one"
+    assert reddish == 0, "the pyramid lies over the loading mark"
     sys.exit(0)
 if len(sys.argv) > 2 and sys.argv[2] == "stonelist":
     # The main stone's list open over the screen: its window centred on

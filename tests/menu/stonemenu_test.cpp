@@ -203,22 +203,22 @@ TEST_F(StoneMenuTextTest, TheListsHeaderAndCountsArePrintedReadably) {
     EXPECT_TRUE(Has(main, "ー"));
 }
 
-// The names stand by the pyramid's corners, placed in render pixels as the
-// pyramid is; one that would run past the right edge ends on it.
+// The names stand by the pyramid's corners, in screen pixels at every render
+// scale as the pyramid's place is; one that would run past the right edge
+// ends on it.
 TEST_F(StoneMenuTextTest, TheNamesStandByThePyramidsCorners) {
     struct Case {
         int position, width;
-        float scale, x, y;
+        float x, y;
     };
     const Case cases[] = {
-        {0, 24, 1.0f, 420.0f, 100.0f}, {1, 24, 1.0f, 320.0f, 270.0f}, {2, 12, 1.0f, 620.0f, 270.0f},
-        {3, 24, 1.0f, 470.0f, 400.0f}, {2, 48, 1.0f, 592.0f, 270.0f}, {0, 24, 2.0f, 210.0f, 50.0f},
-        {2, 24, 2.0f, 310.0f, 135.0f},
+        {0, 24, 420.0f, 100.0f}, {1, 24, 320.0f, 270.0f}, {2, 12, 620.0f, 270.0f},
+        {3, 24, 470.0f, 400.0f}, {2, 48, 592.0f, 270.0f},
     };
     for (const Case& c : cases) {
-        const FVector at = StoneMenuInf::NameAt(c.position, c.width, c.scale);
-        EXPECT_EQ(at.x, c.x) << c.position << " " << c.width << " " << c.scale;
-        EXPECT_EQ(at.y, c.y) << c.position << " " << c.width << " " << c.scale;
+        const FVector at = StoneMenuInf::NameAt(c.position, c.width);
+        EXPECT_EQ(at.x, c.x) << c.position << " " << c.width;
+        EXPECT_EQ(at.y, c.y) << c.position << " " << c.width;
     }
     // Through the menu: the main stone's name at the top corner.
     Open(0);

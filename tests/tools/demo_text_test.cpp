@@ -71,7 +71,7 @@ TEST_F(DemoTextTest, GlyphFilesLoadAtTheirScaleWithEveryRectangle) {
 
         // The loading mark shows its own picture at the mark's size on the
         // screen (rectangle 288, which a negative picture number shows,
-        // stays clear), and ends on interrupt 1.
+        // stays clear), texel for pixel, and ends on interrupt 1.
         SprtID id;
         SprtInf* mark = Create(group, kDemoLoadingScript, &id);
         ASSERT_NE(mark, nullptr);
@@ -81,6 +81,10 @@ TEST_F(DemoTextTest, GlyphFilesLoadAtTheirScaleWithEveryRectangle) {
                         kDemoLoadingMarkWidth * c.scale);
         EXPECT_FLOAT_EQ(group->sprites[kDemoLoadingMarkRect].height,
                         kDemoLoadingMarkHeight * c.scale);
+        FVector corners[4];
+        ASSERT_TRUE(manager->CalcQuadCorners(mark, corners));
+        EXPECT_FLOAT_EQ(corners[3].x - corners[0].x, kDemoLoadingMarkWidth * c.scale);
+        EXPECT_FLOAT_EQ(corners[3].y - corners[0].y, kDemoLoadingMarkHeight * c.scale);
         id.Interrupt(1);
         RunFrame();
         RunFrame();

@@ -81,13 +81,19 @@ AnmFile DemoStoneMenuAnm() {
     // The pyramid's main stones (0 in the menu, 4 once it bursts beside the
     // panel) steer it: their offset moves the whole pyramid, their scale and
     // colour are its own. Each stays at the origin, white and unseen; the
-    // menu's widens the pyramid to its corners' reach.
+    // menu's widens the pyramid to its corners' reach. When the player
+    // leaves the menu for a game (interrupt 27), the menu's pyramid draws
+    // in to its centre and fades, clear of the loading mark below it before
+    // the title shows the mark.
     for (int steer : {kDemoPyramidMainScript, kDemoPyramidBurstScript}) {
         AnmScript s;
         s.Layer(0, kMenuLayer).Hide(0);
         if (steer == kDemoPyramidMainScript) {
             const float widen = kDemoPyramidReach / kDemoPyramidSpawnReach;
-            s.Scale(0, widen, widen);
+            s.Scale(0, widen, widen).Wait(0);
+            s.InterruptLabel(0, kDemoPyramidLeaveInterrupt);
+            s.ScaleTo(0, kDemoPyramidLeaveFrames, 0, 0.0f, 0.0f);
+            s.FadeTo(0, kDemoPyramidLeaveFrames, 0, 0);
         }
         s.Wait(0);
         scripts[static_cast<size_t>(steer)] = std::move(s);
@@ -153,12 +159,13 @@ std::vector<uint8_t> DemoStoneText() {
                                     "YELLOW2", "GREEN",  "GREEN2", "COMMON"};
     static const char* kNames[] = {"紅石",   "紅石・改", "蒼石",   "蒼石・改", "黄石",
                                    "黄石・改", "翠石",   "翠石・改", "同じ石"};
-    // What each colour's shots do, and what each position makes of them.
-    static const char* kKinds[] = {"Spreads burning shots wide.", "Pierces with needle shots.",
-                                   "Homes in with sparks.", "Rends with a cutting beam.",
-                                   "Takes after the main stone."};
-    static const char* kUses[] = {"Sets the attack and the gauge.", "Fires while moving.",
-                                  "Fires while focused.", "Backs the main stone up."};
+    // What each colour's shots do, and what each position makes of them:
+    // short lines, each within the description's card.
+    static const char* kKinds[] = {"Spreads burning shots.", "Pierces with needles.",
+                                   "Homes in with sparks.", "Rends with a beam.",
+                                   "Follows the main stone."};
+    static const char* kUses[] = {"Sets attack and gauge.", "Fires while moving.",
+                                  "Fires while focused.", "Aids the main stone."};
     std::vector<std::string> lines = {"# demo stone texts"};
     for (int c = 0; c < 2; ++c) {
         for (int s = 0; s < 9; ++s) {

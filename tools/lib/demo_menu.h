@@ -20,6 +20,10 @@ AnmFile DemoStoneMenuAnm();
 // menu and beside the panel during play).
 inline constexpr int kDemoPyramidMainScript = 0;
 inline constexpr int kDemoPyramidBurstScript = 4;
+// The interrupt the menu's main stone gets as the player leaves for a game,
+// and the frames the pyramid then takes to draw in to its centre.
+inline constexpr int kDemoPyramidLeaveInterrupt = 27;
+inline constexpr int kDemoPyramidLeaveFrames = 12;
 // A text table written as the game reads it: code page 932, CRLF line ends.
 std::vector<uint8_t> BuildTextTable(const std::vector<std::string>& utf8Lines);
 // Every one of the 72 keys, with a name for the main ones and two lines each.

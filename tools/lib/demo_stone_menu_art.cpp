@@ -26,8 +26,11 @@ constexpr int kCard = 30;
 // colour in a 2 x 2 block.
 constexpr int kSquare = 16, kGemSize = 32;
 constexpr int kGemAt = 16, kRingAt = 48, kItemsAt = 80;
-// The card's sprite, in half pixels: the menu scales it by 96 across.
+// The card's sprite, in half pixels: the menu scales it by 96 across. It is
+// cut from the white square's middle, so its edges blend with white texels
+// only and the card is plain up to its border.
 constexpr int kCardW = 4, kCardH = 4;  // clear of the widened pyramid's left corner
+constexpr int kCardAt = (kSquare - kCardW) / 2;
 
 // The stones' colours by id (red, red 2, blue, blue 2, yellow, yellow 2,
 // green, green 2, the same as the main one).
@@ -78,22 +81,24 @@ AnmScript Gem(int sprite) {
     return s;
 }
 
-// The gold ring round the chosen corner, turning slowly.
+// The gold ring round the chosen corner, turning slowly; in screen pixels,
+// as the pyramid's corners are, at every render scale.
 AnmScript Ring(int sprite, int position) {
     float x = 0, y = 0;
     Corner(position, x, y);
     AnmScript s;
-    s.Op(kOpResolution, 0, {kRenderPixels}).Layer(0, kGemLayer).Sprite(0, sprite);
+    s.Op(kOpResolution, 0, {kScreenPixels}).Layer(0, kGemLayer).Sprite(0, sprite);
     s.BlendMode(0, kBlendAdd).Pos(0, x, y).Scale(0, 1.8f, 1.8f).Color(0, 255, 200, 80);
     s.RotateSpeed(0, 0.0f, 0.0f, 0.03f).Alpha(0, 0).FadeTo(0, kMenuFade, 0, 230).Wait(0);
     s.InterruptLabel(0, 1).FadeTo(0, kMenuFade, 0, 0).Delete(kMenuFade);
     return s;
 }
 
-// Where the description goes: nothing shows.
+// Where the description goes, in screen pixels (the menu takes the place
+// back from the render scale): nothing shows.
 AnmScript Place() {
     AnmScript s;
-    s.Op(kOpResolution, 0, {kRenderPixels}).Layer(0, kCardLayer);
+    s.Op(kOpResolution, 0, {kScreenPixels}).Layer(0, kCardLayer);
     s.Pos(0, kDemoStoneCardX, kDemoStoneCardY).Wait(0).InterruptLabel(0, 1).Delete(0);
     return s;
 }
@@ -155,7 +160,7 @@ void DemoStoneMenuArt(AnmFile& file) {
     entry.AddSprite(0, 0, kSquare, kSquare);
     entry.AddSprite(kGemAt, 0, kGemSize, kGemSize);
     entry.AddSprite(kRingAt, 0, kGemSize, kGemSize);
-    entry.AddSprite(0, 0, kCardW, kCardH);
+    entry.AddSprite(kCardAt, kCardAt, kCardW, kCardH);
     for (int c = 0; c < 4; ++c)
         entry.AddSprite(static_cast<float>(ItemX(c)), static_cast<float>(ItemY(c)),
                         kDemoStoneItemSize, kDemoStoneItemSize);

@@ -222,9 +222,13 @@ AnmFile DemoAsciiAnm(float scale) {
         script.Stay(0);
         first.AddScript(std::move(script));
     }
-    // The loading mark: in half-pixel units on a screen layer, gone on interrupt 1.
+    // The loading mark on a screen layer, gone on interrupt 1: placed in
+    // half pixels (the printer doubles its place), its picture already at the
+    // render scale, so that it is as large at every scale (resolution mode 2
+    // would halve it once more below scale 2).
+    constexpr int kHalfPixelPlace = 4;
     AnmScript loading;
-    loading.Op(313, 0, {2}).Layer(0, 30).Sprite(0, kDemoLoadingMarkRect);
+    loading.Op(313, 0, {kHalfPixelPlace}).Layer(0, 30).Sprite(0, kDemoLoadingMarkRect);
     // It breathes while the wait goes on.
     loading.Label("breathe").FadeTo(0, 30, 0, 112).FadeTo(30, 30, 0, 255).Jump(60, "breathe", 0);
     loading.InterruptLabel(0, 1).Delete(0);
