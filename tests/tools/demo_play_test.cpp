@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -296,6 +297,66 @@ TEST_F(DemoPlayTest, LasersShowBarsOfTheirColourAndShortCancelSparks) {
             }
         }
         EXPECT_TRUE(group->HasScript(212 + 2 * l.colour));
+    }
+}
+
+// A vanishing bullet shows its own colour and a cut laser's sparks the
+// laser's: no laser colour's spark script (212 + 2 x colour) is a bullet
+// colour's vanishing script (212 + 3 x colour from type 2 on), so neither
+// draws the other's picture.
+TEST_F(DemoPlayTest, VanishingBulletsAndCutLaserSparksEachShowTheirOwnColour) {
+    const AnmFile file = DemoBulletAnm();
+    SprtGroupInf* group = LoadAnm(BulletInf::kAnmSlot, "bullet.anm", file);
+    ASSERT_NE(group, nullptr);
+    const std::optional<plat::Image> picture = DecodePng(file.entries[0].image);
+    ASSERT_TRUE(picture.has_value());
+    const std::vector<AnmSprite>& rects = file.entries[0].sprites;
+    // The image a script shows once started.
+    std::map<int, int> shown;
+    const auto imageOf = [&](int script) {
+        if (auto it = shown.find(script); it != shown.end()) return it->second;
+        SprtInf* s = Create(group, script);
+        RunFrame();
+        return shown[script] = s != nullptr ? s->spriteNo : -1;
+    };
+    // Whether the image's middle row holds a full pixel of the colour.
+    const auto holds = [&](int image, uint32_t rgb) {
+        if (image < 0 || image >= static_cast<int>(rects.size())) return false;
+        const AnmSprite& r = rects[static_cast<size_t>(image)];
+        const int y = static_cast<int>(r.y + r.h / 2.0f);
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w); ++x) {
+            if (picture->At(x, y) == (0xFF000000u | rgb)) return true;
+        }
+        return false;
+    };
+
+    std::set<int> vanishing;
+    std::set<std::pair<int, uint32_t>> checked;
+    for (int type = 0; type < BulletTypeInf::kTypeCount; ++type) {
+        for (int colour = 0; colour < BulletTypeInf::kColourCount; ++colour) {
+            uint32_t rgb = 0;
+            const int script = bulletCancelScript(type, colour, &rgb);
+            if (script <= 0) continue;
+            vanishing.insert(script);
+            // Under rule 6 the vanishing picture is in the entry's colour.
+            if (bulletTypeRow(type)->cancelRule != 6 || !checked.insert({script, rgb}).second)
+                continue;
+            EXPECT_TRUE(holds(imageOf(script), rgb))
+                << "type " << type << " colour " << colour << ": script " << script
+                << " shows image " << imageOf(script);
+        }
+    }
+    const struct {
+        int colour;
+        uint32_t rgb;
+    } lasers[] = {{kDemoLineColour, kDemoLineRgb},
+                  {kDemoInfiniteColour, kDemoInfiniteRgb},
+                  {kDemoCurveColour, kDemoCurveRgb}};
+    for (const auto& l : lasers) {
+        SCOPED_TRACE(l.colour);
+        const int spark = 212 + 2 * l.colour;
+        EXPECT_EQ(vanishing.count(spark), 0u) << "script " << spark << " also vanishes a bullet";
+        EXPECT_TRUE(holds(imageOf(spark), l.rgb)) << "shows image " << imageOf(spark);
     }
 }
 
