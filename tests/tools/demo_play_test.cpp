@@ -19,6 +19,7 @@
 #include "bullet/bullettype.h"
 #include "bullet/hit.h"
 #include "bullet/item.h"
+#include "bullet/laser.h"
 #include "core/loading.h"
 #include "core/log.h"
 #include "core/mother.h"
@@ -39,6 +40,7 @@
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
 #include "demo_game_fixture.h"
+#include "demo_run_fixture.h"
 #include "tools/lib/bullet_anm.h"
 #include "tools/lib/demo_data.h"
 #include "tools/lib/demo_effect.h"
@@ -921,5 +923,66 @@ TEST_F(DemoPlayGameTest, AGrazeInStageOneSpawnsTheZigzagSpark) {
     }
     EXPECT_GT(status.GetGrazeTotal(), grazes);
     EXPECT_GE(sparks, 1);
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+// A laser cut in play breaks into sparks of its own colour that fade and go:
+// the second character's bomb, its beam fired up under the opening laser
+// enemy, cuts the enemy's infinite laser.
+class LaserSparkGameTest : public DemoRunTest {};
+
+TEST_F(LaserSparkGameTest, ABombCutsTheInfiniteLaserIntoFadingSparksOfItsColour) {
+    ASSERT_TRUE(StartPlay(1));
+    LaserInf* lasers = gameGetLaser(0);
+    ASSERT_NE(lasers, nullptr);
+    const auto infiniteOut = [&] {
+        LinkInf<LaserDataInf*>& list = lasers->List();
+        for (LinkInf<LaserDataInf*>* n = list.next; n != &list; n = n->next) {
+            if (n->item->kind == LaserDataInf::kInfinite &&
+                n->item->colourIndex == kDemoInfiniteColour &&
+                n->item->state == LaserDataInf::kActive)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(FramesUntil(infiniteOut, 600));
+    const int sparkScript = 212 + 2 * kDemoInfiniteColour;
+    const auto sparks = [&] {
+        std::vector<SprtInf*> out;
+        LinkInf<SprtInf*>& main = manager->ListSet()->main;
+        for (LinkInf<SprtInf*>* l = main.next; l != &main; l = l->next) {
+            if (l->item->scriptSlot == LaserInf::kAnmSlot && l->item->scriptId == sparkScript)
+                out.push_back(l->item);
+        }
+        return out;
+    };
+    run.Frame(kButtonBomb);
+    ASSERT_TRUE(FramesUntil([&] { return !sparks().empty(); }, 60)) << "the bomb cut nothing";
+
+    // Each spark shows the laser's colour from the bullet file's texture.
+    const SprtGroupInf* group = lasers->GetAnmGroup();
+    ASSERT_NE(group, nullptr);
+    for (const SprtInf* s : sparks()) {
+        const SprtDataInf* r = s->GetSprtData();
+        ASSERT_NE(r, nullptr);
+        const plat::NullDevice::Texture* t = device->Find(group->GetTexture(r->entry));
+        ASSERT_NE(t, nullptr);
+        const uint32_t middle = t->pixels.At(static_cast<int>((r->x0 + r->x1) / 2.0f),
+                                             static_cast<int>((r->y0 + r->y1) / 2.0f));
+        EXPECT_EQ(middle & 0xFFFFFFu, kDemoInfiniteRgb);
+        EXPECT_GT(middle >> 24, 0xF0u);
+    }
+    // One spark fades frame by frame and is gone within a fifth of a second.
+    SprtID first = sparks().front()->handle;
+    uint32_t alpha = first.GetSprt()->color >> 24;
+    int frames = 0;
+    for (; frames < 12 && first.IsAlive(); ++frames) {
+        run.Frame(0);
+        if (SprtInf* s = first.GetSprt()) {
+            EXPECT_LT(s->color >> 24, alpha) << frames;
+            alpha = s->color >> 24;
+        }
+    }
+    EXPECT_FALSE(first.IsAlive()) << "after " << frames << " frames";
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
