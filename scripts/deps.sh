@@ -23,6 +23,26 @@ done
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+# Another install on this machine (a second suite, the system's own updates)
+# may hold the package manager's locks. apt-get waits for dpkg's lock
+# itself; a command that finds another lock taken (the package lists', the
+# downloads') is run again. Half an hour at most: a cap against a hang.
+wait=1800
+apt_get() {
+    local deadline=$((SECONDS + wait)) log status
+    log=$(mktemp)
+    while :; do
+        status=0
+        $sudo env DEBIAN_FRONTEND=noninteractive LC_ALL=C \
+            apt-get -o DPkg::Lock::Timeout="$wait" "$@" 2>&1 | tee "$log" || status=$?
+        if [ "$status" -eq 0 ] || ! grep -qE 'Could not get lock|Unable to lock' "$log" ||
+            [ "$SECONDS" -ge "$deadline" ]; then
+            rm -f "$log"
+            return "$status"
+        fi
+        echo "deps.sh: another install holds the package manager's lock; trying again" >&2
+        sleep 5
+    done
+}
+apt_get update
+apt_get install -y --no-install-recommends "${missing[@]}"

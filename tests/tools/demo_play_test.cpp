@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -18,6 +19,7 @@
 #include "bullet/bullettype.h"
 #include "bullet/hit.h"
 #include "bullet/item.h"
+#include "bullet/laser.h"
 #include "core/loading.h"
 #include "core/log.h"
 #include "core/mother.h"
@@ -38,6 +40,7 @@
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
 #include "demo_game_fixture.h"
+#include "demo_run_fixture.h"
 #include "tools/lib/bullet_anm.h"
 #include "tools/lib/demo_data.h"
 #include "tools/lib/demo_effect.h"
@@ -296,6 +299,66 @@ TEST_F(DemoPlayTest, LasersShowBarsOfTheirColourAndShortCancelSparks) {
             }
         }
         EXPECT_TRUE(group->HasScript(212 + 2 * l.colour));
+    }
+}
+
+// A vanishing bullet shows its own colour and a cut laser's sparks the
+// laser's: no laser colour's spark script (212 + 2 x colour) is a bullet
+// colour's vanishing script (212 + 3 x colour from type 2 on), so neither
+// draws the other's picture.
+TEST_F(DemoPlayTest, VanishingBulletsAndCutLaserSparksEachShowTheirOwnColour) {
+    const AnmFile file = DemoBulletAnm();
+    SprtGroupInf* group = LoadAnm(BulletInf::kAnmSlot, "bullet.anm", file);
+    ASSERT_NE(group, nullptr);
+    const std::optional<plat::Image> picture = DecodePng(file.entries[0].image);
+    ASSERT_TRUE(picture.has_value());
+    const std::vector<AnmSprite>& rects = file.entries[0].sprites;
+    // The image a script shows once started.
+    std::map<int, int> shown;
+    const auto imageOf = [&](int script) {
+        if (auto it = shown.find(script); it != shown.end()) return it->second;
+        SprtInf* s = Create(group, script);
+        RunFrame();
+        return shown[script] = s != nullptr ? s->spriteNo : -1;
+    };
+    // Whether the image's middle row holds a full pixel of the colour.
+    const auto holds = [&](int image, uint32_t rgb) {
+        if (image < 0 || image >= static_cast<int>(rects.size())) return false;
+        const AnmSprite& r = rects[static_cast<size_t>(image)];
+        const int y = static_cast<int>(r.y + r.h / 2.0f);
+        for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w); ++x) {
+            if (picture->At(x, y) == (0xFF000000u | rgb)) return true;
+        }
+        return false;
+    };
+
+    std::set<int> vanishing;
+    std::set<std::pair<int, uint32_t>> checked;
+    for (int type = 0; type < BulletTypeInf::kTypeCount; ++type) {
+        for (int colour = 0; colour < BulletTypeInf::kColourCount; ++colour) {
+            uint32_t rgb = 0;
+            const int script = bulletCancelScript(type, colour, &rgb);
+            if (script <= 0) continue;
+            vanishing.insert(script);
+            // Under rule 6 the vanishing picture is in the entry's colour.
+            if (bulletTypeRow(type)->cancelRule != 6 || !checked.insert({script, rgb}).second)
+                continue;
+            EXPECT_TRUE(holds(imageOf(script), rgb))
+                << "type " << type << " colour " << colour << ": script " << script
+                << " shows image " << imageOf(script);
+        }
+    }
+    const struct {
+        int colour;
+        uint32_t rgb;
+    } lasers[] = {{kDemoLineColour, kDemoLineRgb},
+                  {kDemoInfiniteColour, kDemoInfiniteRgb},
+                  {kDemoCurveColour, kDemoCurveRgb}};
+    for (const auto& l : lasers) {
+        SCOPED_TRACE(l.colour);
+        const int spark = 212 + 2 * l.colour;
+        EXPECT_EQ(vanishing.count(spark), 0u) << "script " << spark << " also vanishes a bullet";
+        EXPECT_TRUE(holds(imageOf(spark), l.rgb)) << "shows image " << imageOf(spark);
     }
 }
 
@@ -860,5 +923,66 @@ TEST_F(DemoPlayGameTest, AGrazeInStageOneSpawnsTheZigzagSpark) {
     }
     EXPECT_GT(status.GetGrazeTotal(), grazes);
     EXPECT_GE(sparks, 1);
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+// A laser cut in play breaks into sparks of its own colour that fade and go:
+// the second character's bomb, its beam fired up under the opening laser
+// enemy, cuts the enemy's infinite laser.
+class LaserSparkGameTest : public DemoRunTest {};
+
+TEST_F(LaserSparkGameTest, ABombCutsTheInfiniteLaserIntoFadingSparksOfItsColour) {
+    ASSERT_TRUE(StartPlay(1));
+    LaserInf* lasers = gameGetLaser(0);
+    ASSERT_NE(lasers, nullptr);
+    const auto infiniteOut = [&] {
+        LinkInf<LaserDataInf*>& list = lasers->List();
+        for (LinkInf<LaserDataInf*>* n = list.next; n != &list; n = n->next) {
+            if (n->item->kind == LaserDataInf::kInfinite &&
+                n->item->colourIndex == kDemoInfiniteColour &&
+                n->item->state == LaserDataInf::kActive)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(FramesUntil(infiniteOut, 600));
+    const int sparkScript = 212 + 2 * kDemoInfiniteColour;
+    const auto sparks = [&] {
+        std::vector<SprtInf*> out;
+        LinkInf<SprtInf*>& main = manager->ListSet()->main;
+        for (LinkInf<SprtInf*>* l = main.next; l != &main; l = l->next) {
+            if (l->item->scriptSlot == LaserInf::kAnmSlot && l->item->scriptId == sparkScript)
+                out.push_back(l->item);
+        }
+        return out;
+    };
+    run.Frame(kButtonBomb);
+    ASSERT_TRUE(FramesUntil([&] { return !sparks().empty(); }, 60)) << "the bomb cut nothing";
+
+    // Each spark shows the laser's colour from the bullet file's texture.
+    const SprtGroupInf* group = lasers->GetAnmGroup();
+    ASSERT_NE(group, nullptr);
+    for (const SprtInf* s : sparks()) {
+        const SprtDataInf* r = s->GetSprtData();
+        ASSERT_NE(r, nullptr);
+        const plat::NullDevice::Texture* t = device->Find(group->GetTexture(r->entry));
+        ASSERT_NE(t, nullptr);
+        const uint32_t middle = t->pixels.At(static_cast<int>((r->x0 + r->x1) / 2.0f),
+                                             static_cast<int>((r->y0 + r->y1) / 2.0f));
+        EXPECT_EQ(middle & 0xFFFFFFu, kDemoInfiniteRgb);
+        EXPECT_GT(middle >> 24, 0xF0u);
+    }
+    // One spark fades frame by frame and is gone within a fifth of a second.
+    SprtID first = sparks().front()->handle;
+    uint32_t alpha = first.GetSprt()->color >> 24;
+    int frames = 0;
+    for (; frames < 12 && first.IsAlive(); ++frames) {
+        run.Frame(0);
+        if (SprtInf* s = first.GetSprt()) {
+            EXPECT_LT(s->color >> 24, alpha) << frames;
+            alpha = s->color >> 24;
+        }
+    }
+    EXPECT_FALSE(first.IsAlive()) << "after " << frames << " frames";
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }

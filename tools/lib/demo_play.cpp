@@ -10,6 +10,7 @@
 #include "bullet/bullet.h"
 #include "bullet/bullettype.h"
 #include "core/mathutil.h"
+#include "tools/lib/anm_ops.h"
 #include "tools/lib/bullet_anm.h"
 #include "tools/lib/demo_art.h"
 #include "tools/lib/demo_stage.h"
@@ -625,11 +626,15 @@ AnmFile DemoBulletAnm() {
                 .Delete(kCancelFrames);
         }
         for (const auto& l : kLaserLooks) {
-            // A cut laser's sparks: the colour's bar, briefly.
+            // A cut laser's sparks: the colour's bar, added like the laser's
+            // body, shrinking and fading out.
             if (n != kLaserEffectScript + 2 * l.colour) continue;
             script = AnmScript();
             script.Sprite(0, kCurveImageBase + l.colour)
                 .Layer(0, BulletInf::kDrawLayer)
+                .BlendMode(0, kBlendAdd)
+                .ScaleTo(0, kLaserEffectFrames, 0, 0.5f, 0.5f)
+                .FadeTo(0, kLaserEffectFrames, 0, 0)
                 .Delete(kLaserEffectFrames);
         }
         entry.AddScript(std::move(script));

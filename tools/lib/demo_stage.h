@@ -75,17 +75,20 @@ inline constexpr int kDemoBulletColour = 9;
 const std::vector<DemoStageSpawn>& DemoStage1Wave();
 
 // Stage 1's laser enemy ("EnmLasers") stays near the top and fires,
-// kDemoLaserCycles times before it leaves, a line laser that reflects off the walls, an infinite laser through
-// its phases, a curve laser on a bending path, a beam laser, and a volley
-// whose bullets turn into short line lasers. The lasers are of one type in
-// colours nothing else on the playfield uses (their pictures in bullet.anm).
+// kDemoLaserCycles times before it leaves, a line laser that reflects off the
+// walls, an infinite laser through its phases, a curve laser on a bending
+// path, a beam laser, and a volley whose bullets turn into short line lasers.
+// The lasers are of one type in colours nothing else on the playfield uses
+// (their pictures in bullet.anm). No colour is a multiple of 3: a cut laser's
+// sparks are bullet.anm script 212 + 2 x colour and a vanishing bullet's
+// 212 + 3 x colour, which must not meet.
 // Its second sprite (slot 1) is the enemy file's ring spark.
 inline constexpr const char* kDemoLaserFunction = "EnmLasers";
 inline constexpr int kDemoLaserCycles = 11;
 inline constexpr int kDemoLaserType = 5;
 inline constexpr int kDemoLineColour = 2;      // yellow
-inline constexpr int kDemoInfiniteColour = 6;  // cyan
-inline constexpr int kDemoCurveColour = 12;    // magenta
+inline constexpr int kDemoInfiniteColour = 8;  // cyan
+inline constexpr int kDemoCurveColour = 4;     // magenta
 inline constexpr uint32_t kDemoLineRgb = 0xFFFF40, kDemoInfiniteRgb = 0x40FFFF,
                           kDemoCurveRgb = 0xFF40FF;
 
