@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "tools/lib/demo_play.h"
 #include "tools/lib/demo_text.h"
 #include "tools/lib/demo_title_art.h"
+#include "tools/lib/image_builder.h"
 
 namespace {
 
@@ -199,3 +201,33 @@ TEST_F(DemoMenuTest, TheStartScreensCursorBarsMoveUnderTheirRows) {
 }
 
 }  // namespace
+
+// The stone screen's pictures, drawn scaled and filtered, take no texels of
+// their neighbours on the sheet: each is ringed by clear texels, save the
+// card, cut from inside the white square on purpose.
+TEST(DemoStoneSheetTest, EachPictureIsRingedByClearTexels) {
+    const AnmFile file = DemoStoneMenuAnm();
+    const AnmEntry& art = file.entries.back();
+    const std::optional<plat::Image> sheet = DecodePng(art.image);
+    ASSERT_TRUE(sheet.has_value());
+    const auto inside = [](const AnmSprite& a, const AnmSprite& b) {
+        return &a != &b && a.x >= b.x && a.y >= b.y && a.x + a.w <= b.x + b.w &&
+               a.y + a.h <= b.y + b.h;
+    };
+    for (size_t n = 0; n < art.sprites.size(); ++n) {
+        const AnmSprite& r = art.sprites[n];
+        if (std::any_of(art.sprites.begin(), art.sprites.end(),
+                        [&](const AnmSprite& o) { return inside(r, o); }))
+            continue;
+        const int x0 = static_cast<int>(r.x) - 1, y0 = static_cast<int>(r.y) - 1;
+        const int x1 = static_cast<int>(r.x + r.w), y1 = static_cast<int>(r.y + r.h);
+        int inked = 0;
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                const bool ring = x == x0 || x == x1 || y == y0 || y == y1;
+                if (ring && x >= 0 && y >= 0 && x < sheet->width && y < sheet->height)
+                    inked += (sheet->At(x, y) >> 24) != 0;
+            }
+        EXPECT_EQ(inked, 0) << "sprite " << n;
+    }
+}

@@ -23,9 +23,12 @@ constexpr int kCard = 30;
 
 // The sheet: a white square (the card and the row bar), a gem and a ring,
 // white for the scripts to tint; beside them the stone items' gems, one per
-// colour in a 2 x 2 block.
-constexpr int kSquare = 16, kGemSize = 32;
-constexpr int kGemAt = 16, kRingAt = 48, kItemsAt = 80;
+// colour in a 2 x 2 block. Clear gutters keep one picture's edge texels out
+// of its neighbour's when they are filtered.
+constexpr int kSquare = 16, kGemSize = 32, kGutter = 2;
+constexpr int kGemAt = kSquare + kGutter, kRingAt = kGemAt + kGemSize + kGutter,
+              kItemsAt = kRingAt + kGemSize + kGutter;
+constexpr int kItemPitch = kDemoStoneItemSize + kGutter;
 // The card's sprite, in half pixels: the menu scales it by 96 across. It is
 // cut from the white square's middle, so its edges blend with white texels
 // only and the card is plain up to its border.
@@ -39,14 +42,14 @@ constexpr uint32_t kStoneRgb[9] = {0xFF5050, 0xFF2828, 0x6080FF, 0x3050FF, 0xF0E
 
 // Where colour c's item gem sits on the sheet.
 int ItemX(int colour) {
-    return kItemsAt + (colour % 2) * kDemoStoneItemSize;
+    return kItemsAt + (colour % 2) * kItemPitch;
 }
 int ItemY(int colour) {
-    return (colour / 2) * kDemoStoneItemSize;
+    return (colour / 2) * kItemPitch;
 }
 
 plat::Image StoneMenuSheet() {
-    plat::Image img = SolidImage(128, 32, 0);
+    plat::Image img = SolidImage(128, 64, 0);
     for (int y = 0; y < kSquare; ++y)
         for (int x = 0; x < kSquare; ++x) img.Row(y)[x] = 0xFFFFFFFFu;
     PaintCrystal(img, kGemAt, 0, kGemSize, 0xF0F0F0);
