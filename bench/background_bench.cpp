@@ -20,8 +20,8 @@
 #include "game/background.h"
 #include "platform/null/null_gfx.h"
 #include "sprite/sprtlib.h"
-#include "tools/lib/anm_builder.h"
-#include "tools/lib/demo_background.h"
+#include "tools/demo/demo_background.h"
+#include "tools/format/anm_builder.h"
 
 namespace {
 

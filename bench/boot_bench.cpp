@@ -19,7 +19,7 @@
 #include "platform/null/null_platform.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_clock.h"
-#include "tools/lib/demo_data.h"
+#include "tools/demo/demo_data.h"
 
 namespace {
 

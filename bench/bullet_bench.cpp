@@ -33,8 +33,8 @@
 #include "player/bomb.h"
 #include "player/player.h"
 #include "sprite/sprtlib.h"
-#include "tools/lib/bullet_anm.h"
-#include "tools/lib/demo_play.h"
+#include "tools/demo/bullet_anm.h"
+#include "tools/demo/demo_play.h"
 
 namespace {
 

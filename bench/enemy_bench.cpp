@@ -21,8 +21,8 @@
 #include "player/player.h"
 #include "script/eclops.h"
 #include "sprite/sprtlib.h"
-#include "tools/lib/demo_stage.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/demo/demo_stage.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 

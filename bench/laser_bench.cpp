@@ -25,7 +25,7 @@
 #include "platform/null/null_gfx.h"
 #include "player/player.h"
 #include "sprite/sprtlib.h"
-#include "tools/lib/bullet_anm.h"
+#include "tools/demo/bullet_anm.h"
 
 namespace {
 

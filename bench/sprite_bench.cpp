@@ -15,7 +15,7 @@
 #include "core/rand.h"
 #include "core/timer.h"
 #include "sprite/sprtlib.h"
-#include "tools/lib/anm_builder.h"
+#include "tools/format/anm_builder.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "core/rand.h"
 #include "platform/null/null_gfx.h"
 #include "sprite/sprtlib.h"
-#include "tools/lib/anm_builder.h"
+#include "tools/format/anm_builder.h"
 
 namespace {
 

@@ -81,10 +81,10 @@
 #include "platform/sdl/sdl_video.h"
 #include "sprite/ascii.h"
 #include "sprite/sprtlib.h"
-#include "tools/lib/demo_data.h"
-#include "tools/lib/demo_route.h"
-#include "tools/lib/demo_run.h"
-#include "tools/lib/image_builder.h"
+#include "tools/demo/demo_data.h"
+#include "tools/demo/demo_route.h"
+#include "tools/demo/demo_run.h"
+#include "tools/format/image_builder.h"
 
 namespace {
 
@@ -261,8 +261,8 @@ size_t BusiestWindow(const std::vector<Frame>& frames) {
 }
 
 void Report(benchmark::State& state, const std::vector<Frame>& frames, size_t at, bool drawn) {
-    double calc = 0.0, heaviest = 0.0, draw = 0.0, drawCpu = 0.0, drawMainCpu = 0.0,
-           present = 0.0, drawHeaviest = 0.0;
+    double calc = 0.0, heaviest = 0.0, draw = 0.0, drawCpu = 0.0, drawMainCpu = 0.0, present = 0.0,
+           drawHeaviest = 0.0;
     Live most;
     for (size_t f = at; f < at + kWindow && f < frames.size(); ++f) {
         const Frame& fr = frames[f];
@@ -272,8 +272,7 @@ void Report(benchmark::State& state, const std::vector<Frame>& frames, size_t at
         drawCpu += fr.draw.cpuMs;
         drawMainCpu += fr.draw.mainCpuMs;
         present += fr.draw.presentMs;
-        drawHeaviest =
-            std::max(drawHeaviest, fr.calcMs + fr.draw.wallMs + fr.draw.presentMs);
+        drawHeaviest = std::max(drawHeaviest, fr.calcMs + fr.draw.wallMs + fr.draw.presentMs);
         most.bullets = std::max(most.bullets, fr.live.bullets);
         most.lasers = std::max(most.lasers, fr.live.lasers);
         most.items = std::max(most.items, fr.live.items);
@@ -468,8 +467,7 @@ DrawTime DrawFrame(bool timed) {
     const Clock::time_point presentStart = Clock::now();
     device.Present();
     glFinish();
-    time.presentMs =
-        std::chrono::duration<double, std::milli>(Clock::now() - presentStart).count();
+    time.presentMs = std::chrono::duration<double, std::milli>(Clock::now() - presentStart).count();
     return time;
 }
 

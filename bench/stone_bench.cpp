@@ -30,8 +30,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <string>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "bench_support.h"
@@ -49,7 +49,7 @@
 #include "player/stone.h"
 #include "player/stoneweapon.h"
 #include "sprite/sprtlib.h"
-#include "tools/lib/demo_module_game.h"
+#include "tools/demo/demo_module_game.h"
 
 namespace {
 
@@ -81,7 +81,8 @@ class StoneWorld {
         if (!modules_.Open()) return Fail(modules_.error().c_str());
         randGameplay().Seed(4321);
         const int stones[4] = {kStoneYellow2, 8, 8, 8};  // the others follow the main stone
-        if (!modules_.Start(kChara, stones, kLevel, kStageRow)) return Fail(modules_.error().c_str());
+        if (!modules_.Start(kChara, stones, kLevel, kStageRow))
+            return Fail(modules_.error().c_str());
         weapons_ = modules_.weapons();
         player_ = modules_.player();
         bullets_ = gameGetBullets(0);

@@ -33,8 +33,8 @@
 #include "script/eclres.h"
 #include "script/eclvm.h"
 #include "sprite/sprtlib.h"
-#include "tools/lib/bullet_anm.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/demo/bullet_anm.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 

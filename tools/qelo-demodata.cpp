@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/lib/demo_data.h"
+#include "tools/demo/demo_data.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

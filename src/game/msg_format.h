@@ -1,5 +1,5 @@
 // The dialogue file (.msg): layout, opcodes and the text scrambler, shared by
-// the game's loader and the builder in tools/lib.
+// the game's loader and the builder in tools/format.
 //
 // A file is a script table of 8-byte entries (u32 unused, u32 byte offset of
 // script n from the file start), then the scripts. The table ends where the

@@ -1,5 +1,5 @@
 // Byte layout of stage background files (.std). Shared by the loader and the
-// builder in tools/lib, so the two directions cannot drift apart.
+// builder in tools/format, so the two directions cannot drift apart.
 //
 // File (little-endian, offsets from the file start):
 //   0    i16 object count        2  i16 quad count (all objects together)
@@ -63,20 +63,20 @@ inline constexpr int kRecHeadSize = 8;
 // The script's instructions.
 enum Op : int16_t {
     kOpStop = 0,
-    kOpJump = 1,           // offset from the script start, time
-    kOpPosition = 2,       // x, y, z
-    kOpMovePosition = 3,   // duration, mode, x, y, z
-    kOpFacing = 4,         // x, y, z
-    kOpMoveFacing = 5,     // duration, mode, x, y, z
-    kOpUp = 6,             // x, y, z
-    kOpFov = 7,            // radians
-    kOpFog = 8,            // colour, near, far
-    kOpMoveFog = 9,        // duration, mode, colour, near, far
-    kOpCurvePosition = 10, // duration, not read, control 1 (3), end (3), control 2 (3)
-    kOpCurveFacing = 11,   // as 10
-    kOpSway = 12,          // mode
-    kOpClearColour = 13,   // colour
-    kOpSprite = 14,        // slot 0..7, script (-1 end, -2 inactive), layer
+    kOpJump = 1,            // offset from the script start, time
+    kOpPosition = 2,        // x, y, z
+    kOpMovePosition = 3,    // duration, mode, x, y, z
+    kOpFacing = 4,          // x, y, z
+    kOpMoveFacing = 5,      // duration, mode, x, y, z
+    kOpUp = 6,              // x, y, z
+    kOpFov = 7,             // radians
+    kOpFog = 8,             // colour, near, far
+    kOpMoveFog = 9,         // duration, mode, colour, near, far
+    kOpCurvePosition = 10,  // duration, not read, control 1 (3), end (3), control 2 (3)
+    kOpCurveFacing = 11,    // as 10
+    kOpSway = 12,           // mode
+    kOpClearColour = 13,    // colour
+    kOpSprite = 14,         // slot 0..7, script (-1 end, -2 inactive), layer
     kOpNop = 15,
     kOpLabel = 16,         // label
     kOpMeshes = 17,        // mode
@@ -89,7 +89,7 @@ enum Op : int16_t {
 
 // 32-bit arguments each instruction reads; instructions from kOpCount on
 // read none and are skipped.
-inline constexpr int kOpArgs[kOpCount] = {0, 2, 3, 5, 3, 5, 3, 1, 3, 5, 11,
+inline constexpr int kOpArgs[kOpCount] = {0,  2, 3, 5, 3, 5, 3, 1, 3, 5, 11,
                                           11, 1, 1, 3, 0, 1, 1, 5, 1, 1, 3};
 
 inline constexpr int OpArgs(int op) {

@@ -1,6 +1,6 @@
 // Byte layout of compiled script files ("SCPT"), of their instructions and of
 // the enemy scripts' extra header. Shared by the loader, the script machine and
-// the builder in tools/lib, so the two directions cannot drift apart.
+// the builder in tools/format, so the two directions cannot drift apart.
 //
 // File (little-endian, offsets from the file start):
 //   0   "SCPT"

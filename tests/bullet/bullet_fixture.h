@@ -13,7 +13,7 @@
 #include "game/gamestate.h"
 #include "player/player.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/bullet_anm.h"
+#include "tools/demo/bullet_anm.h"
 
 class BulletTest : public SpriteTest {
   protected:

@@ -19,7 +19,7 @@
 #include "player/player.h"
 #include "support/archive_builder.h"
 #include "support/null_platform_test.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 

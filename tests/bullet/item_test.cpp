@@ -35,10 +35,10 @@
 #include "support/golden.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
+#include "tools/demo/bullet_anm.h"
+#include "tools/demo/demo_play.h"
+#include "tools/demo/demo_stone_menu_art.h"
 #include "tools/demo_run_fixture.h"
-#include "tools/lib/bullet_anm.h"
-#include "tools/lib/demo_play.h"
-#include "tools/lib/demo_stone_menu_art.h"
 
 namespace {
 
@@ -835,7 +835,8 @@ TEST_F(ItemGameTest, StoneItemsShowTheirColoursGemFromTheStoneMenusFile) {
                                 [&](const auto& d) { return d.state.texture == texture; }));
         const plat::NullDevice::Texture* t = device->Find(texture);
         ASSERT_NE(t, nullptr);
-        const uint32_t facet = t->pixels.At(static_cast<int>(r->x0) + 10, static_cast<int>(r->y0) + 5);
+        const uint32_t facet =
+            t->pixels.At(static_cast<int>(r->x0) + 10, static_cast<int>(r->y0) + 5);
         EXPECT_EQ(facet, 0xFF000000u | kDemoStoneItemRgb[colour]);
     }
 }

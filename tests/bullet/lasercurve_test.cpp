@@ -5,7 +5,7 @@
 
 #include "bullet/laser_fixture.h"
 #include "enemy/enemyctl.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // back, the parts beyond fly off as line lasers) and cancel-proof for life.
 #include "bullet/laser_fixture.h"
 #include "enemy/enemyctl.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "support/build_demo_data.h"
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"
-#include "tools/lib/demo_data.h"
+#include "tools/demo/demo_data.h"
 
 namespace {
 
@@ -141,8 +141,7 @@ TEST_P(BootErrorsTest, GivesItsMessageAndStatus) {
         EXPECT_NE(log.find(c.line), std::string::npos);
         if (c.error) {
             ASSERT_EQ(host.Boxes().size(), 1u);
-            EXPECT_NE(host.Boxes()[0].text.find(c.line), std::string::npos)
-                << host.Boxes()[0].text;
+            EXPECT_NE(host.Boxes()[0].text.find(c.line), std::string::npos) << host.Boxes()[0].text;
         } else {
             EXPECT_TRUE(host.Boxes().empty()) << host.Boxes()[0].text;
         }

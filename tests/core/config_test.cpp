@@ -13,7 +13,7 @@
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"
 #include "support/unreadable.h"
-#include "tools/lib/le_bytes.h"
+#include "tools/format/le_bytes.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ TEST_F(ConfigFileTest, RecordsThatFailTheChecksBecomeTheDefaults) {
 TEST_F(ConfigFileTest, ValidRecordRoundTripsUnchanged) {
     Bytes record = DefaultRecord();
     PutU32(record, 120, 3);  // windowed
-    record[124] = 2;        // frame skip
+    record[124] = 2;         // frame skip
     record[126] = 35;
     record[129] = 7;  // no known presentation mode: still accepted
     PutU32(record, 136, 100);

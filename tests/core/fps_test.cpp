@@ -8,7 +8,7 @@
 #include "sprite/ascii.h"
 #include "support/null_platform_test.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/demo_text.h"
+#include "tools/demo/demo_text.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "support/gl_window.h"
 #include "support/golden.h"
 #include "support/mother_gl_fixture.h"
-#include "tools/lib/demo_text.h"
+#include "tools/demo/demo_text.h"
 
 namespace {
 

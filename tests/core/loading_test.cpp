@@ -21,7 +21,7 @@
 #include "support/build_demo_data.h"
 #include "support/sprite_fixture.h"
 #include "support/worker_wait.h"
-#include "tools/lib/demo_data.h"
+#include "tools/demo/demo_data.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "core/mother.h"
 #include "sprite/sprtlib.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/demo_text.h"
+#include "tools/demo/demo_text.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/lib/le_bytes.h"
-#include "tools/lib/wave_builder.h"
+#include "tools/format/le_bytes.h"
+#include "tools/format/wave_builder.h"
 
 namespace {
 

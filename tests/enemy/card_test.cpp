@@ -28,9 +28,9 @@
 #include "sprite/grpfont.h"
 #include "support/program_run_fixture.h"
 #include "support/worker_wait.h"
-#include "tools/lib/demo_stage.h"
-#include "tools/lib/demo_timeline.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/demo/demo_stage.h"
+#include "tools/demo/demo_timeline.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 

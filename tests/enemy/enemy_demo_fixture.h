@@ -19,8 +19,8 @@
 #include "game/gamestate.h"
 #include "game/stage.h"
 #include "support/play_status.h"
+#include "tools/demo/demo_stage.h"
 #include "tools/demo_game_fixture.h"
-#include "tools/lib/demo_stage.h"
 
 class EnemyDemoTest : public DemoGameTest {
   protected:

@@ -25,7 +25,7 @@
 #include "script/eclvm.h"
 #include "sprite/effect.h"
 #include "support/play_status.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/format/ecl_builder.h"
 
 struct RecordingEnemyHooks : EnemyHooks {
     bool bomb = false;

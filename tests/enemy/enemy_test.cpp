@@ -17,7 +17,7 @@
 #include "support/archive_builder.h"
 #include "support/null_platform_test.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 
@@ -436,7 +436,8 @@ TEST_F(EnemyDemoMotionTest, AMotionWithoutANumberTakesASeenEnemyOff) {
     const Case cases[] = {
         {"angle", kNaN, 1.0f, 0, false},
         {"speed", 1.0f, kNaN, 0, false},
-        {"angle, kept sideways", kNaN, 1.0f, static_cast<int>(EnemyDataInf::kFlagKeepOffSide), true},
+        {"angle, kept sideways", kNaN, 1.0f, static_cast<int>(EnemyDataInf::kFlagKeepOffSide),
+         true},
         {"standing", 0.0f, 0.0f, 0, true},
     };
     for (const Case& c : cases) {

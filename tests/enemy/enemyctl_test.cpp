@@ -17,11 +17,11 @@
 #include "game/gamestate.h"
 #include "game/stage.h"
 #include "pack/arc_mngr.h"
-#include "support/archive_builder.h"
 #include "player/player.h"
+#include "support/archive_builder.h"
 #include "support/null_platform_test.h"
 #include "tools/demo_run_fixture.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 
@@ -330,7 +330,8 @@ class EnemyCtrlGameTest : public DemoRunTest {};
 // The multiplier counts for one frame's damage: the controller's frame turns
 // it into the player's highlight flag (above 1.01) and sets it back to 1.
 // While the flag holds, the player flashes red four frames in eight.
-TEST_F(EnemyCtrlGameTest, TheDamageMultiplierLastsAFrameAndAboveOnePointZeroOneHighlightsThePlayer) {
+TEST_F(EnemyCtrlGameTest,
+       TheDamageMultiplierLastsAFrameAndAboveOnePointZeroOneHighlightsThePlayer) {
     constexpr uint32_t kRed = 0xffff0000u;
     ASSERT_TRUE(StartPlay());
     PlayerInf* player = Player();
@@ -343,8 +344,8 @@ TEST_F(EnemyCtrlGameTest, TheDamageMultiplierLastsAFrameAndAboveOnePointZeroOneH
         float multiplier;
         bool highlight;
     };
-    for (const Case c : {Case{1.0f, false}, Case{1.01f, false}, Case{1.02f, true},
-                         Case{2.0f, true}, Case{1.0f, false}}) {
+    for (const Case c : {Case{1.0f, false}, Case{1.01f, false}, Case{1.02f, true}, Case{2.0f, true},
+                         Case{1.0f, false}}) {
         SCOPED_TRACE(c.multiplier);
         int red = 0;
         // The player reads the flag the controller left in the frame before.
@@ -366,7 +367,8 @@ class EnemyCtrlDemoTest : public EnemyDemoTest {
     static void AddChain(EclFile& f) {
         const EclOperand counter = EclOperand::IntVar(-9926);  // the side's shared I0
         for (const auto& [member, death, kill] :
-             {std::tuple{"MemberAll", "DieAll", 525}, std::tuple{"MemberButStones", "DieButStones", 573}}) {
+             {std::tuple{"MemberAll", "DieAll", 525},
+              std::tuple{"MemberButStones", "DieButStones", 573}}) {
             f.Add(member).Frame(0).OpString(550, 0, {}, death).Wait(0, 100000).Return();
             f.Add(death)
                 .Frame(0)

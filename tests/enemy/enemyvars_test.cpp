@@ -17,7 +17,7 @@
 #include "script/eclvm.h"
 #include "support/archive_builder.h"
 #include "support/null_platform_test.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/lib/ecl_builder.h"
+#include "tools/format/ecl_builder.h"
 
 struct Ins {
     int16_t opcode;

@@ -10,7 +10,7 @@
 #include "enemy/enemyops.h"
 #include "enemy/ins_table.h"
 #include "script/eclvm.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "enemy/ins_table.h"
 #include "script/eclvm.h"
 #include "sprite/rendermesh.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 

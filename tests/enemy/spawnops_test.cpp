@@ -17,7 +17,7 @@
 #include "sprite/effect.h"
 #include "sprite/sprtlib.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 

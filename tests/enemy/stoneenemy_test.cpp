@@ -22,12 +22,12 @@
 #include "support/bullet_probe.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
+#include "tools/demo/demo_effect.h"
+#include "tools/demo/demo_module_game.h"
+#include "tools/demo/demo_play.h"
+#include "tools/demo/demo_stage.h"
+#include "tools/demo/demo_stone.h"
 #include "tools/demo_game_fixture.h"
-#include "tools/lib/demo_effect.h"
-#include "tools/lib/demo_module_game.h"
-#include "tools/lib/demo_play.h"
-#include "tools/lib/demo_stage.h"
-#include "tools/lib/demo_stone.h"
 
 namespace {
 

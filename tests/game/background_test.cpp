@@ -22,12 +22,12 @@
 #include "game/std_format.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
+#include "tools/demo/demo_background.h"
+#include "tools/demo/demo_module_game.h"
+#include "tools/demo/demo_play.h"
+#include "tools/demo/demo_stage.h"
 #include "tools/demo_game_fixture.h"
-#include "tools/lib/demo_background.h"
-#include "tools/lib/demo_module_game.h"
-#include "tools/lib/demo_play.h"
-#include "tools/lib/demo_stage.h"
-#include "tools/lib/std_builder.h"
+#include "tools/format/std_builder.h"
 
 namespace {
 

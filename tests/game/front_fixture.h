@@ -14,8 +14,8 @@
 #include "game/stage.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/demo_front.h"
-#include "tools/lib/msg_builder.h"
+#include "tools/demo/demo_front.h"
+#include "tools/format/msg_builder.h"
 
 // Scripts 0..21 of a text file: 20 and 21 are the dialogue lines.
 inline AnmFile TextAnm() {
@@ -99,7 +99,8 @@ class FrontTest : public SpriteTest {
         for (LinkInf<SprtInf*>* list : {&manager->ListSet()->main, &manager->ListSet()->overlay}) {
             for (LinkInf<SprtInf*>* l = list->next; l != list; l = l->next) {
                 const SprtInf* s = l->item;
-                if (logo != nullptr && s->GetGroup() == logo && (script < 0 || s->scriptId == script))
+                if (logo != nullptr && s->GetGroup() == logo &&
+                    (script < 0 || s->scriptId == script))
                     ++n;
             }
         }

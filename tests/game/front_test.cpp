@@ -13,7 +13,7 @@
 #include "game/playtrace.h"
 #include "player/player.h"
 #include "sprite/sprtlib.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "game/front_fixture.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
-#include "tools/lib/demo_front.h"
-#include "tools/lib/demo_panel.h"
+#include "tools/demo/demo_front.h"
+#include "tools/demo/demo_panel.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "game/status.h"
 #include "player/player.h"
 #include "sprite/ascii.h"
-#include "tools/lib/demo_text.h"
+#include "tools/demo/demo_text.h"
 
 namespace {
 
@@ -192,14 +192,10 @@ TEST_F(PanelTest, NoticesTakeTheirSlotAndTheCardBonusShowsItsDigitsAndSeparators
         int digitsShown;
         bool millions, thousands, cardTimer;
     } cases[] = {
-        {0, 1'234'567, 0, 49, 7, true, true, true},
-        {0, 999, 0, 49, 3, false, false, true},
-        {0, 0, 0, 49, 0, false, false, true},
-        {1, 0, 0, 50, 0, false, false, true},
-        {2, 0, 1, 51, 0, false, false, false},
-        {3, 0, 1, 52, 0, false, false, false},
-        {4, 0, 1, 53, 0, false, false, false},
-        {6, 0, 0, 54, 0, false, false, false},
+        {0, 1'234'567, 0, 49, 7, true, true, true}, {0, 999, 0, 49, 3, false, false, true},
+        {0, 0, 0, 49, 0, false, false, true},       {1, 0, 0, 50, 0, false, false, true},
+        {2, 0, 1, 51, 0, false, false, false},      {3, 0, 1, 52, 0, false, false, false},
+        {4, 0, 1, 53, 0, false, false, false},      {6, 0, 0, 54, 0, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.kind << ": " << c.value);

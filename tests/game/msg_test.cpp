@@ -18,9 +18,9 @@
 #include "game/msg_format.h"
 #include "game/stage.h"
 #include "support/bullet_probe.h"
+#include "tools/demo/demo_text.h"
 #include "tools/demo_run_fixture.h"
-#include "tools/lib/demo_text.h"
-#include "tools/lib/msg_builder.h"
+#include "tools/format/msg_builder.h"
 
 namespace {
 
@@ -538,8 +538,7 @@ TEST_F(MsgGameTest, ADialoguesStartCancelsEveryBulletAndLaser) {
         return n;
     };
     // Stage 1's first wave fires every laser kind.
-    ASSERT_TRUE(FramesUntil([&] { return liveLasers() >= 2 && UncancelledBullets() > 0; },
-                            60 * 60))
+    ASSERT_TRUE(FramesUntil([&] { return liveLasers() >= 2 && UncancelledBullets() > 0; }, 60 * 60))
         << "no lasers";
     FrontInf::GetInstance()->StartMsg(0);
     ASSERT_TRUE(FrontInf::GetInstance()->IsMsgActive());

@@ -27,7 +27,7 @@
 #include "platform/cp932.h"
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"
-#include "tools/lib/record_builder.h"
+#include "tools/format/record_builder.h"
 
 namespace {
 

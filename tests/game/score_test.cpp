@@ -29,7 +29,7 @@
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"
 #include "support/unreadable.h"
-#include "tools/lib/record_builder.h"
+#include "tools/format/record_builder.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "game/gamestate.h"
 #include "sprite/ascii.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/demo_text.h"
+#include "tools/demo/demo_text.h"
 
 namespace {
 
@@ -51,11 +51,8 @@ TEST_F(SmallScoreTest, ValuesBecomeDigitsLeastSignificantFirst) {
         int value;
         std::vector<int> digits;
     } cases[] = {
-        {0, {0}},
-        {7, {7}},
-        {1'234'567'890, {0, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
-        {-1, {10}},
-        {-250, {10}},
+        {0, {0}},   {7, {7}},     {1'234'567'890, {0, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+        {-1, {10}}, {-250, {10}},
     };
     for (const Case& c : cases) {
         popups->Add(FVector{10.0f, 20.0f, 0.0f}, c.value, 0xFF00FF00u);
@@ -104,9 +101,9 @@ TEST_F(SmallScoreTest, DigitsRunThroughTheirImagesLeftmostFirst) {
     struct Case {
         int digit, age, n, sprite;
     } cases[] = {
-        {3, 0, 1, 292},   {3, 49, 1, 292}, {3, 50, 1, 303}, {3, 53, 1, 303},
-        {3, 54, 1, 313},  {3, 57, 1, 313}, {3, 58, 1, -1},  {4, 45, 3, 293},
-        {4, 46, 3, 304},  {4, 53, 3, 314}, {4, 54, 3, -1},  {10, 59, 1, 299},
+        {3, 0, 1, 292},  {3, 49, 1, 292}, {3, 50, 1, 303}, {3, 53, 1, 303},
+        {3, 54, 1, 313}, {3, 57, 1, 313}, {3, 58, 1, -1},  {4, 45, 3, 293},
+        {4, 46, 3, 304}, {4, 53, 3, 314}, {4, 54, 3, -1},  {10, 59, 1, 299},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SmallScoreInf::DigitSprite(static_cast<uint8_t>(c.digit), c.age, c.n), c.sprite)

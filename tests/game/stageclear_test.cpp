@@ -16,7 +16,7 @@
 #include "platform/null/null_font.h"
 #include "sprite/ascii.h"
 #include "sprite/grpfont.h"
-#include "tools/lib/demo_text.h"
+#include "tools/demo/demo_text.h"
 
 namespace {
 

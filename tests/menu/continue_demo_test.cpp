@@ -27,11 +27,11 @@
 #include "support/build_demo_data.h"
 #include "support/sprite_fixture.h"
 #include "support/title_keys.h"
-#include "tools/lib/demo_data.h"
-#include "tools/lib/demo_front.h"
-#include "tools/lib/demo_panel.h"
-#include "tools/lib/demo_route.h"
-#include "tools/lib/demo_run.h"
+#include "tools/demo/demo_data.h"
+#include "tools/demo/demo_front.h"
+#include "tools/demo/demo_panel.h"
+#include "tools/demo/demo_route.h"
+#include "tools/demo/demo_run.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "menu_fixture.h"
 #include "platform/null/null_gfx.h"
 #include "support/worker_wait.h"
-#include "tools/lib/demo_pages.h"
+#include "tools/demo/demo_pages.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include "sprite/ascii.h"
 #include "sprite/grpfont.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/demo_menu.h"
-#include "tools/lib/demo_pages.h"
-#include "tools/lib/demo_text.h"
-#include "tools/lib/record_builder.h"
+#include "tools/demo/demo_menu.h"
+#include "tools/demo/demo_pages.h"
+#include "tools/demo/demo_text.h"
+#include "tools/format/record_builder.h"
 
 class MenuTest : public SpriteTest {
   protected:

@@ -11,9 +11,9 @@
 
 #include "core/log.h"
 #include "title_screen_fixture.h"
-#include "tools/lib/demo_data.h"
-#include "tools/lib/demo_title_panels.h"
-#include "tools/lib/wave_builder.h"
+#include "tools/demo/demo_data.h"
+#include "tools/demo/demo_title_panels.h"
+#include "tools/format/wave_builder.h"
 
 namespace {
 

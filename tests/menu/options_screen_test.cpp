@@ -20,7 +20,7 @@
 #include "menu/title.h"
 #include "sprite/ascii.h"
 #include "support/program_run_fixture.h"
-#include "tools/lib/demo_text.h"
+#include "tools/demo/demo_text.h"
 
 namespace {
 

@@ -28,9 +28,9 @@
 #include "sprite/ascii.h"
 #include "sprite/grpfont.h"
 #include "support/worker_wait.h"
-#include "tools/lib/demo_front.h"
-#include "tools/lib/demo_pause.h"
-#include "tools/lib/demo_text.h"
+#include "tools/demo/demo_front.h"
+#include "tools/demo/demo_pause.h"
+#include "tools/demo/demo_text.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "menu/pausebackdrop.h"
 #include "support/golden.h"
 #include "support/mother_gl_fixture.h"
-#include "tools/lib/demo_text.h"
+#include "tools/demo/demo_text.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "sprite/ascii.h"
 #include "support/golden.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/demo_pause.h"
-#include "tools/lib/demo_text.h"
+#include "tools/demo/demo_pause.h"
+#include "tools/demo/demo_text.h"
 
 namespace {
 
@@ -112,8 +112,7 @@ TEST_F(PauseBackdropTest, TheDemoBackdropShowsTheWholePlayfieldDarkened) {
         EXPECT_EQ(copy.dst.Width(), copy.src.Width());
         EXPECT_EQ(copy.dst.Height(), copy.src.Height());
 
-        const plat::TextureId id =
-            manager->Group(AsciiInf::kTextAnmSlot)->GetTexture(rect->entry);
+        const plat::TextureId id = manager->Group(AsciiInf::kTextAnmSlot)->GetTexture(rect->entry);
         const plat::NullDevice::Texture* texture = device->Find(id);
         ASSERT_NE(texture, nullptr);
         int dark = 0;

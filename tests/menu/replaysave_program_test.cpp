@@ -13,7 +13,7 @@
 #include "menu/title.h"
 #include "sprite/ascii.h"
 #include "support/program_run_fixture.h"
-#include "tools/lib/demo_route.h"
+#include "tools/demo/demo_route.h"
 
 namespace {
 

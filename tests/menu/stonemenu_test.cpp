@@ -10,8 +10,8 @@
 #include "sprite/ascii.h"
 #include "sprite/effects/effects.h"
 #include "sprite/grpfont.h"
-#include "tools/lib/demo_stone_menu_art.h"
-#include "tools/lib/demo_text.h"
+#include "tools/demo/demo_stone_menu_art.h"
+#include "tools/demo/demo_text.h"
 
 namespace {
 
@@ -41,8 +41,9 @@ TEST_F(StoneMenuTest, DirectKeysReachCornersAndGoBackToTheCentre) {
         int expected;
     };
     const Case cases[] = {
-        {kButtonUp, kButtonUp, 1},      {kButtonUp, kButtonDown, 0},   {kButtonDown, kButtonUp, 0},
-        {kButtonLeft, kButtonRight, 0}, {kButtonRight, kButtonLeft, 0}, {kButtonLeft, kButtonUp, 1},
+        {kButtonUp, kButtonUp, 1},      {kButtonUp, kButtonDown, 0},
+        {kButtonDown, kButtonUp, 0},    {kButtonLeft, kButtonRight, 0},
+        {kButtonRight, kButtonLeft, 0}, {kButtonLeft, kButtonUp, 1},
         {kButtonDown, kButtonDown, 4},  {kButtonRight, kButtonRight, 3},
     };
     for (const Case& c : cases) {
@@ -172,7 +173,8 @@ class StoneMenuTextTest : public StoneMenuTest {
         }
         return out;
     }
-    static bool Has(const std::vector<std::pair<std::string, FVector>>& texts, const std::string& t) {
+    static bool Has(const std::vector<std::pair<std::string, FVector>>& texts,
+                    const std::string& t) {
         for (const auto& [text, at] : texts)
             if (text == t) return true;
         return false;
@@ -223,7 +225,8 @@ TEST_F(StoneMenuTextTest, TheNamesStandByThePyramidsCorners) {
     // Through the menu: the main stone's name at the top corner.
     Open(0);
     const auto texts = Printed();
-    const std::string main = plat::Cp932ToUtf8(stones->text.names[StoneTextInf::Index(0, StoneMenuInf::Chosen(0, 0), 0)]);
+    const std::string main = plat::Cp932ToUtf8(
+        stones->text.names[StoneTextInf::Index(0, StoneMenuInf::Chosen(0, 0), 0)]);
     bool found = false;
     for (const auto& [text, at] : texts) found |= text == main && at.x == 420.0f && at.y == 100.0f;
     EXPECT_TRUE(found) << main;

@@ -26,7 +26,7 @@
 #include "sprite/effects/effects.h"
 #include "sprite/grpfont.h"
 #include "support/program_run_fixture.h"
-#include "tools/lib/demo_sig.h"
+#include "tools/demo/demo_sig.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "sprite/grpfont.h"
 #include "support/sound_fixture.h"
 #include "support/worker_wait.h"
-#include "tools/lib/demo_records.h"
-#include "tools/lib/demo_text.h"
+#include "tools/demo/demo_records.h"
+#include "tools/demo/demo_text.h"
 
 class TitleScreenTest : public MenuTest {
   protected:

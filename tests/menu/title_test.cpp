@@ -22,9 +22,9 @@
 #include "sprite/grpfont.h"
 #include "support/sound_fixture.h"
 #include "support/worker_wait.h"
-#include "tools/lib/demo_text.h"
-#include "tools/lib/demo_title_panels.h"
-#include "tools/lib/record_builder.h"
+#include "tools/demo/demo_text.h"
+#include "tools/demo/demo_title_panels.h"
+#include "tools/format/record_builder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "core/rand.h"
 #include "sprite/rendermesh.h"
 #include "title_screen_fixture.h"
-#include "tools/lib/demo_pause.h"
+#include "tools/demo/demo_pause.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "game/game_modules.h"
 #include "menu_fixture.h"
 #include "platform/cp932.h"
-#include "tools/lib/demo_menu.h"
-#include "tools/lib/demo_records.h"
+#include "tools/demo/demo_menu.h"
+#include "tools/demo/demo_records.h"
 
 namespace {
 
@@ -48,7 +48,9 @@ struct Parsed {
         TrophyMsgInf::Parse(records.data(), reinterpret_cast<const uint8_t*>(file.data()),
                             file.size());
     }
-    std::string Title(int n) const { return trophy::Unscramble(records[n].title, trophy::kFieldBytes); }
+    std::string Title(int n) const {
+        return trophy::Unscramble(records[n].title, trophy::kFieldBytes);
+    }
     std::string Line(int n, int set, int line) const {
         return trophy::Unscramble(records[n].text[set][line], trophy::kFieldBytes);
     }
@@ -84,10 +86,11 @@ TEST(TrophyTable, OutOfRangeRecordsAreDroppedWithTheirLinesAndLongLinesCut) {
     const std::string kanji = Sjis("実");  // two bytes
     std::string longTitle = "ab";
     for (int i = 0; i < 150; ++i) longTitle += kanji;
-    const Parsed p("@128\r\n@1\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"
-                   "@99999999999999999999\r\n@2\r\nl\r\nl\r\nl\r\nl\r\nl\r\nl\r\n"
-                   "@127\r\n" + longTitle + "\r\nx\r\nx\r\nx\r\nx\r\nx\r\n" + std::string(300, 'y') +
-                   "\r\n");
+    const Parsed p(
+        "@128\r\n@1\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n"
+        "@99999999999999999999\r\n@2\r\nl\r\nl\r\nl\r\nl\r\nl\r\nl\r\n"
+        "@127\r\n" +
+        longTitle + "\r\nx\r\nx\r\nx\r\nx\r\nx\r\n" + std::string(300, 'y') + "\r\n");
     EXPECT_EQ(p.records[1].id, -1);
     EXPECT_EQ(p.records[2].id, -1);
     EXPECT_EQ(p.records[127].id, 127);

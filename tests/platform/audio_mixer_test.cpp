@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/null/null_audio.h"
-#include "tools/lib/wave_builder.h"
+#include "tools/format/wave_builder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "support/temp_dir.h"
 #include "support/worker_wait.h"
-#include "tools/lib/wave_builder.h"
+#include "tools/format/wave_builder.h"
 
 // SDL's dummy driver runs the callback like a sound card would, so the mixer
 // runs on SDL's audio thread here too.

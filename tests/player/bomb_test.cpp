@@ -17,9 +17,9 @@
 #include "player/player.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/bullet_anm.h"
-#include "tools/lib/demo_play.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/demo/bullet_anm.h"
+#include "tools/demo/demo_play.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "sprite/effect.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/ecl_builder.h"
-#include "tools/lib/sht_builder.h"
+#include "tools/format/ecl_builder.h"
+#include "tools/format/sht_builder.h"
 
 inline constexpr const char* kPlayerTestEnemyScript = "st01.ecl";
 // Scripts of the test picture file: 0..4 the player's looks, then the

@@ -11,7 +11,7 @@
 #include "pack/arc_mngr.h"
 #include "support/archive_builder.h"
 #include "support/null_platform_test.h"
-#include "tools/lib/sht_builder.h"
+#include "tools/format/sht_builder.h"
 
 namespace {
 

@@ -19,16 +19,16 @@
 #include "bullet/hit.h"
 #include "bullet/item.h"
 #include "core/loading.h"
-#include "core/main.h"
 #include "core/log.h"
+#include "core/main.h"
 #include "core/rand.h"
 #include "enemy/enemyctl.h"
 #include "game/front.h"
 #include "game/game.h"
 #include "game/game_modules.h"
+#include "game/gamestate.h"
 #include "game/record_format.h"
 #include "game/replay.h"
-#include "game/gamestate.h"
 #include "game/stage.h"
 #include "game/stonedefaults.h"
 #include "player/player.h"
@@ -38,8 +38,8 @@
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
 #include "support/temp_dir.h"
-#include "tools/lib/demo_module_game.h"
-#include "tools/lib/record_builder.h"
+#include "tools/demo/demo_module_game.h"
+#include "tools/format/record_builder.h"
 
 namespace {
 
@@ -169,7 +169,8 @@ TEST_F(StoneTest, PlaybackTakesTheFollowsMainFlagsOfTheReplaysStage) {
     std::memcpy(body.data() + sizeof d, &h, sizeof h);
     const std::vector<uint8_t> file = rpyPackFile(body);
     std::ofstream(dir / "replay" / "flags.rpy", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
 
     GameInf& task = modules.game();
     task.replayMode = 1;

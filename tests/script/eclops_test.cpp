@@ -14,7 +14,7 @@
 #include "core/rand.h"
 #include "script/eclres.h"
 #include "script/eclvm.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "support/archive_builder.h"
 #include "support/null_platform_test.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/ecl_builder.h"
-#include "tools/lib/le_bytes.h"
+#include "tools/format/ecl_builder.h"
+#include "tools/format/le_bytes.h"
 
 namespace {
 

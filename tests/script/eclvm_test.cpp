@@ -11,7 +11,7 @@
 
 #include "core/log.h"
 #include "script/eclres.h"
-#include "tools/lib/ecl_builder.h"
+#include "tools/format/ecl_builder.h"
 
 namespace {
 

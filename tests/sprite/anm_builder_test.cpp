@@ -1,4 +1,4 @@
-#include "tools/lib/anm_builder.h"
+#include "tools/format/anm_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/lib/image_builder.h"
+#include "tools/format/image_builder.h"
 
 namespace {
 

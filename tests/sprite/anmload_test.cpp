@@ -17,8 +17,8 @@
 #include "sprite/sprtlib.h"
 #include "support/archive_builder.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/image_builder.h"
-#include "tools/lib/le_bytes.h"
+#include "tools/format/image_builder.h"
+#include "tools/format/le_bytes.h"
 
 namespace {
 

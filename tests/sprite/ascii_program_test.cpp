@@ -28,7 +28,7 @@
 #include "sprite/ascii.h"
 #include "support/build_demo_data.h"
 #include "support/program_run_fixture.h"
-#include "tools/lib/demo_stage.h"
+#include "tools/demo/demo_stage.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "core/mother.h"
 #include "menu/nameentry.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/demo_art.h"
-#include "tools/lib/demo_panel_art.h"
-#include "tools/lib/demo_text.h"
-#include "tools/lib/image_builder.h"
+#include "tools/demo/demo_art.h"
+#include "tools/demo/demo_panel_art.h"
+#include "tools/demo/demo_text.h"
+#include "tools/format/image_builder.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "sprite/ascii.h"
 #include "sprite/grpfont.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/demo_text.h"
+#include "tools/demo/demo_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "game/gamestate.h"
 #include "player/player.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/stone_menu_anm.h"
+#include "tools/demo/stone_menu_anm.h"
 
 namespace {
 

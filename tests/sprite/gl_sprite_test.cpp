@@ -25,7 +25,7 @@
 #include "support/golden.h"
 #include "support/sprite_fixture.h"
 #include "support/temp_dir.h"
-#include "tools/lib/image_builder.h"
+#include "tools/format/image_builder.h"
 
 namespace {
 

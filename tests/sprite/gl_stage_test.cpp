@@ -20,7 +20,7 @@
 #include "support/gl_window.h"
 #include "support/golden.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/image_builder.h"
+#include "tools/format/image_builder.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/null/null_gfx.h"
 #include "sprite/sprtlib.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/anm_builder.h"
+#include "tools/format/anm_builder.h"
 
 namespace {
 

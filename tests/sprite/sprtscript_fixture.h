@@ -11,7 +11,7 @@
 
 #include "sprite/sprtlib.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/anm_builder.h"
+#include "tools/format/anm_builder.h"
 
 namespace sprt_test {
 

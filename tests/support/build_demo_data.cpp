@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "pack/arc_mngr.h"
-#include "tools/lib/demo_data.h"
+#include "tools/demo/demo_data.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "tools/lib/image_builder.h"
+#include "tools/format/image_builder.h"
 
 namespace golden {
 namespace {

@@ -9,7 +9,7 @@
 #include "menu/menuinput.h"
 #include "menu/options.h"
 #include "support/options_mode_step.h"
-#include "tools/lib/demo_text.h"
+#include "tools/demo/demo_text.h"
 
 void MotherGlTest::SetUp() {
     SpriteTest::SetUp();

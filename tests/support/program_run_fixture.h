@@ -24,7 +24,7 @@
 #include "support/options_mode_step.h"
 #include "support/sprite_fixture.h"
 #include "support/title_keys.h"
-#include "tools/lib/demo_data.h"
+#include "tools/demo/demo_data.h"
 
 class ProgramRunTest : public SpriteTest {
   protected:

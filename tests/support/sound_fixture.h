@@ -11,7 +11,7 @@
 #include "pack/arc_writer.h"
 #include "support/archive_builder.h"
 #include "support/null_platform_test.h"
-#include "tools/lib/wave_builder.h"
+#include "tools/format/wave_builder.h"
 
 // The wave files of every sound effect, all different: mono and stereo, 8 and
 // 16 bits, 22050 and 44100 Hz.

@@ -13,7 +13,7 @@
 #include "core/timer.h"
 #include "pack/arc_mngr.h"
 #include "support/archive_builder.h"
-#include "tools/lib/image_builder.h"
+#include "tools/format/image_builder.h"
 
 void SpriteTest::SetUp() {
     NullPlatformTest::SetUp();

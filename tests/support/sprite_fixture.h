@@ -15,7 +15,7 @@
 #include "sprite/sprtlib.h"
 #include "support/null_platform_test.h"
 #include "support/temp_dir.h"
-#include "tools/lib/anm_builder.h"
+#include "tools/format/anm_builder.h"
 
 class SpriteTest : public NullPlatformTest {
   protected:

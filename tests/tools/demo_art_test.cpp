@@ -2,7 +2,7 @@
 // colour in every shape, the smoothed font keeps the plain sheet's cells and
 // placement, panels stay light enough to take a screen's tint, and the ships,
 // enemies and boss are outlined figures in their colours.
-#include "tools/lib/demo_art.h"
+#include "tools/demo/demo_art.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 
 #include "support/golden.h"
-#include "tools/lib/image_builder.h"
+#include "tools/format/image_builder.h"
 
 namespace {
 
@@ -26,14 +26,14 @@ bool Clear(const plat::Image& img, int x, int y) {
 using golden::Bounds;
 
 TEST(DemoArt, BulletsOfEveryShapeAndSizeHaveAWhiteCoreARimOfTheColourAndClearCorners) {
-    constexpr BulletShape kShapes[] = {BulletShape::Ball, BulletShape::Ring, BulletShape::Rice,
+    constexpr BulletShape kShapes[] = {BulletShape::Ball,  BulletShape::Ring, BulletShape::Rice,
                                        BulletShape::Kunai, BulletShape::Star, BulletShape::Drop,
-                                       BulletShape::Bean, BulletShape::Shard};
+                                       BulletShape::Bean,  BulletShape::Shard};
     for (int size : {16, 32, 64}) {
         for (BulletShape shape : kShapes) {
             for (uint32_t rgb : {0x00FF00u, 0x808080u, 0xFF80FFu}) {
-                SCOPED_TRACE(testing::Message() << size << " " << static_cast<int>(shape) << " "
-                                                << std::hex << rgb);
+                SCOPED_TRACE(testing::Message()
+                             << size << " " << static_cast<int>(shape) << " " << std::hex << rgb);
                 plat::Image img;
                 img.Reset(size + 8, size, 0);
                 PaintBullet(img, 4, 0, size, rgb, shape);
@@ -64,9 +64,7 @@ TEST(DemoArt, BulletsOfEveryShapeAndSizeHaveAWhiteCoreARimOfTheColourAndClearCor
 
 TEST(DemoArt, TheSmoothFontKeepsThePlainSheetsCellsAndPlacementAndOutlinesItsInk) {
     const std::string chars = "AgW. |";
-    const struct {
-        int w, h;
-    } cells[] = {{9, 14}, {14, 21}, {24, 32}, {36, 48}};
+    const struct { int w, h; } cells[] = {{9, 14}, {14, 21}, {24, 32}, {36, 48}};
     for (const auto& c : cells) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
         const plat::Image plain = CharSheetImage(3, c.w, c.h, chars);
@@ -139,7 +137,10 @@ TEST(DemoArt, EnemiesAndTheBossAreOutlinedFiguresInTheEnemyColourWithLooksOfThei
     const struct {
         const plat::Image* img;
         int left, size;
-    } cells[] = {{&enemies, 0, 32}, {&enemies, 32, 32}, {&enemies, 64, 32}, {&enemies, 96, 32},
+    } cells[] = {{&enemies, 0, 32},
+                 {&enemies, 32, 32},
+                 {&enemies, 64, 32},
+                 {&enemies, 96, 32},
                  {&boss, 0, 64}};
     for (const auto& c : cells) {
         SCOPED_TRACE(testing::Message() << c.left << " " << c.size);

@@ -10,6 +10,7 @@
 #include "core/mother.h"
 #include "core/pad.h"
 #include "core/rand.h"
+#include "demo_game_fixture.h"
 #include "enemy/card.h"
 #include "enemy/enemyctl.h"
 #include "enemy/enemyhooks.h"
@@ -21,9 +22,8 @@
 #include "player/bomb.h"
 #include "player/player.h"
 #include "support/play_status.h"
-#include "demo_game_fixture.h"
-#include "tools/lib/demo_play.h"
-#include "tools/lib/demo_stage.h"
+#include "tools/demo/demo_play.h"
+#include "tools/demo/demo_stage.h"
 
 namespace {
 

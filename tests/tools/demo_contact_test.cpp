@@ -6,15 +6,15 @@
 #include "core/log.h"
 #include "core/mother.h"
 #include "core/rand.h"
+#include "demo_game_fixture.h"
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/stage.h"
 #include "player/player.h"
-#include "demo_game_fixture.h"
 #include "support/play_status.h"
-#include "tools/lib/demo_play.h"
-#include "tools/lib/demo_stage.h"
+#include "tools/demo/demo_play.h"
+#include "tools/demo/demo_stage.h"
 
 namespace {
 
@@ -22,7 +22,6 @@ constexpr int kStillFrames = 1200;
 
 class DemoContactTest : public DemoGameTest {
   protected:
-
     struct Outcome {
         uint64_t hash = 0;
         int lives = 0;

@@ -1,4 +1,4 @@
-#include "tools/lib/demo_data.h"
+#include "tools/demo/demo_data.h"
 
 #include <gtest/gtest.h>
 
@@ -71,9 +71,9 @@ TEST_F(DemoDataTest, EveryFileReadsThroughTheGamesOwnReaders) {
 
 TEST(DemoData, HoldsEveryFileTheProgramLoadsUpToTheTitle) {
     const std::set<std::string> names = FileNames(DemoDataFiles());
-    for (const char* name : {"qelo_0001a.ver", "sig.anm", "text.anm", "ascii.anm", "ascii_960.anm",
-                             "ascii1280.anm", "uqbgm_tr.fmt", "titletr.anm", "title_v_tr.anm",
-                             "stone.anm", "stonetext.txt"}) {
+    for (const char* name :
+         {"qelo_0001a.ver", "sig.anm", "text.anm", "ascii.anm", "ascii_960.anm", "ascii1280.anm",
+          "uqbgm_tr.fmt", "titletr.anm", "title_v_tr.anm", "stone.anm", "stonetext.txt"}) {
         EXPECT_TRUE(names.count(name)) << name;
     }
     for (const char* wave : kSeWaveNames) EXPECT_TRUE(names.count(wave)) << wave;

@@ -15,10 +15,10 @@
 #include "player/player.h"
 #include "sprite/effect.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/demo_effect.h"
-#include "tools/lib/demo_module_game.h"
-#include "tools/lib/demo_play.h"
-#include "tools/lib/demo_stage.h"
+#include "tools/demo/demo_effect.h"
+#include "tools/demo/demo_module_game.h"
+#include "tools/demo/demo_play.h"
+#include "tools/demo/demo_stage.h"
 
 class DemoGameTest : public SpriteTest {
   protected:

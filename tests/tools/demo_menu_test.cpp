@@ -1,7 +1,7 @@
 // The demo's menu pictures as the menus show them: the start screens' rows
 // under their cursor bars, the stone pyramid where the stone menu puts it,
 // with nothing stray on screen.
-#include "tools/lib/demo_menu.h"
+#include "tools/demo/demo_menu.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,11 @@
 #include "sprite/effect.h"
 #include "sprite/effects/effects.h"
 #include "sprite/grpfont.h"
-#include "tools/lib/demo_effect.h"
-#include "tools/lib/demo_play.h"
-#include "tools/lib/demo_text.h"
-#include "tools/lib/demo_title_art.h"
-#include "tools/lib/image_builder.h"
+#include "tools/demo/demo_effect.h"
+#include "tools/demo/demo_play.h"
+#include "tools/demo/demo_text.h"
+#include "tools/demo/demo_title_art.h"
+#include "tools/format/image_builder.h"
 
 namespace {
 
@@ -163,7 +163,13 @@ TEST_F(DemoMenuTest, TheStartScreensCursorBarsMoveUnderTheirRows) {
         int base;
         std::vector<int> marks;
     } cases[] = {
-        {"difficulty", 34, 58, kDemoDifficultyRows, 4, {13, 14, 15, 16, 7, 8, 9, 10}, 7,
+        {"difficulty",
+         34,
+         58,
+         kDemoDifficultyRows,
+         4,
+         {13, 14, 15, 16, 7, 8, 9, 10},
+         7,
          {17, 18, 19, 20, 48, 49, 50, 51}},
         {"player data", 46, 78, kDemoPlayerDataRows, 3, {7, 8, 9, 7}, 7, {}},
         {"pilots", 35, 12, kDemoPilotRows, 2, {13, 14, 7, 8}, 7, {15, 16}},

@@ -1,7 +1,7 @@
 // The demo files of the manual, the notice pages and the in-game menus load
 // through the real loader with the scripts and textures those screens use.
+#include "tools/demo/demo_pages.h"
 #include "support/build_demo_data.h"
-#include "tools/lib/demo_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include "menu/notice.h"
 #include "menu/pause.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/demo_data.h"
-#include "tools/lib/demo_front.h"
-#include "tools/lib/demo_pause.h"
-#include "tools/lib/demo_text.h"
-#include "tools/lib/image_builder.h"
+#include "tools/demo/demo_data.h"
+#include "tools/demo/demo_front.h"
+#include "tools/demo/demo_pause.h"
+#include "tools/demo/demo_text.h"
+#include "tools/format/image_builder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the others and is painted, the icons' fills grow from empty to full, and
 // the digit run draws its three looks (outlined, halo, ink) in that order of
 // size.
-#include "tools/lib/demo_panel_art.h"
+#include "tools/demo/demo_panel_art.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +27,10 @@ std::vector<Named> AllPictures() {
     all.push_back({"gauge", PanelGaugeFrameRect()});
     all.push_back({"divider", PanelDividerRect()});
     for (int n = 0; n < static_cast<int>(PanelLabel::Count); ++n)
-        all.push_back({PanelLabelText(static_cast<PanelLabel>(n)), PanelLabelRect(static_cast<PanelLabel>(n))});
-    for (int rank = 0; rank < kPanelRanks; ++rank) all.push_back({PanelRankText(rank), PanelRankRect(rank)});
+        all.push_back({PanelLabelText(static_cast<PanelLabel>(n)),
+                       PanelLabelRect(static_cast<PanelLabel>(n))});
+    for (int rank = 0; rank < kPanelRanks; ++rank)
+        all.push_back({PanelRankText(rank), PanelRankRect(rank)});
     for (int chara = 0; chara < kPanelPilots; ++chara)
         all.push_back({PanelPilotText(chara), PanelPilotRect(chara)});
     for (int banner = 0; banner < kPanelBanners; ++banner)
@@ -86,7 +88,8 @@ TEST(DemoPanelArt, IconsFillFromEmptyToFullAndEmptyShowsNoColour) {
         for (int fill = 0; fill < kPanelIconFills; ++fill)
             coloured.push_back(Coloured(sheet, life ? PanelLifeRect(fill) : PanelBombRect(fill)));
         EXPECT_EQ(coloured.front(), 0);
-        for (int fill = 1; fill < kPanelIconFills; ++fill) EXPECT_GT(coloured[fill], coloured[fill - 1]);
+        for (int fill = 1; fill < kPanelIconFills; ++fill)
+            EXPECT_GT(coloured[fill], coloured[fill - 1]);
         // An empty icon keeps its shape: a solid outline.
         EXPECT_GT(Opaque(sheet, life ? PanelLifeRect(0) : PanelBombRect(0), 250), 0);
     }

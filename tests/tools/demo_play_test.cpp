@@ -4,8 +4,8 @@
 // and a game set up by the program's module table on the demo data builds the
 // player, its hit objects and the bullet manager, plays with the stage's
 // enemies, and tears them all down.
+#include "tools/demo/demo_play.h"
 #include "support/build_demo_data.h"
-#include "tools/lib/demo_play.h"
 
 #include <gtest/gtest.h>
 
@@ -24,31 +24,31 @@
 #include "core/log.h"
 #include "core/mother.h"
 #include "core/pad.h"
+#include "demo_game_fixture.h"
+#include "demo_run_fixture.h"
 #include "enemy/enemyctl.h"
 #include "game/front.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/msg.h"
 #include "game/smallscore.h"
-#include "game/stageclear.h"
 #include "game/stage.h"
+#include "game/stageclear.h"
+#include "menu/pause.h"
 #include "player/player.h"
 #include "player/shottable.h"
 #include "sprite/effect.h"
 #include "sprite/effects/effects.h"
-#include "menu/pause.h"
 #include "support/play_status.h"
 #include "support/sprite_fixture.h"
-#include "demo_game_fixture.h"
-#include "demo_run_fixture.h"
-#include "tools/lib/bullet_anm.h"
-#include "tools/lib/demo_data.h"
-#include "tools/lib/demo_effect.h"
-#include "tools/lib/demo_front.h"
-#include "tools/lib/demo_stage.h"
-#include "tools/lib/ecl_builder.h"
-#include "tools/lib/image_builder.h"
-#include "tools/lib/demo_module_game.h"
+#include "tools/demo/bullet_anm.h"
+#include "tools/demo/demo_data.h"
+#include "tools/demo/demo_effect.h"
+#include "tools/demo/demo_front.h"
+#include "tools/demo/demo_module_game.h"
+#include "tools/demo/demo_stage.h"
+#include "tools/format/ecl_builder.h"
+#include "tools/format/image_builder.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "player/player.h"
 #include "support/build_demo_data.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/demo_data.h"
-#include "tools/lib/demo_run.h"
+#include "tools/demo/demo_data.h"
+#include "tools/demo/demo_run.h"
 
 class DemoRunTest : public SpriteTest {
   protected:
@@ -40,7 +40,8 @@ class DemoRunTest : public SpriteTest {
         if (!run.StartGame(kEasy, chara)) return false;
         return FramesUntil(
             [this] {
-                return run.InGame() && g_gameTask->GetStageClock() > 0 && gameGetPlayer(0) != nullptr;
+                return run.InGame() && g_gameTask->GetStageClock() > 0 &&
+                       gameGetPlayer(0) != nullptr;
             },
             600);
     }

@@ -2,9 +2,9 @@
 // loader with the enemy animation file it names, the enemy controller runs
 // it without a script fault, and the stage-1 wave's paths cross the
 // playfield and leave it.
+#include "tools/demo/demo_stage.h"
 #include "support/build_demo_data.h"
-#include "tools/lib/demo_stage.h"
-#include "tools/lib/demo_stone.h"
+#include "tools/demo/demo_stone.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include "game/stage.h"
 #include "game/std_format.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/demo_data.h"
+#include "tools/demo/demo_data.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The demo text files load through the real loader at their render scale,
 // hold every rectangle and script the printer and the supervisor use, and
 // keep every rectangle inside its texture.
-#include "tools/lib/demo_text.h"
+#include "tools/demo/demo_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 #include "core/main.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/demo_pause.h"
-#include "tools/lib/demo_sig.h"
-#include "tools/lib/image_builder.h"
+#include "tools/demo/demo_pause.h"
+#include "tools/demo/demo_sig.h"
+#include "tools/format/image_builder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // mode and the main transform steps in its waves; its boss's second card
 // far busier on Lunatic than on Easy, nearly filling the pools. The whole
 // stage played on every difficulty is the route's test (replay_demo_test).
-#include "tools/lib/demo_timeline.h"
+#include "tools/demo/demo_timeline.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,7 @@
 #include "core/mother.h"
 #include "core/pad.h"
 #include "core/rand.h"
+#include "demo_game_fixture.h"
 #include "enemy/card.h"
 #include "enemy/enemyctl.h"
 #include "game/background.h"
@@ -27,11 +28,10 @@
 #include "game/stage.h"
 #include "player/player.h"
 #include "sprite/effect.h"
-#include "demo_game_fixture.h"
 #include "support/play_status.h"
-#include "tools/lib/demo_data.h"
-#include "tools/lib/demo_play.h"
-#include "tools/lib/demo_stage.h"
+#include "tools/demo/demo_data.h"
+#include "tools/demo/demo_play.h"
+#include "tools/demo/demo_stage.h"
 
 namespace {
 

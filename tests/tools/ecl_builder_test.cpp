@@ -1,4 +1,4 @@
-#include "tools/lib/ecl_builder.h"
+#include "tools/format/ecl_builder.h"
 
 #include <gtest/gtest.h>
 

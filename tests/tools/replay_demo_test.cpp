@@ -32,11 +32,11 @@
 #include "platform/platform.h"
 #include "support/build_demo_data.h"
 #include "support/sprite_fixture.h"
-#include "tools/lib/demo_data.h"
-#include "tools/lib/demo_route.h"
-#include "tools/lib/demo_run.h"
-#include "tools/lib/demo_stage.h"
-#include "tools/lib/demo_timeline.h"
+#include "tools/demo/demo_data.h"
+#include "tools/demo/demo_route.h"
+#include "tools/demo/demo_run.h"
+#include "tools/demo/demo_stage.h"
+#include "tools/demo/demo_timeline.h"
 
 namespace {
 
@@ -104,7 +104,8 @@ class ReplayDemoTest : public SpriteTest {
         for (const auto& [stage, bound] : kStageBounds) limit += bound;
         for (int f = 0; f < limit && !run.Ended(); ++f) {
             PlayerStatusInf& status = g_gameState.stats.status[0];
-            if (topUp && run.InGame() && status.GetLives() < 1) status.SetLives(status.GetMaxLives());
+            if (topUp && run.InGame() && status.GetLives() < 1)
+                status.SetLives(status.GetMaxLives());
             run.Frame(withKeys ? DemoRouteKeys(f) : 0);
             if (!run.InGame()) continue;
             const uint64_t hash = run.Hash();

@@ -190,6 +190,8 @@ class GlDevice : public GfxDevice {
     void FlushClear(const Surface& s);
     void FlushTextureClear(Texture& t);
     void FlushDepthClear();
+    // The software renderer's fast paths (gl_fastpaths.cpp), from here to
+    // DrawQuadRuns.
     // A draw that only copies a texture's texels onto whole pixels, done as a
     // framebuffer blit; false when the draw is not such a copy.
     bool DrawAsCopy(PrimitiveType type, VertexFormat format, const void* vertices, int count);
