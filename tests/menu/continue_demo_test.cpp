@@ -66,10 +66,7 @@ class ContinueDemoTest : public SpriteTest {
     }
 
     // Held for a frame, then let go for one: the menus read presses.
-    void Press(uint32_t keys) {
-        run.Frame(keys);
-        run.Frame(0);
-    }
+    void Press(uint32_t keys) { run.Press(keys); }
     // Frames with nothing held until `done` (at most `limit`).
     template <class F>
     bool Until(int limit, F done) {
@@ -85,16 +82,6 @@ class ContinueDemoTest : public SpriteTest {
             lit += shown && s->spriteNo == panelArt_ + artRow + kPanelIconFills - 1 ? 1 : 0;
         }
         return lit;
-    }
-    // The name entry of a ranking place: the end entry (left off the first
-    // column, up off the first row), confirmed.
-    void EndTheName(const NameEntryInf& names) {
-        if (names.Cursor() != NameEntryInf::kEndEntry) {
-            Press(kButtonLeft);
-            Press(kButtonUp);
-        }
-        ASSERT_EQ(names.Cursor(), NameEntryInf::kEndEntry);
-        Press(kButtonShot);
     }
 
     DemoRun run;
@@ -138,7 +125,7 @@ TEST_F(ContinueDemoTest, AGameOverOffersTheCreditsAndAContinuePlaysOnWithoutANoC
     if (pause->subState == PauseInf::kRankingName) {
         run.Frame(0);
         ASSERT_TRUE(Until(20, [pause] { return pause->timer.current >= 10; }));
-        EndTheName(pause->names);
+        ASSERT_TRUE(run.EndName(pause->names));
     }
     ASSERT_EQ(pause->subState, PauseInf::kMenu);
     EXPECT_EQ(pause->cursor.GetCurrent(), PauseInf::kResume) << "Continue is offered first";
@@ -205,7 +192,7 @@ TEST_F(ContinueDemoTest, AGameOverOffersTheCreditsAndAContinuePlaysOnWithoutANoC
         EXPECT_EQ(row.score, score);
         EXPECT_EQ(row.continues, 1);
         lock.unlock();
-        EndTheName(g_title->nameEntry);
+        ASSERT_TRUE(run.EndName(g_title->nameEntry));
     } else {
         Press(kButtonShot);
     }

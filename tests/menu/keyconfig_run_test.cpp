@@ -34,46 +34,19 @@ class KeyConfigRunTest : public ProgramRunTest {
     // From the title's main menu through Option and Key Config to the
     // keyboard's page, taking keys.
     bool OpenKeyboardPage() {
-        if (!FramesUntil(
-                [] {
-                    return g_title->GetState() == TitleInf::kMainMenu &&
-                           g_title->GetSubState() == 2;
-                },
-                600)) {
-            return false;
-        }
+        if (!ToMainMenu()) return false;
         for (int i = 0; i < 12 && g_title->mainCursor.GetCurrent() != TitleInf::kOption; ++i)
             Press(kButtonDown);
         Press(kButtonShot);
-        OptionTaskInf* options = nullptr;
         if (!FramesUntil(
-                [&options] {
-                    options = OptionTaskInf::GetInstance();
+                [] {
+                    const OptionTaskInf* options = OptionTaskInf::GetInstance();
                     return options != nullptr && options->GetState() == OptionTaskInf::kMenu;
                 },
                 300)) {
             return false;
         }
-        for (int i = 0; i < 8 && options->cursor.GetCurrent() != OptionTaskInf::kKeyConfig; ++i)
-            Press(kButtonDown);
-        Press(kButtonShot);
-        if (!FramesUntil(
-                [] {
-                    return KeyConfig() != nullptr &&
-                           KeyConfig()->GetState() == KeyConfigTaskInf::kDevicePage &&
-                           KeyConfig()->GetSubState() == 2;
-                },
-                120)) {
-            return false;
-        }
-        Press(kButtonShot);
-        return FramesUntil(
-            [] {
-                return KeyConfig()->GetState() == KeyConfigTaskInf::kButtonPage &&
-                       KeyConfig()->GetSubState() == 2 &&
-                       KeyConfig()->stateTimer.IsAtLeast(KeyConfigTaskInf::kCaptureFrames);
-            },
-            120);
+        return OptionsToKeyboardPage();
     }
 };
 

@@ -84,28 +84,9 @@ class OptionsScreenTest : public ProgramRunTest, public testing::WithParamInterf
             },
             60);
     }
-    // From the options' Key Config item to the keyboard's page, taking keys.
+    // The keyboard's page of the key configuration, opened from the options.
     bool OpenKeyboardPage() {
-        if (!OptionsTo(OptionTaskInf::kKeyConfig)) return false;
-        Press(kButtonShot);
-        if (!FramesUntil(
-                [] {
-                    return KeyConfig() != nullptr &&
-                           KeyConfig()->GetState() == KeyConfigTaskInf::kDevicePage &&
-                           KeyConfig()->GetSubState() == 2;
-                },
-                120)) {
-            return false;
-        }
-        ExpectInside("the device page");
-        Press(kButtonShot);
-        return FramesUntil(
-            [] {
-                return KeyConfig()->GetState() == KeyConfigTaskInf::kButtonPage &&
-                       KeyConfig()->GetSubState() == 2 &&
-                       KeyConfig()->stateTimer.IsAtLeast(KeyConfigTaskInf::kCaptureFrames);
-            },
-            120);
+        return OptionsToKeyboardPage([this] { ExpectInside("the device page"); });
     }
 
     // The texts the last frame printed, each drawn again through the

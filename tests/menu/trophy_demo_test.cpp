@@ -40,10 +40,7 @@ class TrophyDemoTest : public DemoRunTest {
         DemoRunTest::TearDown();
     }
 
-    void Press(uint32_t keys) {
-        run.Frame(keys);
-        run.Frame(0);
-    }
+    void Press(uint32_t keys) { run.Press(keys); }
     // The game's award call, as a stage's end makes it.
     static void Award(int n) { g_gameModules.calls.award(n); }
     static TrophyInf* Banner() { return TrophyInf::GetInstance(); }
@@ -65,16 +62,6 @@ class TrophyDemoTest : public DemoRunTest {
         return g_title != nullptr && g_title->GetState() == state &&
                g_title->GetSubState() == subState;
     }
-    // The name grid's end entry (left off the first column, up off the
-    // first row), confirmed.
-    void EndTheName(const NameEntryInf& names) {
-        if (names.Cursor() != NameEntryInf::kEndEntry) {
-            Press(kButtonLeft);
-            Press(kButtonUp);
-        }
-        ASSERT_EQ(names.Cursor(), NameEntryInf::kEndEntry);
-        Press(kButtonShot);
-    }
 };
 
 TEST_F(TrophyDemoTest, BannersLeftFromTheEndingWaitOutTheRankingAndTheSavingThenShow) {
@@ -94,7 +81,7 @@ TEST_F(TrophyDemoTest, BannersLeftFromTheEndingWaitOutTheRankingAndTheSavingThen
     Frames(TrophyInf::kShowFrames * 2);
     ExpectWaiting({kStoneAward, kNoContinueAward});
 
-    EndTheName(g_title->nameEntry);
+    ASSERT_TRUE(run.EndName(g_title->nameEntry));
     ASSERT_TRUE(FramesUntil([] { return TitleAt(TitleInf::kReplaySave, 2); }, 60));
     Frames(30);
     ExpectWaiting({kStoneAward, kNoContinueAward});

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,8 @@
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
+#include "menu/keyconfig.h"
+#include "menu/options.h"
 #include "menu/title.h"
 #include "support/build_demo_data.h"
 #include "support/options_mode_step.h"
@@ -100,6 +103,34 @@ class ProgramRunTest : public SpriteTest {
     bool FramesUntil(Done done, int limit) {
         for (int i = 0; i < limit && !done(); ++i) Frame();
         return done();
+    }
+    // From the open options menu through Key Config's device page (where
+    // `atDevicePage` looks) to the keyboard's page, taking keys.
+    bool OptionsToKeyboardPage(const std::function<void()>& atDevicePage = [] {}) {
+        OptionTaskInf* options = OptionTaskInf::GetInstance();
+        for (int i = 0; i < 8 && options->cursor.GetCurrent() != OptionTaskInf::kKeyConfig; ++i)
+            Press(kButtonDown);
+        if (options->cursor.GetCurrent() != OptionTaskInf::kKeyConfig) return false;
+        Press(kButtonShot);
+        const auto keyConfig = [] { return KeyConfigTaskInf::GetInstance(); };
+        if (!FramesUntil(
+                [&] {
+                    return keyConfig() != nullptr &&
+                           keyConfig()->GetState() == KeyConfigTaskInf::kDevicePage &&
+                           keyConfig()->GetSubState() == 2;
+                },
+                120)) {
+            return false;
+        }
+        atDevicePage();
+        Press(kButtonShot);
+        return FramesUntil(
+            [&] {
+                return keyConfig()->GetState() == KeyConfigTaskInf::kButtonPage &&
+                       keyConfig()->GetSubState() == 2 &&
+                       keyConfig()->stateTimer.IsAtLeast(KeyConfigTaskInf::kCaptureFrames);
+            },
+            120);
     }
     // The title's Game Start on stage 1, played until the stage clock reaches
     // `frames` with the player in place.

@@ -16,6 +16,7 @@
 #include "game/game_modules.h"
 #include "game/gamestate.h"
 #include "game/replay.h"
+#include "menu/nameentry.h"
 #include "menu/title.h"
 #include "platform/null/null_input.h"
 #include "platform/platform.h"
@@ -169,6 +170,21 @@ bool DemoRun::StartReplay(const char* name) {
 
 void DemoRun::EndGame() {
     if (g_gameTask != nullptr) Request(kSceneTitle, kSceneGame);
+}
+
+void DemoRun::Press(uint32_t keys) {
+    Frame(keys);
+    Frame(0);
+}
+
+bool DemoRun::EndName(const NameEntryInf& names) {
+    if (names.Cursor() != NameEntryInf::kEndEntry) {
+        Press(kButtonLeft);
+        Press(kButtonUp);
+    }
+    if (names.Cursor() != NameEntryInf::kEndEntry) return false;
+    Press(kButtonShot);
+    return true;
 }
 
 void DemoRun::Frame(uint32_t keys) {

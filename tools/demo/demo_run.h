@@ -9,6 +9,7 @@
 #include <string>
 
 class InputInf;
+class NameEntryInf;
 namespace plat {
 class NullInput;
 }
@@ -41,6 +42,12 @@ class DemoRun {
 
     // One frame with these keys held on the keyboard. A frame between two stages runs no game task.
     void Frame(uint32_t keys);
+    // The keys pressed once: a frame with them held, then one without.
+    void Press(uint32_t keys);
+    // The name being typed in `names` ended: its end entry (left off the
+    // first column, up off the first row) confirmed. False when the cursor
+    // does not reach it.
+    bool EndName(const NameEntryInf& names);
     // Whether a game task ran in the last frame, and the game has not ended
     // (its ending reached).
     bool InGame() const;
