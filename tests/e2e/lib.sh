@@ -102,6 +102,10 @@ e2e_init() {
     # Without an X connection SDL quietly runs on its offscreen driver, with
     # no window to find: fail at once instead.
     export SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy LIBGL_ALWAYS_SOFTWARE=1
+    # The software renderer starts a thread per processor of the machine, not
+    # of the cores this run may use: held to two cores, eight threads only
+    # take turns. The pictures are the same for any number.
+    export LP_NUM_THREADS=${LP_NUM_THREADS:-$(nproc)}
     # SDL's D-Bus helpers keep a little memory to the end; that is not ours.
     export ASAN_OPTIONS=detect_leaks=0
     # The runs watch long stretches of play: a game with no lives left plays
