@@ -355,11 +355,15 @@ void GlDevice::NeedOffscreenBack() {
 
 bool GlDevice::Present() {
     if (ready_) FlushClear(BackSurface());
-    // The window's size on the X server: SDL's may still be a fullscreen
-    // request's, which the picture would then be laid out for.
+    // A fullscreen window's size on the X server: SDL's may still be the
+    // request's, which the picture would then be laid out for. A window of
+    // its own size follows the server's configure events in SDL, so the
+    // server is asked (a round trip) in the fullscreen modes only.
     int dw = 0;
     int dh = 0;
-    if (!X11WindowSize(window_, dw, dh)) SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    if (params_.windowed || !X11WindowSize(window_, dw, dh)) {
+        SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    }
     if (ready_ && dw > 0 && dh > 0 && !windowBack_) {
         const int bw = params_.backBufferWidth;
         const int bh = params_.backBufferHeight;
