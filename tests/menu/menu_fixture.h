@@ -39,8 +39,9 @@ class MenuTest : public SpriteTest {
         ScoreInf* score = ScoreInf::Create();
         ASSERT_NE(score, nullptr);
         score->Wait();
-        for (const ArcSource& f : DemoMenuFiles()) AddFile(f.name, f.data);
-        for (const ArcSource& f : DemoPagesFiles()) AddFile(f.name, f.data);
+        std::vector<ArcSource> files = DemoMenuFiles();
+        for (ArcSource& f : DemoPagesFiles()) files.push_back(std::move(f));
+        AddFiles(std::move(files));
         *g_inputState[InputInf::kRecordPlayer1] = InputStateInf();
         menu::g_soundSink = [this](int id) { sounds.push_back(id); };
         stones = StoneMenuInf::Create(0);

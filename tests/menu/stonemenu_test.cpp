@@ -310,8 +310,9 @@ class StoneMenuFilesTest : public SpriteTest {
   protected:
     // Every demo menu file but `missing`: no menu, and the log says why.
     void ExpectFailureWithout(const char* missing, const char* message) {
-        for (const ArcSource& f : DemoMenuFiles())
-            if (f.name != missing) AddFile(f.name, f.data);
+        std::vector<ArcSource> files = DemoMenuFiles();
+        std::erase_if(files, [&](const ArcSource& f) { return f.name == missing; });
+        AddFiles(std::move(files));
         EXPECT_EQ(StoneMenuInf::Create(0), nullptr);
         EXPECT_EQ(StoneMenuInf::GetInstance(), nullptr);
         EXPECT_TRUE(g_log.HasError());

@@ -106,7 +106,7 @@ class TrophyTest : public MenuTest {
   protected:
     void SetUp() override {
         MenuTest::SetUp();
-        for (const ArcSource& f : DemoRecordsFiles()) AddFile(f.name, f.data);
+        AddFiles(DemoRecordsFiles());
         g_log = LogInf();
     }
     void TearDown() override {

@@ -48,7 +48,7 @@ class StoneTest : public SpriteTest {
   protected:
     void SetUp() override {
         SpriteTest::SetUp();
-        for (ArcSource& f : DemoModuleGame::Files()) AddFile(f.name, std::move(f.data));
+        AddFiles(DemoModuleGame::Files());
         ResetPlayStatus();
         ASSERT_TRUE(modules.Open()) << modules.error();
         weapons = modules.weapons();

@@ -33,7 +33,7 @@ class DemoMenuTest : public MenuTest {
   protected:
     void SetUp() override {
         MenuTest::SetUp();
-        for (const ArcSource& f : DemoEffectFiles()) AddFile(f.name, f.data);
+        AddFiles(DemoEffectFiles());
         AddAnm("bullet.anm", DemoBulletAnm());
         ASSERT_NE(EffectInf::Create(0), nullptr);
         TickUntilLoaded();

@@ -27,7 +27,7 @@ class DemoStageTest : public SpriteTest {
   protected:
     void SetUp() override {
         SpriteTest::SetUp();
-        for (ArcSource& f : DemoStageFiles()) AddFile(f.name, std::move(f.data));
+        AddFiles(DemoStageFiles());
     }
     void TearDown() override {
         EnemyCtrlInf::DeleteForSide(0);
