@@ -221,9 +221,7 @@ void StretchPoint(const Image& src, const Rect& s, Image& dst, const Rect& d) {
 }
 
 void FillRect(Image& image, const Rect& rect, uint32_t argb) {
-    for (int y = rect.top; y < rect.bottom; ++y) {
-        std::fill(image.Row(y) + rect.left, image.Row(y) + rect.right, argb);
-    }
+    FillBlock(image.pixels.data(), static_cast<size_t>(image.width), rect, argb);
 }
 
 bool RectInside(const Rect& rect, int width, int height) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/gfx.h"
 
@@ -26,6 +27,19 @@ void StretchPoint(const Image& src, const Rect& srcRect, Image& dst, const Rect&
 
 // Fills a rectangle that lies inside the image.
 void FillRect(Image& image, const Rect& rect, uint32_t argb);
+
+// Fills a rectangle of a block of values whose rows are `stride` apart: the
+// first row value by value, the others copied from it, which runs at memory
+// speed even unoptimised (a surface cleared every frame).
+template <class T>
+void FillBlock(T* block, size_t stride, const Rect& rect, T value) {
+    if (rect.Empty()) return;
+    T* first = block + static_cast<size_t>(rect.top) * stride + rect.left;
+    const size_t width = static_cast<size_t>(rect.right - rect.left);
+    for (size_t x = 0; x < width; ++x) first[x] = value;
+    for (int y = rect.top + 1; y < rect.bottom; ++y)
+        std::memcpy(block + static_cast<size_t>(y) * stride + rect.left, first, width * sizeof(T));
+}
 
 // True when the rectangle is not empty and lies inside a width x height area.
 bool RectInside(const Rect& rect, int width, int height);

@@ -76,6 +76,23 @@ class BootErrorsTest : public NullPlatformTest, public ::testing::WithParamInter
     std::string archivePath;
 };
 
+// ThreadSanitizer reports two threads' unordered accesses whether or not they
+// happen to meet in time; the plain build needs many runs to meet a race.
+#if defined(__SANITIZE_THREAD__)
+#define QELO_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QELO_UNDER_TSAN 1
+#endif
+#endif
+int Runs(const BootCase& c) {
+#ifdef QELO_UNDER_TSAN
+    return std::min(c.runs, 2);
+#else
+    return c.runs;
+#endif
+}
+
 std::string PrintName(const ::testing::TestParamInfo<BootCase>& info) {
     return info.param.name;
 }
@@ -125,7 +142,7 @@ TEST_P(BootErrorsTest, GivesItsMessageAndStatus) {
             },
             nullptr);
     };
-    for (int run = 0; run < c.runs; ++run) {
+    for (int run = 0; run < Runs(c); ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         if (run > 0) FreshProcess();
         g_loadingModules = ProgramLoadingModules();

@@ -9,6 +9,8 @@
 # destroyed by another program ends it as a close does; without its data
 # archive it refuses to start, again with its log in a box.
 source "$(dirname "$0")/lib.sh"
+# The largest window, mode 7's, is 2560 x 1920: a desktop that holds it.
+E2E_SCREEN=2560x2048x24
 e2e_init "$@"
 
 # First start: the default settings ask at every start.
@@ -45,8 +47,9 @@ close
 # same, and the screen shows the title's whole picture fitted into it.
 poke 132 0
 export QELO_LOG_STDERR=1
-for case in "0 2560 2048" "1 2560 2048" "2 2560 2048" "3 640 480" "4 960 720" "5 1280 960" \
-            "6 1920 1440" "7 2560 1920" "8 2560 2048" "9 2560 2048"; do
+desktop=${screen_size/x/ }
+for case in "0 $desktop" "1 $desktop" "2 $desktop" "3 640 480" "4 960 720" "5 1280 960" \
+            "6 1920 1440" "7 2560 1920" "8 $desktop" "9 $desktop"; do
     set -- $case
     stage="mode $1"
     poke 120 "$1"

@@ -38,7 +38,7 @@ stage="full screen"
 # the desktop itself, and the screen shows the whole picture fitted into it.
 # A step back to the right makes it the 640 x 480 window again.
 move_to optionsMode 0 Left Right
-wait_until 'resized 2560x2048' 600 "the window over the desktop in full-screen mode 0"
+wait_until "resized $screen_size" 600 "the window over the desktop in full-screen mode 0"
 wait_frame ' options 2 ' 600 "the options taking keys again"
 wait_frames 60
 snapshot "$id" e2e-options-fullscreen.png ' options 2 optionsCursor 0 optionsMode 0 ' ||
@@ -51,7 +51,7 @@ wait_frame ' options 2 ' 600 "the options taking keys again"
 stage="screen mode"
 # The next mode to the right of 3 on this desktop is the borderless one, 8.
 move_to optionsMode 8 Left Right
-wait_until 'resized 2560x2048' 600 "the window in the borderless mode"
+wait_until "resized $screen_size" 600 "the window in the borderless mode"
 wait_frame ' options 2 ' 600 "the options taking keys again"
 wait_frames 60
 want=' options 2 optionsCursor 0 ' screen e2e-options-borderless.png options 1280x960 0 100
@@ -76,8 +76,8 @@ stage="restart"
 start
 id=$(wait_window "$title") || exit 1
 deadline=$((SECONDS + 900))
-until [ "$(geometry "$id")" = "2560x2048" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
-[ "$(geometry "$id")" = "2560x2048" ] || fail "after a restart the window is $(geometry "$id")"
+until [ "$(geometry "$id")" = "$screen_size" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
+[ "$(geometry "$id")" = "$screen_size" ] || fail "after a restart the window is $(geometry "$id")"
 wait_loaded
 close
 clean_log

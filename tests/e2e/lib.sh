@@ -17,11 +17,12 @@
 # reader's cap against a program that writes no frame at all for a long time.
 #
 # Set-up and the program:
-#   e2e_init BIN [SHOTS]      re-runs the flow under its own X server; sets bin,
-#                             shots, work (removed at the end; with E2E_KEEP
-#                             set, copied into that folder first: the frame
-#                             trace, the run log), cfg, shot, replays; starts
-#                             the trace reader
+#   e2e_init BIN [SHOTS]      re-runs the flow under its own X server
+#                             (E2E_SCREEN, 1920x1080x24 by default); sets bin,
+#                             shots, screen_size, work (removed at the end; with
+#                             E2E_KEEP set, copied into that folder first: the
+#                             frame trace, the run log), cfg, shot, replays;
+#                             starts the trace reader
 #   start / start_loaded      the program (start_loaded: run log on stderr, its
 #                             window in $id, loading over)
 #   wait_window NAME          the id of the window NAME once it is mapped
@@ -78,8 +79,12 @@
 # is; sets bin, shots and work (a temporary folder removed at the end).
 e2e_init() {
     if [ -z "${E2E_IN_XVFB:-}" ]; then
-        E2E_IN_XVFB=1 exec "$(dirname "${BASH_SOURCE[0]}")/xserver.sh" "${E2E_SCREEN:-2560x2048x24}" "$0" "$@"
+        # A common desktop. The borderless and full-screen modes cover the
+        # whole screen, and the software renderer's cost grows with it.
+        E2E_IN_XVFB=1 exec "$(dirname "${BASH_SOURCE[0]}")/xserver.sh" "${E2E_SCREEN:-1920x1080x24}" "$0" "$@"
     fi
+    # The desktop's size (WIDTHxHEIGHT): the window of those modes.
+    screen_size=$(xdotool getdisplaygeometry | tr ' ' x)
     # The helpers look at each result themselves (a search that finds
     # nothing yet is no failure).
     set +e +o pipefail

@@ -126,12 +126,8 @@ void NullDevice::Clear(uint32_t flags, uint32_t argb, float z, std::span<const R
     const auto clearRect = [&](const Rect& r) {
         if (r.Empty()) return;
         if (flags & kClearTarget) FillRect(*target, r, argb);
-        if ((flags & kClearZBuffer) && hasDepth) {
-            for (int y = r.top; y < r.bottom; ++y) {
-                float* row = depth_.data() + static_cast<size_t>(y) * params_.backBufferWidth;
-                std::fill(row + r.left, row + r.right, z);
-            }
-        }
+        if ((flags & kClearZBuffer) && hasDepth)
+            FillBlock(depth_.data(), static_cast<size_t>(params_.backBufferWidth), r, z);
     };
     if (rects.empty()) {
         clearRect(area);
