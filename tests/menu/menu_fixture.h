@@ -39,9 +39,7 @@ class MenuTest : public SpriteTest {
         ScoreInf* score = ScoreInf::Create();
         ASSERT_NE(score, nullptr);
         score->Wait();
-        std::vector<ArcSource> files = DemoMenuFiles();
-        for (ArcSource& f : DemoPagesFiles()) files.push_back(std::move(f));
-        AddFiles(std::move(files));
+        AddFiles(BuiltOnceJoined<DemoMenuFiles, DemoPagesFiles>());
         *g_inputState[InputInf::kRecordPlayer1] = InputStateInf();
         menu::g_soundSink = [this](int id) { sounds.push_back(id); };
         stones = StoneMenuInf::Create(0);

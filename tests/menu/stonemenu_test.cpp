@@ -310,7 +310,7 @@ class StoneMenuFilesTest : public SpriteTest {
   protected:
     // Every demo menu file but `missing`: no menu, and the log says why.
     void ExpectFailureWithout(const char* missing, const char* message) {
-        std::vector<ArcSource> files = DemoMenuFiles();
+        std::vector<ArcSource> files = BuiltOnce<DemoMenuFiles>();
         std::erase_if(files, [&](const ArcSource& f) { return f.name == missing; });
         AddFiles(std::move(files));
         EXPECT_EQ(StoneMenuInf::Create(0), nullptr);

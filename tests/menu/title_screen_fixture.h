@@ -36,7 +36,7 @@ class TitleScreenTest : public MenuTest {
         printer = AsciiInf::Create();
         ASSERT_NE(printer, nullptr);
         printer->Enable();
-        AddFiles(DemoRecordsFiles());
+        AddFiles(BuiltOnce<DemoRecordsFiles>());
         ASSERT_EQ(TrophyMsgInf::LoadTable(), 0);
         TickUntilLoaded();
         g_titleRun = TitleRunInf();

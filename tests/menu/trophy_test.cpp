@@ -106,7 +106,7 @@ class TrophyTest : public MenuTest {
   protected:
     void SetUp() override {
         MenuTest::SetUp();
-        AddFiles(DemoRecordsFiles());
+        AddFiles(BuiltOnce<DemoRecordsFiles>());
         g_log = LogInf();
     }
     void TearDown() override {

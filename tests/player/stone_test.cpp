@@ -48,7 +48,7 @@ class StoneTest : public SpriteTest {
   protected:
     void SetUp() override {
         SpriteTest::SetUp();
-        AddFiles(DemoModuleGame::Files());
+        AddFiles(BuiltOnce<&DemoModuleGame::Files>());
         ResetPlayStatus();
         ASSERT_TRUE(modules.Open()) << modules.error();
         weapons = modules.weapons();

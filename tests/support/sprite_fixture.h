@@ -17,6 +17,23 @@
 #include "support/temp_dir.h"
 #include "tools/format/anm_builder.h"
 
+// What `Build` answers, built once a process: fixtures add the demo's files in
+// every test's set-up, and building them (their pictures encoded) can take
+// longer than the test.
+template <std::vector<ArcSource> (*Build)()>
+const std::vector<ArcSource>& BuiltOnce() {
+    static const std::vector<ArcSource> files = Build();
+    return files;
+}
+
+// The files of several builders, each built once a process.
+template <std::vector<ArcSource> (*... Builds)()>
+std::vector<ArcSource> BuiltOnceJoined() {
+    std::vector<ArcSource> files;
+    (files.insert(files.end(), BuiltOnce<Builds>().begin(), BuiltOnce<Builds>().end()), ...);
+    return files;
+}
+
 class SpriteTest : public NullPlatformTest {
   protected:
     void SetUp() override;

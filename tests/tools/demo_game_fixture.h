@@ -27,9 +27,7 @@ class DemoGameTest : public SpriteTest {
         saved_ = g_gameModules;
         g_gameModules = ProgramGameModules();
         input_ = std::make_unique<InputInf>();
-        std::vector<ArcSource> files = DemoPlayFiles();
-        for (ArcSource& f : DemoStageFiles()) files.push_back(std::move(f));
-        AddFiles(std::move(files));
+        AddFiles(BuiltOnceJoined<DemoPlayFiles, DemoStageFiles>());
     }
     void TearDown() override {
         gameModulesTearDown(GameTearDownInf{});
@@ -45,7 +43,7 @@ class DemoGameTest : public SpriteTest {
     // The effect file added and side 0's spawner preloaded, as the loading
     // task does before any game; false when the preload failed.
     bool LoadEffects() {
-        AddFiles(DemoEffectFiles());
+        AddFiles(BuiltOnce<DemoEffectFiles>());
         return effectLoadingRow().preload() == 0;
     }
 

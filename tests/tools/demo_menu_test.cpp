@@ -33,7 +33,7 @@ class DemoMenuTest : public MenuTest {
   protected:
     void SetUp() override {
         MenuTest::SetUp();
-        AddFiles(DemoEffectFiles());
+        AddFiles(BuiltOnce<DemoEffectFiles>());
         AddAnm("bullet.anm", DemoBulletAnm());
         ASSERT_NE(EffectInf::Create(0), nullptr);
         TickUntilLoaded();

@@ -27,7 +27,7 @@ class DemoStageTest : public SpriteTest {
   protected:
     void SetUp() override {
         SpriteTest::SetUp();
-        AddFiles(DemoStageFiles());
+        AddFiles(BuiltOnce<DemoStageFiles>());
     }
     void TearDown() override {
         EnemyCtrlInf::DeleteForSide(0);
