@@ -30,7 +30,8 @@ const std::vector<ArcSource>& BuiltOnce() {
 template <std::vector<ArcSource> (*... Builds)()>
 std::vector<ArcSource> BuiltOnceJoined() {
     std::vector<ArcSource> files;
-    (files.insert(files.end(), BuiltOnce<Builds>().begin(), BuiltOnce<Builds>().end()), ...);
+    for (const std::vector<ArcSource>* built : {&BuiltOnce<Builds>()...})
+        files.insert(files.end(), built->begin(), built->end());
     return files;
 }
 
