@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/appwindow.h"
+#include "core/screenspace.h"
 #include "platform/video.h"
 
 // Sleep budget after a vsync-paced present, adapted frame by frame.
@@ -100,14 +101,17 @@ class AppInf {
     // The window's own events: close, focus, maximise, Alt+Enter.
     void WndProc(const plat::Event& event);
 
-    // Where the game draws, in back-buffer pixels.
+    // Where the game draws (see core/screenspace.h): the render scale, the
+    // logical screen's corner and the playfield's top centre in the unscaled
+    // targets.
     float GetRenderScale() const { return layout.scale; }
-    int GetScreenOriginX() const { return (layout.backBufferWidth - kLogicalWidth) / 2; }
-    int GetScreenOriginY() const { return (layout.backBufferHeight - kLogicalHeight) / 2; }
-    int GetFieldOriginX(int /*slot*/) const { return GetScreenOriginX() + 320; }
-    int GetFieldOriginY(int /*slot*/) const { return GetScreenOriginY() + 16; }
-    int GetPlayfieldCenterX() const { return layout.backBufferWidth / 2; }
-    int GetPlayfieldTop() const { return (layout.backBufferHeight - 448) / 2; }
+    ScreenSpace Space() const { return ScreenSpace(layout); }
+    int GetScreenOriginX() const { return Space().ScreenOriginX(); }
+    int GetScreenOriginY() const { return Space().ScreenOriginY(); }
+    int GetFieldOriginX(int /*slot*/) const { return Space().FieldOriginX(); }
+    int GetFieldOriginY(int /*slot*/) const { return Space().FieldOriginY(); }
+    int GetPlayfieldCenterX() const { return Space().FieldOriginX(); }
+    int GetPlayfieldTop() const { return Space().FieldOriginY(); }
 
   private:
     template <class PresentFn>

@@ -311,8 +311,6 @@ class MotherInf {
     void ApplyView(int n, bool overViewport);
     // Views 2 and 5 at the render offset.
     void SetOffsetViews();
-    // Logical pixels to back-buffer pixels at the render scale.
-    static int Scaled(int v);
     // Full-screen sprite n is drawn with the alpha test off and, for the
     // compositions between the targets, blend operation add and z-writes off;
     // the alpha test is on again afterwards.

@@ -53,6 +53,18 @@ void SetViewArea(ViewInf& view, int x, int y, int w, int h, float originX = 0.0f
     MotherInf::SetCameraForViewport(view, x, y, w, h);
 }
 
+void SetViewArea(ViewInf& view, const plat::Rect& area) {
+    SetViewArea(view, area.left, area.top, area.Width(), area.Height());
+}
+
+// A logical box in whole frame pixels, as the views cut their areas: the
+// corner and the size each cut down.
+plat::Rect FramePixelsOfBox(const ScreenSpace& space, const LogicalBox& box) {
+    const int left = space.FramePixels(box.left);
+    const int top = space.FramePixels(box.top);
+    return {left, top, left + space.FramePixels(box.Width()), top + space.FramePixels(box.Height())};
+}
+
 // One of the text animation file's render-target textures; none when it is
 // not there or not a render target.
 plat::TextureId RenderTargetOf(const SprtGroupInf* text, int entry) {
@@ -179,13 +191,15 @@ void MotherInf::ApplyCameraRecord(ViewInf& record) {
 }
 
 void MotherInf::SetupViews() {
-    const WindowLayout& layout = g_app.layout;
-    const int bw = layout.backBufferWidth;
-    const int bh = layout.backBufferHeight;
+    const ScreenSpace space = g_app.Space();
+    const int bw = space.FrameWidth();
+    const int bh = space.FrameHeight();
     for (ViewInf& view : views) view = ViewInf{};
+    // In the unscaled targets: the playfield's camera and the compositions'.
     SetViewArea(views[0], bw / 2 - 204, bh / 2 - 236, 408, 472);
-    SetViewArea(views[1], Scaled(128), Scaled(16), Scaled(384), Scaled(448));
     SetViewArea(views[3], (bw - 416) / 2, (bh - 480) / 2, 448, 512);
+    // In the frame of the targets: the playfield centred, and the whole frame.
+    SetViewArea(views[1], FramePixelsOfBox(space, kFieldInTargets));
     // View 4 keeps the offset of this moment; the render offset only moves 2 and 5.
     SetViewArea(views[4], static_cast<int>(renderOffsetX), static_cast<int>(renderOffsetY), bw, bh,
                 renderOffsetX, renderOffsetY);
@@ -193,9 +207,9 @@ void MotherInf::SetupViews() {
 }
 
 void MotherInf::SetRenderOffset() {
-    const WindowLayout& layout = g_app.layout;
-    renderOffsetX = static_cast<float>((layout.renderWidth - layout.backBufferWidth) / 2);
-    renderOffsetY = static_cast<float>((layout.renderHeight - layout.backBufferHeight) / 2);
+    const ScreenSpace space = g_app.Space();
+    renderOffsetX = static_cast<float>(space.OffsetX());
+    renderOffsetY = static_cast<float>(space.OffsetY());
     SetOffsetViews();
 }
 
@@ -209,18 +223,18 @@ void MotherInf::LayOutScreen() {
     screenScriptsChosen = false;
 }
 
-int MotherInf::Scaled(int v) {
-    return static_cast<int>(static_cast<float>(v) * g_app.layout.scale);
-}
-
 void MotherInf::SetOffsetViews() {
-    const int bw = g_app.layout.backBufferWidth;
-    const int bh = g_app.layout.backBufferHeight;
-    const int ox = static_cast<int>(renderOffsetX);
-    const int oy = static_cast<int>(renderOffsetY);
-    SetViewArea(views[2], ox, oy, bw, bh, renderOffsetX, renderOffsetY);
-    SetViewArea(views[5], ox + Scaled(32), oy + Scaled(16), Scaled(384), Scaled(448), renderOffsetX,
+    // Frame positions into the back buffer, at the render offset: the whole
+    // frame, and the playfield in its frame beside the panel.
+    const ScreenSpace space(g_app.layout, static_cast<int>(renderOffsetX),
+                            static_cast<int>(renderOffsetY));
+    const int ox = space.OffsetX();
+    const int oy = space.OffsetY();
+    SetViewArea(views[2], ox, oy, space.FrameWidth(), space.FrameHeight(), renderOffsetX,
                 renderOffsetY);
+    plat::Rect field = FramePixelsOfBox(space, kFieldInPicture);
+    SetViewArea(views[5], ox + field.left, oy + field.top, field.Width(), field.Height(),
+                renderOffsetX, renderOffsetY);
 }
 
 // ---------------------------------------------------------------------------

@@ -26,13 +26,14 @@ bool GameIsLoading() {
     return g_gameTask != nullptr && g_gameTask->IsLoading();
 }
 
+// The frame's size (the logical screen's before a layout).
 float ScreenWidth() {
-    const int w = g_app.layout.backBufferWidth;
+    const int w = g_app.Space().FrameWidth();
     return static_cast<float>(w > 0 ? w : AppInf::kLogicalWidth);
 }
 
 float ScreenHeight() {
-    const int h = g_app.layout.backBufferHeight;
+    const int h = g_app.Space().FrameHeight();
     return static_cast<float>(h > 0 ? h : AppInf::kLogicalHeight);
 }
 
@@ -51,18 +52,19 @@ float ShakeOffset(float s) {
 }  // namespace
 
 void rectFill(float x0, float y0, float x1, float y1, uint32_t argb) {
-    float ox = 0.0f, oy = 0.0f;
+    FVector a{x0, y0, 0.0f};
+    FVector b{x1, y1, 0.0f};
     if (g_sprtCtrl != nullptr) {
         g_sprtCtrl->Flush();
-        ox = g_sprtCtrl->viewOriginX;
-        oy = g_sprtCtrl->viewOriginY;
+        a = g_sprtCtrl->InTarget(a);
+        b = g_sprtCtrl->InTarget(b);
     }
     plat::GfxDevice* dev = g_mother.device.get();
     if (dev == nullptr) return;
-    const plat::VertexD quad[4] = {{x0 + ox, y0 + oy, 0.0f, 1.0f, argb},
-                                   {x1 + ox, y0 + oy, 0.0f, 1.0f, argb},
-                                   {x0 + ox, y1 + oy, 0.0f, 1.0f, argb},
-                                   {x1 + ox, y1 + oy, 0.0f, 1.0f, argb}};
+    const plat::VertexD quad[4] = {{a.x, a.y, 0.0f, 1.0f, argb},
+                                   {b.x, a.y, 0.0f, 1.0f, argb},
+                                   {a.x, b.y, 0.0f, 1.0f, argb},
+                                   {b.x, b.y, 0.0f, 1.0f, argb}};
     dev->SetStageMode(plat::StageMode::Diffuse);
     dev->SetBlendFunc(plat::Blend::SrcAlpha, plat::Blend::InvSrcAlpha);
     dev->DrawUP<plat::VertexD>(plat::PrimitiveType::TriangleStrip, 2, quad);
@@ -205,7 +207,7 @@ int ScreenInf::CalcDarken() {
 void ScreenInf::WriteShake(float s) {
     const float x = ShakeOffset(s);
     const float y = ShakeOffset(s);
-    const float scale = g_app.GetRenderScale();
+    const ScreenSpace space = g_app.Space();
     // Every view a shake moves; the composition view counts in logical pixels.
     static constexpr struct {
         int view;
@@ -213,8 +215,8 @@ void ScreenInf::WriteShake(float s) {
     } kViews[] = {{3, false}, {0, true}, {1, true}, {5, true}};
     for (const auto& v : kViews) {
         ViewInf& view = g_mother.views[v.view];
-        view.quadOffsetX = v.scaled ? x * scale : x;
-        view.quadOffsetY = v.scaled ? y * scale : y;
+        view.quadOffsetX = v.scaled ? space.FrameLength(x) : x;
+        view.quadOffsetY = v.scaled ? space.FrameLength(y) : y;
     }
 }
 
@@ -253,7 +255,10 @@ int ScreenInf::CalcShake() {
 
 int ScreenInf::Draw() {
     const uint32_t colour = static_cast<uint32_t>(alpha_) << 24 | (colour_ & 0xffffffu);
-    const float scale = g_app.GetRenderScale();
+    // The playfield as the frame of the targets holds it.
+    const ScreenSpace space = g_app.Space();
+    const FVector from = space.FrameOf(kFieldInTargets.TopLeft());
+    const FVector to = space.FrameOf(kFieldInTargets.BottomRight());
     switch (kind_) {
         case kFadeFromView2:
         case kFadeToView2:
@@ -263,11 +268,11 @@ int ScreenInf::Draw() {
             break;
         case kFlash: {
             const uint32_t flash = static_cast<uint32_t>(alpha_) << 24 | (param2_ & 0xffffffu);
-            rectFill(128.0f * scale, 16.0f * scale, 512.0f * scale, 464.0f * scale, flash);
+            rectFill(from.x, from.y, to.x, to.y, flash);
             break;
         }
         case kDarkenPlayfield:
-            rectFill(128.0f * scale, 16.0f * scale, 512.0f * scale, 464.0f * scale,
+            rectFill(from.x, from.y, to.x, to.y,
                      static_cast<uint32_t>(alpha_) << 24);
             break;
         case kDarken:

@@ -87,10 +87,13 @@ int snapShotScreen(const char* path) {
             SnapshotJob job;
             if (!device.ReadBack(plat::kBackBuffer, job.capture)) return -1;
             job.path = path;
-            job.x = static_cast<int>(mother.renderOffsetX);
-            job.y = static_cast<int>(mother.renderOffsetY);
-            job.width = g_app.layout.backBufferWidth;
-            job.height = g_app.layout.backBufferHeight;
+            // The frame, where the back buffer has it.
+            const ScreenSpace space(g_app.layout, static_cast<int>(mother.renderOffsetX),
+                                    static_cast<int>(mother.renderOffsetY));
+            job.x = space.OffsetX();
+            job.y = space.OffsetY();
+            job.width = space.FrameWidth();
+            job.height = space.FrameHeight();
             mother.snapshotThread.Start([job = std::move(job)] { WriteSnapshot(job); });
             break;
         }

@@ -520,10 +520,8 @@ bool MsgInf::LinePlace(FVector* out, float nudge) {
     if (anchor == nullptr) return false;
     FVector p;
     anchor->GetWorldPos(p);
-    float scale = g_app.GetRenderScale();
-    if (!(scale > 0.0f)) scale = 1.0f;
-    p.x *= 2.0f / scale;
-    p.y *= 2.0f / scale;
+    // The lines are placed in half units.
+    p = g_app.Space().UnitsOf(p, LayoutUnit::Half);
     const float sx = anchor->GetScaleX();
     switch (speaker) {
         case 0:

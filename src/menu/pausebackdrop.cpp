@@ -8,23 +8,17 @@
 
 namespace {
 
-constexpr float kFrameLeft = 32.0f;
-constexpr float kFrameTop = 16.0f;
-constexpr float kFieldWidth = 384.0f;
-constexpr float kPlayfieldHeight = 448.0f;
-
 int Px(float v) {
     return static_cast<int>(std::lround(v));
 }
 
 }  // namespace
 
-PlayfieldCopy PlayfieldCopyRects(const SprtDataInf& rect, float renderScale, float offsetX,
-                                 float offsetY) {
+PlayfieldCopy PlayfieldCopyRects(const SprtDataInf& rect, const ScreenSpace& space) {
+    const FVector from = space.BufferOf(space.FrameOf(kFieldInPicture.TopLeft()));
+    const FVector to = space.BufferOf(space.FrameOf(kFieldInPicture.BottomRight()));
     PlayfieldCopy copy;
-    copy.src = {Px(offsetX + kFrameLeft * renderScale), Px(offsetY + kFrameTop * renderScale),
-                Px(offsetX + (kFrameLeft + kFieldWidth) * renderScale),
-                Px(offsetY + (kFrameTop + kPlayfieldHeight) * renderScale)};
+    copy.src = {Px(from.x), Px(from.y), Px(to.x), Px(to.y)};
     // The sprite's rectangle is already in texels: a texture made smaller
     // below render scale 2 has it scaled with it.
     copy.dst = {Px(rect.x0), Px(rect.y0), Px(rect.x1), Px(rect.y1)};
@@ -41,8 +35,7 @@ bool CapturePlayfieldBackdrop(SprtID& out, int script, int listFlags) {
     SprtInf* sprite = out.GetSprt();
     const SprtDataInf* rect = sprite != nullptr ? sprite->GetSprtData() : nullptr;
     if (rect == nullptr) return false;
-    const PlayfieldCopy copy = PlayfieldCopyRects(*rect, g_app.GetRenderScale(),
-                                                  g_mother.renderOffsetX, g_mother.renderOffsetY);
+    const PlayfieldCopy copy = PlayfieldCopyRects(*rect, ScreenSpace::Current());
     g_sprtCtrl->CaptureToTexture(AsciiInf::kTextAnmSlot, rect->entry, plat::kBackBuffer, copy.dst,
                                  copy.src, 1);
     return true;

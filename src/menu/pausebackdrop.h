@@ -10,12 +10,10 @@ struct PlayfieldCopy {
     plat::Rect dst;  // in the sprite's texture
 };
 
-// The playfield's frame on the screen, (32, 16) and 384 x 448 logical
-// units, in back-buffer pixels (render scale, then the logical screen's
-// offset in the back buffer), and the texels the sprite's rectangle shows,
-// so the copy fills exactly what the sprite draws.
-PlayfieldCopy PlayfieldCopyRects(const SprtDataInf& rect, float renderScale, float offsetX,
-                                 float offsetY);
+// The playfield in its frame in the finished picture, in back-buffer pixels,
+// and the texels the sprite's rectangle shows, so the copy fills exactly
+// what the sprite draws.
+PlayfieldCopy PlayfieldCopyRects(const SprtDataInf& rect, const ScreenSpace& space);
 
 // Makes `out` a sprite of the given script of the text group (on the given
 // list) and copies the playfield into its texture darkened. Answers false

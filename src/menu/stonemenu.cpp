@@ -557,9 +557,7 @@ void StoneMenuInf::DrawDescription() {
     if (!ValidId(id)) return;
     FVector at{};
     if (SprtInf* h = highlights[1].GetSprt()) h->GetWorldPos(at);
-    const float scale = g_app.GetRenderScale() > 0.0f ? g_app.GetRenderScale() : 1.0f;
-    at.x /= scale;
-    at.y /= scale;
+    at = g_app.Space().LogicalOf(at);
     const int index = StoneTextInf::Index(chara, id, position);
     int lines = 0;
     for (const std::string& l : text.lines[index]) lines += l.empty() ? 0 : 1;

@@ -54,19 +54,19 @@ TitleWaveInf::PointWave TitleWaveInf::At(float front, uint32_t base, float x, fl
 void TitleWaveInf::Step() {
     auto guard = LockSlotGuard(kLockSprite);
     if (mesh == nullptr || mesh->IsEmpty()) return;
-    // The grid covers the logical screen in back-buffer pixels; the wave
-    // runs in logical units.
-    const float scale = g_app.GetRenderScale();
-    mesh->SetGrid(0.0f, 0.0f, kScreenWidth * scale, kScreenHeight * scale);
+    // The grid covers the frame; the wave runs in logical units.
+    const ScreenSpace space = g_app.Space();
+    mesh->SetGrid(0.0f, 0.0f, static_cast<float>(space.FrameWidth()),
+                  static_cast<float>(space.FrameHeight()));
     for (int i = 0; i < mesh->rows; ++i) {
         for (int j = 0; j < mesh->columns; ++j) {
-            const FVector& point = mesh->PointAt(i, j);
-            const PointWave w = At(front, baseColour, point.x / scale, point.y / scale);
+            const FVector point = space.LogicalOf(mesh->PointAt(i, j));
+            const PointWave w = At(front, baseColour, point.x, point.y);
             sprtVERTEXC& v = mesh->VertAt(i, j);
             // The screen's edges stay put, so the picture never pulls away from them.
             if (i > 0 && i < mesh->rows - 1 && j > 0 && j < mesh->columns - 1) {
-                v.x += w.dx * scale;
-                v.y += w.dy * scale;
+                v.x += space.FrameLength(w.dx);
+                v.y += space.FrameLength(w.dy);
             }
             v.color = w.colour;
         }

@@ -169,11 +169,12 @@ char* AsciiInf::NextSlot() {
 
 void AsciiInf::AddEntry(const FVector& pos) {
     if (count_ >= kQueueSize) return;
-    const float scale = g_app.GetRenderScale();
+    // Placed on the logical screen, drawn in the frame.
+    const FVector at = g_app.Space().FrameOf(pos);
     auto fill = [&](AsciiEntryInf& e, uint32_t color, int style) {
-        e.x = pos.x * scale;
-        e.y = pos.y * scale;
-        e.z = pos.z;
+        e.x = at.x;
+        e.y = at.y;
+        e.z = at.z;
         e.color = color;
         e.blendMode = state_.blendMode;
         e.scaleX = state_.scaleX;

@@ -27,10 +27,10 @@ const std::string& MeasureChar() {
 }  // namespace
 
 void AsciiInf::PlaceJapaneseStr(JapaneseStrInf& r, const FVector& pos) const {
-    const float scale = g_app.GetRenderScale();
-    r.x = pos.x * scale;
-    r.y = pos.y * scale;
-    r.z = pos.z;
+    const FVector at = g_app.Space().FrameOf(pos);
+    r.x = at.x;
+    r.y = at.y;
+    r.z = at.z;
     r.color = state_.color;
     r.color2 = state_.color2;
     r.color3 = state_.color3;

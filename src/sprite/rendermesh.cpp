@@ -8,12 +8,9 @@
 #include "game/gamestate.h"
 
 void meshScreenToUV(float x, float y, float /*z*/, float* u, float* v) {
-    const float w = static_cast<float>(g_app.layout.backBufferWidth);
-    const float h = static_cast<float>(g_app.layout.backBufferHeight);
-    const float mu = x / w;
-    const float mv = y / h;
-    *u = mu < 0.0f ? 0.0f : mu;
-    *v = mv < 0.0f ? 0.0f : mv;
+    const FVector share = g_app.Space().FrameShareOf({x, y, 0.0f});
+    *u = share.x < 0.0f ? 0.0f : share.x;
+    *v = share.y < 0.0f ? 0.0f : share.y;
 }
 
 RenderMeshInf::RenderMeshInf(int rowCount, int columnCount, int mode, int sideNumber) {
@@ -47,7 +44,7 @@ RenderMeshInf::RenderMeshInf(int rowCount, int columnCount, int mode, int sideNu
     int script = 0;
     int layer = kPlainLayer;
     if (mode != 0) {
-        const int width = g_app.layout.backBufferWidth;
+        const int width = g_app.Space().FrameWidth();
         script = width == 640 ? kScript640 : width == 960 ? kScript960 : kScriptOther;
         layer = kLayer;
     }
@@ -98,18 +95,19 @@ void RenderMeshInf::SetSide(int sideNumber) {
     sideRecord = g_gameState.elem48At(sideNumber);
 }
 
-void RenderMeshInf::LayGrid(float x, float y, float width, float height, float offsetX,
-                            float offsetY) {
+void RenderMeshInf::LayGrid(float x, float y, float width, float height, bool inBuffer) {
     if (rows == 0) return;
+    const ScreenSpace space = ScreenSpace::Current();
     const float stepX = width / static_cast<float>(rows - 1);
     const float stepY = height / static_cast<float>(columns - 1);
     for (int i = 0; i < rows; ++i) {
         for (int j = 0; j < columns; ++j) {
             FVector& p = PointAt(i, j);
             p = {x + static_cast<float>(i) * stepX, y + static_cast<float>(j) * stepY, 0.0f};
+            const FVector at = inBuffer ? space.BufferOf(p) : p;
             sprtVERTEXC& v = VertAt(i, j);
-            v.x = p.x + offsetX;
-            v.y = p.y + offsetY;
+            v.x = at.x;
+            v.y = at.y;
             v.z = 0.0f;
             v.rhw = 1.0f;
             v.color = 0xFFFFFFFFu;
@@ -121,57 +119,52 @@ void RenderMeshInf::LayGrid(float x, float y, float width, float height, float o
 
 void RenderMeshInf::SetGrid(float x, float y, float width, float height) {
     inField_ = false;
-    const plat::Viewport& vp = g_mother.views[2].viewport;
-    LayGrid(x, y, width, height, static_cast<float>(vp.x), static_cast<float>(vp.y));
+    LayGrid(x, y, width, height, true);
 }
 
 void RenderMeshInf::SetGridInField(float x, float y, float width, float height) {
     inField_ = true;
-    LayGrid(static_cast<float>(g_app.GetFieldOriginX(side)) + x,
-            static_cast<float>(g_app.GetFieldOriginY(side)) + y, width, height, 0.0f, 0.0f);
+    const ScreenSpace space = g_app.Space();
+    LayGrid(static_cast<float>(space.FieldOriginX()) + x,
+            static_cast<float>(space.FieldOriginY()) + y, width, height, false);
 }
 
-sprtVERTEXC RenderMeshInf::ToFrame(const sprtVERTEXC& v) const {
-    const float s = g_app.GetRenderScale();
-    const float fieldX = static_cast<float>(g_app.GetFieldOriginX(side));
-    const float fieldY = static_cast<float>(g_app.GetFieldOriginY(side));
-    const float bw = static_cast<float>(g_app.layout.backBufferWidth);
-    const float bh = static_cast<float>(g_app.layout.backBufferHeight);
-    // The targets have the device's back-buffer size, which the borderless
-    // modes make larger than the logical one the grid's samples were taken in.
-    const float tw = static_cast<float>(g_app.layout.renderWidth);
-    const float th = static_cast<float>(g_app.layout.renderHeight);
-    // The frame's strips are drawn through the whole-screen view, whose origin
-    // the strip drawing adds; the targets have none.
-    const ViewInf& frame = g_mother.views[5];
-    const ViewInf& held = g_mother.views[1];
+namespace {
+
+// A strip vertex's place as the strip drawing takes it, and the texture
+// coordinates where the second target holds what it samples.
+sprtVERTEXC Shown(const sprtVERTEXC& v, const FVector& frame, const FVector& sampled,
+                  const ScreenSpace& space) {
     sprtVERTEXC out = v;
-    out.x = frame.centreX - frame.originX + (v.x - fieldX) * s;
-    out.y = frame.top - frame.originY + (v.y - fieldY) * s;
-    if (tw > 0.0f && th > 0.0f) {
-        out.u = (held.centreX + (v.u * bw - fieldX) * s) / tw;
-        out.v = (held.top + (v.v * bh - fieldY) * s) / th;
+    out.x = frame.x;
+    out.y = frame.y;
+    // Without a device size there is no target to sample.
+    if (space.BufferWidth() > 0 && space.BufferHeight() > 0) {
+        const FVector uv = space.UvOfFrame(sampled);
+        out.u = uv.x;
+        out.v = uv.y;
     }
     return out;
+}
+
+}  // namespace
+
+sprtVERTEXC RenderMeshInf::ToFrame(const sprtVERTEXC& v) const {
+    // Laid in the unscaled first target, the grid is shown where the finished
+    // picture has the playfield and samples it where the second target holds
+    // it, both at the render scale.
+    const ScreenSpace space = ScreenSpace::Current();
+    const FVector shown = space.FrameOfFieldInPicture(space.FieldOfUnscaled({v.x, v.y, 0.0f}));
+    const FVector place = space.FrameOfShare({v.u, v.v, 0.0f});
+    return Shown(v, shown, space.FrameOfFieldInTargets(space.FieldOfUnscaled(place)), space);
 }
 
 sprtVERTEXC RenderMeshInf::ToScreen(const sprtVERTEXC& v) const {
-    // The strips are drawn through the whole-screen view, whose origin (the
-    // render offset) the strip drawing adds once more; the target holds the
-    // logical screen from its corner, in the device's back-buffer size.
-    const ViewInf& screen = g_mother.views[2];
-    const float bw = static_cast<float>(g_app.layout.backBufferWidth);
-    const float bh = static_cast<float>(g_app.layout.backBufferHeight);
-    const float tw = static_cast<float>(g_app.layout.renderWidth);
-    const float th = static_cast<float>(g_app.layout.renderHeight);
-    sprtVERTEXC out = v;
-    out.x = v.x - screen.originX;
-    out.y = v.y - screen.originY;
-    if (tw > 0.0f && th > 0.0f) {
-        out.u = v.u * bw / tw;
-        out.v = v.v * bh / th;
-    }
-    return out;
+    // Laid in the back buffer, the grid is shown where the frame has it and
+    // samples the second target where the frame's point is.
+    const ScreenSpace space = ScreenSpace::Current();
+    return Shown(v, space.FrameOfBuffer({v.x, v.y, 0.0f}), space.FrameOfShare({v.u, v.v, 0.0f}),
+                 space);
 }
 
 sprtVERTEXC RenderMeshInf::Placed(const sprtVERTEXC& v) const {

@@ -11,8 +11,8 @@
 
 struct GameSideInf;
 
-// A screen position as texture coordinates of the back buffer; negatives
-// become 0. z is not used.
+// A frame position as the mesh keeps its sampling place: its share of the
+// frame (see ScreenSpace::FrameShareOf); negatives become 0. z is not used.
 void meshScreenToUV(float x, float y, float z, float* u, float* v);
 
 class RenderMeshInf {
@@ -37,15 +37,15 @@ class RenderMeshInf {
     // Runs the destructor and frees the mesh; null is ignored.
     static void Delete(RenderMeshInf* mesh);
 
-    // A regular grid in screen coordinates, vertices offset by the whole-screen
-    // view's origin, sampling where they lie; then uploads.
+    // A regular grid in frame pixels, its vertices in the back buffer (at the
+    // render offset, as the whole-screen view's origin puts them), sampling
+    // where they lie; then uploads.
     void SetGrid(float x, float y, float width, float height);
-    // The same grid from the side's playfield origin, without the view origin.
-    // Such a grid lies where the playfield's layers draw, at scale 1 around
-    // the first target's middle; a mesh of a nonzero mode, drawn over the
-    // finished frame, shows that field where the frame has it (view 5) and
-    // samples it where the second target holds it (view 1), both at the
-    // render scale, so its strips get mapped vertices.
+    // The same grid from the side's playfield origin in the unscaled first
+    // target, where the playfield's layers draw. A mesh of a nonzero mode,
+    // drawn over the finished frame, shows that field where the picture has
+    // it (view 5) and samples it where the second target holds it (view 1),
+    // both at the render scale, so its strips get mapped vertices.
     void SetGridInField(float x, float y, float width, float height);
     // Copies the vertices into the strips: strip i holds rows i and i + 1.
     void UploadStrips();
@@ -66,7 +66,9 @@ class RenderMeshInf {
     GameSideInf* sideRecord = nullptr;
 
   private:
-    void LayGrid(float x, float y, float width, float height, float offsetX, float offsetY);
+    // The grid's points from (x, y); their vertices in the back buffer (the
+    // frame at the render offset) or where the points are.
+    void LayGrid(float x, float y, float width, float height, bool inBuffer);
     // A vertex of a field grid as the frame shows it (see SetGridInField).
     sprtVERTEXC ToFrame(const sprtVERTEXC& v) const;
     // A vertex of a screen grid as the frame shows it: where SetGrid put it

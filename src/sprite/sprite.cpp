@@ -216,12 +216,9 @@ void SprtInf::GetWorldPos(FVector& out) {
 }
 
 void SprtInf::AdjustWorldPos(FVector& p) {
-    const float renderScale = g_app.GetRenderScale();
-    if (resolutionMode == 1 || resolutionMode == 3) {
-        p *= renderScale;
-    } else if (resolutionMode == 2 || resolutionMode == 4) {
-        p *= renderScale * 0.5f;
-    }
+    const ScreenSpace space = g_app.Space();
+    const LayoutUnit unit = PositionUnit(resolutionMode);
+    if (unit != LayoutUnit::Pixel) p *= space.FramePixelsPer(unit);
     if (root != nullptr && (flags & kFlagIgnoreParent) == 0) {
         if (flags & kFlagFollowRootRotation) vecRotate(p, p, root->rotation.z);
         if (flags & kFlagFollowRootScale) {
@@ -235,14 +232,18 @@ void SprtInf::AdjustWorldPos(FVector& p) {
     }
     switch (OriginMode()) {
         case 1:
-            p.x += static_cast<float>(g_app.GetPlayfieldCenterX());
-            p.y += static_cast<float>(g_app.GetPlayfieldTop());
+            // The playfield's layers: in the unscaled first target.
+            p.x += static_cast<float>(space.FieldOriginX());
+            p.y += static_cast<float>(space.FieldOriginY());
             break;
         case 2:
-        case 3:
-            p.x += static_cast<float>(g_app.GetPlayfieldCenterX());
-            p.y += 16.0f * renderScale;
+        case 3: {
+            // Over the playfield, in the frame of the targets.
+            const FVector origin = space.FieldOriginInFrame();
+            p.x += origin.x;
+            p.y += origin.y;
             break;
+        }
         default:
             break;
     }

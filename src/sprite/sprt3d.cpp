@@ -64,12 +64,6 @@ float Axis(const FVector& v, int axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
-// The render-scale factor of a resolution mode for a world matrix.
-float ResolutionFactor(int mode) {
-    if (mode == 1 || mode == 5) return g_app.GetRenderScale();
-    if (mode == 2 || mode == 6) return g_app.GetRenderScale() * 0.5f;
-    return 1.0f;
-}
 
 }  // namespace
 
@@ -115,8 +109,10 @@ int SprtCtrlInf::DrawSprtBillboardFog(SprtInf* s) {
     const ViewInf& view = g_mother.CurrentView();
     FVector p = s->pos + s->ownerOffset + s->scriptOffset;
     if (s->OriginMode() != 0 && s->parent == nullptr) {
-        p.x += static_cast<float>(g_app.layout.backBufferWidth) / 2.0f;
-        p.y += static_cast<float>(g_app.layout.backBufferHeight - 448) / 2.0f;
+        // In the unscaled first target, as the eye sees the playfield.
+        const ScreenSpace space = g_app.Space();
+        p.x += static_cast<float>(space.FieldOriginX());
+        p.y += static_cast<float>(space.FieldOriginY());
     }
     const float d = (p - view.eye).Length();
     const float start = view.fog.nearZ;
@@ -197,7 +193,7 @@ int SprtCtrlInf::DrawSprt3D(SprtInf* s) {
     }
 
     plat::Matrix world = s->baseMatrix;
-    const float res = ResolutionFactor(s->resolutionMode);
+    const float res = g_app.Space().FramePixelsPer(SizeUnit(s->resolutionMode));
     world.m[0][0] = world.m[0][0] * (s->scale.x * s->scale2.x) * res;
     world.m[1][1] = world.m[1][1] * (s->scale.y * s->scale2.y) * res;
     const FVector rotation = s->GetWorldRotation();
@@ -256,10 +252,7 @@ int SprtCtrlInf::DrawSprt3DVerts(SprtInf* s, const sprtVERTEX3C* verts, int coun
     world = Rotate(world, 1, s->rotation.y);
     world = Rotate(world, 2, s->rotation.z);
     FVector t = s->pos + s->ownerOffset + s->scriptOffset;
-    if (s->OriginMode() == 0 && s->parent == nullptr) {
-        t.x += static_cast<float>(g_app.GetScreenOriginX());
-        t.y += static_cast<float>(g_app.GetScreenOriginY());
-    }
+    if (s->OriginMode() == 0 && s->parent == nullptr) t = g_app.Space().UnscaledOf(t);
     world.m[3][0] = t.x;
     world.m[3][1] = t.y;
     world.m[3][2] = t.z;

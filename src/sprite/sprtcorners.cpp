@@ -30,19 +30,10 @@ bool QuadCorners(SprtInf& s, FVector out[4], bool rotated) {
         sx = sx * (s.parent->scale.x * s.parent->scale2.x);
         sy = sy * (s.parent->scale.y * s.parent->scale2.y);
     }
-    switch (s.resolutionMode) {
-        case 1:
-        case 5:
-            sx = sx * g_app.GetRenderScale();
-            sy = sy * g_app.GetRenderScale();
-            break;
-        case 2:
-        case 6:
-            sx = sx * (g_app.GetRenderScale() * 0.5f);
-            sy = sy * (g_app.GetRenderScale() * 0.5f);
-            break;
-        default:
-            break;
+    if (const LayoutUnit unit = SizeUnit(s.resolutionMode); unit != LayoutUnit::Pixel) {
+        const float k = g_app.Space().FramePixelsPer(unit);
+        sx = sx * k;
+        sy = sy * k;
     }
 
     float c = 1.0f;

@@ -301,8 +301,9 @@ void DrawScreenVerts(SprtCtrlInf& ctrl, SprtInf* s, sprtVERTEXC* verts, int coun
     // Once per vertex list; whoever refills the list clears the flag.
     if ((s->flags & SprtInf::kFlagVertsOffset) == 0) {
         for (int i = 0; i < count; ++i) {
-            verts[i].x += ctrl.viewOriginX;
-            verts[i].y += ctrl.viewOriginY;
+            const FVector at = ctrl.InTarget({verts[i].x, verts[i].y, 0.0f});
+            verts[i].x = at.x;
+            verts[i].y = at.y;
         }
         s->flags |= SprtInf::kFlagVertsOffset;
     }

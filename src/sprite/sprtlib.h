@@ -13,6 +13,7 @@
 
 #include "core/link.h"
 #include "core/mathutil.h"
+#include "core/screenspace.h"
 #include "core/timer.h"
 #include "platform/gfx.h"
 #include "platform/gfx_math.h"
@@ -218,6 +219,23 @@ struct SprtTemplatePart {
     float nearFadeStart = 0.0f;
     float nearFadeEnd = 0.0f;
 };
+
+// What a sprite's resolution mode writes its world position and its drawn
+// size in; the shapes read only modes 1 and 2 for their sizes.
+constexpr LayoutUnit PositionUnit(int mode) {
+    return mode == 1 || mode == 3   ? LayoutUnit::Logical
+           : mode == 2 || mode == 4 ? LayoutUnit::Half
+                                    : LayoutUnit::Pixel;
+}
+constexpr LayoutUnit SizeUnit(int mode) {
+    return mode == 1 || mode == 5   ? LayoutUnit::Logical
+           : mode == 2 || mode == 6 ? LayoutUnit::Half
+                                    : LayoutUnit::Pixel;
+}
+constexpr LayoutUnit ShapeUnit(int mode) {
+    return mode == 1 ? LayoutUnit::Logical : mode == 2 ? LayoutUnit::Half : LayoutUnit::Pixel;
+}
+
 
 struct SprtInf : SprtTemplatePart {
     // Flag word bits.
@@ -806,8 +824,13 @@ class SprtCtrlInf {
 
     // Statistics: script restarts, (unused), state applications, draw calls.
     uint32_t counters[4] = {};
-    // View offsets handed over by the root supervisor's views.
+    // View offsets handed over by the root supervisor's views: the origin of
+    // the view's space in the target drawn into (the render offset for the
+    // views that take the frame into the back buffer), and a shake added to
+    // batched quads only.
     float quadOffsetX = 0, quadOffsetY = 0, viewOriginX = 0, viewOriginY = 0;
+    // Where a position of the current view's space lands in the target.
+    FVector InTarget(const FVector& p) const { return {p.x + viewOriginX, p.y + viewOriginY, p.z}; }
     uint32_t drawnSprites = 0;
     int cameraCache = -1;
     // Render-state caches.

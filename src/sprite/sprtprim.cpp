@@ -38,16 +38,11 @@ uint32_t HalfAlpha(uint32_t argb) {
 }
 
 // Writes vertices at the arena position: local points turned by the angle
-// about (x, y), plus the view origin.
+// about (x, y), a place of the view's space.
 class Writer {
   public:
     Writer(sprtVERTEXD* out, const SprtCtrlInf& ctrl, float x, float y, float angle = 0.0f)
-        : out_(out),
-          x_(x + ctrl.viewOriginX),
-          y_(y + ctrl.viewOriginY),
-          c_(mathCos(angle)),
-          s_(mathSin(angle)),
-          turned_(angle != 0.0f) {}
+        : Writer(out, ctrl.InTarget({x, y, 0.0f}), angle) {}
 
     void Local(float u, float v, uint32_t color) {
         if (turned_) {
@@ -60,6 +55,14 @@ class Writer {
     int Count() const { return n_; }
 
   private:
+    Writer(sprtVERTEXD* out, const FVector& at, float angle)
+        : out_(out),
+          x_(at.x),
+          y_(at.y),
+          c_(mathCos(angle)),
+          s_(mathSin(angle)),
+          turned_(angle != 0.0f) {}
+
     sprtVERTEXD* out_;
     float x_, y_, c_, s_;
     bool turned_;
@@ -472,11 +475,9 @@ int SprtCtrlInf::DrawSprtPrimType(SprtInf* s) {
     s->GetWorldPos(p);
     float w = s->GetDrawWidth();
     float h = s->GetDrawHeight();
-    const float rs = g_app.GetRenderScale();
-    if (s->resolutionMode == 1 || s->resolutionMode == 5) {
-        w *= rs, h *= rs;
-    } else if (s->resolutionMode == 2 || s->resolutionMode == 6) {
-        w *= rs * 0.5f, h *= rs * 0.5f;
+    if (const LayoutUnit unit = SizeUnit(s->resolutionMode); unit != LayoutUnit::Pixel) {
+        const float k = g_app.Space().FramePixelsPer(unit);
+        w *= k, h *= k;
     }
     float r = s->rotation.z;
     if (s->parent != nullptr && (s->flags & SprtInf::kFlagIgnoreParent) == 0) {

@@ -6,8 +6,10 @@
 // than the logical screen, which sits at the render offset), and the screen
 // meshes over them (a field grid, the title's wave) show them in place; the
 // same after the mode is changed from the options menu while the program
-// runs. Runs only with QELO_GL_TESTS=1; with QELO_DIALOG_SHOT_DIR set it
-// saves each frame as render-scale-<width>.png.
+// runs; dot by dot on the desktops whose render offsets differ most, with
+// the title's own backdrop and wave covering the frame. Runs only with
+// QELO_GL_TESTS=1; with QELO_DIALOG_SHOT_DIR set it keeps the frames read
+// back as render-scale-<width>x<height>.png and title-backdrop-*.png.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -30,7 +32,9 @@
 #include "support/gl_window.h"
 #include "support/golden.h"
 #include "support/mother_gl_fixture.h"
+#include "tools/demo/demo_menu.h"
 #include "tools/demo/demo_text.h"
+#include "tools/demo/demo_title_backdrop.h"
 
 namespace {
 
@@ -63,12 +67,28 @@ Bounds BoxOf(const plat::Image& image, uint32_t color) {
     return box;
 }
 
+// With QELO_DIALOG_SHOT_DIR set, a frame read back is kept there as
+// <what>-<width>x<height>.png.
+void KeepPicture(const plat::Image& image, const std::string& what) {
+    const char* shots = std::getenv("QELO_DIALOG_SHOT_DIR");
+    if (shots == nullptr || *shots == 0) return;
+    std::filesystem::create_directories(shots);
+    const std::filesystem::path path = std::filesystem::path(shots) /
+                                       (what + "-" + std::to_string(image.width) + "x" +
+                                        std::to_string(image.height) + ".png");
+    EXPECT_TRUE(golden::WritePng(image, path)) << path;
+}
+
+// A slot free of the fixture's files, for the demo's title file.
+constexpr int kTitleSlot = 5;
+
 // The supervisor registered over the OpenGL device in one mode, with the
 // demo text file loaded and its render targets made, in the game scene.
 class GlRenderScaleFixture : public MotherGlTest {
   protected:
-    void Start(int mode) {
-        ASSERT_NO_FATAL_FAILURE(OpenDevice(mode, "render scale test"));
+    void Start(int mode, int desktopWidth = 1920, int desktopHeight = 1080) {
+        ASSERT_NO_FATAL_FAILURE(
+            OpenDevice(mode, "render scale test", desktopWidth, desktopHeight));
 
         // A red picture on a playfield layer, a blue one on a screen layer.
         AnmScript field;
@@ -107,13 +127,7 @@ class GlRenderScaleFixture : public MotherGlTest {
         const plat::Image image = DrawFrame();
         ASSERT_EQ(image.width, g_app.layout.renderWidth);
         ASSERT_EQ(image.height, g_app.layout.renderHeight);
-        if (const char* shots = std::getenv("QELO_DIALOG_SHOT_DIR"); shots != nullptr && *shots) {
-            std::filesystem::create_directories(shots);
-            const std::filesystem::path path =
-                std::filesystem::path(shots) /
-                ("render-scale-" + std::to_string(image.width) + ".png");
-            EXPECT_TRUE(golden::WritePng(image, path)) << path;
-        }
+        KeepPicture(image, "render-scale");
 
         // The playfield's origin is its top centre, shown at (224, 16) on the
         // logical screen, the playfield in its frame; edges may land a pixel
@@ -171,14 +185,24 @@ class GlRenderScaleFixture : public MotherGlTest {
     }
 };
 
-// The windowed modes of render scales 1, 1.5 and 2 and dot by dot, each as
-// the program starts in it.
-class GlRenderScaleTest : public GlRenderScaleFixture, public testing::WithParamInterface<int> {
+// A screen mode on a desktop, as the program starts in it.
+struct Screen {
+    const char* name;
+    int mode;
+    int desktopWidth = 1920, desktopHeight = 1080;
+};
+
+void PrintTo(const Screen& s, std::ostream* os) {
+    *os << s.name;
+}
+
+class GlRenderScaleTest : public GlRenderScaleFixture, public testing::WithParamInterface<Screen> {
   protected:
     void SetUp() override {
         MotherGlTest::SetUp();
         if (IsSkipped()) return;
-        ASSERT_NO_FATAL_FAILURE(Start(GetParam()));
+        const Screen& screen = GetParam();
+        ASSERT_NO_FATAL_FAILURE(Start(screen.mode, screen.desktopWidth, screen.desktopHeight));
     }
 };
 
@@ -232,9 +256,58 @@ TEST_P(GlRenderScaleTest, TitleWaveShowsThePictureUnderItInPlace) {
     ExpectWaveShowsThePictureInPlace();
 }
 
+// The title's own backdrop and its wave, from the demo's title file: the
+// whole frame is covered, wherever the desktop puts it in the back buffer
+// (laid out for the targets' corner, it left a band of the frame black
+// wherever the render offset was not the 1920 x 1080 desktop's).
+TEST_P(GlRenderScaleTest, TheTitleBackdropCoversTheFrame) {
+    g_mother.curScene = g_mother.nextScene = kSceneTitle;
+    SprtGroupInf* title = LoadAnm(kTitleSlot, "title.anm", DemoTitleAnm());
+    ASSERT_NE(title, nullptr);
+    SprtID backdrop;
+    ASSERT_NE(Create(title, kDemoTitleBackdropScript, &backdrop), nullptr);
+    TitleWaveInf wave;
+    wave.Build(nullptr);
+    ASSERT_FALSE(wave.mesh->IsEmpty());
+    // The front half-way across the screen, where it bends the picture most.
+    wave.front = 0.0f;
+    wave.Step();
+    RunFrame();
+    const plat::Image image = DrawFrame();
+    KeepPicture(image, "title-backdrop");
+    const ScreenSpace space = ScreenSpace::Current();
+    int black = 0;
+    for (int y = 0; y < space.FrameHeight(); ++y) {
+        for (int x = 0; x < space.FrameWidth(); ++x) {
+            const uint32_t p = image.At(space.OffsetX() + x, space.OffsetY() + y);
+            black += ((p >> 16) & 0xff) < 12 && ((p >> 8) & 0xff) < 12 && (p & 0xff) < 12;
+        }
+    }
+    EXPECT_EQ(black, 0) << "of " << space.FrameWidth() * space.FrameHeight() << " pixels";
+    wave.Delete();
+    backdrop.Delete();
+    manager->ReleaseAnim(kTitleSlot);
+    RunFrame();
+}
+
 INSTANTIATE_TEST_SUITE_P(GlWindowed, GlRenderScaleTest,
-                         testing::Values(kModeWindow640, kModeWindow960, kModeWindow1280,
-                                         kModeDotByDot));
+                         testing::Values(Screen{"Window640", kModeWindow640},
+                                         Screen{"Window960", kModeWindow960},
+                                         Screen{"Window1280", kModeWindow1280},
+                                         Screen{"DotByDot", kModeDotByDot}),
+                         [](const testing::TestParamInfo<Screen>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The default mode on the desktops where the render offset is odd, not a
+// multiple of the scale, or far from the 1920 x 1080 desktop's.
+INSTANTIATE_TEST_SUITE_P(GlDesktops, GlRenderScaleTest,
+                         testing::Values(Screen{"Dot1366x768", kModeDotByDot, 1366, 768},
+                                         Screen{"Dot2560x1440", kModeDotByDot, 2560, 1440},
+                                         Screen{"Dot3440x1440", kModeDotByDot, 3440, 1440}),
+                         [](const testing::TestParamInfo<Screen>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A mode changed from the options menu while the program runs: the device
 // gets the new mode's size, and the targets, views and compositions follow it

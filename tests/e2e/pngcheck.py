@@ -13,7 +13,7 @@ from pngread import read_png
 width, height, bpp, rows = read_png(sys.argv[1])
 pixel = lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
 scale = width / 640
-assert height * 4 == width * 3 and scale in (1, 2), f"size {width}x{height}"
+assert height * 4 == width * 3 and scale in (1, 1.5, 2), f"size {width}x{height}"
 # Logical screen coordinates to the screenshot's.
 at = lambda v: int(v * scale)
 background = pixel(0, 0)
@@ -404,6 +404,20 @@ if len(sys.argv) > 2 and sys.argv[2] == "game":
     assert digits >= 30 * area, f"no score on the panel ({digits})"
     print(f"game screenshot at scale {scale:g}: {red} enemy, {green} bullet,"
           f" {len(blue)} player, {shots} shot pixels; the player at ({cx:.0f}, {cy:.0f})")
+    sys.exit(0)
+if len(sys.argv) > 2 and sys.argv[2] == "backdrop":
+    # The title's backdrop covers the whole picture at any scale: next to no
+    # near-black pixel (the logo's and menu's outlines are a few), and each
+    # corner lit (a band laid out for another place left a side black).
+    black = sum(max(pixel(x, y)) < 12 for y in range(0, height, 2) for x in range(0, width, 2))
+    share = black / ((height + 1) // 2 * ((width + 1) // 2))
+    corner = lambda x0, y0: sum(pixel(at(x0) + dx, at(y0) + dy)[0]
+                                for dx in range(8) for dy in range(8)) / 64
+    corners = [corner(x, y) for x, y in ((4, 30), (628, 30), (4, 460), (628, 460))]
+    print(f"title backdrop: {share:.1%} near black; corners' red " +
+          ", ".join(f"{c:.0f}" for c in corners))
+    assert share < 0.02, f"{share:.1%} of the title is black"
+    assert min(corners) >= 20, "a corner of the title is black"
     sys.exit(0)
 # The title's background: a dark gradient (red 0x48 at the top to 0x30 at
 # the bottom) under the wave backdrop, which tints it to 0xD0 / 0xFF of

@@ -1,22 +1,29 @@
 # Checks what the X screen shows in a full-screen mode against the program's
 # own screenshot of the moment: the whole picture, its shape kept, fitted
-# into the screen and centred, with black bars beside it. The screen is read
-# as the check starts (the screenshot is taken just before), and kept as
-# SCREEN.png when named.
-#   screenfit.py SHOT.png [SCREEN.png]
+# into the screen (or shown at K times its size: the borderless dot-by-dot
+# mode) and centred, with black beside it. The screen is read as the check
+# starts (the screenshot is taken just before), and kept as SCREEN.png when
+# named.
+#   screenfit.py SHOT.png [SCREEN.png] [--scale K]
 import sys
 
 from pngread import read_png
 from xgrab import grab, write_png
 
-width, height, bpp, shot = read_png(sys.argv[1])
+args = sys.argv[1:]
+shown_scale = None
+if "--scale" in args:
+    i = args.index("--scale")
+    shown_scale = float(args[i + 1])
+    del args[i:i + 2]
+width, height, bpp, shot = read_png(args[0])
 screen_w, screen_h, screen = grab()
-if len(sys.argv) > 2:
-    write_png(sys.argv[2], screen_w, screen_h, screen)
+if len(args) > 1:
+    write_png(args[1], screen_w, screen_h, screen)
 
 # The largest rectangle of the picture's shape, centred, as the device
-# presents it.
-scale = min(screen_w / width, screen_h / height)
+# presents it, or the picture at the given scale.
+scale = shown_scale or min(screen_w / width, screen_h / height)
 fit_w = min(max(int(width * scale + 0.5), 1), screen_w)
 fit_h = min(max(int(height * scale + 0.5), 1), screen_h)
 left, top = (screen_w - fit_w) // 2, (screen_h - fit_h) // 2

@@ -71,17 +71,22 @@ TEST_F(PauseBackdropTest, TheCopyTakesTheFrameIntoTheSpritesTexels) {
     SprtDataInf rect;
     rect.x0 = 0.0f, rect.y0 = 0.0f, rect.x1 = 576.0f, rect.y1 = 672.0f;
     const struct {
-        float scale, ox, oy;
+        float scale;
+        int ox, oy;
         plat::Rect src;
     } cases[] = {
-        {1.0f, 0.0f, 0.0f, {32, 16, 416, 464}},
-        {1.5f, 0.0f, 0.0f, {48, 24, 624, 696}},
-        {2.0f, 0.0f, 0.0f, {64, 32, 832, 928}},
-        {1.5f, 320.0f, 60.0f, {368, 84, 944, 756}},
+        {1.0f, 0, 0, {32, 16, 416, 464}},
+        {1.5f, 0, 0, {48, 24, 624, 696}},
+        {2.0f, 0, 0, {64, 32, 832, 928}},
+        {1.5f, 320, 60, {368, 84, 944, 756}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scale);
-        const PlayfieldCopy copy = PlayfieldCopyRects(rect, c.scale, c.ox, c.oy);
+        WindowLayout layout;
+        layout.scale = c.scale;
+        layout.backBufferWidth = layout.renderWidth = static_cast<int>(640 * c.scale);
+        layout.backBufferHeight = layout.renderHeight = static_cast<int>(480 * c.scale);
+        const PlayfieldCopy copy = PlayfieldCopyRects(rect, ScreenSpace(layout, c.ox, c.oy));
         EXPECT_EQ(copy.src.left, c.src.left);
         EXPECT_EQ(copy.src.top, c.src.top);
         EXPECT_EQ(copy.src.right, c.src.right);
@@ -108,7 +113,7 @@ TEST_F(PauseBackdropTest, TheDemoBackdropShowsTheWholePlayfieldDarkened) {
         ASSERT_NE(sprite, nullptr);
         const SprtDataInf* rect = sprite->GetSprtData();
         ASSERT_NE(rect, nullptr);
-        const PlayfieldCopy copy = PlayfieldCopyRects(*rect, s, 0.0f, 0.0f);
+        const PlayfieldCopy copy = PlayfieldCopyRects(*rect, ScreenSpace(g_app.layout, 0, 0));
         EXPECT_EQ(copy.dst.Width(), copy.src.Width());
         EXPECT_EQ(copy.dst.Height(), copy.src.Height());
 

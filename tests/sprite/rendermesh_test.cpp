@@ -29,6 +29,7 @@ class RenderMeshTest : public SpriteTest {
     void TearDown() override {
         g_mother.surfaceA = plat::TextureId{};
         g_mother.views[2].viewport = savedViewport;
+        g_mother.renderOffsetX = g_mother.renderOffsetY = 0.0f;
         g_app.layout = savedLayout;
         SpriteTest::TearDown();
     }
@@ -49,24 +50,33 @@ TEST_F(RenderMeshTest, ATwoByTwoMeshIsOneStripOverTheRectangle) {
     EXPECT_EQ(strip->layer, RenderMeshInf::kLayer);
     EXPECT_EQ(strip->scriptNo, RenderMeshInf::kScript640);
 
+    // The frame at (5, 7) of the back buffer: the grid's vertices lie there,
+    // the strips hold frame positions, which the whole-screen view moves
+    // there as it draws them.
+    g_mother.renderOffsetX = 5.0f;
+    g_mother.renderOffsetY = 7.0f;
     g_mother.views[2].viewport.x = 5;
     g_mother.views[2].viewport.y = 7;
     mesh.SetGrid(64.0f, 48.0f, 320.0f, 240.0f);
     const auto* out = static_cast<const sprtVERTEXC*>(strip->userVerts);
     const struct {
-        int index;
+        int row, column, index;
         float x, y, u, v;
     } kCorners[] = {
-        {0, 69, 55, 0.1f, 0.1f},    // row 0, column 0
-        {1, 389, 55, 0.6f, 0.1f},   // row 1, column 0
-        {2, 69, 295, 0.1f, 0.6f},   // row 0, column 1
-        {3, 389, 295, 0.6f, 0.6f},  // row 1, column 1
+        {0, 0, 0, 64, 48, 0.1f, 0.1f},
+        {1, 0, 1, 384, 48, 0.6f, 0.1f},
+        {0, 1, 2, 64, 288, 0.1f, 0.6f},
+        {1, 1, 3, 384, 288, 0.6f, 0.6f},
     };
     for (const auto& c : kCorners) {
-        EXPECT_FLOAT_EQ(out[c.index].x, c.x) << c.index;
-        EXPECT_FLOAT_EQ(out[c.index].y, c.y) << c.index;
-        EXPECT_FLOAT_EQ(out[c.index].u, c.u) << c.index;
-        EXPECT_FLOAT_EQ(out[c.index].v, c.v) << c.index;
+        SCOPED_TRACE(c.index);
+        const sprtVERTEXC& laid = mesh.VertAt(c.row, c.column);
+        EXPECT_FLOAT_EQ(laid.x, c.x + 5.0f);
+        EXPECT_FLOAT_EQ(laid.y, c.y + 7.0f);
+        EXPECT_FLOAT_EQ(out[c.index].x, c.x);
+        EXPECT_FLOAT_EQ(out[c.index].y, c.y);
+        EXPECT_FLOAT_EQ(out[c.index].u, c.u);
+        EXPECT_FLOAT_EQ(out[c.index].v, c.v);
         EXPECT_EQ(out[c.index].color, 0xFFFFFFFFu);
     }
 }

@@ -18,9 +18,9 @@ void MotherGlTest::SetUp() {
     savedParams_ = g_mother.presentParams;
 }
 
-void MotherGlTest::OpenDevice(int mode, const char* title) {
-    g_app.desktopWidth = 1920;
-    g_app.desktopHeight = 1080;
+void MotherGlTest::OpenDevice(int mode, const char* title, int desktopWidth, int desktopHeight) {
+    g_app.desktopWidth = desktopWidth;
+    g_app.desktopHeight = desktopHeight;
     g_app.SetWindowMode(mode);
     g_app.ApplyWindowMode(true);
     plat::PresentParams params;

@@ -21,8 +21,9 @@ class MotherGlTest : public SpriteTest {
     // Call last from TearDown: textures go before the device.
     void TearDown() override;
 
-    // Puts the supervisor in `mode` with a GL device of its render size.
-    void OpenDevice(int mode, const char* title);
+    // Puts the supervisor in `mode` on a desktop of that size with a GL
+    // device of its render size.
+    void OpenDevice(int mode, const char* title, int desktopWidth = 1920, int desktopHeight = 1080);
 
     // After OpenDevice: the supervisor registered with the demo text file and
     // `pictures` (in kPictureSlot) loaded and its render targets made, in the

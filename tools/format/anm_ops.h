@@ -12,6 +12,9 @@ inline constexpr int kRenderPixels = 0, kScreenPixels = 1, kHalfPixels = 2;
 // half, the y anchor in the high half.
 inline constexpr int16_t kOpAnchor = 421;
 inline constexpr int kAnchorLeftTop = 1 | (1 << 16);
+// Texture addressing along u and v.
+inline constexpr int16_t kOpAddressing = 312;
+inline constexpr int kAddressClamp = 1;
 // Placed on the screen, not by the parent.
 inline constexpr int16_t kOpIgnoreParent = 507;
 

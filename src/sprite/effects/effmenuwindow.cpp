@@ -39,7 +39,7 @@ int EffectMenuWindowInf::Calc() {
 
 int EffectMenuWindowInf::Draw() {
     if (g_sprtCtrl == nullptr) return 0;
-    const float half = g_app.GetRenderScale() * 0.5f;
+    const float half = g_app.Space().FramePixelsPer(LayoutUnit::Half);
     const float w = owner->scale.x * size.x * half;
     const float h = owner->scale.y * size.y * half;
     const FVector o = BeginDraw(owner);

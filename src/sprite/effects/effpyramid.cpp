@@ -161,7 +161,7 @@ int EffectPyramidInf::Draw() {
     SprtInf* m = mainStone.GetSprt();
     if (m == nullptr || g_sprtCtrl == nullptr) return 0;
     SprtInf* h = owner;
-    const float half = g_app.GetRenderScale() * 0.5f;
+    const float half = g_app.Space().FramePixelsPer(LayoutUnit::Half);
     g_sprtCtrl->SetSprtStates(m);
     center.SetScale(m->scale.x, m->scale.y);
     FVector hostPos, mainPos;

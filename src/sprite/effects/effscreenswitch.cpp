@@ -74,10 +74,12 @@ void EffectScreenSwitchInf::ClearTargetAlpha() {
     dev->SetBlendFunc(plat::Blend::Zero, plat::Blend::One, plat::BlendOp::Add);
     dev->SetAlphaBlendFunc(plat::Blend::One, plat::Blend::Zero, plat::BlendOp::Add);
     g_sprtCtrl->SetTexStageMode(kDiffuseStage);
-    const plat::PresentParams& p = dev->Params();
-    const float x0 = g_sprtCtrl->viewOriginX, y0 = g_sprtCtrl->viewOriginY;
-    const float x1 = x0 + static_cast<float>(p.backBufferWidth);
-    const float y1 = y0 + static_cast<float>(p.backBufferHeight);
+    // Over the whole frame, wherever the view puts it.
+    const ScreenSpace space = g_app.Space();
+    const FVector from = g_sprtCtrl->InTarget({});
+    const FVector to = g_sprtCtrl->InTarget({static_cast<float>(space.FrameWidth()),
+                                             static_cast<float>(space.FrameHeight()), 0.0f});
+    const float x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
     const plat::VertexD quad[4] = {{x0, y0, 0.0f, 1.0f, 0u},
                                    {x1, y0, 0.0f, 1.0f, 0u},
                                    {x0, y1, 0.0f, 1.0f, 0u},

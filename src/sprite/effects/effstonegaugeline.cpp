@@ -27,8 +27,8 @@ void EffectStoneGaugeLineInf::Init(const EffectArgInf& args) {
     for (int i = 0; i < kPoints; ++i) colors[i] = WithAlpha(args.color, 255 - 8 * (i + 1));
     for (FVector2& p : points) p = {};
     owner->SetOffset(args.pos);
-    const float s = g_app.GetRenderScale();
-    endPoint = {s * args.target.x * 0.5f, s * args.target.y * 0.5f};
+    const float half = g_app.Space().FramePixelsPer(LayoutUnit::Half);
+    endPoint = {half * args.target.x, half * args.target.y};
     base = {};
     owner->SetLayer(kFirstLayer);
     owner->StartAlphaInterp(kTravel, 0, 255, 0);
@@ -42,7 +42,7 @@ void EffectStoneGaugeLineInf::Init(const EffectArgInf& args) {
 
 int EffectStoneGaugeLineInf::Calc() {
     if (timer.IsAtLeast(kLife)) return 1;
-    const float s = g_app.GetRenderScale();
+    const float half = g_app.Space().FramePixelsPer(LayoutUnit::Half);
     if (timer.Ticked()) {
         const int t = timer.current;
         for (int i = kPoints - 1; i > 0; --i) points[i] = points[i - 1];
@@ -56,7 +56,7 @@ int EffectStoneGaugeLineInf::Calc() {
         } else if (t >= kTravel - kRampFrames) {
             envelope = static_cast<float>(kTravel - t) / kRampFrames;
         }
-        const float d = mathSin(heading) * amplitude * envelope * s * 0.5f;
+        const float d = mathSin(heading) * amplitude * envelope * half;
         const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y);
         const FVector2 offset = length < kNearZero ? axis.Scale(d) : axis.Scale(d / length);
         if (t <= kTravel) heading.AddAssign(kTwoPi / kTravel);
