@@ -246,21 +246,29 @@ TEST_F(GlEffectsTest, MenuWindowPanelAndRim) {
 }
 
 // The screen switch: the cover shows only where the mask wrote the target's
-// alpha; elsewhere the picture stays as it was.
+// alpha; elsewhere the picture stays as it was. Through a view with an
+// origin (the frame at a borderless desktop's render offset) all of it moves
+// with the frame.
 TEST_F(GlEffectsTest, ScreenSwitchCoverShowsThroughItsMask) {
-    gl_->Clear(kBlue);
-    const EffectArgInf args;
-    SprtInf* carrier = Spawn(0, args);
-    ASSERT_NE(carrier, nullptr);
-    auto* e = dynamic_cast<EffectScreenSwitchInf*>(carrier->effect.get());
-    ASSERT_NE(e, nullptr);
-    RunFrame();
-    const FVector mask = Where(&e->masks[0]);
-    const plat::Image image = Draw({carrier});
-    EXPECT_TRUE(RgbNear(At(image, mask.x, mask.y), 0xFFFF0000u, 8));
-    EXPECT_TRUE(RgbNear(At(image, mask.x + 70.0f, mask.y + 50.0f), 0xFFFF0000u, 8));
-    EXPECT_TRUE(RgbNear(At(image, mask.x + 90.0f, mask.y), kBlue, 8));
-    EXPECT_TRUE(RgbNear(At(image, 10.0f, 10.0f), kBlue, 8));
+    for (const FVector origin : {FVector{}, FVector{37.0f, 21.0f, 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << "view origin " << origin.x << ", " << origin.y);
+        gl_->Clear(kBlue);
+        const EffectArgInf args;
+        SprtInf* carrier = Spawn(0, args);
+        ASSERT_NE(carrier, nullptr);
+        auto* e = dynamic_cast<EffectScreenSwitchInf*>(carrier->effect.get());
+        ASSERT_NE(e, nullptr);
+        RunFrame();
+        const FVector mask = Where(&e->masks[0]).Add(origin);
+        manager->viewOriginX = origin.x;
+        manager->viewOriginY = origin.y;
+        const plat::Image image = Draw({carrier});
+        manager->viewOriginX = manager->viewOriginY = 0.0f;
+        EXPECT_TRUE(RgbNear(At(image, mask.x, mask.y), 0xFFFF0000u, 8));
+        EXPECT_TRUE(RgbNear(At(image, mask.x + 70.0f, mask.y + 50.0f), 0xFFFF0000u, 8));
+        EXPECT_TRUE(RgbNear(At(image, mask.x + 90.0f, mask.y), kBlue, 8));
+        EXPECT_TRUE(RgbNear(At(image, origin.x + 10.0f, origin.y + 10.0f), kBlue, 8));
+    }
 }
 
 }  // namespace
