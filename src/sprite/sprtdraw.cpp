@@ -180,8 +180,10 @@ inline void PutVertex(sprtVERTEXC& d, float x, float y, float z, float rhw, uint
 // forwarding, which costs more than the rest of the quad.
 int SprtCtrlInf::EmitCorners(SprtInf* s, int flags, const FVector* corners) {
     sprtVERTEXC* t = quadTemplate;
-    const float ox = viewOriginX + quadOffsetX;
-    const float oy = viewOriginY + quadOffsetY;
+    // The view's origin in the target, with its shake.
+    const FVector o = InTarget({quadOffsetX, quadOffsetY, 0.0f});
+    const float ox = o.x;
+    const float oy = o.y;
     float x0, x1, x2, x3, y0, y1, y2, y3, z0, z1, z2, z3, w0, w1, w2, w3;
     if (corners != nullptr) {
         x0 = corners[0].x + ox, y0 = corners[0].y + oy, z0 = corners[0].z;
