@@ -33,6 +33,10 @@ constexpr int kStoneLeaveFrames = 40;
 constexpr int kStoneCount = 9;
 constexpr int kSameAsMain = 8;
 constexpr int kNameFont = 12;
+// The list window's size before its carrier's scale, in the half pixels it
+// is drawn in: scaled to 500 by 400 (or 480), it covers that many screen
+// pixels, the rows' span.
+constexpr float kListWindowSize = 2.0f;
 
 bool ValidId(int id) {
     return id >= 0 && id < kStoneCount;
@@ -335,7 +339,7 @@ void StoneMenuInf::OpenList() {
     if (FVector* offset = listAnchor.GetScriptOffset()) listOrigin = *offset;
     FVector at = listOrigin;
     if (SprtInf* anchor = listAnchor.GetSprt()) at = *anchor->GetPos();
-    listWindow = SpawnEffect(kEffectWindow, at, 0x80202020, 192.0f, false);
+    listWindow = SpawnEffect(kEffectWindow, at, 0x80202020, kListWindowSize, false);
     if (SprtInf* w = listWindow.GetSprt()) {
         const FVector2 to{500.0f, position == kStoneMain ? 400.0f : 480.0f};
         w->StartScaleInterp(kStoneFadeFrames, 1, {1.0f, 1.0f}, to);
