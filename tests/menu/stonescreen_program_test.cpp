@@ -2,7 +2,8 @@
 // title through Game Start, the difficulty and the character, in the 640 x 480
 // window and in the borderless dot-by-dot mode on a 1920 x 1080 desktop
 // (render scale 2, chosen in the options), with the desktop's own fonts: each
-// chosen stone's name stands by its gem; each position's card holds the
+// chosen stone's name stands by its gem, those beside and below the pyramid
+// clear of its faces; each position's card holds the
 // texts it shows and would hold every text of the stone file; leaving for a
 // game, the pyramid is clear of the loading mark, which is as large and
 // stands where it does at both scales, and nothing of the pyramid stays.
@@ -175,6 +176,12 @@ TEST_P(StoneScreenTest, EachStonesNameStandsByItsGem) {
     EXPECT_NEAR(gems[0].x, 450.0f, 1.0f);
     EXPECT_NEAR(gems[0].y, 80.0f, 1.0f);
     EXPECT_NEAR(gems[3].y, 400.0f, 1.0f);
+    // The pyramid's faces: the square between the gems.
+    const float cx = (gems[1].x + gems[2].x) / 2, cy = (gems[0].y + gems[3].y) / 2;
+    const float rx = (gems[2].x - gems[1].x) / 2, ry = (gems[3].y - gems[0].y) / 2;
+    const auto onFaces = [&](float x, float y) {
+        return std::abs(x - cx) / rx + std::abs(y - cy) / ry < 0.99f;
+    };
     const int chara = g_gameState.MainStatus().GetChara() == 1 ? 1 : 0;
     for (int p = 0; p < 4; ++p) {
         SCOPED_TRACE(p);
@@ -200,6 +207,13 @@ TEST_P(StoneScreenTest, EachStonesNameStandsByItsGem) {
         }
         EXPECT_GE(nearest->left, 0.0f);
         EXPECT_LE(nearest->right, 640.0f);
+        // Beside and below the pyramid a name lies clear of its faces, not
+        // across an edge between a face and the dark ground (the main one
+        // stands under its gem, on the gem's halo).
+        if (p == kStoneMain) continue;
+        for (float x : {nearest->left, nearest->right})
+            for (float y : {nearest->top, nearest->bottom})
+                EXPECT_FALSE(onFaces(x, y)) << "name at " << *nearest << " on the pyramid";
     }
 }
 
