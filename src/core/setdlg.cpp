@@ -181,11 +181,11 @@ void settingsDialogDisable(plat::DialogModel& model, int width, int height) {
     // title's top or bottom off the screen. A full screen mode that is not
     // offered covers the desktop with its picture fitted in.
     const bool disabled[kSettingsRows] = {
-        false,                 // borderless, dot by dot
-        false,                 // borderless, full
-        w < 1280 && h < 960,   // full screen 1280x960
-        w < 960 && h < 720,    // full screen 960x720
-        false,                 // full screen 640x480
+        false,                // borderless, dot by dot
+        false,                // borderless, full
+        w < 1280 && h < 960,  // full screen 1280x960
+        w < 960 && h < 720,   // full screen 960x720
+        false,                // full screen 640x480
         !appWindowFitsDesktop(kModeWindow2560, w, h),
         !appWindowFitsDesktop(kModeWindow1920, w, h),
         !appWindowFitsDesktop(kModeWindow1280, w, h),

@@ -4,8 +4,8 @@
 
 #include "core/func.h"
 #include "core/main.h"
-#include "core/setdlg.h"
 #include "core/mother.h"
+#include "core/setdlg.h"
 #include "support/null_platform_test.h"
 #include "support/sprite_fixture.h"
 
@@ -75,9 +75,10 @@ TEST(ScreenModes, AWindowLargerThanTheDesktopGivesWayToTheLargestThatFits) {
         int mode, desktopW, desktopH, fitted;
     };
     const Case cases[] = {
-        {7, 2560, 1920, 7}, {7, 2560, 1440, 6}, {6, 1920, 1080, 5}, {7, 1920, 1080, 5},
-        {6, 1920, 1440, 6}, {6, 1440, 1920, 5}, {7, 1280, 720, 4},  {5, 1280, 960, 5},
-        {5, 1280, 720, 4},  {4, 800, 600, 3},   {3, 320, 200, 3},   {2, 800, 600, 2},
+        {7, 2560, 1920, 7}, {7, 2560, 1440, 6}, {6, 1920, 1080, 5},
+        {7, 1920, 1080, 5}, {6, 1920, 1440, 6}, {6, 1440, 1920, 5},
+        {7, 1280, 720, 4},  {5, 1280, 960, 5},  {5, 1280, 720, 4},
+        {4, 800, 600, 3},   {3, 320, 200, 3},   {2, 800, 600, 2},
         {0, 320, 200, 0},   {8, 800, 600, 8},   {9, 800, 600, 9},
         {7, 0, 0, 7},  // a desktop of unknown size
     };

@@ -312,8 +312,8 @@ TEST_P(StoneScreenTest, EachStoneListStandsOnItsWindow) {
                 const plat::VertexD v = d.Vertex<plat::VertexD>(i);
                 const float x = (v.x - g_sprtCtrl->viewOriginX) / s;
                 const float y = (v.y - g_sprtCtrl->viewOriginY) / s;
-                panel = {std::min(panel.left, x), std::min(panel.top, y),
-                         std::max(panel.right, x), std::max(panel.bottom, y)};
+                panel = {std::min(panel.left, x), std::min(panel.top, y), std::max(panel.right, x),
+                         std::max(panel.bottom, y)};
             }
         }
         ASSERT_LT(panel.left, panel.right) << "no window drawn";

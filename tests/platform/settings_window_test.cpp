@@ -162,9 +162,8 @@ std::vector<uint8_t> OnScreen(uint32_t windowId, int& width, int& height) {
     if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return rgba;
     width = attributes.width;
     height = attributes.height;
-    XImage* image = XGetImage(display, info.info.x11.window, 0, 0,
-                              static_cast<unsigned int>(width), static_cast<unsigned int>(height),
-                              AllPlanes, ZPixmap);
+    XImage* image = XGetImage(display, info.info.x11.window, 0, 0, static_cast<unsigned int>(width),
+                              static_cast<unsigned int>(height), AllPlanes, ZPixmap);
     if (image == nullptr) return rgba;
     rgba.resize(static_cast<size_t>(width) * height * 4);
     for (int y = 0; y < height; ++y) {
