@@ -78,6 +78,21 @@ WindowLayout appLayoutForMode(int mode, int desktopWidth, int desktopHeight, boo
     return l;
 }
 
+bool appWindowFitsDesktop(int mode, int desktopWidth, int desktopHeight) {
+    if (mode < kModeWindow640 || mode > kModeWindow2560) return true;
+    const FixedMode& m = kFixedModes[mode];
+    return desktopWidth >= m.width && desktopHeight >= m.height;
+}
+
+int appFittedWindowMode(int mode, int desktopWidth, int desktopHeight) {
+    if (desktopWidth <= 0 || desktopHeight <= 0) return mode;
+    while (mode > kModeWindow640 && mode <= kModeWindow2560 &&
+           !appWindowFitsDesktop(mode, desktopWidth, desktopHeight)) {
+        --mode;
+    }
+    return mode;
+}
+
 int appModeAfterAltEnter(int mode, int sizeClass) {
     switch (mode) {
         case kModeFullscreen640:

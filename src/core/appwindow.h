@@ -43,6 +43,14 @@ struct WindowLayout {
 WindowLayout appLayoutForMode(int mode, int desktopWidth, int desktopHeight, bool chooseScale,
                               float scale = 1.0f);
 
+// Whether a captioned window mode's window fits a desktop both ways (the
+// settings dialog offers only those); other modes always fit.
+bool appWindowFitsDesktop(int mode, int desktopWidth, int desktopHeight);
+// The mode a window opens in for `mode`: a captioned window larger than the
+// desktop becomes the largest one that fits (640x480 at the least); other
+// modes, and any mode on a desktop of unknown size, stand.
+int appFittedWindowMode(int mode, int desktopWidth, int desktopHeight);
+
 // The mode Alt+Enter switches to (the same mode when there is none).
 int appModeAfterAltEnter(int mode, int sizeClass);
 // The mode maximising a window switches to.

@@ -322,6 +322,8 @@ bool AppInf::InitSystem() {
 // Window and device
 
 void AppInf::ApplyWindowMode(bool chooseScale) {
+    // A window larger than the desktop would open cut off.
+    windowMode = appFittedWindowMode(windowMode, desktopWidth, desktopHeight);
     layout = appLayoutForMode(windowMode, desktopWidth, desktopHeight, chooseScale, layout.scale);
     if (layout.sizeClass >= 0) g_mother.config.sizeClass = static_cast<uint8_t>(layout.sizeClass);
 }
@@ -543,8 +545,13 @@ int appMain(const SceneModules& modules) {
                     result = AppInf::kFrameRestart;
                 }
                 // After the loop: remember the window mode (and a window's place),
-                // then take everything down.
-                g_mother.config.screenMode = g_app.GetWindowMode();
+                // then take everything down. A mode that ran as the largest
+                // window the desktop holds stays as the player set it.
+                if (g_app.GetWindowMode() != appFittedWindowMode(g_mother.config.screenMode,
+                                                                 g_app.desktopWidth,
+                                                                 g_app.desktopHeight)) {
+                    g_mother.config.screenMode = g_app.GetWindowMode();
+                }
                 if (!IsFullscreenMode(g_app.GetWindowMode()) && g_app.window) {
                     plat::WindowRect rect = g_app.window->GetRect();
                     g_mother.config.windowLeft = rect.left;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/appwindow.h"
 #include "core/main.h"
 #include "core/pad.h"
 #include "platform/platform.h"
@@ -180,16 +181,16 @@ void settingsDialogDisable(plat::DialogModel& model, int width, int height) {
     // title's top or bottom off the screen. A full screen mode that is not
     // offered covers the desktop with its picture fitted in.
     const bool disabled[kSettingsRows] = {
-        false,                 // borderless, dot by dot
-        false,                 // borderless, full
-        w < 1280 && h < 960,   // full screen 1280x960
-        w < 960 && h < 720,    // full screen 960x720
-        false,                 // full screen 640x480
-        w < 2560 || h < 1920,  // window 2560x1920
-        w < 1920 || h < 1440,  // window 1920x1440
-        w < 1280 || h < 960,   // window 1280x960
-        w < 960 || h < 720,    // window 960x720
-        w < 640 || h < 480,    // window 640x480
+        false,                // borderless, dot by dot
+        false,                // borderless, full
+        w < 1280 && h < 960,  // full screen 1280x960
+        w < 960 && h < 720,   // full screen 960x720
+        false,                // full screen 640x480
+        !appWindowFitsDesktop(kModeWindow2560, w, h),
+        !appWindowFitsDesktop(kModeWindow1920, w, h),
+        !appWindowFitsDesktop(kModeWindow1280, w, h),
+        !appWindowFitsDesktop(kModeWindow960, w, h),
+        !appWindowFitsDesktop(kModeWindow640, w, h),
     };
     for (int i = 0; i < kSettingsRows; ++i) {
         if (disabled[i]) model.rows[i].disabled = true;

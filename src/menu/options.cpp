@@ -239,6 +239,8 @@ void OptionTaskInf::RunMenu() {
 }
 
 void OptionTaskInf::ChangeWindowMode(int mode) {
+    // A window the desktop cannot hold is passed over for the largest that fits.
+    mode = appFittedWindowMode(mode, g_app.desktopWidth, g_app.desktopHeight);
     ScreenInf::CreateDefault(kTransitionKind, kTransitionFrames, 0, 0, 0);
     SetState(kModeChange);
     g_app.SetWindowMode(mode);

@@ -33,6 +33,10 @@ constexpr int kStoneLeaveFrames = 40;
 constexpr int kStoneCount = 9;
 constexpr int kSameAsMain = 8;
 constexpr int kNameFont = 12;
+// The list window's size before its carrier's scale, in the half pixels it
+// is drawn in: scaled to 500 by 400 (or 480), it covers that many screen
+// pixels, the rows' span.
+constexpr float kListWindowSize = 2.0f;
 
 bool ValidId(int id) {
     return id >= 0 && id < kStoneCount;
@@ -335,7 +339,7 @@ void StoneMenuInf::OpenList() {
     if (FVector* offset = listAnchor.GetScriptOffset()) listOrigin = *offset;
     FVector at = listOrigin;
     if (SprtInf* anchor = listAnchor.GetSprt()) at = *anchor->GetPos();
-    listWindow = SpawnEffect(kEffectWindow, at, 0x80202020, 192.0f, false);
+    listWindow = SpawnEffect(kEffectWindow, at, 0x80202020, kListWindowSize, false);
     if (SprtInf* w = listWindow.GetSprt()) {
         const FVector2 to{500.0f, position == kStoneMain ? 400.0f : 480.0f};
         w->StartScaleInterp(kStoneFadeFrames, 1, {1.0f, 1.0f}, to);
@@ -524,10 +528,13 @@ int StoneMenuInf::Calc() {
 // Text
 
 // The names sit by the pyramid's corners, in screen pixels as the pyramid's
-// place is, so they stand by their gems at every render scale; a name that
-// would run past the screen's right edge is moved left to end on it.
+// place is, so they stand by their gems at every render scale. The left
+// corner's name ends at its place, beside the pyramid's face rather than
+// across its edge; a name that would run past the screen's right edge is
+// moved left to end on it.
 void StoneMenuInf::DrawNames() {
     const int chara = Chara();
+    const float scale = g_app.GetRenderScale() > 0.0f ? g_app.GetRenderScale() : 1.0f;
     g_ascii->SetJFont(kNameFont);
     g_ascii->SetShadowColor(0xFF000000);
     for (int p = 0; p < 4; ++p) {
@@ -535,16 +542,18 @@ void StoneMenuInf::DrawNames() {
         if (!ValidId(id)) continue;
         const std::string& name = text.names[StoneTextInf::Index(chara, id, p)];
         g_ascii->SetColor(kTextColors[id]);
-        const int width = grpGetTextSize(name.c_str(), kNameFont).cx;
+        // Measured in the render scale's pixels, as its font is made.
+        const float width = static_cast<float>(grpGetTextSize(name.c_str(), kNameFont).cx) / scale;
         g_ascii->JPrintf(NameAt(p, width), "%s", name.c_str());
     }
 }
 
-FVector StoneMenuInf::NameAt(int position, int width) {
+FVector StoneMenuInf::NameAt(int position, float width) {
     static constexpr FVector kAt[4] = {
         {420.0f, 100.0f, 0.0f}, {320.0f, 270.0f, 0.0f}, {620.0f, 270.0f, 0.0f}, {470.0f, 400.0f, 0.0f}};
     FVector at = kAt[position & 3];
-    at.x = std::min(at.x, kScreenWidth - static_cast<float>(width));
+    if ((position & 3) == kStoneNormal) at.x -= width;
+    at.x = std::min(at.x, kScreenWidth - width);
     return at;
 }
 

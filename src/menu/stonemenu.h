@@ -83,8 +83,8 @@ class StoneMenuInf : public TaskInf {
     // position is highlighted, else 0.
     int GetMainFocus() const;
     // Where a position's stone name is printed (screen pixels, at every
-    // render scale), for a name `width` pixels wide.
-    static FVector NameAt(int position, int width);
+    // render scale), for a name `width` screen pixels wide.
+    static FVector NameAt(int position, float width);
     // The chosen stone of a position for the status record's character.
     int EquippedStone(int position) const { return Chosen(Chara(), position); }
 

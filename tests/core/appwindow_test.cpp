@@ -5,6 +5,7 @@
 #include "core/func.h"
 #include "core/main.h"
 #include "core/mother.h"
+#include "core/setdlg.h"
 #include "support/null_platform_test.h"
 #include "support/sprite_fixture.h"
 
@@ -31,7 +32,8 @@ TEST(ScreenModes, LayoutOfEachModeOnADesktop) {
         {1, 1920, 1080, 1.5f, -1, 960, 720, 960, 720, 960, 720},
         {5, 1920, 1080, 2.0f, -1, 1280, 960, 1280, 960, 1280, 960},
         {6, 1920, 1080, 2.0f, -1, 1920, 1440, 1280, 960, 1280, 960},
-        {7, 1280, 720, 2.0f, -1, 2560, 1920, 1280, 960, 1280, 960},  // asks even on a small desktop
+        // The mode's own layout; a window opens fitted to the desktop (below).
+        {7, 1280, 720, 2.0f, -1, 2560, 1920, 1280, 960, 1280, 960},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mode << " on " << c.desktopW << "x" << c.desktopH);
@@ -62,6 +64,34 @@ TEST(ScreenModes, AltEnterAndMaximiseMoveBetweenModes) {
     const int classes[] = {0, 1, 2, 0, 1, 2, 3, 4, 5, 5};
     for (int mode = 0; mode < kScreenModeCount; ++mode) {
         EXPECT_EQ(appSizeClassOfMode(mode), classes[mode]) << mode;
+    }
+}
+
+// A captioned window the desktop cannot hold both ways gives way to the
+// largest that it can, as the settings dialog offers them; the full-screen
+// and borderless modes cover whatever desktop there is.
+TEST(ScreenModes, AWindowLargerThanTheDesktopGivesWayToTheLargestThatFits) {
+    struct Case {
+        int mode, desktopW, desktopH, fitted;
+    };
+    const Case cases[] = {
+        {7, 2560, 1920, 7}, {7, 2560, 1440, 6}, {6, 1920, 1080, 5},
+        {7, 1920, 1080, 5}, {6, 1920, 1440, 6}, {6, 1440, 1920, 5},
+        {7, 1280, 720, 4},  {5, 1280, 960, 5},  {5, 1280, 720, 4},
+        {4, 800, 600, 3},   {3, 320, 200, 3},   {2, 800, 600, 2},
+        {0, 320, 200, 0},   {8, 800, 600, 8},   {9, 800, 600, 9},
+        {7, 0, 0, 7},  // a desktop of unknown size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " on " << c.desktopW << "x" << c.desktopH);
+        EXPECT_EQ(appFittedWindowMode(c.mode, c.desktopW, c.desktopH), c.fitted);
+        if (c.desktopW <= 0 || IsFullscreenMode(c.mode) || IsBorderlessMode(c.mode)) continue;
+        // As the dialog greys the windows (all of them where none fits).
+        plat::DialogModel model = settingsDialogModel(false);
+        settingsDialogDisable(model, c.desktopW, c.desktopH);
+        const bool fits = appWindowFitsDesktop(c.fitted, c.desktopW, c.desktopH);
+        EXPECT_EQ(model.rows[kSettingsModeRow[c.fitted]].disabled, !fits);
+        EXPECT_EQ(model.rows[kSettingsModeRow[c.mode]].disabled, c.fitted != c.mode || !fits);
     }
 }
 
@@ -115,7 +145,10 @@ TEST_F(WindowModeTest, ModesOpenWithTheirStyleAndSizes) {
         {0, plat::WindowStyle::Fullscreen, 640, 480, 640, 480, false},
         {3, plat::WindowStyle::Captioned, 640, 480, 640, 480, true},
         {4, plat::WindowStyle::Captioned, 960, 720, 960, 720, true},
-        {6, plat::WindowStyle::Captioned, 1920, 1440, 1280, 960, true},
+        {5, plat::WindowStyle::Captioned, 1280, 960, 1280, 960, true},
+        // Taller than this 1920 x 1080 desktop: the largest window it holds.
+        {6, plat::WindowStyle::Captioned, 1280, 960, 1280, 960, true},
+        {7, plat::WindowStyle::Captioned, 1280, 960, 1280, 960, true},
         {8, plat::WindowStyle::Borderless, 1920, 1080, 1920, 1080, true},
         {9, plat::WindowStyle::Borderless, 1920, 1080, 1706, 960, true},
     };
@@ -131,6 +164,31 @@ TEST_F(WindowModeTest, ModesOpenWithTheirStyleAndSizes) {
         // The cursor shows only over captioned windows.
         EXPECT_EQ(window->cursorVisible, c.style == plat::WindowStyle::Captioned);
     }
+}
+
+// On a desktop that holds it, mode 6 is a 1920 x 1440 window over a 1280 x
+// 960 back buffer; Alt+Enter there and back on the 1080-line desktop comes
+// back as the window that fits.
+TEST_F(WindowModeTest, AWindowAsLargeAsTheDesktopHoldsOpensAtItsSize) {
+    video.desktop = {2560, 2048, 60, plat::PixelFormat::X8R8G8B8};
+    g_app.desktopWidth = 2560;
+    g_app.desktopHeight = 2048;
+    Open(kModeWindow1920);
+    EXPECT_EQ(video.lastDesc.width, 1920);
+    EXPECT_EQ(video.lastDesc.height, 1440);
+    EXPECT_EQ(device->Params().backBufferWidth, 1280);
+
+    g_app.desktopWidth = 1920;
+    g_app.desktopHeight = 1080;
+    g_mother.config.sizeClass = 3;  // as the dialog stores it for mode 6
+    Open(kModeWindow1920);
+    EXPECT_EQ(g_app.GetWindowMode(), kModeWindow1280);
+    Press({plat::EventType::KeyDown, 0x0D, true});
+    EXPECT_EQ(g_app.GetWindowMode(), kModeFullscreen1280);
+    Press({plat::EventType::KeyDown, 0x0D, true});
+    EXPECT_EQ(g_app.GetWindowMode(), kModeWindow1280);
+    EXPECT_EQ(window->desc.width, 1280);
+    EXPECT_EQ(window->desc.height, 960);
 }
 
 TEST_F(WindowModeTest, StoredWindowPositionIsUsedOnlyOnTheDesktop) {

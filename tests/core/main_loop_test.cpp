@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "core/appwindow.h"
+#include "core/config.h"
 #include "core/fps.h"
 #include "core/func.h"
 #include "core/log.h"
@@ -420,6 +422,50 @@ TEST_F(AppMainTest, AConfigurationFileThatCannotBeReadIsLoggedAndNeverWrittenOve
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
                 << entry.path();
+    }
+}
+
+// A window mode read from qelo.cfg that the desktop cannot hold (the dialog
+// greys it, the options pass it over: only the file reaches it) opens as the
+// largest window that fits; the file keeps the player's mode unless the
+// player changes it (Alt+Enter here).
+TEST_F(AppMainTest, AWindowModeFromTheFileLargerThanTheDesktopOpensAsTheLargestThatFits) {
+    const std::filesystem::path folder = data / "Tavrinelle" / "qelotr";
+    const std::filesystem::path file = folder / "qelo.cfg";
+    std::filesystem::create_directories(folder);
+    const struct {
+        int mode, desktopW, desktopH;
+        bool altEnter;
+        int width, height, kept;
+    } cases[] = {
+        {6, 1920, 1080, false, 1280, 960, 6},  {7, 1920, 1080, false, 1280, 960, 7},
+        {7, 1280, 720, false, 960, 720, 7},    {6, 2560, 2048, false, 1920, 1440, 6},
+        {7, 2560, 2048, false, 2560, 1920, 7}, {6, 1920, 1080, true, 1280, 960, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " on " << c.desktopW << "x"
+                                        << c.desktopH << (c.altEnter ? ", Alt+Enter" : ""));
+        ConfigInf mine;
+        mine.screenMode = c.mode;
+        mine.sizeClass = static_cast<uint8_t>(appSizeClassOfMode(c.mode));
+        mine.options = 0;  // no dialog at start
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(&mine), sizeof mine);
+        video.desktop = {c.desktopW, c.desktopH, 60, plat::PixelFormat::X8R8G8B8};
+        video.initialEvents.clear();
+        if (c.altEnter) video.initialEvents.push_back({plat::EventType::KeyDown, 0x0D, true});
+        video.initialEvents.push_back({plat::EventType::CloseRequest});
+        // One run after another, as the player starts it again.
+        g_log = LogInf();
+        host = plat::NullHost();
+        g_mother.SetQuitRequest(0);
+        ASSERT_EQ(appMain(), 0) << (host.Boxes().empty() ? "" : host.Boxes().back().text);
+        EXPECT_EQ(video.lastDesc.style, plat::WindowStyle::Captioned);
+        EXPECT_EQ(video.lastDesc.width, c.width);
+        EXPECT_EQ(video.lastDesc.height, c.height);
+        ConfigInf saved;
+        std::ifstream(file, std::ios::binary).read(reinterpret_cast<char*>(&saved), sizeof saved);
+        EXPECT_EQ(saved.screenMode, c.kept);
     }
 }
 

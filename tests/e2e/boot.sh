@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Boots the real program under a virtual X server: the settings dialog comes
 # first and takes Enter, the window opens in each screen mode at its size
-# (the full-screen ones showing the whole picture on the screen), a second
+# (the full-screen ones showing the whole picture on the screen, the window
+# modes' size hints fixing their size), a second
 # copy refuses to start with its log in a message box (its Japanese text
 # whole in the C locale too), and a close request ends it cleanly. Then it
 # loads the demo data to the title and takes a screenshot with the snapshot
-# key and checks what was drawn; its window
+# key and checks what was drawn, and resized by another client over the
+# screen it shows the whole picture in its shape; its window
 # destroyed by another program ends it as a close does; without its data
 # archive it refuses to start, again with its log in a box.
 source "$(dirname "$0")/lib.sh"
@@ -62,6 +64,13 @@ for case in "0 $desktop" "1 $desktop" "2 $desktop" "3 640 480" "4 960 720" "5 12
         sleep 0.2
     done
     [ "$geometry" = "$2x$3" ] || fail "mode $1 opened at $geometry, not $2x$3"
+    if [ "$1" -ge 3 ] && [ "$1" -le 7 ]; then
+        # A window mode's size hints fix its size: a window manager gives it
+        # no other.
+        hints=$(xwininfo -size -id "$id")
+        grep -q "minimum size: $2 by $3" <<< "$hints" && grep -q "maximum size: $2 by $3" <<< "$hints" ||
+            fail "mode $1's window may take other sizes: $hints"
+    fi
     if [ "$1" -le 2 ]; then
         wait_loaded
         wait_menu
@@ -84,6 +93,20 @@ tries=5 want=' title 1 ' snapshot_until e2e-title.png
 ok=$?
 cat "$work/check"
 [ "$ok" -eq 0 ] || fail "the title screenshot is wrong"
+# Resized over the whole screen by another client all the same (no window
+# manager here holds it to its hints), the window shows the whole picture
+# with its shape kept, black beside it, as the full-screen modes do.
+stage="window resized"
+xdotool windowmove "$id" 0 0 windowsize "$id" ${screen_size/x/ }
+deadline=$((SECONDS + 900))
+until [ "$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')" = "$screen_size" ] ||
+      [ "$SECONDS" -ge "$deadline" ]; do
+    sleep 0.2
+done
+wait_frames 10
+snapshot "$id" e2e-window-resized.png ' title 1 ' || wrong_state e2e-window-resized.png ' title 1 '
+python3 "$(dirname "$0")/screenfit.py" "$shot" "$shots/e2e-window-resized-screen.png" ||
+    fail "the resized window does not show the whole picture in its shape"
 close
 clean_log
 

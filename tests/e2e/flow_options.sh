@@ -4,7 +4,9 @@
 # and a step back undoes it; one to the right turns it into the borderless
 # one over the desktop, a step down of the music volume reaches qelo.cfg
 # when the options close (and shows as 95%), and after a restart the program
-# opens in that mode and keeps that volume.
+# opens in that mode and keeps that volume. A window mode too large for the
+# desktop, set in qelo.cfg, opens as the largest window that fits and stays
+# in the file.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
@@ -83,4 +85,23 @@ close
 clean_log
 [ "$(cfg_byte 126)" -eq 95 ] && [ "$(cfg_byte 120)" -eq 8 ] ||
     fail "the restart lost the settings: volume $(cfg_byte 126), mode $(cfg_byte 120)"
+
+stage="window larger than the desktop"
+# Only the file reaches a window mode the desktop cannot hold (the dialog
+# greys it, the options pass it over): the 1920 x 1440 window opens as the
+# largest window the desktop holds, and the file keeps the player's mode.
+read -r sw sh <<< "${screen_size/x/ }"
+fit=640x480
+for size in 960x720 1280x960 1920x1440; do
+    [ "$sw" -ge "${size%x*}" ] && [ "$sh" -ge "${size#*x}" ] && fit=$size
+done
+poke 120 6
+start
+id=$(wait_window "$title") || exit 1
+deadline=$((SECONDS + 900))
+until [ "$(geometry "$id")" = "$fit" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
+[ "$(geometry "$id")" = "$fit" ] || fail "mode 6 opened at $(geometry "$id") on $screen_size, not $fit"
+close
+clean_log
+[ "$(cfg_byte 120)" -eq 6 ] || fail "qelo.cfg holds screen mode $(cfg_byte 120), not the player's 6"
 echo "options ok"

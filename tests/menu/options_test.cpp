@@ -152,6 +152,30 @@ TEST_F(OptionsTest, ScreenModeChangesAfterTheTransition) {
     EXPECT_EQ(g_mother.config.screenMode, kModeWindow960);
 }
 
+// A window the desktop cannot hold is passed over for the largest that
+// fits, also where the size class (from the file) names it.
+TEST_F(OptionsTest, ScreenModeStepsPassOverAWindowTheDesktopCannotHold) {
+    const int savedW = g_app.desktopWidth, savedH = g_app.desktopHeight;
+    const struct {
+        int desktopW, desktopH, window;
+    } cases[] = {{1920, 1080, kModeWindow1280}, {2560, 2048, kModeWindow1920}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desktopH);
+        g_app.desktopWidth = c.desktopW;
+        g_app.desktopHeight = c.desktopH;
+        g_app.SetWindowMode(kModeFullscreen1280);
+        g_mother.config.sizeClass = 3;  // the 1920 x 1440 window's
+        OptionTaskInf* o = Open();
+        Press(kButtonRight);
+        EXPECT_EQ(g_app.GetWindowMode(), c.window);
+        EXPECT_EQ(g_mother.config.screenMode, c.window);
+        taskDelete(o);
+        g_app.flags &= ~AppInf::kModeChangePending;
+    }
+    g_app.desktopWidth = savedW;
+    g_app.desktopHeight = savedH;
+}
+
 TEST_F(OptionsTest, CancelAndThePauseKeyLeaveAsTheOpenerSays) {
     struct Case {
         int fromPause;

@@ -206,15 +206,15 @@ TEST_F(StoneMenuTextTest, TheListsHeaderAndCountsArePrintedReadably) {
 }
 
 // The names stand by the pyramid's corners, in screen pixels at every render
-// scale as the pyramid's place is; one that would run past the right edge
-// ends on it.
+// scale as the pyramid's place is; the left corner's ends at its place, and
+// one that would run past the right edge ends on it.
 TEST_F(StoneMenuTextTest, TheNamesStandByThePyramidsCorners) {
     struct Case {
-        int position, width;
-        float x, y;
+        int position;
+        float width, x, y;
     };
     const Case cases[] = {
-        {0, 24, 420.0f, 100.0f}, {1, 24, 320.0f, 270.0f}, {2, 12, 620.0f, 270.0f},
+        {0, 24, 420.0f, 100.0f}, {1, 24, 296.0f, 270.0f}, {2, 12, 620.0f, 270.0f},
         {3, 24, 470.0f, 400.0f}, {2, 48, 592.0f, 270.0f},
     };
     for (const Case& c : cases) {

@@ -2,10 +2,11 @@
 // title through Game Start, the difficulty and the character, in the 640 x 480
 // window and in the borderless dot-by-dot mode on a 1920 x 1080 desktop
 // (render scale 2, chosen in the options), with the desktop's own fonts: each
-// chosen stone's name stands by its gem; each position's card holds the
+// chosen stone's name stands by its gem, those beside and below the pyramid
+// clear of its faces; each position's card holds the
 // texts it shows and would hold every text of the stone file; leaving for a
 // game, the pyramid is clear of the loading mark, which is as large and
-// stands where it does at both scales.
+// stands where it does at both scales, and nothing of the pyramid stays.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -175,6 +176,12 @@ TEST_P(StoneScreenTest, EachStonesNameStandsByItsGem) {
     EXPECT_NEAR(gems[0].x, 450.0f, 1.0f);
     EXPECT_NEAR(gems[0].y, 80.0f, 1.0f);
     EXPECT_NEAR(gems[3].y, 400.0f, 1.0f);
+    // The pyramid's faces: the square between the gems.
+    const float cx = (gems[1].x + gems[2].x) / 2, cy = (gems[0].y + gems[3].y) / 2;
+    const float rx = (gems[2].x - gems[1].x) / 2, ry = (gems[3].y - gems[0].y) / 2;
+    const auto onFaces = [&](float x, float y) {
+        return std::abs(x - cx) / rx + std::abs(y - cy) / ry < 0.99f;
+    };
     const int chara = g_gameState.MainStatus().GetChara() == 1 ? 1 : 0;
     for (int p = 0; p < 4; ++p) {
         SCOPED_TRACE(p);
@@ -200,6 +207,13 @@ TEST_P(StoneScreenTest, EachStonesNameStandsByItsGem) {
         }
         EXPECT_GE(nearest->left, 0.0f);
         EXPECT_LE(nearest->right, 640.0f);
+        // Beside and below the pyramid a name lies clear of its faces, not
+        // across an edge between a face and the dark ground (the main one
+        // stands under its gem, on the gem's halo).
+        if (p == kStoneMain) continue;
+        for (float x : {nearest->left, nearest->right})
+            for (float y : {nearest->top, nearest->bottom})
+                EXPECT_FALSE(onFaces(x, y)) << "name at " << *nearest << " on the pyramid";
     }
 }
 
@@ -264,6 +278,65 @@ TEST_P(StoneScreenTest, EachCardHoldsItsTextsAndWouldHoldEveryTextOfTheFile) {
     }
 }
 
+// Each list (the main position's, shorter, and a position's with "same as
+// main") stands on its window: the rows' names and counts printed within the
+// panel the window draws once it has opened (the count's header stands on a
+// ground of its own, above the rows' right end).
+TEST_P(StoneScreenTest, EachStoneListStandsOnItsWindow) {
+    ASSERT_NO_FATAL_FAILURE(ToStoneScreen());
+    const struct {
+        int position;
+        uint32_t to, back;
+        int rows;
+    } positions[] = {{kStoneMain, kButtonUp, kButtonDown, 8},
+                     {kStoneNormal, kButtonLeft, kButtonRight, 9}};
+    const float s = g_app.GetRenderScale();
+    for (const auto& p : positions) {
+        SCOPED_TRACE(p.position);
+        Press(p.to);
+        ASSERT_TRUE(FramesUntil([this] { return stones->state == StoneMenuInf::kPositions; }, 60));
+        Press(kButtonShot);
+        ASSERT_EQ(stones->state, StoneMenuInf::kStoneList);
+        // The window grown and the rows shown.
+        for (int i = 0; i < 20; ++i) Frame();
+        UntilTextDrawn();
+        device->draws.clear();
+        Frame();
+        // The panel: the window's fill, a fan in its colour, on the screen.
+        ShownBox panel{1e9f, 1e9f, -1e9f, -1e9f};
+        for (const auto& d : device->draws) {
+            if (d.format != plat::VertexFormat::D || d.vertexCount < 3 ||
+                d.Vertex<plat::VertexD>(0).color != 0x80202020u)
+                continue;
+            for (int i = 0; i < d.vertexCount; ++i) {
+                const plat::VertexD v = d.Vertex<plat::VertexD>(i);
+                const float x = (v.x - g_sprtCtrl->viewOriginX) / s;
+                const float y = (v.y - g_sprtCtrl->viewOriginY) / s;
+                panel = {std::min(panel.left, x), std::min(panel.top, y), std::max(panel.right, x),
+                         std::max(panel.bottom, y)};
+            }
+        }
+        ASSERT_LT(panel.left, panel.right) << "no window drawn";
+        EXPECT_GE(panel.left, 0.0f) << panel;
+        EXPECT_LE(panel.right, 640.0f) << panel;
+        static const std::string header = plat::Utf8ToCp932("所持数");
+        int names = 0;
+        for (const JapaneseStrInf& r : g_ascii->JapaneseStrs()) {
+            if (!r.IsReady() || r.text.empty() || r.text == header) continue;
+            const ShownBox text = ShownAt(r);
+            EXPECT_TRUE(text.left >= panel.left && text.right <= panel.right &&
+                        text.top >= panel.top && text.bottom <= panel.bottom)
+                << plat::Cp932ToUtf8(r.text) << " at " << text << ", the window " << panel;
+            ++names;
+        }
+        EXPECT_GE(names, 2 * p.rows) << "a name and a count a row";
+        Press(kButtonBomb);
+        ASSERT_TRUE(FramesUntil([this] { return stones->state == StoneMenuInf::kPositions; }, 60));
+        Press(p.back);
+        ASSERT_EQ(stones->positionCursor.GetCurrent(), 0);
+    }
+}
+
 TEST_P(StoneScreenTest, LeavingForAGameThePyramidIsClearOfTheLoadingMark) {
     ASSERT_NO_FATAL_FAILURE(ToStoneScreen());
     ASSERT_EQ(stones->positionCursor.GetCurrent(), 0);
@@ -277,10 +350,17 @@ TEST_P(StoneScreenTest, LeavingForAGameThePyramidIsClearOfTheLoadingMark) {
     EXPECT_NEAR(mark.bottom - mark.top, static_cast<float>(kDemoLoadingMarkHeight), 0.5f) << mark;
     EXPECT_NEAR((mark.left + mark.right) / 2, 480.0f, 0.5f) << mark;
     EXPECT_NEAR((mark.top + mark.bottom) / 2, 392.0f, 0.5f) << mark;
-    // Until the pyramid has gone, its gems and their halos keep off the mark.
+    // Until the pyramid has gone, its gems and their halos keep off the mark;
+    // its carrier, which the pyramid colours, draws nothing of its own (a dot
+    // of the pyramid's colour stayed at its centre once it had drawn in).
     int frames = 0;
     for (; frames < 120 && Pyramid() != nullptr && g_ascii->IsLoadingShown(); ++frames) {
         EffectPyramidInf* pyramid = Pyramid();
+        ShownBox carrier;
+        SprtInf* host = stones->pyramid.GetSprt();
+        EXPECT_FALSE(host->GetAlpha() > 0 && ShownAt(*host, carrier) &&
+                     carrier.right > carrier.left && carrier.bottom > carrier.top)
+            << "frame " << frames << ": the carrier at " << carrier;
         for (int p = 0; p < 4; ++p) {
             ShownBox gem;
             SprtInf* s = pyramid->stones[p].GetSprt();

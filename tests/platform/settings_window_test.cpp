@@ -15,6 +15,11 @@
 
 #include <stb_image_write.h>
 
+// Last: Xlib's macros clash with names above.
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace plat {
 namespace {
 
@@ -138,6 +143,78 @@ TEST_F(SettingsWindowTest, DrawsEveryRowInBothLocales) {
             EXPECT_NE(stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4), 0)
                 << path;
         }
+    }
+}
+
+// The window's pixels as the X server has them (what the screen shows of
+// it), RGBA rows top-down; empty when it is no X window.
+std::vector<uint8_t> OnScreen(uint32_t windowId, int& width, int& height) {
+    std::vector<uint8_t> rgba;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) ||
+        info.subsystem != SDL_SYSWM_X11) {
+        return rgba;
+    }
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0) return rgba;
+    width = attributes.width;
+    height = attributes.height;
+    XImage* image = XGetImage(display, info.info.x11.window, 0, 0, static_cast<unsigned int>(width),
+                              static_cast<unsigned int>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return rgba;
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            uint8_t* out = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+            out[0] = static_cast<uint8_t>((p & image->red_mask) >> __builtin_ctzl(image->red_mask));
+            out[1] =
+                static_cast<uint8_t>((p & image->green_mask) >> __builtin_ctzl(image->green_mask));
+            out[2] =
+                static_cast<uint8_t>((p & image->blue_mask) >> __builtin_ctzl(image->blue_mask));
+            out[3] = 255;
+        }
+    }
+    XDestroyImage(image);
+    return rgba;
+}
+
+// As it opens, the screen shows the window whole, as drawn: no band of it
+// left undrawn (a window sized after its renderer was made showed its first
+// picture shifted down, its top rows black).
+TEST_F(SettingsWindowTest, TheScreenShowsTheWholeWindowAsDrawn) {
+    for (bool japanese : {true, false}) {
+        SCOPED_TRACE(japanese ? "Japanese" : "other");
+        std::string error;
+        auto dialog = SdlSettingsDialog::Create(Model(japanese), &error);
+        ASSERT_TRUE(dialog) << error;
+        int width = 0;
+        int height = 0;
+        const std::vector<uint8_t> shown = OnScreen(dialog->WindowId(), width, height);
+        if (shown.empty()) GTEST_SKIP() << "not an X window";
+        std::vector<uint8_t> drawn;
+        int drawnWidth = 0;
+        int drawnHeight = 0;
+        ASSERT_TRUE(dialog->ReadPixels(drawn, drawnWidth, drawnHeight)) << SDL_GetError();
+        ASSERT_EQ(width, drawnWidth);
+        ASSERT_EQ(height, drawnHeight);
+        int firstRow = -1;
+        int rowsDiffering = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Pixel a = At(shown, width, {x, y});
+                const Pixel b = At(drawn, width, {x, y});
+                if (a.r != b.r || a.g != b.g || a.b != b.b) {
+                    if (firstRow < 0) firstRow = y;
+                    ++rowsDiffering;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(rowsDiffering, 0) << "of " << height << " rows, from row " << firstRow;
     }
 }
 

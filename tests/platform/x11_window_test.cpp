@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/appwindow.h"
 #include "platform/sdl/gl_device.h"
 #include "platform/sdl/sdl_video.h"
 #include "support/gl_window.h"
@@ -106,7 +107,7 @@ TEST_F(GlWindowVisualTest, AVisualWithBitsBeyondItsColoursIsSeenThrough) {
 }
 
 // The display tests' X server runs no window manager and offers no display
-// mode but its own size.
+// mode but its own size: full-screen windows and window modes' windows on it.
 class GlFullscreenWindowTest : public X11WindowTest {
   protected:
     static WindowDesc Desc(WindowStyle style) {
@@ -119,10 +120,11 @@ class GlFullscreenWindowTest : public X11WindowTest {
         return desc;
     }
 
-    // Whether the window shows a red back buffer fitted into its `w` x `h`,
-    // centred, with black bars beside it. Mesa's software renderer keeps the
-    // window's back buffer after a swap.
-    static ::testing::AssertionResult ShowsTheWholePicture(int w, int h) {
+    // Whether the window shows a red back buffer of `bw` x `bh` fitted into
+    // its `w` x `h`, centred, with black bars beside it. Mesa's software
+    // renderer keeps the window's back buffer after a swap.
+    static ::testing::AssertionResult ShowsTheWholePicture(int w, int h, int bw = kBackW,
+                                                           int bh = kBackH) {
         std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
         glReadBuffer(GL_BACK);
@@ -131,10 +133,9 @@ class GlFullscreenWindowTest : public X11WindowTest {
         const auto at = [&](int x, int yFromTop) {
             return pixels[static_cast<size_t>(h - 1 - yFromTop) * w + x] | 0xff000000u;
         };
-        const double scale =
-            std::min(static_cast<double>(w) / kBackW, static_cast<double>(h) / kBackH);
-        const int fitW = static_cast<int>(kBackW * scale + 0.5);
-        const int fitH = static_cast<int>(kBackH * scale + 0.5);
+        const double scale = std::min(static_cast<double>(w) / bw, static_cast<double>(h) / bh);
+        const int fitW = static_cast<int>(bw * scale + 0.5);
+        const int fitH = static_cast<int>(bh * scale + 0.5);
         const int left = (w - fitW) / 2;
         const int top = (h - fitH) / 2;
         const struct {
@@ -145,6 +146,7 @@ class GlFullscreenWindowTest : public X11WindowTest {
             {left + fitW - 2, top + fitH - 2, kRed},
             {w / 2, h / 2, kRed},
             {left - 2, h / 2, left >= 2 ? kBlack : kRed},
+            {left + fitW + 1, h / 2, left >= 2 ? kBlack : kRed},
             {w / 2, top - 2, top >= 2 ? kBlack : kRed},
             {w / 2, top + fitH + 1, top >= 2 ? kBlack : kRed},
         };
@@ -230,6 +232,97 @@ TEST_F(GlFullscreenWindowTest, CoversTheDisplayAndShowsTheWholePicture) {
             ASSERT_TRUE(device->Present());
         }
         EXPECT_TRUE(ShowsTheWholePicture(w, h));
+    }
+    device.reset();
+}
+
+// A window mode's window (mode 3, as the program lays it out) keeps its
+// mode's size: its size hints tell a window manager it takes no other, also
+// after a switch to full screen and back. Where another client resizes it all
+// the same, the device fits the picture in with its shape kept, black beside
+// it, as in the full-screen modes.
+TEST_F(GlFullscreenWindowTest, AWindowModesWindowKeepsItsSizeAndThePictureItsShape) {
+    SdlVideo video;
+    ASSERT_TRUE(video.Init());
+    const DisplayMode desktop = video.DesktopMode();
+    const auto desc = [&](int mode) {
+        WindowDesc d =
+            appWindowDesc(mode, appLayoutForMode(mode, desktop.width, desktop.height, true), 0, 0);
+        d.title = "window mode";
+        return d;
+    };
+    const WindowDesc window640 = desc(kModeWindow640);
+    ASSERT_EQ(window640.style, WindowStyle::Captioned);
+    const int w = window640.width;
+    const int h = window640.height;
+    std::unique_ptr<Window> window = video.CreateWindow(window640);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Window* handle = static_cast<SdlWindow&>(*window).Handle();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(handle, &info));
+    Display* display = info.info.x11.display;
+    const ::Window id = info.info.x11.window;
+    // The hints as a window manager reads them: no size but the mode's.
+    const auto fixedAtModeSize = [&]() -> ::testing::AssertionResult {
+        XSizeHints hints{};
+        long supplied = 0;
+        if (XGetWMNormalHints(display, id, &hints, &supplied) == 0)
+            return ::testing::AssertionFailure() << "no size hints";
+        if ((hints.flags & PMinSize) == 0 || (hints.flags & PMaxSize) == 0)
+            return ::testing::AssertionFailure() << "no minimum and maximum size";
+        if (hints.min_width != w || hints.min_height != h || hints.max_width != w ||
+            hints.max_height != h) {
+            return ::testing::AssertionFailure()
+                   << "sizes " << hints.min_width << "x" << hints.min_height << " to "
+                   << hints.max_width << "x" << hints.max_height;
+        }
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(fixedAtModeSize()) << "made";
+    window->Restyle(desc(kModeFullscreen640));
+    window->Restyle(window640);
+    EXPECT_TRUE(fixedAtModeSize()) << "back from full screen";
+
+    PresentParams params;
+    params.backBufferWidth = w;
+    params.backBufferHeight = h;
+    params.windowed = true;
+    params.interval = PresentInterval::Immediate;
+    std::unique_ptr<GfxDevice> device = video.CreateDevice(*window, params);
+    ASSERT_NE(device, nullptr);
+    // Wider, taller; of the picture's shape but for less than one of its
+    // pixels (as the stretched mode's render size is cut to whole pixels),
+    // which it fills; its own size again.
+    const struct {
+        int w, h;
+    } sizes[] = {{w * 3 / 2, h}, {w, h * 3 / 2}, {w * 3 / 2 + 1, h * 3 / 2}, {w, h}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.w << "x" << size.h);
+        Display* other = XOpenDisplay(nullptr);
+        ASSERT_NE(other, nullptr);
+        XResizeWindow(other, id, static_cast<unsigned int>(size.w),
+                      static_cast<unsigned int>(size.h));
+        XCloseDisplay(other);
+        // SDL takes the new size from the server's configure event, which
+        // reaches the window's connection by the round trip.
+        int sw = 0;
+        int sh = 0;
+        for (int pass = 0; pass < 100 && (sw != size.w || sh != size.h); ++pass) {
+            XSync(display, False);
+            SDL_PumpEvents();
+            SDL_GetWindowSize(handle, &sw, &sh);
+        }
+        ASSERT_EQ(sw, size.w);
+        ASSERT_EQ(sh, size.h);
+        // The renderer may take a new window size a frame late.
+        for (int frame = 0; frame < 2; ++frame) {
+            device->BeginScene();
+            device->Clear(kRed);
+            device->EndScene();
+            ASSERT_TRUE(device->Present());
+        }
+        EXPECT_TRUE(ShowsTheWholePicture(size.w, size.h, w, h));
     }
     device.reset();
 }

@@ -123,7 +123,8 @@ TEST_F(DemoStoneScreenTest, EachStonesNameStandsByItsCorner) {
         const int id = StoneMenuInf::Chosen(0, p);
         const std::string& name = stones->text.names[StoneTextInf::Index(0, id, p)];
         // Names alike (the same-as-main stone) are told apart by their place.
-        const FVector at = StoneMenuInf::NameAt(p, grpGetTextSize(name.c_str(), 12).cx);
+        const FVector at = StoneMenuInf::NameAt(
+            p, static_cast<float>(grpGetTextSize(name.c_str(), 12).cx) / scale);
         const JapaneseStrInf* label = nullptr;
         for (const JapaneseStrInf& r : printer->JapaneseStrs())
             if (r.text == name && r.x == at.x * scale && r.y == at.y * scale) label = &r;

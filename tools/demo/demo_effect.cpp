@@ -9,18 +9,19 @@ constexpr int kFlashSize = 32;
 constexpr int kFlashFrames = 20;
 constexpr int kItemFlashFrames = 12;
 constexpr int kSparkFrames = 8;
-constexpr int kDotRect = 1;
-constexpr int kDotSize = 2;
-constexpr int kDotAlpha = 48;
+constexpr int kCarrierAlpha = 48;
 // Screen switch: a 16-pixel square scaled to a quarter of the 640x480 screen.
 constexpr int kSwitchSquare = 16;
 constexpr float kQuarterX = 160.0f;
 constexpr float kQuarterY = 120.0f;
 
-// The effect kinds' carrier: a faint dot that waits for its effect or owner.
+// The effect kinds' carrier: it waits for its effect or owner and draws
+// nothing of its own, as effects colour their carriers (the pyramid in its
+// stones' colour) and scale them (the menu window to its size). Its blend
+// and alpha are the effects' states and the charge point's particles'.
 AnmScript CarrierScript() {
     AnmScript s;
-    s.Sprite(0, kDotRect).BlendMode(0, kBlendAdd).Alpha(0, kDotAlpha).Wait(0);
+    s.BlendMode(0, kBlendAdd).Alpha(0, kCarrierAlpha).Wait(0);
     return s;
 }
 
@@ -44,8 +45,6 @@ AnmFile DemoEffectAnm() {
     AnmEntry entry = AnmEntry::Embedded(
         GradientImage(kFlashSize, kFlashSize, 0xFFFFF0C0u, 0x40FF8040u, GradientDir::Vertical));
     entry.AddSpriteGrid(1, 1, kFlashSize, kFlashSize);
-    // The dot: the bright middle of the flash.
-    entry.AddSprite((kFlashSize - kDotSize) / 2, (kFlashSize - kDotSize) / 2, kDotSize, kDotSize);
     for (int n = 0; n < kDemoEffectScripts; ++n) {
         AnmScript flash;
         if (n == kDemoEffectCarrierScript) {

@@ -1,5 +1,6 @@
 // The demo data's effect files: "effect.anm" (script 0 the carrier of the
-// effect kinds: a faint dot that stays until its effect or owner ends it;
+// effect kinds, which draws nothing of its own and stays until its effect or
+// owner ends it;
 // enemy death bursts and the other scripts: a flash that grows and fades,
 // then deletes itself; an item entering play: a short, small flash; a spark:
 // a tiny flash, quicker still; the charge point's particles, which end after

@@ -117,9 +117,12 @@ void ArgbToFloats(uint32_t argb, float* rgba) {
     rgba[3] = static_cast<float>(argb >> 24) / 255.0f;
 }
 
-// The largest rectangle of the back buffer's shape centred in the drawable.
+// The largest rectangle of the back buffer's shape centred in the drawable;
+// the whole drawable where the shapes differ by less than a back-buffer
+// pixel (a render size cut to whole pixels, as the stretched mode's is).
 Rect FitRect(int bw, int bh, int dw, int dh) {
     const double scale = std::min(static_cast<double>(dw) / bw, static_cast<double>(dh) / bh);
+    if (dw - bw * scale < scale && dh - bh * scale < scale) return {0, 0, dw, dh};
     const int w = std::clamp(static_cast<int>(bw * scale + 0.5), 1, dw);
     const int h = std::clamp(static_cast<int>(bh * scale + 0.5), 1, dh);
     const int left = (dw - w) / 2;
@@ -367,10 +370,11 @@ bool GlDevice::Present() {
     if (ready_ && dw > 0 && dh > 0 && !windowBack_) {
         const int bw = params_.backBufferWidth;
         const int bh = params_.backBufferHeight;
-        // A fullscreen window may have the desktop's size rather than the
-        // asked mode: keep the picture's shape there, with black bars.
+        // A window may have another size than its mode's (a full-screen one
+        // the desktop's, a window one what another client gave it): keep the
+        // picture's shape there, with black bars.
         const Rect whole{0, 0, dw, dh};
-        const Rect dst = params_.windowed ? whole : FitRect(bw, bh, dw, dh);
+        const Rect dst = FitRect(bw, bh, dw, dh);
         SetScissor(false, {});
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);

@@ -90,35 +90,34 @@ std::unique_ptr<SdlSettingsDialog> SdlSettingsDialog::Create(const DialogModel& 
         Fail(error, reason);
         return nullptr;
     }
-    SDL_Window* window =
-        SDL_CreateWindow(model.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         kMinWidth, 400, SDL_WINDOW_HIDDEN);
-    if (window == nullptr) {
-        Fail(error, std::string("SDL_CreateWindow: ") + SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
-    }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer == nullptr) {
-        Fail(error, std::string("SDL_CreateRenderer: ") + SDL_GetError());
-        SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
-    }
-    std::unique_ptr<SdlSettingsDialog> dialog(
-        new SdlSettingsDialog(std::move(font), window, renderer));
+    // From here the dialog's end takes down what was made.
+    std::unique_ptr<SdlSettingsDialog> dialog(new SdlSettingsDialog(std::move(font)));
     dialog->Layout(model);
-    SDL_SetWindowSize(window, dialog->width_, dialog->height_);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    SDL_ShowWindow(window);
-    SDL_RaiseWindow(window);
+    // Made at its laid-out size: a window resized before its renderer has
+    // heard of it shows its first picture misplaced, a band left undrawn.
+    dialog->window_ =
+        SDL_CreateWindow(model.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         dialog->width_, dialog->height_, SDL_WINDOW_HIDDEN);
+    if (dialog->window_ == nullptr) {
+        Fail(error, std::string("SDL_CreateWindow: ") + SDL_GetError());
+        return nullptr;
+    }
+    dialog->renderer_ = SDL_CreateRenderer(dialog->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (dialog->renderer_ == nullptr) {
+        Fail(error, std::string("SDL_CreateRenderer: ") + SDL_GetError());
+        return nullptr;
+    }
+    dialog->MakeShapes();
+    SDL_ShowWindow(dialog->window_);
+    SDL_RaiseWindow(dialog->window_);
     dialog->Show(model);
     return dialog;
 }
 
-SdlSettingsDialog::SdlSettingsDialog(std::unique_ptr<Font> font, SDL_Window* window,
-                                     SDL_Renderer* renderer)
-    : font_(std::move(font)), window_(window), renderer_(renderer), id_(SDL_GetWindowID(window)) {
+SdlSettingsDialog::SdlSettingsDialog(std::unique_ptr<Font> font) : font_(std::move(font)) {}
+
+void SdlSettingsDialog::MakeShapes() {
+    id_ = SDL_GetWindowID(window_);
     const double outer = kMark / 2.0;
     disc_ = TextureOf(Shape([&](double x, double y) { return CentreDistance(x, y) < outer; }));
     ring_ = TextureOf(Shape([&](double x, double y) {
@@ -137,8 +136,8 @@ SdlSettingsDialog::~SdlSettingsDialog() {
     for (SDL_Texture* shape : {disc_, ring_, dot_, tick_}) {
         if (shape != nullptr) SDL_DestroyTexture(shape);
     }
-    SDL_DestroyRenderer(renderer_);
-    SDL_DestroyWindow(window_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
     // Events of the window that arrived after the last poll must not reach
     // whatever window comes next.
     SDL_PumpEvents();

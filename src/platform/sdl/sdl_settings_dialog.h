@@ -49,7 +49,9 @@ class SdlSettingsDialog : public DialogWindow {
         bool operator==(const Target&) const = default;
     };
 
-    SdlSettingsDialog(std::unique_ptr<Font> font, SDL_Window* window, SDL_Renderer* renderer);
+    explicit SdlSettingsDialog(std::unique_ptr<Font> font);
+    // The marks' textures, once the renderer is there; the window's id.
+    void MakeShapes();
     void Layout(const DialogModel& model);
     void Draw();
     void Redraw();  // draws and presents
@@ -64,9 +66,9 @@ class SdlSettingsDialog : public DialogWindow {
     DialogEvent Translate(const SDL_Event& event);
 
     std::unique_ptr<Font> font_;
-    SDL_Window* window_;
-    SDL_Renderer* renderer_;
-    uint32_t id_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    uint32_t id_ = 0;
     DialogModel model_;
     std::unordered_map<std::string, Text> texts_;
     SDL_Texture* disc_ = nullptr;

@@ -66,8 +66,10 @@ void ApplyStyle(SDL_Window* window, const WindowDesc& desc) {
         SDL_SetWindowFullscreen(window, 0);
         const bool captioned = desc.style == WindowStyle::Captioned;
         SDL_SetWindowBordered(window, captioned ? SDL_TRUE : SDL_FALSE);
-        // The maximise box only exists on resizable windows.
-        SDL_SetWindowResizable(window, captioned ? SDL_TRUE : SDL_FALSE);
+        // A mode's window keeps its mode's size: fixed size hints keep a
+        // window manager from giving it another (and shape). Maximising,
+        // where a manager still does it, switches to full screen.
+        SDL_SetWindowResizable(window, SDL_FALSE);
         SDL_RestoreWindow(window);
         SDL_SetWindowSize(window, desc.width, desc.height);
         SDL_SetWindowPosition(window, WindowPos(desc.x), WindowPos(desc.y));
