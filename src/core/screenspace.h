@@ -83,8 +83,9 @@ class ScreenSpace {
                : unit == LayoutUnit::Half  ? scale_ * 0.5f
                                            : 1.0f;
     }
-    // A logical length in frame pixels.
+    // A logical length in frame pixels, and back.
     float FrameLength(float logical) const { return logical * scale_; }
+    float LogicalLength(float frame) const { return scale_ > 0.0f ? frame / scale_ : frame; }
     // Whole frame pixels of a logical length, as the views cut their areas.
     int FramePixels(float logical) const { return static_cast<int>(logical * scale_); }
 

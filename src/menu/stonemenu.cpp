@@ -534,7 +534,7 @@ int StoneMenuInf::Calc() {
 // moved left to end on it.
 void StoneMenuInf::DrawNames() {
     const int chara = Chara();
-    const float scale = g_app.GetRenderScale() > 0.0f ? g_app.GetRenderScale() : 1.0f;
+    const ScreenSpace space = g_app.Space();
     g_ascii->SetJFont(kNameFont);
     g_ascii->SetShadowColor(0xFF000000);
     for (int p = 0; p < 4; ++p) {
@@ -542,8 +542,9 @@ void StoneMenuInf::DrawNames() {
         if (!ValidId(id)) continue;
         const std::string& name = text.names[StoneTextInf::Index(chara, id, p)];
         g_ascii->SetColor(kTextColors[id]);
-        // Measured in the render scale's pixels, as its font is made.
-        const float width = static_cast<float>(grpGetTextSize(name.c_str(), kNameFont).cx) / scale;
+        // Measured in frame pixels, as its font is made.
+        const float width =
+            space.LogicalLength(static_cast<float>(grpGetTextSize(name.c_str(), kNameFont).cx));
         g_ascii->JPrintf(NameAt(p, width), "%s", name.c_str());
     }
 }
