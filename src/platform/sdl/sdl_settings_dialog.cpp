@@ -6,6 +6,7 @@
 
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/x11_connection.h"
 
 namespace plat {
 
@@ -98,6 +99,7 @@ std::unique_ptr<SdlSettingsDialog> SdlSettingsDialog::Create(const DialogModel& 
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    WatchConnectionLoss(window);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) {
         Fail(error, std::string("SDL_CreateRenderer: ") + SDL_GetError());

@@ -8,6 +8,7 @@
 #include "platform/sdl/gl_device.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/x11_connection.h"
 #include "platform/sdl/x11_window.h"
 
 namespace plat {
@@ -185,6 +186,7 @@ SdlVideo::~SdlVideo() {
 }
 
 bool InitSdlVideo(uint32_t moreSubsystems, std::string& error) {
+    WatchConnectionLoss();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | moreSubsystems) != 0) {
         error = std::string("SDL_Init: ") + SDL_GetError();
         return false;
@@ -253,6 +255,7 @@ std::unique_ptr<Window> SdlVideo::CreateWindow(const WindowDesc& desc) {
         LogSdlError("SDL_CreateWindow");
         return nullptr;
     }
+    WatchConnectionLoss(window);
     ApplyStyle(window, desc);
     WatchWindowDestruction(window);
     return std::make_unique<SdlWindow>(window, alpha);
