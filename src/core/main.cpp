@@ -15,6 +15,8 @@
 #include "core/soundmgr.h"
 #include "enemy/card.h"
 #include "game/record_format.h"
+#include "game/score.h"
+#include "platform/display_loss.h"
 #include "platform/paths.h"
 #include "platform/platform.h"
 #include "sprite/grpfont.h"
@@ -474,6 +476,26 @@ void ReleaseWindowAndDevice() {
 
 }  // namespace
 
+void appDisplayLost(const char* what) {
+    g_log.ErrorPrintf("error : %s\r\n", what);
+    {
+        // No other save starts meanwhile (one on the score's worker waits),
+        // so none writes an older image over these; taken in the order the
+        // score file's load takes them.
+        auto scoreGuard = ScoreLock();
+        auto fileGuard = LockSlotGuard(kLockFile);
+        ScoreInf::SaveIfOpen();
+        // The window mode as the loop's end keeps it; the window's place is
+        // not asked for, as the window cannot be reached.
+        ConfigInf config = g_mother.config;
+        if (g_app.flags & AppInf::kLoopRunning) config.screenMode = g_app.GetWindowMode();
+        if (!g_mother.configHeld && configSave(config) != 0) {
+            g_log.ErrorPrintf("ファイルが書き出せません %s\r\n", MotherInf::kConfigFile);
+        }
+    }
+    g_log.ShowOnError(*plat::Get().host);
+}
+
 int appMain() {
     return appMain(ProgramSceneModules());
 }
@@ -509,6 +531,7 @@ int appMain(const SceneModules& modules) {
                     break;
                 }
                 configRead = true;
+                plat::SetDisplayLossRoutine(appDisplayLost);
                 joyDetect();
                 keyClearHeld();
                 if (settingsDialogRun(g_mother.config, g_app, settingsDialogPoll,
@@ -576,6 +599,9 @@ int appMain(const SceneModules& modules) {
         // Stored settings are written back only when they were read at start-up
         // (a file there but unreadable is never written over).
         if (configRead && !g_mother.configHeld) configSave(g_mother.config);
+        // Everything is written: a display lost from here on (the log box's)
+        // has nothing left to save.
+        plat::SetDisplayLossRoutine(nullptr);
         g_mother.configHeld = false;  // the hold is this run's
         if (!started && !closedAtStart) status = 1;
         if (g_log.HasError()) status = 1;

@@ -143,3 +143,10 @@ struct SceneModules;
 // default); answers the exit status (0 success).
 int appMain();
 int appMain(const SceneModules& modules);
+
+// The way out once the display is gone (`what` names the loss), which the
+// run installs from the reading of its settings to their last save: logs the
+// loss as an error, writes the score file and the settings as an ordinary
+// exit does, with no window or device call, and shows the log (on standard
+// error). Any thread may meet the loss; the process ends after it.
+void appDisplayLost(const char* what);

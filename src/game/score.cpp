@@ -27,6 +27,11 @@ ScoreInf* g_score = nullptr;
 
 namespace {
 
+// The owner SaveIfOpen reaches: set once its load holds the lock, so that no
+// save writes an image the files are not in yet, and cleared before it goes.
+std::mutex g_openOwnerLock;
+ScoreInf* g_openOwner = nullptr;
+
 constexpr uint64_t kTopRankingScore = 100000;
 constexpr uint64_t kRankingStep = 10000;
 constexpr char kNoName[] = "--------";
@@ -283,6 +288,10 @@ std::string scorePath(const char* name) {
 ScoreInf::ScoreInf() = default;
 
 ScoreInf::~ScoreInf() {
+    {
+        std::lock_guard lock(g_openOwnerLock);
+        if (g_openOwner == this) g_openOwner = nullptr;
+    }
     worker_.StopAndJoin();
     if (g_score == this) {
         cardSetHistory(nullptr);
@@ -309,7 +318,14 @@ ScoreInf* ScoreInf::Create() {
         s->LoadNow();
     });
     held.wait();
+    std::lock_guard lock(g_openOwnerLock);
+    g_openOwner = s;
     return s;
+}
+
+int ScoreInf::SaveIfOpen() {
+    std::lock_guard lock(g_openOwnerLock);
+    return g_openOwner != nullptr ? g_openOwner->SaveNow() : 0;
 }
 
 void ScoreInf::Delete() {

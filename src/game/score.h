@@ -47,6 +47,10 @@ class ScoreInf {
     static ScoreInf* Create();
     // Waits for the worker, saves once more and destroys the object.
     static void Delete();
+    // Saves the object's image now, on the calling thread (any), once its
+    // files have been read in; for a way out that cannot wait for Delete. 0
+    // also when there is nothing to save; -1 when a file could not be written.
+    static int SaveIfOpen();
 
     ScoreInf();
     ~ScoreInf();

@@ -12,6 +12,8 @@
 #   patience SECONDS      the stall cap for the commands that follow (0: the
 #                         default)
 #   window ID             the window keys go to (given the input focus)
+#   display NAME          keys go to the X server NAME from now on ("-":
+#                         none, so that a flow may end that server)
 #   now                   the latest line
 #   frames N              until N more frames have run
 #   wait N REGEX          until a line (the latest or a later one) matches,
@@ -86,6 +88,7 @@ class Keyboard:
         x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
         x11.XFlush.argtypes = [ctypes.c_void_p]
         x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
                                                 ctypes.c_ulong]
         # A window gone (made again in a new screen mode) is no fault here.
@@ -97,6 +100,25 @@ class Keyboard:
         self.window = 0
         self.codes = {}
 
+    def open(self, name):
+        """Keys go to the X server `name` from now on; "-": to none, and
+        the connection is closed (a server that ends would take this reader
+        with it)."""
+        with self.lock:
+            if self.dpy:
+                self.x11.XCloseDisplay(self.dpy)
+            self.dpy = None
+            self.window = 0
+            self.codes = {}
+            if name != "-":
+                self.dpy = self.x11.XOpenDisplay(name.encode())
+                if not self.dpy:
+                    raise ValueError(f"cannot open the display {name}")
+
+    def connected(self):
+        if not self.dpy:
+            raise ValueError("no display to send keys to")
+
     def code(self, key):
         if key not in self.codes:
             sym = self.x11.XStringToKeysym(key.encode())
@@ -107,6 +129,7 @@ class Keyboard:
 
     def down(self, *keys):
         with self.lock:
+            self.connected()
             if self.window:
                 # 2: RevertToParent; 0: CurrentTime.
                 self.x11.XSetInputFocus(self.dpy, self.window, 2, 0)
@@ -116,6 +139,7 @@ class Keyboard:
 
     def up(self, *keys):
         with self.lock:
+            self.connected()
             for key in keys:
                 self.xtst.XTestFakeKeyEvent(self.dpy, self.code(key), 0, 0)
             self.x11.XSync(self.dpy, 0)
@@ -372,6 +396,9 @@ def main():
             elif name == "window":
                 keyboard.window = int(args[0], 0) if args else 0
                 reply("ok")
+            elif name == "display":
+                keyboard.open(args[0])
+                reply("ok")
             elif name == "now":
                 reply("ok")
             elif name == "frames":
@@ -431,7 +458,8 @@ def main():
                 reply("error", f"unknown command {name}")
         except (ValueError, IndexError, re.error) as e:
             reply("error", str(e))
-    keyboard.up("z", "Left", "Right")
+    if keyboard.dpy:
+        keyboard.up("z", "Left", "Right")
 
 
 if __name__ == "__main__":

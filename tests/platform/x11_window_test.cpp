@@ -402,20 +402,29 @@ TEST_F(GlWindowWatchTest, ErrorsNamingTheWindowAreTheWatchsUntilItIsDestroyed) {
 // Errors read on another thread, on a connection of its own, reach the
 // handler found while windows are watched and destroyed one after another,
 // each watch put in front of that handler anew (as after SDL's video starts
-// again).
+// again). Each round waits until an error has gone through the watch just
+// put in: under ThreadSanitizer a watch that hands the handler over without
+// ordering it against the reading thread is reported every time.
 TEST_F(GlWindowWatchTest, ErrorsOnAnotherThreadReachTheHandlerFound) {
     constexpr unsigned long kNoWindow = 0x1fffffffu;  // no client's
-    constexpr int kErrors = 300;
+    constexpr int kRounds = 20;
+    // Errors made in a round with none passed on: they were lost.
+    constexpr int kLostAfter = 1000;
     g_countedId = kNoWindow;
-    std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> connected{true};
+    std::atomic<int> made{0};
     std::thread reader([&] {
         Display* own = XOpenDisplay(nullptr);
-        for (int i = 0; own != nullptr && i < kErrors; ++i) MapMissing(own, kNoWindow);
+        connected = own != nullptr;
+        while (own != nullptr && !stop) {
+            MapMissing(own, kNoWindow);
+            ++made;
+        }
         if (own != nullptr) XCloseDisplay(own);
-        done = true;
     });
     int rounds = 0;
-    while (!done) {
+    for (; rounds < kRounds && connected; ++rounds) {
         XSetErrorHandler(CountError);
         SDL_Window* window = NewWindow();
         if (window == nullptr) {
@@ -423,11 +432,24 @@ TEST_F(GlWindowWatchTest, ErrorsOnAnotherThreadReachTheHandlerFound) {
             break;
         }
         WatchWindowDestruction(window);
+        // The error being handled as the watch went in may have gone to the
+        // handler directly; the one after it went through the watch.
+        const int passed = g_passedOn;
+        const int from = made;
+        while (g_passedOn < passed + 2 && made - from < kLostAfter && connected) {
+            std::this_thread::yield();
+        }
+        const bool through = g_passedOn >= passed + 2;
         DestroyWatchedWindow(window);
-        ++rounds;
+        if (!through) {
+            ADD_FAILURE() << "no error passed on in round " << rounds;
+            break;
+        }
     }
+    stop = true;
     reader.join();
-    EXPECT_EQ(g_passedOn, kErrors) << "over " << rounds << " windows";
+    ASSERT_TRUE(connected) << "no second connection";
+    EXPECT_EQ(g_passedOn, made) << "over " << rounds << " windows";
 }
 
 }  // namespace

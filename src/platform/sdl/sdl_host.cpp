@@ -10,8 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/display_loss.h"
 #include "platform/posix/instance_lock.h"
 #include "platform/posix/termination.h"
+#include "platform/sdl/x11_connection.h"
 #include "platform/sdl/x11_keys.h"
 
 namespace plat {
@@ -64,8 +66,11 @@ void DesktopHost::ShowErrorBox(std::string_view title, std::string_view text) {
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     // A process the system asked to end must not wait on a box nobody may
-    // answer.
-    if (!DisplayAvailable() || TerminationSignalled()) return;
+    // answer, and a display that is gone shows none.
+    if (!DisplayAvailable() || TerminationSignalled() || DisplayLost()) return;
+    // The box may be shown before any window (a second copy's): its
+    // connection ends the program as the game's would.
+    WatchConnectionLoss();
     // SDL's X11 box draws in the character set of the locale the environment
     // names and leaves out what that set cannot hold, so outside a UTF-8
     // locale it is shown in one.

@@ -20,8 +20,8 @@ class DesktopHost : public Host {
 
     InstanceLock AcquireInstanceLock(std::string_view name) override;
     // Always writes to standard error; shows a box as well when a display is
-    // there and no termination signal has come, and says on standard error
-    // when that box could not be shown.
+    // there, not lost, and no termination signal has come, and says on
+    // standard error when that box could not be shown.
     void ShowErrorBox(std::string_view title, std::string_view text) override;
     void DisableScreenSaver() override;
     void RestoreScreenSaver() override;

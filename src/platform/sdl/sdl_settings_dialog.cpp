@@ -6,6 +6,7 @@
 
 #include "platform/sdl/sdl_keys.h"
 #include "platform/sdl/sdl_video.h"
+#include "platform/sdl/x11_connection.h"
 
 namespace plat {
 
@@ -102,6 +103,7 @@ std::unique_ptr<SdlSettingsDialog> SdlSettingsDialog::Create(const DialogModel& 
         Fail(error, std::string("SDL_CreateWindow: ") + SDL_GetError());
         return nullptr;
     }
+    WatchConnectionLoss(dialog->window_);
     dialog->renderer_ = SDL_CreateRenderer(dialog->window_, -1, SDL_RENDERER_SOFTWARE);
     if (dialog->renderer_ == nullptr) {
         Fail(error, std::string("SDL_CreateRenderer: ") + SDL_GetError());

@@ -8,6 +8,7 @@
 #include "platform/sdl/gl_device.h"
 #include "platform/sdl/sdl_host.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/x11_connection.h"
 #include "platform/sdl/x11_window.h"
 
 namespace plat {
@@ -187,6 +188,7 @@ SdlVideo::~SdlVideo() {
 }
 
 bool InitSdlVideo(uint32_t moreSubsystems, std::string& error) {
+    WatchConnectionLoss();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | moreSubsystems) != 0) {
         error = std::string("SDL_Init: ") + SDL_GetError();
         return false;
@@ -255,6 +257,7 @@ std::unique_ptr<Window> SdlVideo::CreateWindow(const WindowDesc& desc) {
         LogSdlError("SDL_CreateWindow");
         return nullptr;
     }
+    WatchConnectionLoss(window);
     ApplyStyle(window, desc);
     WatchWindowDestruction(window);
     return std::make_unique<SdlWindow>(window, alpha);

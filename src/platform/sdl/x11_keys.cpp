@@ -1,5 +1,8 @@
 #include "platform/sdl/x11_keys.h"
 
+#include "platform/sdl/x11_connection.h"
+
+// Last: Xlib's macros clash with names above.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -20,6 +23,7 @@ bool ModifierHeldAtStart(const EnvLookup& env) {
     if (session && *session == "wayland") return false;
     Display* x = XOpenDisplay(display->c_str());
     if (x == nullptr) return false;
+    WatchConnectionLoss(x);
     char keys[32] = {};
     XQueryKeymap(x, keys);
     bool held = false;
