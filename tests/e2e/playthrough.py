@@ -101,10 +101,24 @@ def slot_rows(x0):
     return out
 
 
+def panel_sides():
+    """The replay rows' panel: the outermost points of its gold rim (0xC8A050)
+    left of the rows and right of them, along the screen's middle rows. The
+    list's and the saving's panel stand alike, at x 14 and 611."""
+    gold = lambda p: p[0] >= 110 and p[1] >= 80 and p[0] >= p[2] + 60
+    left = [x for y in range(200, 280) for x in range(0, 28) if gold(pixel(x, y))]
+    right = [x for y in range(200, 280) for x in range(604, 640) if gold(pixel(x, y))]
+    sides = (min(left) if left else -1, max(right) if right else -1)
+    print(f"panel rims at x {sides[0]} and {sides[1]}")
+    assert abs(sides[0] - 14) <= 3 and abs(sides[1] - 611) <= 3, "the panel is not where the list's is"
+
+
 if check == "slots":
-    # The replay saving's slot list (x 58 on), every slot empty.
-    table = slot_rows(58)
+    # The replay saving's slot list (x 32 on, as the list's), every slot
+    # empty, on a panel where the list's stands.
+    table = slot_rows(32)
     assert all(t <= 3 for _, _, t in table), "a slot is not empty"
+    panel_sides()
     sys.exit(0)
 
 if check == "replays":
@@ -113,6 +127,7 @@ if check == "replays":
     table = slot_rows(32)
     assert table[0][2] >= 6, "slot 1 shows no replay"
     assert all(t <= 3 for _, _, t in table[1:]), "another slot is not empty"
+    panel_sides()
     sys.exit(0)
 
 if check == "notice":

@@ -44,12 +44,12 @@ void PaintArrow(plat::Image& img, int x0, int y0, int turn) {
 const std::vector<DemoTitlePanel>& DemoTitlePanels() {
     // Around the rows the screens print, clear of the left band the dimming
     // checks look at (x < 12): the replay rows, of up to 63 characters (any
-    // slow rate below 100%), from x 32 in the list and 58 in the saving; the
+    // slow rate below 100%), from x 32 in the list and in the saving; the
     // music room's comments and its warning, whose longest line ends at
     // x 576, on one panel.
     static const std::vector<DemoTitlePanel> panels = {
         {kDemoReplayListHeader, 14.0f, 64.0f, 612.0f, 470.0f},
-        {kDemoReplaySaveHeader, 40.0f, 64.0f, 638.0f, 478.0f},  // down to its name grid
+        {kDemoReplaySaveHeader, 14.0f, 64.0f, 612.0f, 478.0f},  // down to its name grid
         {39, 30.0f, 66.0f, 610.0f, 442.0f},                     // records
         {kDemoRankingHeader, 30.0f, 66.0f, 610.0f, 478.0f},     // down to its name grid
         {40, 50.0f, 90.0f, 352.0f, 262.0f},                     // music list
