@@ -58,9 +58,26 @@ if check == "banner":
     bar = count(lambda p: p[2] >= 24 and p[2] * 10 >= p[0] * 14 + 50, 60, 372, 390, 428, 2)
     text = count(lambda p: p[0] >= 120 and abs(p[0] - p[1]) <= 12 and p[2] <= p[0] - 30,
                  48, 368, 400, 432)
-    print(f"banner: {bar} of {165 * 28} bar samples, {text} text points")
+    # The bar is opaque: beside its two lines of text (each with its outline,
+    # six points round the pale letters) every point is the bar's own colour
+    # for its row, whatever lies under it (on the title, the menu's large
+    # words).
+    pale = lambda p: p[0] >= 120 and abs(p[0] - p[1]) <= 12 and p[2] <= p[0] - 30
+    through = 0
+    for band in ((372, 400), (400, 428)):
+        xs = [x for y in range(*band) for x in range(48, 400) if pale(pixel(x, y))]
+        left, right = (min(xs) - 6, max(xs) + 6) if xs else (400, 400)
+        for y in range(*band):
+            row = [pixel(x, y) for x in list(range(60, left)) + list(range(right, 388))]
+            if not row:
+                continue
+            own = tuple(sorted(p[i] for p in row)[len(row) // 2] for i in range(3))
+            through += sum(not near(p, own, 12) for p in row)
+    print(f"banner: {bar} of {165 * 28} bar samples, {text} text points, {through} points beside"
+          " the text not the bar's own colour")
     assert bar >= 165 * 28 // 2, "no achievement banner"
     assert text >= 100, "no text on the banner"
+    assert through == 0, "the banner shows what lies under it"
     sys.exit(0)
 
 if check == "ranking":
