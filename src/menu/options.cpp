@@ -34,7 +34,10 @@ constexpr int kOptionOpenFrames = 6;
 constexpr int kKeyConfigWait = 30;
 constexpr int kModeChangeWait = 3;
 constexpr int kOptionLeaveFrames = 10;
-constexpr FVector kPauseOrigin{52.0f, 76.0f, 0.0f};
+// Inside the game: high enough that the key configuration's keyboard help
+// (its last line 380 under the origin) ends on the playfield, on the panel
+// the page stands on.
+constexpr FVector kPauseOrigin{52.0f, 56.0f, 0.0f};
 // The screen goes dark over the window rebuild.
 constexpr int kTransitionKind = ScreenInf::kHold;
 constexpr int kTransitionFrames = 10;

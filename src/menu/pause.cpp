@@ -402,7 +402,8 @@ void PauseInf::RunMenu() {
             RunSubScreen(pauseHooks().startManual, pauseHooks().manualRunning);
             return;
         case kOptionsOpen:
-            RunSubScreen(pauseHooks().startOptions, pauseHooks().optionsRunning);
+            RunSubScreen(pauseHooks().startOptions, pauseHooks().optionsRunning,
+                         kOptionsPanelShown);
             return;
         case kClosing:
             if (timer.current >= kCloseFrames) Close();
@@ -649,15 +650,18 @@ void PauseInf::SaveToSlot(int slot) {
 // Manual and options
 
 void PauseInf::RunSubScreen(const std::function<void()>& start,
-                            const std::function<bool()>& running) {
+                            const std::function<bool()>& running, int panel) {
     if (timer.current < kPauseConfirmFrames) return;
     if (!subScreenStarted) {
         subScreenStarted = true;
         menuSprite.Hide();
+        // A screen of rows stands on a panel, as the lists do.
+        if (panel != 0) backdrop.Interrupt(panel);
         if (start) start();
         return;
     }
     if (running && running()) return;
+    if (panel != 0) backdrop.Interrupt(kListPanelGone);
     SetSubState(kMenu);
     menuSprite.Show();
 }

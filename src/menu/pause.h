@@ -44,9 +44,11 @@ class PauseInf : public TaskInf {
     static constexpr int kClearScript = 148;
     static constexpr int kBackdropScript = 82;  // of the text group
     // The backdrop's interrupts for the panel the lists stand on while they
-    // take the menu's place (the slots, a name, the ranking).
+    // take the menu's place (the slots, a name, the ranking), and the options
+    // page with it (sized to its rows).
     static constexpr int kListPanelShown = 2;
     static constexpr int kListPanelGone = 3;
+    static constexpr int kOptionsPanelShown = 4;
     static constexpr int kFadeScript = 3;
     static constexpr int kSoundOpen = 14;
     static constexpr uint32_t kRetryKey = 0x200000;
@@ -153,7 +155,10 @@ class PauseInf : public TaskInf {
     void RunReplayName();
     void SaveToSlot(int slot);
     void LoadSlots();
-    void RunSubScreen(const std::function<void()>& start, const std::function<bool()>& running);
+    // `panel`: the backdrop's interrupt that shows the screen's panel, or 0
+    // for a screen that is opaque.
+    void RunSubScreen(const std::function<void()>& start, const std::function<bool()>& running,
+                      int panel = 0);
     void Close();
     void Continue();
     void Fade();

@@ -33,6 +33,8 @@ constexpr float kCountsGap = 12.0f;
 constexpr int kSpriteRecordsFrame = 39;
 constexpr int kSpritePlayerDataFrame = 46;
 constexpr int kSpriteAchievements = 47;
+// The achievements' cursor: interrupt (cell + this) on the grid's sprite.
+constexpr int kAchievementCursorBase = 7;
 constexpr int kSpriteRecordsTitle = 69;
 constexpr int kSpriteRecordsHeads = 70;
 constexpr int kSpriteRecordsFoot = 71;
@@ -336,6 +338,8 @@ void TitleInf::RunAchievements() {
             mainCursor.SetCurrent(g_titleRun.lastAchievement);
             CreateSprite(kSpriteAchievements);
             shownAchievement = mainCursor.GetCurrent();
+            // The colours alone hardly tell a "--" cell apart: a bar marks it.
+            InterruptSprite(kSpriteAchievements, shownAchievement + kAchievementCursorBase);
             break;
         case 1: {
             int dx = 0, dy = 0;
@@ -349,6 +353,7 @@ void TitleInf::RunAchievements() {
                     mainCursor.SetCurrent(at);
                     menu::PlaySound(menu::kSoundMove);
                     shownAchievement = at;
+                    InterruptSprite(kSpriteAchievements, at + kAchievementCursorBase);
                 }
             }
             if (menu::Cancel()) {

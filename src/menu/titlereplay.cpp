@@ -30,6 +30,11 @@ constexpr int kRankingMusicMark = 7;
 constexpr uint32_t kRowCurrent = 0xFFFFFF00;
 constexpr uint32_t kRowOther = 0xFF808080;
 const FVector kNameGrid{212.0f, 360.0f, 0.0f};
+// The replay rows' left edge, in the list and in the saving alike, so both
+// stand centred on their panels; a name being typed lies over its row's
+// blank name, after "No.nn ".
+constexpr float kRowsX = 32.0f;
+constexpr float kSavingNameX = kRowsX + 6 * 9.0f;
 
 using rankingtext::LastName;
 
@@ -200,7 +205,7 @@ void TitleInf::DrawReplayList() {
         for (int row = 0; row < replaylist::kSlots; ++row) {
             const auto entry = replays.Get(row + replaylist::kSlots * page);
             g_ascii->SetColor(mainCursor.IsCurrent(row) ? kRowCurrent : kRowOther);
-            g_ascii->Printf({32.0f, 80.0f + 15.0f * row, 0.0f}, "%s",
+            g_ascii->Printf({kRowsX, 80.0f + 15.0f * row, 0.0f}, "%s",
                             replaylist::Row(row + 1, entry.get(), PageRows(page)).c_str());
         }
     } else if (subState == 4) {
@@ -210,7 +215,7 @@ void TitleInf::DrawReplayList() {
         const float from = 80.0f + 15.0f * row;
         const float t = stateTimer.IsBefore(10) ? stateTimer.current / 10.0f : 1.0f;
         g_ascii->SetColor(kRowCurrent);
-        g_ascii->Printf({32.0f, from + (80.0f - from) * t, 0.0f}, "%s",
+        g_ascii->Printf({kRowsX, from + (80.0f - from) * t, 0.0f}, "%s",
                         replaylist::Row(row + 1, entry.get(), PageRows(page)).c_str());
         if (stateTimer.IsBefore(10)) return;
         for (int n = 0; n < kStageChoices; ++n) {
@@ -431,7 +436,7 @@ void TitleInf::DrawReplaySave() {
             const auto entry = replays.Get(row);
             g_ascii->SetColor(mainCursor.IsCurrent(row) ? kRowCurrent : kRowOther);
             g_ascii->Printf(
-                {58.0f, 80.0f + 15.0f * row, 0.0f}, "%s",
+                {kRowsX, 80.0f + 15.0f * row, 0.0f}, "%s",
                 replaylist::Row(row + 1, entry.get(), replaylist::RowKind::kNumbered).c_str());
         }
     } else if (subState == 3 && g_replay != nullptr) {
@@ -440,8 +445,8 @@ void TitleInf::DrawReplaySave() {
         g_ascii->SetColor(kRowCurrent);
         const std::string row = replaylist::SavingRow(selectedReplay + 1, g_replay->HeaderToSave(),
                                                       replaylist::RowKind::kNumbered);
-        g_ascii->Printf({58.0f, from + (240.0f - from) * t, 0.0f}, "%s", row.c_str());
-        if (!stateTimer.IsBefore(10)) nameEntry.Draw({112.0f, 240.0f, 0.0f}, kNameGrid);
+        g_ascii->Printf({kRowsX, from + (240.0f - from) * t, 0.0f}, "%s", row.c_str());
+        if (!stateTimer.IsBefore(10)) nameEntry.Draw({kSavingNameX, 240.0f, 0.0f}, kNameGrid);
     }
     g_ascii->SetColor(0xFFFFFFFF);
 }

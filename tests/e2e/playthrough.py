@@ -58,9 +58,26 @@ if check == "banner":
     bar = count(lambda p: p[2] >= 24 and p[2] * 10 >= p[0] * 14 + 50, 60, 372, 390, 428, 2)
     text = count(lambda p: p[0] >= 120 and abs(p[0] - p[1]) <= 12 and p[2] <= p[0] - 30,
                  48, 368, 400, 432)
-    print(f"banner: {bar} of {165 * 28} bar samples, {text} text points")
+    # The bar is opaque: beside its two lines of text (each with its outline,
+    # six points round the pale letters) every point is the bar's own colour
+    # for its row, whatever lies under it (on the title, the menu's large
+    # words).
+    pale = lambda p: p[0] >= 120 and abs(p[0] - p[1]) <= 12 and p[2] <= p[0] - 30
+    through = 0
+    for band in ((372, 400), (400, 428)):
+        xs = [x for y in range(*band) for x in range(48, 400) if pale(pixel(x, y))]
+        left, right = (min(xs) - 6, max(xs) + 6) if xs else (400, 400)
+        for y in range(*band):
+            row = [pixel(x, y) for x in list(range(60, left)) + list(range(right, 388))]
+            if not row:
+                continue
+            own = tuple(sorted(p[i] for p in row)[len(row) // 2] for i in range(3))
+            through += sum(not near(p, own, 12) for p in row)
+    print(f"banner: {bar} of {165 * 28} bar samples, {text} text points, {through} points beside"
+          " the text not the bar's own colour")
     assert bar >= 165 * 28 // 2, "no achievement banner"
     assert text >= 100, "no text on the banner"
+    assert through == 0, "the banner shows what lies under it"
     sys.exit(0)
 
 if check == "ranking":
@@ -101,10 +118,24 @@ def slot_rows(x0):
     return out
 
 
+def panel_sides():
+    """The replay rows' panel: the outermost points of its gold rim (0xC8A050)
+    left of the rows and right of them, along the screen's middle rows. The
+    list's and the saving's panel stand alike, at x 14 and 611."""
+    gold = lambda p: p[0] >= 110 and p[1] >= 80 and p[0] >= p[2] + 60
+    left = [x for y in range(200, 280) for x in range(0, 28) if gold(pixel(x, y))]
+    right = [x for y in range(200, 280) for x in range(604, 640) if gold(pixel(x, y))]
+    sides = (min(left) if left else -1, max(right) if right else -1)
+    print(f"panel rims at x {sides[0]} and {sides[1]}")
+    assert abs(sides[0] - 14) <= 3 and abs(sides[1] - 611) <= 3, "the panel is not where the list's is"
+
+
 if check == "slots":
-    # The replay saving's slot list (x 58 on), every slot empty.
-    table = slot_rows(58)
+    # The replay saving's slot list (x 32 on, as the list's), every slot
+    # empty, on a panel where the list's stands.
+    table = slot_rows(32)
     assert all(t <= 3 for _, _, t in table), "a slot is not empty"
+    panel_sides()
     sys.exit(0)
 
 if check == "replays":
@@ -113,6 +144,7 @@ if check == "replays":
     table = slot_rows(32)
     assert table[0][2] >= 6, "slot 1 shows no replay"
     assert all(t <= 3 for _, _, t in table[1:]), "another slot is not empty"
+    panel_sides()
     sys.exit(0)
 
 if check == "notice":

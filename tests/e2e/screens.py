@@ -219,17 +219,23 @@ if check == "records":
 if check == "achievements":
     # A grid of ten columns (38 points apart from x 130) and rows 34 apart
     # from y 120: 24 cells drawn ("--" while not earned), the current first
-    # one white, the others grey (0x707070), the rest of the last row empty;
-    # below, the first achievement's title (hidden while not earned) and
-    # its three hint lines.
+    # one white on the gold cursor bar (0xE0B050 shaded; 34 x 24 round the
+    # cell), the others grey (0x707070) on the panel, the rest of the last
+    # row empty; below, the first achievement's title (hidden while not
+    # earned) and its three hint lines.
     cells = [count(lambda p: max(p) >= 80, 130 + 38 * (n % 10), 120 + 34 * (n // 10), 158 + 38 * (n % 10),
                    150 + 34 * (n // 10)) for n in range(30)]
     whites = [count(white, 130 + 38 * (n % 10), 120 + 34 * (n // 10), 158 + 38 * (n % 10),
                     150 + 34 * (n // 10)) for n in range(24)]
     lines = [count(lit, 100, 340 + 30 * k, 540, 362 + 30 * k) for k in range(4)]
-    print(f"cells {cells}; white in {[n for n, c in enumerate(whites) if c]}; lines {lines}")
+    bar = lambda p: p[0] >= 90 and p[0] >= p[2] + 40
+    bars = [count(bar, 123 + 38 * (n % 10), 118 + 34 * (n // 10), 155 + 38 * (n % 10),
+                  140 + 34 * (n // 10)) for n in range(24)]
+    print(f"cells {cells}; white in {[n for n, c in enumerate(whites) if c]}; lines {lines};"
+          f" cursor bar points by cell {bars}")
     assert all(c >= 5 for c in cells[:24]) and not any(cells[24:]), "not a grid of 24"
     assert [n for n, c in enumerate(whites) if c] == [0], "the first cell is not the current one"
+    assert bars[0] >= 32 * 22 // 2 and not any(bars[1:]), "no cursor bar under the current cell alone"
     assert all(n >= 100 for n in lines), "no title and hint lines"
     sys.exit(0)
 

@@ -17,6 +17,7 @@
 #include "core/pad.h"
 #include "enemy/enemy_play_fixture.h"
 #include "enemy/enemyctl.h"
+#include "game/front.h"
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
@@ -326,6 +327,8 @@ TEST_F(CardTest, NamesAreUnscrambledCutAndBoundedByTheBuffer) {
 // sizes, a box per character).
 class CardDemoTest : public ProgramRunTest {
   protected:
+    static constexpr int kDigitRect = 240;  // the digit style's '1'
+
     void SetUp() override {
         ProgramRunTest::SetUp();
         fonts_ = plat::MakeNullFontRasterizer({"IPAGothic", "IPAMincho"}, true);
@@ -378,8 +381,9 @@ class CardDemoTest : public ProgramRunTest {
 
 // Each of the demo boss's cards shows its whole name, outline and all,
 // inside the area its banner shows, right-aligned against the area's end;
-// a bonus lost to a bomb shows its mark where the bonus's digits stood.
-TEST_F(CardDemoTest, TheNamesShowWholeAndALostBonusItsMark) {
+// a bonus lost to a bomb shows its mark where the bonus's digits stood, and
+// as the card ends its two times stand inside the box behind them.
+TEST_F(CardDemoTest, TheNamesShowWholeAndALostBonusItsMarkAndTheEndItsTimesInTheirBox) {
     ASSERT_TRUE(StartPlay());
     EnemyArgInf args;
     args.position = {0.0f, 96.0f, 0.0f};
@@ -432,6 +436,51 @@ TEST_F(CardDemoTest, TheNamesShowWholeAndALostBonusItsMark) {
     // end, and tall as a letter.
     EXPECT_FLOAT_EQ(mark->x / scale + glyph.width / scale, 266.0f + 8 * 7.0f);
     EXPECT_FLOAT_EQ(glyph.height / scale, 10.0f);
+
+    // The card ends without its bonus: the panel shows its time and the
+    // best time over a box (the result's sprite).
+    card->End();
+    for (int f = 0; f < 3; ++f) Frame();
+    FrontInf* front = FrontInf::GetInstance();
+    ASSERT_NE(front, nullptr);
+    ASSERT_EQ(front->cardTimerShown, 1);
+    FVector corners[4];
+    SprtInf* result = front->cardResult.GetSprt();
+    ASSERT_TRUE(result != nullptr && manager->CalcQuadCorners(result, corners));
+    const float boxLeft = corners[0].x / scale, boxTop = corners[0].y / scale;
+    const float boxRight = corners[3].x / scale, boxBottom = corners[3].y / scale;
+    // The times' glyphs: the printer's digit style, drawn over the box.
+    const uint32_t digits =
+        manager->GetTexture(printer.GetAnmGroup()->sprites[kDigitRect].textureId).value;
+    device->draws.clear();
+    Frame();
+    int glyphs = 0;
+    float textTop = 1e9f, textBottom = -1e9f;
+    for (const plat::NullDevice::DrawRecord& rec : device->draws) {
+        if (rec.state.texture.value != digits || rec.format != plat::VertexFormat::C) continue;
+        for (int q = 0; q + 6 <= rec.vertexCount; q += 6) {
+            const plat::VertexC tl = rec.Vertex<plat::VertexC>(q);
+            const plat::VertexC br = rec.Vertex<plat::VertexC>(q + 5);
+            const float left = tl.x / scale, top = tl.y / scale;
+            const float right = br.x / scale, bottom = br.y / scale;
+            // Only those over the playfield by the box: the first card's
+            // bonus, still fading, and the boss's time lie higher, the side
+            // panel's figures right of it.
+            const float middle = (top + bottom) / 2;
+            if (left >= 416.0f || middle < boxTop - 12.0f || middle > boxBottom + 12.0f) continue;
+            ++glyphs;
+            textTop = std::min(textTop, top);
+            textBottom = std::max(textBottom, bottom);
+            EXPECT_TRUE(left >= boxLeft && right <= boxRight && top >= boxTop &&
+                        bottom <= boxBottom)
+                << "a glyph at " << left << "," << top << " - " << right << "," << bottom
+                << " outside the box " << boxLeft << "," << boxTop << " - " << boxRight << ","
+                << boxBottom;
+        }
+    }
+    // Seconds, point and hundredths with their "s", on both lines.
+    EXPECT_GE(glyphs, 2 * 5);
+    EXPECT_GE(textBottom - textTop, 30.0f) << "not both lines";
 }
 
 }  // namespace

@@ -388,7 +388,7 @@ TEST_F(OptionsWiringTest, ThePauseMenuOpensTheOptionsInsideTheGame) {
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->fromPause, 1);
     EXPECT_EQ(o->origin.x, 52.0f);
-    EXPECT_EQ(o->origin.y, 76.0f);
+    EXPECT_EQ(o->origin.y, 56.0f);
     EXPECT_TRUE(pauseHooks().optionsRunning());
     pauseHooks() = saved;
 }

@@ -1,9 +1,11 @@
 // The in-game menus' darkened playfield on real pixels: the supervisor's
 // passes with the demo text file draw a frame whose playfield is one colour
 // beside a black panel; after the capture the next frame shows the whole
-// playfield darkened, evenly, and nothing darkened beside it, in the
-// windowed modes of render scales 1, 1.5 and 2 and dot by dot, and after a
-// mode change from the options menu. Runs only with QELO_GL_TESTS=1.
+// playfield darkened, evenly, a picture on the late screen layer a card's
+// name takes (drawn over the composed frame) darkened with it, and nothing
+// darkened beside it, in the windowed modes of render scales 1, 1.5 and 2
+// and dot by dot, and after a mode change from the options menu. Runs only
+// with QELO_GL_TESTS=1.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -26,6 +28,10 @@ namespace {
 using golden::Bounds;
 using golden::Channel;
 using golden::kRed;
+using golden::kWhite;
+
+// The screen layer of a card's name, along the playfield's top.
+constexpr int kCardNameLayer = 31;
 
 constexpr uint32_t kFieldColour = 0xFF60C0F0u;
 
@@ -33,13 +39,18 @@ class GlPauseBackdropFixture : public MotherGlTest {
   protected:
     void Start(int mode) {
         ASSERT_NO_FATAL_FAILURE(OpenDevice(mode, "pause backdrop test"));
-        // A red picture in the playfield's upper left.
+        // A red picture in the playfield's upper left; a white one where a
+        // card's name stands, at the top right.
         AnmScript field;
         field.Sprite(0, 0).Layer(0, 12).Pos(0, -96, 112).Stay(0);
+        AnmScript name;
+        name.Sprite(0, 1).Layer(0, kCardNameLayer).Pos(0, 360, 60).Stay(0);
         AnmEntry red = PictureEntry(16, 16, kRed);
         red.AddScript(std::move(field));
+        red.AddScript(std::move(name));
         AnmFile file;
         file.Add(std::move(red));
+        file.Add(PictureEntry(16, 16, kWhite));
         ASSERT_NO_FATAL_FAILURE(StartGameScene(file));
         savedClear_ = g_mother.clearColor;
         clearChanged_ = true;
@@ -72,9 +83,23 @@ Bounds RedBox(const plat::Image& image, int least = 200) {
     return b;
 }
 
+// The box of white pixels (every channel above `least`).
+Bounds WhiteBox(const plat::Image& image, int least) {
+    Bounds b;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const uint32_t p = image.At(x, y);
+            if (Channel(p, 16) > least && Channel(p, 8) > least && Channel(p, 0) > least) b.Add(x, y);
+        }
+    }
+    return b;
+}
+
 void GlPauseBackdropFixture::ExpectPlayfieldDarkenedEvenly() {
     SprtID picture;
     ASSERT_NE(Create(pictures_, 0, &picture), nullptr);
+    SprtID name;
+    ASSERT_NE(Create(pictures_, 1, &name), nullptr);
     RunFrame();
     const plat::Image before = DrawFrame();
     SprtID backdrop;
@@ -92,6 +117,20 @@ void GlPauseBackdropFixture::ExpectPlayfieldDarkenedEvenly() {
     const auto at = [s](float v) { return static_cast<int>(v * s); };
     const int left = ox + at(32), top = oy + at(16);
     const int right = ox + at(416), bottom = oy + at(464);
+    // The name's picture shows in play, and under the menus only darkened
+    // like the field round it: no pixel of it brighter than the backdrop's
+    // shade of white.
+    const Bounds white = WhiteBox(before, 240);
+    ASSERT_GE(white.right, 0) << "no picture on the name's layer drawn";
+    int brightest = 0;
+    for (int y = white.top; y <= white.bottom; ++y) {
+        for (int x = white.left; x <= white.right; ++x) {
+            const uint32_t p = image.At(x, y);
+            brightest = std::max({brightest, Channel(p, 16), Channel(p, 8), Channel(p, 0)});
+        }
+    }
+    EXPECT_LE(brightest, std::max({shade[0], shade[1], shade[2]}) + 2)
+        << "the name's layer is drawn over the darkened capture";
     // The picture stays where it was, the right way up.
     const Bounds was = RedBox(before);
     const Bounds is = RedBox(image, 170 * shade[0] / 255);
@@ -118,9 +157,12 @@ void GlPauseBackdropFixture::ExpectPlayfieldDarkenedEvenly() {
     int skipped = 0;
     for (int by = top; by + block <= bottom; by += block) {
         for (int bx = left; bx + block <= right; bx += block) {
-            if (bx <= was.right + 1 && bx + block > was.left - 1 && by <= was.bottom + 1 &&
-                by + block > was.top - 1) {
-                ++skipped;  // the picture's
+            const auto on = [&](const Bounds& b) {
+                return bx <= b.right + 1 && bx + block > b.left - 1 && by <= b.bottom + 1 &&
+                       by + block > b.top - 1;
+            };
+            if (on(was) || on(white)) {
+                ++skipped;  // the pictures'
                 continue;
             }
             long sums[3] = {0, 0, 0};
@@ -142,7 +184,7 @@ void GlPauseBackdropFixture::ExpectPlayfieldDarkenedEvenly() {
         }
     }
     EXPECT_EQ(blocks + skipped, 24 * 28);
-    EXPECT_LE(skipped, 4);
+    EXPECT_LE(skipped, 2 * 9);  // at most three blocks each way a picture
     // Beside the frame the screen stays black: nothing of the copy spills.
     for (int y = top; y < bottom; y += 4) {
         for (int x : {left - 2, right + 1}) {
@@ -151,6 +193,7 @@ void GlPauseBackdropFixture::ExpectPlayfieldDarkenedEvenly() {
     }
     backdrop.Delete();
     picture.Delete();
+    name.Delete();
 }
 
 // The windowed modes of render scales 1, 1.5 and 2 and dot by dot, each as

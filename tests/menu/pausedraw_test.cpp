@@ -1,30 +1,42 @@
 // The in-game menus over play as the program draws them on the demo data:
-// a game started through the title's scene switch, paused, then its manual
-// opened, then the replay's slots and name. Whatever play shows (the stone
-// gauge, the panel's banners, the balloons) is drawn before the darkened
-// capture of the playfield; after it come only the menus' own sprites and
-// the printed texts, of which play's kill-chain banner is not one. The lists
-// that take the menu's place stand on a panel as the menu does. A screen mode
-// changed from the menu's options lays play out for the new mode and keeps
-// the capture.
+// a game started through the title's scene switch, the boss's card running,
+// paused, then its manual opened, then the replay's slots and name. Whatever
+// play shows (the stone gauge, the panel's banners, the balloons, the card's
+// name) is drawn before the darkened capture of the playfield; after it come
+// only the menus' own sprites and the printed texts, of which play's
+// kill-chain banner is not one. The lists that take the menu's place, the
+// options page with its key configuration and the ranking's entry after a
+// game over stand on a panel as the menu does, every text over the playfield
+// on it, and the panel goes as the menu comes back. A screen mode changed
+// from the menu's options lays play out for the new mode and keeps the
+// capture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/appwindow.h"
+#include "enemy/card.h"
+#include "enemy/enemyctl.h"
 #include "game/front.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "menu/keyconfig.h"
 #include "menu/manual.h"
 #include "menu/options.h"
 #include "menu/pause.h"
+#include "platform/cp932.h"
+#include "platform/null/null_font.h"
 #include "player/player.h"
 #include "sprite/ascii.h"
+#include "sprite/grpfont.h"
 #include "support/program_run_fixture.h"
+#include "tools/demo/demo_pause.h"
+#include "tools/demo/demo_stage.h"
 
 namespace {
 
@@ -33,6 +45,18 @@ constexpr int kPauseReadyClock = PauseInf::kFirstFrames + 30;
 
 class PauseDrawTest : public ProgramRunTest {
   protected:
+    // The text renderer over the null fonts (the IPA faces' sizes, a box per
+    // character), so the help lines have their sizes.
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        fonts_ = plat::MakeNullFontRasterizer({"IPAGothic", "IPAMincho"}, true);
+        ASSERT_TRUE(grpInitFonts(*fonts_));
+    }
+    void TearDown() override {
+        ProgramRunTest::TearDown();
+        grpDeleteFonts();
+    }
+
     // One frame; what an earlier one drew is dropped first.
     void Step() {
         device->draws.clear();
@@ -85,7 +109,9 @@ class PauseDrawTest : public ProgramRunTest {
     }
 
     // What the menus over the playfield may draw with: their own sprites
-    // (the pause menu's tree, the manual's) and the printer's glyphs.
+    // (the pause menu's tree, the manual's), the printer's glyphs and the
+    // texture of the Japanese strings it lists (a card's name shares it: the
+    // states that list none show that the name stays under).
     std::set<uint32_t> MenuTextures() const {
         std::set<uint32_t> out;
         PauseInf* pause = PauseInf::GetInstance();
@@ -97,6 +123,7 @@ class PauseDrawTest : public ProgramRunTest {
         if (const SprtGroupInf* glyphs = g_sprtCtrl->Group(AsciiInf::kAnmSlot)) {
             for (int i = 0; i < glyphs->entryCount; ++i) out.insert(glyphs->GetTexture(i).value);
         }
+        for (const JapaneseStrInf& r : g_ascii->JapaneseStrs()) out.insert(TextureOf(&r.sprite));
         return out;
     }
 
@@ -113,13 +140,74 @@ class PauseDrawTest : public ProgramRunTest {
         return printed;
     }
 
-    // The backdrop's panel for the lists: its alpha, -1 without one.
-    static int ListPanelAlpha() {
+    // The backdrop's panel for the lists (null without one) and its alpha
+    // (-1 without one).
+    static SprtInf* ListPanel() {
         const SprtInf* backdrop = PauseInf::GetInstance()->backdrop.GetSprt();
-        if (backdrop == nullptr) return -1;
+        if (backdrop == nullptr) return nullptr;
         const LinkInf<SprtInf*>* n = backdrop->childHead.next;
-        if (n == nullptr || n == &backdrop->childHead) return -1;
-        return static_cast<int>(n->item->GetAlpha());
+        if (n == nullptr || n == &backdrop->childHead) return nullptr;
+        return n->item;
+    }
+    static int ListPanelAlpha() {
+        const SprtInf* panel = ListPanel();
+        return panel != nullptr ? static_cast<int>(panel->GetAlpha()) : -1;
+    }
+
+    // Every text the last frame printed over the playfield (left of the
+    // frame's right edge at x 416), plain or Japanese, lies on the lists'
+    // panel, clear of its rim; answers how many there were.
+    int ExpectTextsOnListPanel(const char* what) {
+        SCOPED_TRACE(what);
+        SprtInf* panel = ListPanel();
+        FVector corners[4];
+        EXPECT_TRUE(panel != nullptr && manager->CalcQuadCorners(panel, corners)) << "no panel";
+        if (panel == nullptr) return 0;
+        const float scale = g_app.GetRenderScale();
+        const DemoBox shown{corners[0].x / scale, corners[0].y / scale, corners[3].x / scale,
+                            corners[3].y / scale};
+        // Left of, over, right of its place by the alignment (0 centre, 1
+        // left or top, 2 right or bottom).
+        const auto from = [](float at, float size, int align) {
+            return align == 0 ? at - size / 2 : align == 2 ? at - size : at;
+        };
+        int texts = 0;
+        const auto expectOn = [&](const std::string& text, const DemoBox& box) {
+            if (box.left >= 416.0f) return;
+            ++texts;
+            EXPECT_TRUE(DemoPauseListPanelHolds(shown, box))
+                << "\"" << text << "\" at " << box.left << "," << box.top << " - " << box.right
+                << "," << box.bottom << " off the panel " << shown.left << "," << shown.top
+                << " - " << shown.right << "," << shown.bottom;
+        };
+        for (int i = 0; i < g_ascii->QueuedCount(); ++i) {
+            const AsciiEntryInf& e = g_ascii->Entry(i);
+            if (e.style != 0) continue;  // the menus' rows; the side panel's figures use others
+            const float w = g_ascii->Style().charSpacing * e.scaleX *
+                            static_cast<float>(std::string(e.text).size());
+            const float h = kPlainTextHeight * e.scaleY;
+            const float left = from(e.x / scale, w, e.alignH), top = from(e.y / scale, h, e.alignV);
+            expectOn(e.text, {left, top, left + w, top + h});
+        }
+        for (const JapaneseStrInf& r : g_ascii->JapaneseStrs()) {
+            // Drawn at half its rendered size, its shadow two pixels lower right.
+            const float w = static_cast<float>(r.width) / 2 * r.scaleX;
+            const float h = static_cast<float>(r.height) / 2 * r.scaleY;
+            const float left = from(r.x / scale, w, r.alignH), top = from(r.y / scale, h, r.alignV);
+            expectOn(plat::Cp932ToUtf8(r.text), {left, top, left + w + 2, top + h + 2});
+        }
+        return texts;
+    }
+    static constexpr float kPlainTextHeight = 14.0f;
+    std::unique_ptr<plat::NullFontRasterizer> fonts_;
+
+    // The demo boss's first card, declared by the boss as the stage does.
+    static bool StartCard() {
+        EnemyArgInf args;
+        args.position = {0.0f, 96.0f, 0.0f};
+        args.life = kDemoBossLife;
+        if (gameGetEnemyCtrl(0)->Spawn(kDemoBossFunction, args, nullptr) == nullptr) return false;
+        return gameGetCard(0) != nullptr;
     }
 
     // One frame of the open menu: the backdrop is drawn, darkened, and after
@@ -168,6 +256,10 @@ class PauseDrawTest : public ProgramRunTest {
 TEST_F(PauseDrawTest, TheMenusAndTheDarkenedCaptureUnderThemLieOverEverythingOfPlay) {
     ASSERT_TRUE(RunToTitle()) << g_log.Text();
     ASSERT_TRUE(StartPlay()) << g_log.Text();
+    // The boss's card showing its name along the playfield's top.
+    ASSERT_TRUE(StartCard());
+    CardInf* card = gameGetCard(0);
+    ASSERT_TRUE(StepUntil([card] { return card->IsActive() && card->banner[1].IsAlive(); }, 60));
     // A kill chain running as the menu opens: its banner shows in play.
     KillChainInf* chain = gameGetPlayer(0)->GetKillChain();
     chain->AddKill(30);
@@ -216,6 +308,103 @@ TEST_F(PauseDrawTest, TheMenusAndTheDarkenedCaptureUnderThemLieOverEverythingOfP
     for (int i = 0; i < 12; ++i) Step();
     ExpectMenusOverPlay("a replay's name");
     EXPECT_EQ(ListPanelAlpha(), 235);
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+// The options page and its key configuration take the menu's place on the
+// lists' panel, every row and help line on it; the panel goes again as the
+// menu comes back.
+TEST_F(PauseDrawTest, TheOptionsPageAndItsKeyConfigurationStandOnThePanel) {
+    ASSERT_TRUE(RunToTitle()) << g_log.Text();
+    ASSERT_TRUE(StartPlay()) << g_log.Text();
+    Tap(kButtonPause);
+    PauseInf* pause = PauseInf::GetInstance();
+    ASSERT_NE(pause, nullptr);
+    ASSERT_TRUE(StepUntil([pause] { return pause->subState == PauseInf::kMenu; }, 60));
+    const auto openOptions = [&] {
+        for (int i = 0; i < 8 && pause->cursor.GetCurrent() != PauseInf::kOptions; ++i)
+            Tap(kButtonDown);
+        ASSERT_EQ(pause->cursor.GetCurrent(), PauseInf::kOptions);
+        Tap(kButtonShot);
+        ASSERT_TRUE(StepUntil(
+            [] {
+                const OptionTaskInf* options = OptionTaskInf::GetInstance();
+                return options != nullptr && options->GetState() == OptionTaskInf::kMenu;
+            },
+            120));
+        for (int i = 0; i < 12; ++i) Step();  // the panel fades in
+    };
+    ASSERT_NO_FATAL_FAILURE(openOptions());
+    ExpectMenusOverPlay("the options page");
+    EXPECT_EQ(ListPanelAlpha(), 235);
+    // A short screen mode's value and the widest.
+    const int mode = g_app.GetWindowMode();
+    for (int shown : {kModeWindow640, kModeDotByDot}) {
+        g_app.SetWindowMode(shown);
+        Step();
+        EXPECT_GE(ExpectTextsOnListPanel("the options page"), 8);
+    }
+    g_app.SetWindowMode(mode);
+
+    // Left by its Quit: the menu comes back and the panel goes.
+    Tap(kButtonBomb);
+    Tap(kButtonBomb);
+    ASSERT_TRUE(StepUntil([pause] { return pause->subState == PauseInf::kMenu; }, 120));
+    for (int i = 0; i < 12; ++i) Step();
+    EXPECT_EQ(ListPanelAlpha(), 0) << "the panel stays under the menu";
+
+    // Again, into the key configuration's device page and keyboard page.
+    ASSERT_NO_FATAL_FAILURE(openOptions());
+    ASSERT_TRUE(OptionsToKeyboardPage([this] {
+        Step();
+        EXPECT_GE(ExpectTextsOnListPanel("the key configuration's device page"), 4);
+    }));
+    Step();
+    EXPECT_GE(ExpectTextsOnListPanel("the keyboard page"), 2 * KeyConfigTaskInf::kKeyEntries);
+    ExpectMenusOverPlay("the keyboard page");
+    EXPECT_EQ(ListPanelAlpha(), 235);
+    EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+// A game over whose score wins a ranking place: the place's name is typed on
+// the lists' panel, over the darkened playfield; the panel goes as the
+// game-over menu comes back.
+TEST_F(PauseDrawTest, TheRankingsEntryAfterAGameOverStandsOnThePanelUntilTheNameIsDone) {
+    ASSERT_TRUE(RunToTitle()) << g_log.Text();
+    ASSERT_TRUE(StartPlay()) << g_log.Text();
+    // The last life lost with a score above any in the ranking.
+    PlayerStatusInf& status = g_gameState.stats.status[0];
+    status.SetScore(99'999'990);
+    status.SetLives(0);
+    gameGetPlayer(0)->Hit();
+    PauseInf* pause = PauseInf::GetInstance();
+    ASSERT_TRUE(StepUntil(
+        [pause] { return pause->IsOpen() && pause->subState == PauseInf::kRankingName; }, 300))
+        << "no ranking entry after the game over";
+    const auto menuShown = [pause] {
+        const SprtInf* menu = pause->menuSprite.GetSprt();
+        return menu != nullptr && (menu->flags & SprtInf::kFlagVisible) != 0;
+    };
+    for (int i = 0; i < 12; ++i) Step();
+    ExpectMenusOverPlay("the ranking's entry");
+    EXPECT_EQ(ListPanelAlpha(), 235);
+    EXPECT_FALSE(menuShown()) << "the game-over menu shows over the entry";
+    // The ten rows, the typed name and the grid.
+    EXPECT_GE(ExpectTextsOnListPanel("the ranking's entry"), 10 + NameEntryInf::kEntries);
+
+    // The end entry takes the name (left from the first column to the last,
+    // up into the grid's last row); the game-over menu comes back.
+    if (pause->names.Cursor() != NameEntryInf::kEndEntry) {
+        Tap(kButtonLeft);
+        Tap(kButtonUp);
+    }
+    ASSERT_EQ(pause->names.Cursor(), NameEntryInf::kEndEntry);
+    Tap(kButtonShot);
+    ASSERT_EQ(pause->subState, PauseInf::kMenu);
+    for (int i = 0; i < 12; ++i) Step();
+    EXPECT_EQ(ListPanelAlpha(), 0) << "the panel stays under the game-over menu";
+    EXPECT_TRUE(menuShown());
+    ExpectMenusOverPlay("the game-over menu");
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
 }
 

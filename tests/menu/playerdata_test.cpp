@@ -8,6 +8,7 @@
 
 #include "core/locktable.h"
 #include "title_screen_fixture.h"
+#include "tools/demo/demo_title_panels.h"
 
 namespace {
 
@@ -47,6 +48,23 @@ class PlayerDataTest : public TitleScreenTest {
     std::unique_lock<std::recursive_mutex> Lock() {
         return std::unique_lock<std::recursive_mutex>(g_lockTable.Get(kLockScore));
     }
+    // The achievements' cursor bar stands under cell `n` once it has moved
+    // there, showing.
+    void ExpectCursorUnder(TitleInf* title, int n) {
+        SCOPED_TRACE(n);
+        Wait(kCursorSettles);
+        SprtInf* bar = title->FindChild(kDemoAchievementsHeader, kDemoAchievementCursor).GetSprt();
+        FVector corners[4];
+        ASSERT_TRUE(bar != nullptr && manager->CalcQuadCorners(bar, corners)) << "no cursor bar";
+        EXPECT_GT(bar->GetAlpha(), 128.0f) << "the bar does not show";
+        const float scale = g_app.GetRenderScale();
+        const DemoBox want = DemoAchievementCursorBox(n);
+        EXPECT_NEAR(corners[0].x / scale, want.left, 0.5f);
+        EXPECT_NEAR(corners[0].y / scale, want.top, 0.5f);
+        EXPECT_NEAR(corners[3].x / scale, want.right, 0.5f);
+        EXPECT_NEAR(corners[3].y / scale, want.bottom, 0.5f);
+    }
+    static constexpr int kCursorSettles = 10;
 };
 
 TEST_F(PlayerDataTest, SpellCardRecordsShowChallengedCardsAndTheRecordsCounts) {
@@ -130,16 +148,19 @@ TEST_F(PlayerDataTest, AchievementsListShowsNumbersTitlesAndHintsAndKeepsItsPlac
     Wait(1);
     EXPECT_TRUE(Shows("？？？？？？？？？？？？"));  // achievement 1 is locked
     EXPECT_TRUE(Shows("アオゼルと紅石でクリアする"));  // its hint
+    // A bar marks the current cell, whose "--" alone hardly stands out.
+    ExpectCursorUnder(title, 0);
     Key(kButtonRight);
     Key(kButtonRight);
     EXPECT_EQ(title->shownAchievement, 2);
-    Wait(1);
+    ExpectCursorUnder(title, 2);
     EXPECT_TRUE(Shows(" 3"));
     EXPECT_TRUE(Shows("アオゼルと蒼石の旅路"));
     EXPECT_TRUE(Shows("アオゼルと蒼石でゲームをクリアした"));
     EXPECT_FALSE(Shows("？？？？？？？？？？？？"));
     Key(kButtonDown);
     EXPECT_EQ(title->shownAchievement, 12);
+    ExpectCursorUnder(title, 12);
     EXPECT_EQ(sounds, (std::vector<int>{10, 10, 10}));
     Key(kButtonBomb);
     RunTo(title, TitleInf::kPlayerDataMenu, 2);
@@ -147,6 +168,7 @@ TEST_F(PlayerDataTest, AchievementsListShowsNumbersTitlesAndHintsAndKeepsItsPlac
     Key(kButtonShot);
     RunTo(title, TitleInf::kAchievementList, 1);
     EXPECT_EQ(title->mainCursor.GetCurrent(), 12);
+    ExpectCursorUnder(title, 12);
 }
 
 // The title's sprites of one script that are still alive.

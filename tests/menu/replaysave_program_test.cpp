@@ -1,15 +1,21 @@
-// The rows after a cleared game as the program prints them on the demo data:
-// the last stage played to its end through the program's frame loop on a
-// machine that draws a frame every twentieth of a second, so the frame-rate
-// meter counts slow-down; then the ranking entry and the replay saving. The
-// row being named shows the slow-down figure the saved file holds, and a
-// cleared game's rows name the last stage.
+// The rows of a replay being saved as the program prints them on the demo
+// data, played through the program's frame loop on a machine that draws a
+// frame every twentieth of a second, so the frame-rate meter counts
+// slow-down. After a cleared game (the last stage played to its end), the
+// ranking entry and the title's replay saving: the row being named shows the
+// slow-down figure the saved file holds, and a cleared game's rows name the
+// last stage. From the in-game menu of a game in play: the row being named
+// shows what the saved file then lists, and the file holds the slow-down.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
+#include "core/fps.h"
 #include "core/main.h"
 #include "game/game.h"
+#include "menu/pause.h"
+#include "menu/replaylist.h"
 #include "menu/title.h"
 #include "sprite/ascii.h"
 #include "support/program_run_fixture.h"
@@ -55,6 +61,10 @@ class ClearedGameTest : public ProgramRunTest {
     }
     // A row's last field, the slow-down rate.
     static std::string Rate(const std::string& row) { return row.substr(row.rfind(' ') + 1); }
+    // A row with its name (after "No.nn ") blanked.
+    static std::string Unnamed(std::string row) {
+        return row.size() >= 14 ? row.replace(6, 8, 8, ' ') : row;
+    }
 };
 
 TEST_F(ClearedGameTest, TheRowBeingNamedShowsTheSavedSlowDownAndTheRowsNameTheLastStage) {
@@ -106,6 +116,63 @@ TEST_F(ClearedGameTest, TheRowBeingNamedShowsTheSavedSlowDownAndTheRowsNameTheLa
     ASSERT_FALSE(listed.empty()) << "slot 1 lists no saved replay";
     EXPECT_NE(listed.find(" St3 "), std::string::npos) << listed;
     EXPECT_EQ(Rate(listed), rate) << listed;
+}
+
+TEST_F(ClearedGameTest, TheInGameNamingRowShowsWhatTheSavedFileHolds) {
+    ASSERT_TRUE(RunToTitle()) << g_log.Text();
+    // Game Start on Easy; played until the pause key works.
+    g_gameState.SetRank(0);
+    g_gameState.SetPracticeCard(-1);
+    g_gameState.SetStage(1);
+    g_gameState.startSectionOverride = -1;
+    g_mother.SetNextSceneRaw(kSceneGame);
+    ASSERT_TRUE(SlowFramesUntil(
+        [] {
+            return g_gameTask != nullptr && !g_gameTask->IsLoading() &&
+                   g_gameTask->GetStageClock() >= PauseInf::kFirstFrames + 30;
+        },
+        20000))
+        << g_log.Text();
+
+    // Pause, Save Replay, yes, slot 1.
+    SlowPress(kButtonPause);
+    PauseInf* pause = PauseInf::GetInstance();
+    ASSERT_NE(pause, nullptr);
+    ASSERT_TRUE(SlowFramesUntil([pause] { return pause->subState == PauseInf::kMenu; }, 60));
+    for (int i = 0; i < 8 && pause->cursor.GetCurrent() != PauseInf::kSaveReplay; ++i)
+        SlowPress(kButtonDown);
+    ASSERT_EQ(pause->cursor.GetCurrent(), PauseInf::kSaveReplay);
+    SlowPress(kButtonShot);
+    ASSERT_TRUE(SlowFramesUntil([pause] { return pause->subState == PauseInf::kConfirmSave; }, 10));
+    for (int i = 0; i < 30; ++i) SlowFrame();
+    SlowPress(kButtonUp);  // yes
+    SlowPress(kButtonShot);
+    ASSERT_TRUE(SlowFramesUntil([pause] { return pause->subState == PauseInf::kSlotList; }, 60));
+    for (int i = 0; i < 12; ++i) SlowFrame();
+    SlowPress(kButtonShot);
+    ASSERT_EQ(pause->subState, PauseInf::kReplayName);
+    for (int i = 0; i < 12; ++i) SlowFrame();
+    const std::string naming = Printed("No.01 ");
+    ASSERT_FALSE(naming.empty());
+    EXPECT_NE(naming.find(" St1"), std::string::npos) << naming;
+
+    // 'A', then the end entry: written, and listed from the file.
+    SlowPress(kButtonShot);
+    SlowPress(kButtonLeft);
+    SlowPress(kButtonUp);
+    SlowPress(kButtonShot);
+    ASSERT_EQ(pause->subState, PauseInf::kSlotList);
+    SlowFrame();
+    const std::string listed = Printed("No.01 A ");
+    ASSERT_FALSE(listed.empty()) << "slot 1 lists no saved replay";
+    EXPECT_EQ(Unnamed(listed), Unnamed(naming));
+    // The file holds the slow-down the meter counted, as the title's replay
+    // list shows it.
+    const std::unique_ptr<ReplayEntryInf> saved = replaylist::Load(replaylist::SlotFile(1));
+    ASSERT_NE(saved, nullptr);
+    const std::string row = replaylist::Row(1, saved.get(), replaylist::RowKind::kNumbered);
+    EXPECT_NE(Rate(row), "0.0%") << "the file holds no slow-down: " << row;
+    EXPECT_GT(g_fps->GetSlowdownRate(), 0.0f);
 }
 
 }  // namespace

@@ -168,9 +168,12 @@ bool DemoPanelScript(int n, int art, AnmScript& s) {
     } else if (n >= 75 && n <= 79) {
         Badge(s, art + kArtRank + (n - 75), 474.0f, 262.0f);
     } else if (n == 84) {
-        // Behind the card timer's figures.
-        s.Layer(0, kPanelLayer).Pos(0, 252.0f, 156.0f).Sprite(0, kPictureStrip);
-        s.Scale(0, 1.5f, 2.0f).Color(0, 60, 60, 100).FadeTo(150, 30, 0, 0).Delete(180);
+        // Behind the card timer's two lines: the card's time from (224, 144)
+        // (a blank before two digits), the best time under it, both to
+        // (290, 176).
+        s.Layer(0, kPanelLayer).Pos(0, 258.0f, 160.0f).Sprite(0, kPictureStrip);
+        s.Scale(0, 80.0f / 64.0f, 44.0f / 16.0f).Color(0, 60, 60, 100);
+        s.FadeTo(150, 30, 0, 0).Delete(180);
     } else if (n == 85 || n == 86) {
         // The card indicators, on the frame's band over the playfield's top
         // corners: lit while a card runs.

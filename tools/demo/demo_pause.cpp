@@ -92,6 +92,14 @@ constexpr int kNoScript = 143;
 // name being typed, the ranking) stand on the same panel, over the box their
 // rows and name grid take: the playfield is dimmed under them as under a menu.
 constexpr float kListLeft = 40.0f, kListTop = 56.0f, kListRight = 408.0f, kListBottom = 462.0f;
+// The options page opened from the menu (from y 56), on the same panel
+// round its rows and those of its key configuration: the values reach
+// x 409, the keyboard page's help lines y 454.
+constexpr float kOptionsLeft = 33.0f, kOptionsTop = 36.0f, kOptionsRight = 415.0f,
+                kOptionsBottom = 460.0f;
+// That panel's picture, painted near the size it is shown at so its rim
+// stays thin: the options' values come within a few pixels of it.
+constexpr int kListPanelW = 384, kListPanelH = 416;
 constexpr int kPanelAlpha = 235;
 
 // The menus: title label, colour, children in item order, and whether they ask.
@@ -280,10 +288,10 @@ void DemoPauseTextScripts(AnmFile& text) {
     AnmEntry target = AnmEntry::Embedded(SolidImage(1024, 1024, 0));
     target.scale = true;
     target.AddSprite(0, 0, 768, 896);
-    plat::Image framed = SolidImage(kPanelW, kPanelH, 0);
-    PaintFramedPanel(framed, 0, 0, kPanelW, kPanelH);
+    plat::Image framed = SolidImage(kListPanelW, kListPanelH, 0);
+    PaintFramedPanel(framed, 0, 0, kListPanelW, kListPanelH);
     AnmEntry listPanel = AnmEntry::Embedded(framed);
-    listPanel.AddSprite(0, 0, kPanelW, kPanelH);
+    listPanel.AddSprite(0, 0, kListPanelW, kListPanelH);
     text.Add(std::move(white));
     text.Add(std::move(target));
     text.Add(std::move(listPanel));
@@ -323,14 +331,23 @@ void DemoPauseTextScripts(AnmFile& text) {
     backdrop.InterruptLabel(0, 1).FadeTo(0, 12, 0, 0).Delete(12);
     scripts.push_back(std::move(backdrop));
 
-    // The lists' panel, on the menus' layer: shown by interrupt 2, gone
-    // again by 3 as the menu comes back.
+    // The lists' panel, on the menus' layer: shown round the lists by
+    // interrupt 2 or round the options page by 4, gone again by 3 as the
+    // menu comes back.
+    const auto place = [](AnmScript& s, float left, float top, float right, float bottom) {
+        s.Pos(0, (left + right) / 2.0f, (top + bottom) / 2.0f);
+        s.Scale(0, (right - left) / kListPanelW, (bottom - top) / kListPanelH);
+    };
     AnmScript list;
     list.Op(kOpIgnoreParent, 0, {1}).Layer(0, kPauseMenuLayer).Sprite(0, panel);
-    list.Pos(0, (kListLeft + kListRight) / 2.0f, (kListTop + kListBottom) / 2.0f);
-    list.Scale(0, (kListRight - kListLeft) / kPanelW, (kListBottom - kListTop) / kPanelH);
+    place(list, kListLeft, kListTop, kListRight, kListBottom);
     list.Alpha(0, 0).Wait(0);
-    list.InterruptLabel(0, 2).FadeTo(0, 10, 0, kPanelAlpha).Wait(0);
+    list.InterruptLabel(0, 2);
+    place(list, kListLeft, kListTop, kListRight, kListBottom);
+    list.FadeTo(0, 10, 0, kPanelAlpha).Wait(0);
+    list.InterruptLabel(0, 4);
+    place(list, kOptionsLeft, kOptionsTop, kOptionsRight, kOptionsBottom);
+    list.FadeTo(0, 10, 0, kPanelAlpha).Wait(0);
     list.InterruptLabel(0, 3).FadeTo(0, 10, 0, 0).Wait(0);
     list.InterruptLabel(0, 1).FadeTo(0, 12, 0, 0).Delete(12);
     scripts.push_back(std::move(list));
@@ -338,4 +355,8 @@ void DemoPauseTextScripts(AnmFile& text) {
 
 bool DemoPausePanelHolds(const DemoBox& shown, const DemoBox& box) {
     return FramedPanelHolds(kPanelW, kPanelH, shown, box);
+}
+
+bool DemoPauseListPanelHolds(const DemoBox& shown, const DemoBox& box) {
+    return FramedPanelHolds(kListPanelW, kListPanelH, shown, box);
 }

@@ -22,3 +22,6 @@ void DemoPauseTextScripts(AnmFile& text);
 // Whether `box` lies on the ground of the menus' panel shown over `shown`
 // (screen pixels), clear of its rim and rounded corners.
 bool DemoPausePanelHolds(const DemoBox& shown, const DemoBox& box);
+// The same for the panel the lists and the options page stand on (the
+// backdrop's child).
+bool DemoPauseListPanelHolds(const DemoBox& shown, const DemoBox& box);

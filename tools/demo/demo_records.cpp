@@ -104,8 +104,10 @@ const Track kTrackTitles[] = {
 }  // namespace
 
 AnmFile DemoTrophyAnm() {
+    // Opaque: the banner may come over a menu's large words, which would
+    // show through between its small letters.
     AnmEntry bar =
-        AnmEntry::Embedded(GradientImage(64, 16, 0xE0203050u, 0xE0506090u, GradientDir::Vertical));
+        AnmEntry::Embedded(GradientImage(64, 16, 0xFF203050u, 0xFF506090u, GradientDir::Vertical));
     bar.AddSprite(0, 0, 64, 16);  // sprite 0
     bar.AddScript(Slide(0, kBannerY, 5.5f, 4.0f));
     for (int n = 1; n < 7; ++n) bar.AddScript(AnmScript().Delete(0));

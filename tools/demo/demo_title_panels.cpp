@@ -17,6 +17,11 @@ constexpr int kTitlePanelFade = 8;
 constexpr int kPanelPictureSize = 256;
 constexpr int kPanelAlpha = 235;
 constexpr int kArrowSize = 16;
+constexpr int kBarW = 64, kBarH = 16;
+// The achievements' cursor bar: round a cell's two characters (from the
+// cell's place, 16 wide and high in the records' font).
+constexpr float kCellBarW = 34.0f, kCellBarH = 24.0f;
+constexpr int kCellBarAlpha = 176;
 constexpr int kArrowLeft = 73, kArrowRight = 74, kArrowUp = 75, kArrowDown = 76;
 
 // A small triangle pointing right (turn 0), down (1), left (2) or up (3),
@@ -44,12 +49,12 @@ void PaintArrow(plat::Image& img, int x0, int y0, int turn) {
 const std::vector<DemoTitlePanel>& DemoTitlePanels() {
     // Around the rows the screens print, clear of the left band the dimming
     // checks look at (x < 12): the replay rows, of up to 63 characters (any
-    // slow rate below 100%), from x 32 in the list and 58 in the saving; the
+    // slow rate below 100%), from x 32 in the list and in the saving; the
     // music room's comments and its warning, whose longest line ends at
     // x 576, on one panel.
     static const std::vector<DemoTitlePanel> panels = {
         {kDemoReplayListHeader, 14.0f, 64.0f, 612.0f, 470.0f},
-        {kDemoReplaySaveHeader, 40.0f, 64.0f, 638.0f, 478.0f},  // down to its name grid
+        {kDemoReplaySaveHeader, 14.0f, 64.0f, 612.0f, 478.0f},  // down to its name grid
         {39, 30.0f, 66.0f, 610.0f, 442.0f},                     // records
         {kDemoRankingHeader, 30.0f, 66.0f, 610.0f, 478.0f},     // down to its name grid
         {40, 50.0f, 90.0f, 352.0f, 262.0f},                     // music list
@@ -64,12 +69,19 @@ bool DemoTitlePanelHolds(const DemoTitlePanel& panel, const DemoBox& box) {
                             {panel.left, panel.top, panel.right, panel.bottom}, box);
 }
 
+DemoBox DemoAchievementCursorBox(int i) {
+    const float x = 130.0f + 38.0f * static_cast<float>(i % 10) + 8.0f;
+    const float y = 120.0f + 34.0f * static_cast<float>(i / 10) + 8.0f;
+    return {x - kCellBarW / 2, y - kCellBarH / 2, x + kCellBarW / 2, y + kCellBarH / 2};
+}
+
 std::vector<int> DemoTitlePanelChildren(int header) {
     std::vector<int> children;
     const std::vector<DemoTitlePanel>& panels = DemoTitlePanels();
     for (size_t k = 0; k < panels.size(); ++k)
         if (panels[k].header == header)
             children.push_back(kDemoTitlePanelFirst + static_cast<int>(k));
+    if (header == kDemoAchievementsHeader) children.push_back(kDemoAchievementCursor);
     return children;
 }
 
@@ -78,15 +90,18 @@ void DemoTitlePanelScripts(AnmFile& file) {
     PaintFramedPanel(img, 0, 0, kPanelPictureSize, kPanelPictureSize);
     for (int turn = 0; turn < 4; ++turn)
         PaintArrow(img, turn * kArrowSize, kPanelPictureSize, turn);
+    PaintCursorBar(img, 4 * kArrowSize, kPanelPictureSize, kBarW, kBarH);
     AnmEntry entry = AnmEntry::Embedded(img);
     entry.AddSprite(0, 0, kPanelPictureSize, kPanelPictureSize);
     for (int turn = 0; turn < 4; ++turn)
         entry.AddSprite(static_cast<float>(turn * kArrowSize), kPanelPictureSize, kArrowSize,
                         kArrowSize);
+    entry.AddSprite(4 * kArrowSize, kPanelPictureSize, kBarW, kBarH);
     file.Add(std::move(entry));
     const int art = static_cast<int>(file.entries.size()) - 1;
     const int sprite = file.SpriteNumber(art, 0);
     const int arrow = file.SpriteNumber(art, 1);
+    const int bar = file.SpriteNumber(art, 5);
     std::vector<AnmScript>& scripts = file.entries.front().scripts;
     // The records' and ranking's choices: left and right beside the
     // character's name, up and down beside the difficulty; each flashes when
@@ -122,4 +137,19 @@ void DemoTitlePanelScripts(AnmFile& file) {
         s.InterruptLabel(0, 1).FadeTo(0, kTitlePanelFade, 0, 0).Delete(kTitlePanelFade);
         scripts[static_cast<size_t>(kDemoTitlePanelFirst) + k] = std::move(s);
     }
+    // The achievements' cursor: on the grid's panel, under the printed cells;
+    // it shows once the screen names its cell.
+    AnmScript cursor;
+    cursor.Op(kOpIgnoreParent, 0, {1}).Layer(0, kTitlePanelLayer + 1).Sprite(0, bar);
+    const DemoBox first = DemoAchievementCursorBox(0);
+    cursor.Pos(0, (first.left + first.right) / 2, (first.top + first.bottom) / 2);
+    cursor.Scale(0, kCellBarW / kBarW, kCellBarH / kBarH).Alpha(0, 0).Wait(0);
+    for (int i = 0; i < kDemoAchievementCells; ++i) {
+        const DemoBox b = DemoAchievementCursorBox(i);
+        cursor.InterruptLabel(0, kDemoAchievementCursorBase + i);
+        cursor.MoveTo(0, 4, 1, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
+        cursor.FadeTo(0, kTitlePanelFade, 0, kCellBarAlpha).Wait(0);
+    }
+    cursor.InterruptLabel(0, 1).FadeTo(0, kTitlePanelFade, 0, 0).Delete(kTitlePanelFade);
+    scripts[static_cast<size_t>(kDemoAchievementCursor)] = std::move(cursor);
 }

@@ -27,7 +27,18 @@ bool DemoTitlePanelHolds(const DemoTitlePanel& panel, const DemoBox& box);
 
 inline constexpr int kDemoTitlePanelFirst = 110;
 
-// The panel scripts a header carries (from kDemoTitlePanelFirst on).
+// The achievements grid's cursor bar, carried by its header (47): it moves
+// under cell i (the cells 38 apart from x 130, rows 34 apart from y 120, ten
+// to a row) on interrupt kDemoAchievementCursorBase + i.
+inline constexpr int kDemoAchievementsHeader = 47;
+inline constexpr int kDemoAchievementCursor = 117;
+inline constexpr int kDemoAchievementCursorBase = 7;
+inline constexpr int kDemoAchievementCells = 24;
+// Where the bar stands under cell i, in screen pixels.
+DemoBox DemoAchievementCursorBox(int i);
+
+// The scripts a header carries: its panels (from kDemoTitlePanelFirst on)
+// and the achievements' cursor bar.
 std::vector<int> DemoTitlePanelChildren(int header);
 // Adds the panels' picture to the title file and sets their scripts.
 void DemoTitlePanelScripts(AnmFile& file);
