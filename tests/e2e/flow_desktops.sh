@@ -5,10 +5,14 @@
 # and an ultra-wide 3440x1440. On each, the title's own screenshot shows its
 # backdrop whole (no black band), and the screen shows that picture centred
 # a texel to a pixel with black beside it. Each desktop is an X server of
-# its own; the flow runs once per desktop.
+# its own; the flow runs once per desktop, the first start's settings (the
+# dialog answered, then mode 8) kept for the others.
 if [ -z "${E2E_DESKTOP:-}" ]; then
+    kept=$(mktemp -d)
+    trap 'rm -rf "$kept"' EXIT
     for desktop in 1366x768 2560x1440 3440x1440; do
-        E2E_DESKTOP=$desktop E2E_SCREEN=${desktop}x24 "$0" "$@" || exit 1
+        E2E_DESKTOP=$desktop E2E_SCREEN=${desktop}x24 E2E_DESKTOP_CFG=$kept/qelo.cfg "$0" "$@" ||
+            exit 1
     done
     exit 0
 fi
@@ -16,7 +20,12 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 
 stage="settings on $E2E_DESKTOP"
-prepare_config 8
+if [ -s "$E2E_DESKTOP_CFG" ]; then
+    mkdir -p "$(dirname "$cfg")" && cp "$E2E_DESKTOP_CFG" "$cfg"
+else
+    prepare_config 8
+    cp "$cfg" "$E2E_DESKTOP_CFG"
+fi
 stage="title on $E2E_DESKTOP"
 export QELO_LOG_STDERR=1
 start_loaded
