@@ -269,21 +269,49 @@ TEST_P(GlRenderScaleTest, TheTitleBackdropCoversTheFrame) {
     TitleWaveInf wave;
     wave.Build(nullptr);
     ASSERT_FALSE(wave.mesh->IsEmpty());
-    // The front half-way across the screen, where it bends the picture most.
-    wave.front = 0.0f;
-    wave.Step();
-    RunFrame();
-    const plat::Image image = DrawFrame();
-    KeepPicture(image, "title-backdrop");
     const ScreenSpace space = ScreenSpace::Current();
-    int black = 0;
-    for (int y = 0; y < space.FrameHeight(); ++y) {
-        for (int x = 0; x < space.FrameWidth(); ++x) {
-            const uint32_t p = image.At(space.OffsetX() + x, space.OffsetY() + y);
-            black += ((p >> 16) & 0xff) < 12 && ((p >> 8) & 0xff) < 12 && (p & 0xff) < 12;
+    const int w = space.FrameWidth(), h = space.FrameHeight();
+    const auto frame = [&] {
+        wave.Step();
+        RunFrame();
+        return DrawFrame();
+    };
+    {
+        // The wave's front far off: the backdrop is smooth, so the frame's
+        // outermost rows and columns are as their neighbours (filtered across
+        // a target's edge, they took in the opposite edge, or the black
+        // beyond the frame in a larger target).
+        SCOPED_TRACE("edges");
+        const plat::Image image = frame();
+        const auto at = [&](int x, int y) {
+            return image.At(space.OffsetX() + x, space.OffsetY() + y);
+        };
+        int worst = 0;
+        for (int x = 0; x < w; ++x) {
+            worst = std::max({worst, golden::ChannelDistance(at(x, 0), at(x, 2)),
+                              golden::ChannelDistance(at(x, h - 1), at(x, h - 3))});
         }
+        for (int y = 0; y < h; ++y) {
+            worst = std::max({worst, golden::ChannelDistance(at(0, y), at(2, y)),
+                              golden::ChannelDistance(at(w - 1, y), at(w - 3, y))});
+        }
+        EXPECT_LE(worst, 3) << "an edge of the frame differs from the picture beside it";
     }
-    EXPECT_EQ(black, 0) << "of " << space.FrameWidth() * space.FrameHeight() << " pixels";
+    {
+        // The front half-way across the screen, where it bends the picture most.
+        SCOPED_TRACE("front across the screen");
+        wave.front = 0.0f;
+        const plat::Image image = frame();
+        KeepPicture(image, "title-backdrop");
+        int black = 0;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = image.At(space.OffsetX() + x, space.OffsetY() + y);
+                black += ((p >> 16) & 0xff) < 12 && ((p >> 8) & 0xff) < 12 && (p & 0xff) < 12;
+            }
+        }
+        EXPECT_EQ(black, 0) << "of " << w * h << " pixels";
+    }
     wave.Delete();
     backdrop.Delete();
     manager->ReleaseAnim(kTitleSlot);

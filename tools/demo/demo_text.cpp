@@ -8,6 +8,7 @@
 #include "tools/demo/demo_panel_art.h"
 #include "tools/demo/demo_pause.h"
 #include "tools/demo/demo_sig.h"
+#include "tools/format/anm_ops.h"
 #include "tools/format/image_builder.h"
 
 namespace {
@@ -105,6 +106,9 @@ AnmScript Composition(int rect, int width, float scale, bool point) {
     const float w = static_cast<float>(width);
     AnmScript script;
     script.Sprite(0, rect).RenderType(0, 0).BlendMode(0, kBlendReplace);
+    // A target's edge texels repeat: filtered, the frame's border would take
+    // in the opposite edge (black beyond the frame in a larger target).
+    script.Op(kOpAddressing, 0, {kAddressClamp, kAddressClamp});
     script.Pos(0, w / 2.0f, w * 3.0f / 8.0f);
     if (point) script.Op(311, 0, {1});
     if (scale != 1.0f) script.Scale(0, scale, scale);
@@ -122,6 +126,7 @@ AnmScript FieldInFrame(int rect, int width) {
     const float s = static_cast<float>(width) / 640.0f;
     AnmScript script;
     script.Sprite(0, rect).RenderType(0, 0).BlendMode(0, kBlendReplace).Op(311, 0, {1});
+    script.Op(kOpAddressing, 0, {kAddressClamp, kAddressClamp});
     script.Pos(0, (kDemoFrameLeft + kDemoFieldWidth / 2.0f) * s,
                (kDemoFieldTop + kDemoFieldHeight / 2.0f) * s);
     script.Stay(0);
