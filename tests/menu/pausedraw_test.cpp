@@ -2,14 +2,14 @@
 // a game started through the title's scene switch, the boss's card running,
 // paused, then its manual opened, then the replay's slots and name. Whatever
 // play shows (the stone gauge, the panel's banners, the balloons, the card's
-// name) is drawn before the darkened capture of the playfield; after it come
-// only the menus' own sprites and the printed texts, of which play's
-// kill-chain banner is not one. The lists that take the menu's place, the
-// options page with its key configuration and the ranking's entry after a
-// game over stand on a panel as the menu does, every text over the playfield
-// on it, and the panel goes as the menu comes back. A screen mode changed
-// from the menu's options lays play out for the new mode and keeps the
-// capture.
+// name) is drawn before the darkened capture of the playfield and the veil
+// under it, which lifts its black; after it come only the menus' own sprites
+// and the printed texts, of which play's kill-chain banner is not one. The
+// lists that take the menu's place, the options page with
+// its key configuration and the ranking's entry after a game over stand on a
+// panel as the menu does, every text over the playfield on it, and the panel
+// goes as the menu comes back. A screen mode changed from the menu's options
+// lays play out for the new mode and keeps the capture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -140,15 +140,19 @@ class PauseDrawTest : public ProgramRunTest {
         return printed;
     }
 
-    // The backdrop's panel for the lists (null without one) and its alpha
-    // (-1 without one).
-    static SprtInf* ListPanel() {
+    // The backdrop's child on the menus' layer, the panel for the lists,
+    // or on its own layer, the veil under it (null without one).
+    static SprtInf* BackdropChild(bool ownLayer) {
         const SprtInf* backdrop = PauseInf::GetInstance()->backdrop.GetSprt();
-        if (backdrop == nullptr) return nullptr;
-        const LinkInf<SprtInf*>* n = backdrop->childHead.next;
-        if (n == nullptr || n == &backdrop->childHead) return nullptr;
-        return n->item;
+        if (backdrop == nullptr || backdrop->childHead.next == nullptr) return nullptr;
+        for (const LinkInf<SprtInf*>* n = backdrop->childHead.next; n != &backdrop->childHead;
+             n = n->next) {
+            if ((n->item->layer == backdrop->layer) == ownLayer) return n->item;
+        }
+        return nullptr;
     }
+    // The lists' panel and its alpha (-1 without one).
+    static SprtInf* ListPanel() { return BackdropChild(false); }
     static int ListPanelAlpha() {
         const SprtInf* panel = ListPanel();
         return panel != nullptr ? static_cast<int>(panel->GetAlpha()) : -1;
@@ -233,15 +237,38 @@ class PauseDrawTest : public ProgramRunTest {
         EXPECT_TRUE(std::any_of(device->draws.begin(),
                                 device->draws.begin() + static_cast<std::ptrdiff_t>(at), play))
             << "play drew nothing under it";
+        // The capture shows in part over a veil drawn before it, which
+        // covers play (white at the worst, black at the best) in part.
+        const SprtInf* veilSprite = BackdropChild(true);
+        ASSERT_NE(veilSprite, nullptr) << "no veil";
+        size_t under = at;
+        for (size_t i = 0; i < at; ++i) {
+            if (device->draws[i].state.texture.value == TextureOf(veilSprite)) under = i;
+        }
+        ASSERT_LT(under, at) << "the veil is not drawn under the capture";
+        const uint32_t veil = device->draws[under].Vertex<plat::VertexC>(0).color;
         // Bright shots, items and balloons in the capture stay well under
         // the menus' texts: at most half their brightness.
         const plat::NullDevice::DrawRecord& drawn = device->draws[at];
+        // And its black (a card's name's bold outline) comes out dark grey:
+        // white at most four times as bright, as the menus lower contrast.
         uint32_t brightest = 0;
+        uint32_t darkest = 0xFFu;
         for (int v = 0; v < drawn.vertexCount; ++v) {
             const uint32_t c = drawn.Vertex<plat::VertexC>(v).color;
-            for (int shift : {0, 8, 16}) brightest = std::max(brightest, (c >> shift) & 0xFFu);
+            const uint32_t alpha = c >> 24, veilAlpha = veil >> 24;
+            for (int shift : {0, 8, 16}) {
+                const uint32_t below =
+                    (((veil >> shift) & 0xFFu) * veilAlpha + 0xFFu * (0xFFu - veilAlpha)) / 0xFFu;
+                const uint32_t white =
+                    (((c >> shift) & 0xFFu) * alpha + below * (0xFFu - alpha)) / 0xFFu;
+                brightest = std::max(brightest, white);
+                const uint32_t black = ((veil >> shift) & 0xFFu) * veilAlpha / 0xFFu;
+                darkest = std::min(darkest, black * (0xFFu - alpha) / 0xFFu);
+            }
         }
         EXPECT_LE(brightest, 0x80u) << "the capture is shown nearly as bright as play";
+        EXPECT_GE(darkest * 4, brightest) << "black in the capture stays black";
         std::vector<std::string> over;
         for (size_t i = at + 1; i < device->draws.size(); ++i) {
             if (play(device->draws[i]))
