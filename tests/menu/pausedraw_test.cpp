@@ -5,7 +5,8 @@
 // name) is drawn before the darkened capture of the playfield and the veil
 // under it, which lifts its black; after it come only the menus' own sprites
 // and the printed texts, of which play's kill-chain banner is not one. The
-// lists that take the menu's place, the options page with
+// pause and game-over menus hide the dialogue and the boss's marker while
+// they are up. The lists that take the menu's place, the options page with
 // its key configuration and the ranking's entry after a game over stand on a
 // panel as the menu does, every text over the playfield on it, and the panel
 // goes as the menu comes back. A screen mode changed from the menu's options
@@ -25,6 +26,7 @@
 #include "game/front.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "game/msg.h"
 #include "menu/keyconfig.h"
 #include "menu/manual.h"
 #include "menu/options.h"
@@ -214,6 +216,70 @@ class PauseDrawTest : public ProgramRunTest {
         return gameGetCard(0) != nullptr;
     }
 
+    // What of the dialogue and the boss's marker shows.
+    static std::vector<std::string> OverlaysShown() {
+        std::vector<std::string> out;
+        FrontInf* front = FrontInf::GetInstance();
+        if (front == nullptr) return out;
+        const auto add = [&out](SprtID& id, const char* what) {
+            const SprtInf* s = id.GetSprt();
+            if (s != nullptr && (s->flags & SprtInf::kFlagVisible) != 0) out.emplace_back(what);
+        };
+        add(front->enemyMarker, "the boss's marker");
+        if (MsgInf* msg = front->GetMsg()) {
+            for (SprtID& id : msg->leftPortraits) add(id, "a portrait");
+            for (SprtID& id : msg->rightPortraits) add(id, "a portrait");
+            for (SprtID& id : msg->lineSprites) add(id, "a line");
+            add(msg->bossSprite, "the boss's portrait");
+            add(msg->balloon, "the balloon");
+        }
+        return out;
+    }
+    static bool MarkerShown() {
+        const std::vector<std::string> shown = OverlaysShown();
+        return std::find(shown.begin(), shown.end(), "the boss's marker") != shown.end();
+    }
+
+    // The boss's card with its marker and its dialogue up, then the menu
+    // opened by the pause key or by the last life lost: neither shows while
+    // the menu is up, and the marker shows again once play goes on (by the
+    // pause key again, or the game over's Continue).
+    void ExpectOverlaysHiddenUnderTheMenu(PauseInf::Kind kind) {
+        ASSERT_TRUE(RunToTitle()) << g_log.Text();
+        ASSERT_TRUE(StartPlay()) << g_log.Text();
+        ASSERT_TRUE(StartCard());
+        FrontInf* front = FrontInf::GetInstance();
+        front->StartMsg(0);
+        ASSERT_TRUE(StepUntil([] { return MarkerShown() && OverlaysShown().size() >= 3; }, 120))
+            << "shown in play: " << ::testing::PrintToString(OverlaysShown());
+
+        if (kind == PauseInf::kGameOverKind) {
+            g_gameState.credits = 1;  // for the Continue
+            g_gameState.stats.status[0].SetLives(0);
+            gameGetPlayer(0)->Hit();
+        } else {
+            Tap(kButtonPause);
+        }
+        PauseInf* pause = PauseInf::GetInstance();
+        ASSERT_TRUE(StepUntil([pause] { return pause->IsOpen(); }, 300)) << "no menu";
+        ASSERT_EQ(pause->kind, kind);
+        ASSERT_NE(front->GetMsg(), nullptr) << "the dialogue ended before the menu opened";
+        for (int i = 0; i < 40; ++i) {
+            Step();
+            ASSERT_EQ(OverlaysShown(), std::vector<std::string>{})
+                << "shown " << i << " frames into the menu";
+        }
+
+        ASSERT_TRUE(StepUntil([pause] { return pause->subState == PauseInf::kMenu; }, 60));
+        for (int i = 0; i < 8 && pause->cursor.GetCurrent() != PauseInf::kResume; ++i)
+            Tap(kButtonUp);
+        ASSERT_EQ(pause->cursor.GetCurrent(), PauseInf::kResume);
+        Tap(kButtonShot);
+        ASSERT_TRUE(StepUntil([pause] { return !pause->IsOpen(); }, 60)) << "play never went on";
+        EXPECT_TRUE(StepUntil(MarkerShown, 10)) << "the marker stays hidden in play";
+        EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+    }
+
     // One frame of the open menu: the backdrop is drawn, darkened, and after
     // it only the menus' textures.
     void ExpectMenusOverPlay(const char* what) {
@@ -336,6 +402,17 @@ TEST_F(PauseDrawTest, TheMenusAndTheDarkenedCaptureUnderThemLieOverEverythingOfP
     ExpectMenusOverPlay("a replay's name");
     EXPECT_EQ(ListPanelAlpha(), 235);
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+// The dialogue and the boss's marker lie outside the darkened capture (the
+// marker on the frame's band below the playfield), so every in-game menu
+// hides them while it is up: the game over's as the pause's.
+TEST_F(PauseDrawTest, ThePauseMenuHidesTheDialogueAndTheBossMarker) {
+    ExpectOverlaysHiddenUnderTheMenu(PauseInf::kPauseKind);
+}
+
+TEST_F(PauseDrawTest, TheGameOverMenuHidesTheDialogueAndTheBossMarker) {
+    ExpectOverlaysHiddenUnderTheMenu(PauseInf::kGameOverKind);
 }
 
 // The options page and its key configuration take the menu's place on the
