@@ -444,6 +444,9 @@ void FrontInf::CalcGauges() {
 }
 
 void FrontInf::CalcEnemyMarker() {
+    // A menu opened earlier this frame (by the last life lost, a replay's
+    // end) hid it; it stays hidden until play goes on.
+    if (g_gameTask != nullptr && (g_gameTask->gameFlags & GameInf::kPaused)) return;
     EnemyCtrlInf* ctrl = gameGetEnemyCtrl(0);
     EnemyInf* e = ctrl != nullptr ? ctrl->GetBoss(0) : nullptr;
     if (e == nullptr || (e->data.flags & EnemyDataInf::kFlagHidden) || !e->IsTargetable()) {

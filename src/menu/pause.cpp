@@ -282,6 +282,7 @@ void PauseInf::OpenGameOverMenu() {
     clearOpened = 0;
     savedTimeScale = gameSpeed;
     gameSpeed = 1.0f;
+    ShowPlayOverlays(false);
 }
 
 void PauseInf::OpenClearMenu() {

@@ -99,11 +99,11 @@ if len(sys.argv) > 2 and sys.argv[2] == "clear":
 if len(sys.argv) > 2 and sys.argv[2] == "darkened":
     # The in-game menus' backdrop: the frozen playfield darkened with a
     # random amount per pixel, so neighbours differ everywhere in the frame
-    # (shown at the backdrop's shade, some 8 to 30 a pixel), where the live
-    # frame's fog and ground are smooth (0 to 1). Every block of 32 x
-    # 32 logical units of the field shows that grain, but for the stone
-    # gauge panel's, drawn over it at the lower left, and the pause menu's
-    # panel's.
+    # (shown at the backdrop's shade over its flat veil, some 4 to 18 a
+    # pixel, the dark ground's least), where the live frame's fog and
+    # ground are smooth (0 to 1). Every block of 32 x 32 logical units of
+    # the field shows that grain, but for the stone gauge panel's, drawn
+    # over it at the lower left, and the pause menu's panel's.
     flat = []
     for by in range(16, 464 - 31, 32):
         for bx in range(32, 416 - 31, 32):
@@ -114,7 +114,7 @@ if len(sys.argv) > 2 and sys.argv[2] == "darkened":
                 continue
             diffs = [sum(abs(a - b) for a, b in zip(pixel(x, y), pixel(x + 1, y)))
                      for y in range(at(by), at(by + 32), 2) for x in range(at(bx), at(bx + 32) - 1, 2)]
-            if sum(diffs) / len(diffs) < 4:
+            if sum(diffs) / len(diffs) < 2.5:
                 flat.append((bx, by))
     print(f"darkened playfield: {len(flat)} of 165 blocks without the grain")
     assert not flat, f"the playfield is not darkened at {flat[:6]}"

@@ -1,11 +1,12 @@
 // The in-game menus' darkened playfield on real pixels: the supervisor's
 // passes with the demo text file draw a frame whose playfield is one colour
 // beside a black panel; after the capture the next frame shows the whole
-// playfield darkened, evenly, a picture on the late screen layer a card's
-// name takes (drawn over the composed frame) darkened with it, and nothing
-// darkened beside it, in the windowed modes of render scales 1, 1.5 and 2
-// and dot by dot, and after a mode change from the options menu. Runs only
-// with QELO_GL_TESTS=1.
+// playfield darkened, evenly, pictures on the late screen layer a card's
+// name takes (drawn over the composed frame) darkened with it, a black one
+// (the name's bold outline) lifted to dark grey as the menus lower the
+// contrast, and nothing darkened beside it, in the windowed modes of render
+// scales 1, 1.5 and 2 and dot by dot, and after a mode change from the
+// options menu. Runs only with QELO_GL_TESTS=1.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ namespace {
 
 using golden::Bounds;
 using golden::Channel;
+using golden::kBlack;
 using golden::kRed;
 using golden::kWhite;
 
@@ -39,18 +41,22 @@ class GlPauseBackdropFixture : public MotherGlTest {
   protected:
     void Start(int mode) {
         ASSERT_NO_FATAL_FAILURE(OpenDevice(mode, "pause backdrop test"));
-        // A red picture in the playfield's upper left; a white one where a
-        // card's name stands, at the top right.
+        // A red picture in the playfield's upper left; a white one and a
+        // black one where a card's name stands, at the top right.
         AnmScript field;
         field.Sprite(0, 0).Layer(0, 12).Pos(0, -96, 112).Stay(0);
         AnmScript name;
         name.Sprite(0, 1).Layer(0, kCardNameLayer).Pos(0, 360, 60).Stay(0);
+        AnmScript outline;
+        outline.Sprite(0, 2).Layer(0, kCardNameLayer).Pos(0, 300, 60).Stay(0);
         AnmEntry red = PictureEntry(16, 16, kRed);
         red.AddScript(std::move(field));
         red.AddScript(std::move(name));
+        red.AddScript(std::move(outline));
         AnmFile file;
         file.Add(std::move(red));
         file.Add(PictureEntry(16, 16, kWhite));
+        file.Add(PictureEntry(16, 16, kBlack));
         ASSERT_NO_FATAL_FAILURE(StartGameScene(file));
         savedClear_ = g_mother.clearColor;
         clearChanged_ = true;
@@ -95,21 +101,49 @@ Bounds WhiteBox(const plat::Image& image, int least) {
     return b;
 }
 
+// The box of black pixels inside the playfield's box.
+Bounds BlackBox(const plat::Image& image, const Bounds& field) {
+    Bounds b;
+    for (int y = field.top; y <= field.bottom; ++y) {
+        for (int x = field.left; x <= field.right; ++x) {
+            if ((image.At(x, y) & 0xFFFFFFu) == 0) b.Add(x, y);
+        }
+    }
+    return b;
+}
+
 void GlPauseBackdropFixture::ExpectPlayfieldDarkenedEvenly() {
     SprtID picture;
     ASSERT_NE(Create(pictures_, 0, &picture), nullptr);
     SprtID name;
     ASSERT_NE(Create(pictures_, 1, &name), nullptr);
+    SprtID outline;
+    ASSERT_NE(Create(pictures_, 2, &outline), nullptr);
     RunFrame();
     const plat::Image before = DrawFrame();
     SprtID backdrop;
     ASSERT_TRUE(CapturePlayfieldBackdrop(backdrop, PauseInf::kBackdropScript, kMenuSpriteOverlay));
     RunFrame();
     const plat::Image image = DrawFrame();
-    // The backdrop shows its texels at its sprite's colour.
-    ASSERT_NE(backdrop.GetSprt(), nullptr);
-    const uint32_t tint = backdrop.GetSprt()->color;
-    const int shade[3] = {Channel(tint, 16), Channel(tint, 8), Channel(tint, 0)};
+    // The backdrop shows its texels at its sprite's colour, in part (by its
+    // alpha) over a veil of one tone, its child on its layer, drawn first.
+    const SprtInf* sprite = backdrop.GetSprt();
+    ASSERT_NE(sprite, nullptr);
+    const SprtInf* veil = nullptr;
+    for (const LinkInf<SprtInf*>* n = sprite->childHead.next;
+         n != nullptr && n != &sprite->childHead; n = n->next) {
+        if (n->item->layer == sprite->layer) veil = n->item;
+    }
+    ASSERT_NE(veil, nullptr) << "no veil";
+    const int alpha = static_cast<int>(Channel(sprite->color, 24));
+    int gain[3];      // of a texel, in 255ths of 255ths
+    int veilPart[3];  // what black shows as
+    for (int c = 0; c < 3; ++c) {
+        gain[c] = Channel(sprite->color, 16 - 8 * c) * alpha;
+        veilPart[c] =
+            Channel(veil->color, 16 - 8 * c) * Channel(veil->color, 24) / 255 * (255 - alpha) / 255;
+    }
+    const auto shownOf = [&](int c, int v) { return v * gain[c] / (255 * 255) + veilPart[c]; };
 
     const float s = g_app.GetRenderScale();
     const int ox = static_cast<int>(g_mother.renderOffsetX);
@@ -129,11 +163,11 @@ void GlPauseBackdropFixture::ExpectPlayfieldDarkenedEvenly() {
             brightest = std::max({brightest, Channel(p, 16), Channel(p, 8), Channel(p, 0)});
         }
     }
-    EXPECT_LE(brightest, std::max({shade[0], shade[1], shade[2]}) + 2)
+    EXPECT_LE(brightest, std::max({shownOf(0, 255), shownOf(1, 255), shownOf(2, 255)}) + 2)
         << "the name's layer is drawn over the darkened capture";
     // The picture stays where it was, the right way up.
     const Bounds was = RedBox(before);
-    const Bounds is = RedBox(image, 170 * shade[0] / 255);
+    const Bounds is = RedBox(image, shownOf(0, 170));
     ASSERT_GE(was.right, 0) << "no picture drawn";
     EXPECT_NEAR(is.left, was.left, 1);
     EXPECT_NEAR(is.top, was.top, 1);
@@ -146,22 +180,25 @@ void GlPauseBackdropFixture::ExpectPlayfieldDarkenedEvenly() {
     ASSERT_EQ(before.At(right - 2, bottom - 2), shown);
     ASSERT_GT(Channel(shown, 8), 64);
     ASSERT_GT(Channel(shown, 0), 64);
-    // The field at the backdrop's shade.
+    // The capture's part of the field, over the veil's.
     int field[3];
-    for (int c = 0; c < 3; ++c) field[c] = Channel(shown, 16 - 8 * c) * shade[c] / 255;
-    // Blocks of 16 x 16 logical units: each darker than that on the mean (a
-    // sixth of green and blue, a tenth of red, less the noise's spread),
-    // none left as it was.
+    for (int c = 0; c < 3; ++c) field[c] = shownOf(c, Channel(shown, 16 - 8 * c)) - veilPart[c];
+    // Blocks of 16 x 16 logical units: the capture's part of each darker
+    // than that on the mean (a sixth of green and blue, a tenth of red,
+    // less the noise's spread), none left as it was.
     const int block = at(16);
     int blocks = 0;
     int skipped = 0;
+    const Bounds black = BlackBox(before, {left, top, right - 1, bottom - 1});
+    ASSERT_GE(black.right, 0) << "no black picture on the name's layer drawn";
+    int fieldMean[3] = {0, 0, 0};
     for (int by = top; by + block <= bottom; by += block) {
         for (int bx = left; bx + block <= right; bx += block) {
             const auto on = [&](const Bounds& b) {
                 return bx <= b.right + 1 && bx + block > b.left - 1 && by <= b.bottom + 1 &&
                        by + block > b.top - 1;
             };
-            if (on(was) || on(white)) {
+            if (on(was) || on(white) || on(black)) {
                 ++skipped;  // the pictures'
                 continue;
             }
@@ -175,16 +212,34 @@ void GlPauseBackdropFixture::ExpectPlayfieldDarkenedEvenly() {
             const long n = static_cast<long>(block) * block;
             const int mean[3] = {static_cast<int>(sums[0] / n), static_cast<int>(sums[1] / n),
                                  static_cast<int>(sums[2] / n)};
-            ASSERT_LT(mean[1], field[1] * 92 / 100) << "block at " << bx << ", " << by;
-            ASSERT_GT(mean[1], field[1] * 75 / 100) << "block at " << bx << ", " << by;
-            ASSERT_LT(mean[2], field[2] * 92 / 100) << "block at " << bx << ", " << by;
-            ASSERT_LE(mean[0], field[0]) << "block at " << bx << ", " << by;
-            ASSERT_GT(mean[2], field[2] * 75 / 100) << "block at " << bx << ", " << by;
+            const int part[3] = {mean[0] - veilPart[0], mean[1] - veilPart[1],
+                                 mean[2] - veilPart[2]};
+            ASSERT_LT(part[1], field[1] * 92 / 100) << "block at " << bx << ", " << by;
+            ASSERT_GT(part[1], field[1] * 75 / 100) << "block at " << bx << ", " << by;
+            ASSERT_LT(part[2], field[2] * 92 / 100) << "block at " << bx << ", " << by;
+            ASSERT_LE(part[0], field[0]) << "block at " << bx << ", " << by;
+            ASSERT_GT(part[2], field[2] * 75 / 100) << "block at " << bx << ", " << by;
+            for (int c = 0; c < 3; ++c) fieldMean[c] += mean[c];
             ++blocks;
         }
     }
     EXPECT_EQ(blocks + skipped, 24 * 28);
-    EXPECT_LE(skipped, 2 * 9);  // at most three blocks each way a picture
+    EXPECT_LE(skipped, 3 * 9);  // at most three blocks each way a picture
+    ASSERT_GT(blocks, 0);
+    // The black picture, a card name's outline, comes out dark grey: under
+    // the menus at most three times darker than the field round it, where a
+    // darkening alone keeps it black and its contrast whole.
+    for (int y = black.top; y <= black.bottom; ++y) {
+        for (int x = black.left; x <= black.right; ++x) {
+            const uint32_t p = image.At(x, y);
+            for (int c = 0; c < 3; ++c) {
+                ASSERT_GE(Channel(p, 16 - 8 * c) * 3, fieldMean[c] / blocks)
+                    << "black at " << x << ", " << y << " in channel " << c;
+                ASSERT_LT(Channel(p, 16 - 8 * c), fieldMean[c] / blocks)
+                    << "black at " << x << ", " << y << " in channel " << c;
+            }
+        }
+    }
     // Beside the frame the screen stays black: nothing of the copy spills.
     for (int y = top; y < bottom; y += 4) {
         for (int x : {left - 2, right + 1}) {
@@ -194,6 +249,7 @@ void GlPauseBackdropFixture::ExpectPlayfieldDarkenedEvenly() {
     backdrop.Delete();
     picture.Delete();
     name.Delete();
+    outline.Delete();
 }
 
 // The windowed modes of render scales 1, 1.5 and 2 and dot by dot, each as

@@ -2,14 +2,15 @@
 // a game started through the title's scene switch, the boss's card running,
 // paused, then its manual opened, then the replay's slots and name. Whatever
 // play shows (the stone gauge, the panel's banners, the balloons, the card's
-// name) is drawn before the darkened capture of the playfield; after it come
-// only the menus' own sprites and the printed texts, of which play's
-// kill-chain banner is not one. The lists that take the menu's place, the
-// options page with its key configuration and the ranking's entry after a
-// game over stand on a panel as the menu does, every text over the playfield
-// on it, and the panel goes as the menu comes back. A screen mode changed
-// from the menu's options lays play out for the new mode and keeps the
-// capture.
+// name) is drawn before the darkened capture of the playfield and the veil
+// under it, which lifts its black; after it come only the menus' own sprites
+// and the printed texts, of which play's kill-chain banner is not one. The
+// pause and game-over menus hide the dialogue and the boss's marker while
+// they are up. The lists that take the menu's place, the options page with
+// its key configuration and the ranking's entry after a game over stand on a
+// panel as the menu does, every text over the playfield on it, and the panel
+// goes as the menu comes back. A screen mode changed from the menu's options
+// lays play out for the new mode and keeps the capture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "game/front.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "game/msg.h"
 #include "menu/keyconfig.h"
 #include "menu/manual.h"
 #include "menu/options.h"
@@ -140,15 +142,19 @@ class PauseDrawTest : public ProgramRunTest {
         return printed;
     }
 
-    // The backdrop's panel for the lists (null without one) and its alpha
-    // (-1 without one).
-    static SprtInf* ListPanel() {
+    // The backdrop's child on the menus' layer, the panel for the lists,
+    // or on its own layer, the veil under it (null without one).
+    static SprtInf* BackdropChild(bool ownLayer) {
         const SprtInf* backdrop = PauseInf::GetInstance()->backdrop.GetSprt();
-        if (backdrop == nullptr) return nullptr;
-        const LinkInf<SprtInf*>* n = backdrop->childHead.next;
-        if (n == nullptr || n == &backdrop->childHead) return nullptr;
-        return n->item;
+        if (backdrop == nullptr || backdrop->childHead.next == nullptr) return nullptr;
+        for (const LinkInf<SprtInf*>* n = backdrop->childHead.next; n != &backdrop->childHead;
+             n = n->next) {
+            if ((n->item->layer == backdrop->layer) == ownLayer) return n->item;
+        }
+        return nullptr;
     }
+    // The lists' panel and its alpha (-1 without one).
+    static SprtInf* ListPanel() { return BackdropChild(false); }
     static int ListPanelAlpha() {
         const SprtInf* panel = ListPanel();
         return panel != nullptr ? static_cast<int>(panel->GetAlpha()) : -1;
@@ -210,6 +216,70 @@ class PauseDrawTest : public ProgramRunTest {
         return gameGetCard(0) != nullptr;
     }
 
+    // What of the dialogue and the boss's marker shows.
+    static std::vector<std::string> OverlaysShown() {
+        std::vector<std::string> out;
+        FrontInf* front = FrontInf::GetInstance();
+        if (front == nullptr) return out;
+        const auto add = [&out](SprtID& id, const char* what) {
+            const SprtInf* s = id.GetSprt();
+            if (s != nullptr && (s->flags & SprtInf::kFlagVisible) != 0) out.emplace_back(what);
+        };
+        add(front->enemyMarker, "the boss's marker");
+        if (MsgInf* msg = front->GetMsg()) {
+            for (SprtID& id : msg->leftPortraits) add(id, "a portrait");
+            for (SprtID& id : msg->rightPortraits) add(id, "a portrait");
+            for (SprtID& id : msg->lineSprites) add(id, "a line");
+            add(msg->bossSprite, "the boss's portrait");
+            add(msg->balloon, "the balloon");
+        }
+        return out;
+    }
+    static bool MarkerShown() {
+        const std::vector<std::string> shown = OverlaysShown();
+        return std::find(shown.begin(), shown.end(), "the boss's marker") != shown.end();
+    }
+
+    // The boss's card with its marker and its dialogue up, then the menu
+    // opened by the pause key or by the last life lost: neither shows while
+    // the menu is up, and the marker shows again once play goes on (by the
+    // pause key again, or the game over's Continue).
+    void ExpectOverlaysHiddenUnderTheMenu(PauseInf::Kind kind) {
+        ASSERT_TRUE(RunToTitle()) << g_log.Text();
+        ASSERT_TRUE(StartPlay()) << g_log.Text();
+        ASSERT_TRUE(StartCard());
+        FrontInf* front = FrontInf::GetInstance();
+        front->StartMsg(0);
+        ASSERT_TRUE(StepUntil([] { return MarkerShown() && OverlaysShown().size() >= 3; }, 120))
+            << "shown in play: " << ::testing::PrintToString(OverlaysShown());
+
+        if (kind == PauseInf::kGameOverKind) {
+            g_gameState.credits = 1;  // for the Continue
+            g_gameState.stats.status[0].SetLives(0);
+            gameGetPlayer(0)->Hit();
+        } else {
+            Tap(kButtonPause);
+        }
+        PauseInf* pause = PauseInf::GetInstance();
+        ASSERT_TRUE(StepUntil([pause] { return pause->IsOpen(); }, 300)) << "no menu";
+        ASSERT_EQ(pause->kind, kind);
+        ASSERT_NE(front->GetMsg(), nullptr) << "the dialogue ended before the menu opened";
+        for (int i = 0; i < 40; ++i) {
+            Step();
+            ASSERT_EQ(OverlaysShown(), std::vector<std::string>{})
+                << "shown " << i << " frames into the menu";
+        }
+
+        ASSERT_TRUE(StepUntil([pause] { return pause->subState == PauseInf::kMenu; }, 60));
+        for (int i = 0; i < 8 && pause->cursor.GetCurrent() != PauseInf::kResume; ++i)
+            Tap(kButtonUp);
+        ASSERT_EQ(pause->cursor.GetCurrent(), PauseInf::kResume);
+        Tap(kButtonShot);
+        ASSERT_TRUE(StepUntil([pause] { return !pause->IsOpen(); }, 60)) << "play never went on";
+        EXPECT_TRUE(StepUntil(MarkerShown, 10)) << "the marker stays hidden in play";
+        EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+    }
+
     // One frame of the open menu: the backdrop is drawn, darkened, and after
     // it only the menus' textures.
     void ExpectMenusOverPlay(const char* what) {
@@ -233,15 +303,38 @@ class PauseDrawTest : public ProgramRunTest {
         EXPECT_TRUE(std::any_of(device->draws.begin(),
                                 device->draws.begin() + static_cast<std::ptrdiff_t>(at), play))
             << "play drew nothing under it";
+        // The capture shows in part over a veil drawn before it, which
+        // covers play (white at the worst, black at the best) in part.
+        const SprtInf* veilSprite = BackdropChild(true);
+        ASSERT_NE(veilSprite, nullptr) << "no veil";
+        size_t under = at;
+        for (size_t i = 0; i < at; ++i) {
+            if (device->draws[i].state.texture.value == TextureOf(veilSprite)) under = i;
+        }
+        ASSERT_LT(under, at) << "the veil is not drawn under the capture";
+        const uint32_t veil = device->draws[under].Vertex<plat::VertexC>(0).color;
         // Bright shots, items and balloons in the capture stay well under
         // the menus' texts: at most half their brightness.
         const plat::NullDevice::DrawRecord& drawn = device->draws[at];
+        // And its black (a card's name's bold outline) comes out dark grey:
+        // white at most four times as bright, as the menus lower contrast.
         uint32_t brightest = 0;
+        uint32_t darkest = 0xFFu;
         for (int v = 0; v < drawn.vertexCount; ++v) {
             const uint32_t c = drawn.Vertex<plat::VertexC>(v).color;
-            for (int shift : {0, 8, 16}) brightest = std::max(brightest, (c >> shift) & 0xFFu);
+            const uint32_t alpha = c >> 24, veilAlpha = veil >> 24;
+            for (int shift : {0, 8, 16}) {
+                const uint32_t below =
+                    (((veil >> shift) & 0xFFu) * veilAlpha + 0xFFu * (0xFFu - veilAlpha)) / 0xFFu;
+                const uint32_t white =
+                    (((c >> shift) & 0xFFu) * alpha + below * (0xFFu - alpha)) / 0xFFu;
+                brightest = std::max(brightest, white);
+                const uint32_t black = ((veil >> shift) & 0xFFu) * veilAlpha / 0xFFu;
+                darkest = std::min(darkest, black * (0xFFu - alpha) / 0xFFu);
+            }
         }
         EXPECT_LE(brightest, 0x80u) << "the capture is shown nearly as bright as play";
+        EXPECT_GE(darkest * 4, brightest) << "black in the capture stays black";
         std::vector<std::string> over;
         for (size_t i = at + 1; i < device->draws.size(); ++i) {
             if (play(device->draws[i]))
@@ -309,6 +402,17 @@ TEST_F(PauseDrawTest, TheMenusAndTheDarkenedCaptureUnderThemLieOverEverythingOfP
     ExpectMenusOverPlay("a replay's name");
     EXPECT_EQ(ListPanelAlpha(), 235);
     EXPECT_FALSE(g_log.HasError()) << g_log.Text();
+}
+
+// The dialogue and the boss's marker lie outside the darkened capture (the
+// marker on the frame's band below the playfield), so every in-game menu
+// hides them while it is up: the game over's as the pause's.
+TEST_F(PauseDrawTest, ThePauseMenuHidesTheDialogueAndTheBossMarker) {
+    ExpectOverlaysHiddenUnderTheMenu(PauseInf::kPauseKind);
+}
+
+TEST_F(PauseDrawTest, TheGameOverMenuHidesTheDialogueAndTheBossMarker) {
+    ExpectOverlaysHiddenUnderTheMenu(PauseInf::kGameOverKind);
 }
 
 // The options page and its key configuration take the menu's place on the

@@ -123,7 +123,7 @@ TEST_F(DemoTextTest, TheTextFileHoldsTargetsCompositionsAndTheTextTexture) {
     LayOut(kModeWindow960);
     SprtGroupInf* group = LoadAnm(0, "text.anm", DemoTextAnm());
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(group->scriptCount, kDemoPauseBackdropScript + 2);  // the lists' panel is the last
+    EXPECT_EQ(group->scriptCount, kDemoPauseBackdropScript + 3);  // its panel and veil are last
     EXPECT_EQ(group->textures[kDemoTextTargetA].kind, SprtGroupTexInf::kRenderTarget);
     EXPECT_EQ(group->textures[kDemoTextTargetB].kind, SprtGroupTexInf::kRenderTarget);
     plat::TextureDesc desc;

@@ -21,10 +21,15 @@ namespace {
 // every screen mode.)
 constexpr int kPauseMenuLayer = 35;
 constexpr int kBackdropLayer = 34;
-// The capture under the menus, darkened well below play's colours: the
+// The capture under the menus, darkened well below play's colours (the
 // copy alone takes at most a third off, and bright shots, items and
-// balloons would read as lying over the menus' texts.
-constexpr int kBackdropShade = 96;
+// balloons would read as lying over the menus' texts) and shown in part
+// over a flat dark veil, so its contrast drops with its brightness: a
+// multiply alone keeps black outlines black, and a card's name in its
+// bold outline would stand out as undimmed.
+constexpr int kBackdropShade = 112;
+constexpr int kBackdropAlpha = 128;
+constexpr int kVeilTone[3] = {54, 50, 58};
 constexpr int kFadeLayer = 36;
 constexpr int kDimLayer = 28;  // drawn after the title's wave, before its sprites
 constexpr int kDimAlpha = 160;
@@ -321,12 +326,15 @@ void DemoPauseTextScripts(AnmFile& text) {
         filler.Stay(0);
         scripts.push_back(std::move(filler));
     }
-    // It carries the lists' panel (the next script), on the overlay list too.
+    // It carries the lists' panel (the next script) and the veil (the one
+    // after), on the overlay list too. Children made as it is created go
+    // into the list, and so are drawn, before it: the veil lies under it.
     AnmScript backdrop;
     backdrop.Op(kOpResolution, 0, {kHalfPixels}).Layer(0, kBackdropLayer).Sprite(0, field);
     backdrop.Pos(0, (kDemoFrameLeft + kDemoFieldWidth / 2.0f) * kHalfPixels,
                  (kDemoFieldTop + kDemoFieldHeight / 2.0f) * kHalfPixels);
-    backdrop.Color(0, kBackdropShade, kBackdropShade, kBackdropShade);
+    backdrop.Color(0, kBackdropShade, kBackdropShade, kBackdropShade).Alpha(0, kBackdropAlpha);
+    backdrop.Op(kOpOverlayChild, 0, {kDemoPauseBackdropScript + 2});
     backdrop.Op(kOpOverlayChild, 0, {kDemoPauseBackdropScript + 1}).Wait(0);
     backdrop.InterruptLabel(0, 1).FadeTo(0, 12, 0, 0).Delete(12);
     scripts.push_back(std::move(backdrop));
@@ -351,6 +359,16 @@ void DemoPauseTextScripts(AnmFile& text) {
     list.InterruptLabel(0, 3).FadeTo(0, 10, 0, 0).Wait(0);
     list.InterruptLabel(0, 1).FadeTo(0, 12, 0, 0).Delete(12);
     scripts.push_back(std::move(list));
+
+    // The veil: the playfield in one dark tone, opaque, fading out with the
+    // capture over it.
+    AnmScript veil;
+    veil.Op(kOpIgnoreParent, 0, {1}).Layer(0, kBackdropLayer).Sprite(0, square);
+    veil.Pos(0, kDemoFrameLeft + kDemoFieldWidth / 2.0f, kDemoFieldTop + kDemoFieldHeight / 2.0f);
+    veil.Scale(0, kDemoFieldWidth / 16.0f, kDemoFieldHeight / 16.0f);
+    veil.Color(0, kVeilTone[0], kVeilTone[1], kVeilTone[2]).Wait(0);
+    veil.InterruptLabel(0, 1).FadeTo(0, 12, 0, 0).Delete(12);
+    scripts.push_back(std::move(veil));
 }
 
 bool DemoPausePanelHolds(const DemoBox& shown, const DemoBox& box) {
