@@ -57,13 +57,7 @@ for case in "0 $desktop" "1 $desktop" "2 $desktop" "3 640 480" "4 960 720" "5 12
     poke 120 "$1"
     start
     id=$(wait_window "$title") || exit 1
-    # The window may be sized after it is mapped.
-    deadline=$((SECONDS + 900))
-    until geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
-        [ "$geometry" = "$2x$3" ] || [ "$SECONDS" -ge "$deadline" ]; do
-        sleep 0.2
-    done
-    [ "$geometry" = "$2x$3" ] || fail "mode $1 opened at $geometry, not $2x$3"
+    wait_geometry "$id" "$2x$3" "mode $1's window"
     if [ "$1" -ge 3 ] && [ "$1" -le 7 ]; then
         # A window mode's size hints fix its size: a window manager gives it
         # no other.
@@ -98,11 +92,7 @@ cat "$work/check"
 # with its shape kept, black beside it, as the full-screen modes do.
 stage="window resized"
 xdotool windowmove "$id" 0 0 windowsize "$id" ${screen_size/x/ }
-deadline=$((SECONDS + 900))
-until [ "$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')" = "$screen_size" ] ||
-      [ "$SECONDS" -ge "$deadline" ]; do
-    sleep 0.2
-done
+wait_geometry "$id" "$screen_size" "the resized window"
 wait_frames 10
 snapshot "$id" e2e-window-resized.png ' title 1 ' || wrong_state e2e-window-resized.png ' title 1 '
 python3 "$(dirname "$0")/screenfit.py" "$shot" "$shots/e2e-window-resized-screen.png" ||

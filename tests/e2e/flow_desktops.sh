@@ -29,8 +29,7 @@ fi
 stage="title on $E2E_DESKTOP"
 export QELO_LOG_STDERR=1
 start_loaded
-[ "$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')" = "$screen_size" ] ||
-    fail "the window does not cover the $screen_size desktop"
+wait_geometry "$id" "$screen_size" "the window on the $screen_size desktop"
 wait_menu
 # Two seconds on the title, the wave under way.
 wait_frames 120

@@ -12,7 +12,6 @@ e2e_init "$@"
 
 checker="$(dirname "$0")/screens.py"
 
-geometry() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
 cfg_byte() { od -An -tu1 -j "$1" -N 1 "$cfg" | tr -d ' '; }
 
 stage="settings"
@@ -77,9 +76,7 @@ stage="restart"
 # its end still holds both.
 start
 id=$(wait_window "$title") || exit 1
-deadline=$((SECONDS + 900))
-until [ "$(geometry "$id")" = "$screen_size" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
-[ "$(geometry "$id")" = "$screen_size" ] || fail "after a restart the window is $(geometry "$id")"
+wait_geometry "$id" "$screen_size" "after a restart the window"
 wait_loaded
 close
 clean_log
@@ -98,9 +95,7 @@ done
 poke 120 6
 start
 id=$(wait_window "$title") || exit 1
-deadline=$((SECONDS + 900))
-until [ "$(geometry "$id")" = "$fit" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
-[ "$(geometry "$id")" = "$fit" ] || fail "mode 6 opened at $(geometry "$id") on $screen_size, not $fit"
+wait_geometry "$id" "$fit" "mode 6's window on $screen_size"
 close
 clean_log
 [ "$(cfg_byte 120)" -eq 6 ] || fail "qelo.cfg holds screen mode $(cfg_byte 120), not the player's 6"

@@ -26,6 +26,7 @@
 #   start / start_loaded      the program (start_loaded: run log on stderr, its
 #                             window in $id, loading over)
 #   wait_window NAME          the id of the window NAME once it is mapped
+#   wait_geometry ID SIZE [WHAT]  until window ID is SIZE (geometry ID: its size)
 #   wait_loaded               until the run log says loading has ended
 #   close                     ends the program as a close request would; expects 0
 #   clean_log                 fails on an error or script fault in the run log
@@ -178,6 +179,15 @@ wait_window() {
         sleep 0.2
     done
     fail "no window named $1"
+}
+# The size of window $1 (WIDTHxHEIGHT).
+geometry() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
+# Waits until window $1 has the size $2: a window may be sized after it is
+# mapped, or after another client asked. Fails as $3 otherwise.
+wait_geometry() {
+    local deadline=$((SECONDS + 900))
+    until [ "$(geometry "$1")" = "$2" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.2; done
+    [ "$(geometry "$1")" = "$2" ] || fail "${3:-the window} is $(geometry "$1"), not $2"
 }
 # Ends the program as a window manager's close would, and expects success.
 close() {

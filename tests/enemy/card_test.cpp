@@ -325,19 +325,10 @@ TEST_F(CardTest, NamesAreUnscrambledCutAndBoundedByTheBuffer) {
 // text file and the printer), a game launched as the title's Game Start
 // launches it, and the text renderer over the null fonts (the IPA faces'
 // sizes, a box per character).
-class CardDemoTest : public ProgramRunTest {
+class CardDemoTest : public ProgramRunWithFontsTest {
   protected:
     static constexpr int kDigitRect = 240;  // the digit style's '1'
 
-    void SetUp() override {
-        ProgramRunTest::SetUp();
-        fonts_ = plat::MakeNullFontRasterizer({"IPAGothic", "IPAMincho"}, true);
-        ASSERT_TRUE(grpInitFonts(*fonts_));
-    }
-    void TearDown() override {
-        ProgramRunTest::TearDown();
-        grpDeleteFonts();
-    }
     // Stage 1 running with its player; false when it never did.
     bool StartPlay() {
         if (!RunToTitle()) return false;
@@ -374,9 +365,6 @@ class CardDemoTest : public ProgramRunTest {
         }
         return {first, last};
     }
-
-  private:
-    std::unique_ptr<plat::NullFontRasterizer> fonts_;
 };
 
 // Each of the demo boss's cards shows its whole name, outline and all,

@@ -45,20 +45,8 @@ namespace {
 // Frames of a stage before the pause key opens the menu, with a margin.
 constexpr int kPauseReadyClock = PauseInf::kFirstFrames + 30;
 
-class PauseDrawTest : public ProgramRunTest {
+class PauseDrawTest : public ProgramRunWithFontsTest {
   protected:
-    // The text renderer over the null fonts (the IPA faces' sizes, a box per
-    // character), so the help lines have their sizes.
-    void SetUp() override {
-        ProgramRunTest::SetUp();
-        fonts_ = plat::MakeNullFontRasterizer({"IPAGothic", "IPAMincho"}, true);
-        ASSERT_TRUE(grpInitFonts(*fonts_));
-    }
-    void TearDown() override {
-        ProgramRunTest::TearDown();
-        grpDeleteFonts();
-    }
-
     // One frame; what an earlier one drew is dropped first.
     void Step() {
         device->draws.clear();
@@ -205,7 +193,6 @@ class PauseDrawTest : public ProgramRunTest {
         return texts;
     }
     static constexpr float kPlainTextHeight = 14.0f;
-    std::unique_ptr<plat::NullFontRasterizer> fonts_;
 
     // The demo boss's first card, declared by the boss as the stage does.
     static bool StartCard() {

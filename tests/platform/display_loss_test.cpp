@@ -18,46 +18,12 @@
 #include <thread>
 
 #include "platform/posix/termination.h"
+#include "support/child_process.h"
 
 namespace plat {
 namespace {
 
-struct Ended {
-    int status = 0;   // as waitpid has it
-    std::string err;  // the child's standard error
-};
-
-// Runs `body` in a child process (which must not return) and waits for its end.
-Ended InChild(const std::function<void()>& body) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        ADD_FAILURE() << "no pipe";
-        return {};
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
-        ADD_FAILURE() << "no fork";
-        return {};
-    }
-    if (child == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDERR_FILENO);
-        body();
-        std::fputs("the body returned\n", stderr);
-        _exit(99);
-    }
-    close(fds[1]);
-    Ended ended;
-    char buffer[512];
-    ssize_t n = 0;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) ended.err.append(buffer, n);
-    close(fds[0]);
-    waitpid(child, &ended.status, 0);
-    return ended;
-}
-
-bool ExitedWithOne(const Ended& ended) {
+bool ExitedWithOne(const ChildEnd& ended) {
     return WIFEXITED(ended.status) && WEXITSTATUS(ended.status) == 1;
 }
 
@@ -99,7 +65,7 @@ TEST(DisplayLoss, TheRoutineRunsOnceAndTheProcessEndsWithoutItsExitHandlers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const Ended ended = InChild([&] {
+        const ChildEnd ended = RunInChild([&] {
             static StaticObject object;
             std::atexit(ExitHandler);
             SetDisplayLossRoutine(c.routine);
@@ -113,9 +79,9 @@ TEST(DisplayLoss, TheRoutineRunsOnceAndTheProcessEndsWithoutItsExitHandlers) {
 // SDL shows its message box from a child it forks: that child has nothing of
 // the program's to write.
 TEST(DisplayLoss, AChildOfTheProgramEndsWithoutTheRoutine) {
-    const Ended ended = InChild([] {
+    const ChildEnd ended = RunInChild([] {
         SetDisplayLossRoutine(SayingRoutine);
-        const Ended box = InChild([] { EndOnDisplayLoss("X connection to :93 lost"); });
+        const ChildEnd box = RunInChild([] { EndOnDisplayLoss("X connection to :93 lost"); });
         Say(ExitedWithOne(box) ? "box child: 1\n" : "box child: other\n");
         Say(box.err.c_str());
         _exit(0);
@@ -126,7 +92,7 @@ TEST(DisplayLoss, AChildOfTheProgramEndsWithoutTheRoutine) {
 // A routine held up for good (here by a lock another thread keeps) is cut
 // off: the process still ends, with status 1.
 TEST(DisplayLoss, ARoutineThatCannotFinishIsCutOff) {
-    const Ended ended = InChild([] {
+    const ChildEnd ended = RunInChild([] {
         static std::mutex held;
         std::promise<void> taken;
         std::thread keeper([&taken] {
@@ -152,7 +118,7 @@ TEST(DisplayLoss, ARoutineThatCannotFinishIsCutOff) {
 // request); with the display gone nothing would read that request, so the
 // signal ends the process as it comes, whatever the routine is doing.
 TEST(DisplayLoss, SigtermEndsTheProcessOnceTheDisplayIsLost) {
-    const Ended ended = InChild([] {
+    const ChildEnd ended = RunInChild([] {
         signal(SIGTERM, [](int) { Say("quit request queued\n"); });
         WatchTerminationSignals();
         SetDisplayLossRoutine([](const char*) {

@@ -23,6 +23,7 @@
 #include "platform/sdl/gl_device.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/x11_window.h"
+#include "support/child_process.h"
 #include "support/gl_window.h"
 
 // Last: Xlib's macros clash with names above.
@@ -82,21 +83,10 @@ void UntilItEnds(const std::function<void()>& call) {
     Say("the loss was never met\n");
 }
 
-struct ChildEnd {
-    int status = 0;
-    std::string err;
-};
-
 // The program's window and device in a child process, its connection
 // dropped, then `meet` (given the window and the device).
 ChildEnd InChild(const std::function<void(SdlWindow&, GfxDevice&)>& meet) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDERR_FILENO);
+    return RunInChild([&] {
         g_mainThread = std::this_thread::get_id();
         std::atexit(ExitHandler);
         // Owned by nothing: a destructor would be a normal end's.
@@ -117,16 +107,7 @@ ChildEnd InChild(const std::function<void(SdlWindow&, GfxDevice&)>& meet) {
         auto& sdlWindow = static_cast<SdlWindow&>(*window);
         DropConnectionOf(sdlWindow.Handle());
         meet(sdlWindow, *device);
-        _exit(99);
-    }
-    close(fds[1]);
-    ChildEnd run;
-    char buffer[512];
-    ssize_t n = 0;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) run.err.append(buffer, n);
-    close(fds[0]);
-    waitpid(child, &run.status, 0);
-    return run;
+    });
 }
 
 size_t Count(const std::string& text, const std::string& part) {

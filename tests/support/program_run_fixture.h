@@ -23,6 +23,8 @@
 #include "menu/keyconfig.h"
 #include "menu/options.h"
 #include "menu/title.h"
+#include "platform/null/null_font.h"
+#include "sprite/grpfont.h"
 #include "support/build_demo_data.h"
 #include "support/options_mode_step.h"
 #include "support/sprite_fixture.h"
@@ -157,4 +159,22 @@ class ProgramRunTest : public SpriteTest {
   private:
     std::string savedFolder_;
     std::string archivePath_;
+};
+
+// The same with the text renderer over the null fonts (the IPA faces' sizes,
+// a box per character), so printed texts have their sizes.
+class ProgramRunWithFontsTest : public ProgramRunTest {
+  protected:
+    void SetUp() override {
+        ProgramRunTest::SetUp();
+        fonts_ = plat::MakeNullFontRasterizer({"IPAGothic", "IPAMincho"}, true);
+        ASSERT_TRUE(grpInitFonts(*fonts_));
+    }
+    void TearDown() override {
+        ProgramRunTest::TearDown();
+        grpDeleteFonts();
+    }
+
+  private:
+    std::unique_ptr<plat::NullFontRasterizer> fonts_;
 };
