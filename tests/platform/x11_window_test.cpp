@@ -29,6 +29,16 @@
 namespace plat {
 namespace {
 
+// A device's parameters for a back buffer of that size, presenting at once.
+PresentParams ImmediateParams(int width, int height, bool windowed) {
+    PresentParams params;
+    params.backBufferWidth = width;
+    params.backBufferHeight = height;
+    params.windowed = windowed;
+    params.interval = PresentInterval::Immediate;
+    return params;
+}
+
 // Video and GL loaded, under X.
 class X11WindowTest : public ::testing::Test {
   protected:
@@ -181,11 +191,7 @@ TEST_F(GlFullscreenWindowTest, CoversTheDisplayAndShowsTheWholePicture) {
     std::unique_ptr<Window> window = video.CreateWindow(Desc(WindowStyle::Fullscreen));
     ASSERT_NE(window, nullptr) << SDL_GetError();
     SDL_Window* handle = static_cast<SdlWindow&>(*window).Handle();
-    PresentParams params;
-    params.backBufferWidth = kBackW;
-    params.backBufferHeight = kBackH;
-    params.windowed = false;
-    params.interval = PresentInterval::Immediate;
+    const PresentParams params = ImmediateParams(kBackW, kBackH, false);
     std::unique_ptr<GfxDevice> device = video.CreateDevice(*window, params);
     ASSERT_NE(device, nullptr);
 
@@ -284,12 +290,7 @@ TEST_F(GlFullscreenWindowTest, AWindowModesWindowKeepsItsSizeAndThePictureItsSha
     window->Restyle(window640);
     EXPECT_TRUE(fixedAtModeSize()) << "back from full screen";
 
-    PresentParams params;
-    params.backBufferWidth = w;
-    params.backBufferHeight = h;
-    params.windowed = true;
-    params.interval = PresentInterval::Immediate;
-    std::unique_ptr<GfxDevice> device = video.CreateDevice(*window, params);
+    std::unique_ptr<GfxDevice> device = video.CreateDevice(*window, ImmediateParams(w, h, true));
     ASSERT_NE(device, nullptr);
     // Wider, taller; of the picture's shape but for less than one of its
     // pixels (as the stretched mode's render size is cut to whole pixels),
