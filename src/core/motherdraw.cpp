@@ -62,7 +62,8 @@ void SetViewArea(ViewInf& view, const plat::Rect& area) {
 plat::Rect FramePixelsOfBox(const ScreenSpace& space, const LogicalBox& box) {
     const int left = space.FramePixels(box.left);
     const int top = space.FramePixels(box.top);
-    return {left, top, left + space.FramePixels(box.Width()), top + space.FramePixels(box.Height())};
+    return {left, top, left + space.FramePixels(box.Width()),
+            top + space.FramePixels(box.Height())};
 }
 
 // One of the text animation file's render-target textures; none when it is
@@ -226,8 +227,7 @@ void MotherInf::LayOutScreen() {
 void MotherInf::SetOffsetViews() {
     // Frame positions into the back buffer, at the render offset: the whole
     // frame, and the playfield in its frame beside the panel.
-    const ScreenSpace space(g_app.layout, static_cast<int>(renderOffsetX),
-                            static_cast<int>(renderOffsetY));
+    const ScreenSpace space = ScreenSpace::Current();
     const int ox = space.OffsetX();
     const int oy = space.OffsetY();
     SetViewArea(views[2], ox, oy, space.FrameWidth(), space.FrameHeight(), renderOffsetX,

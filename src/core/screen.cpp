@@ -272,8 +272,7 @@ int ScreenInf::Draw() {
             break;
         }
         case kDarkenPlayfield:
-            rectFill(from.x, from.y, to.x, to.y,
-                     static_cast<uint32_t>(alpha_) << 24);
+            rectFill(from.x, from.y, to.x, to.y, static_cast<uint32_t>(alpha_) << 24);
             break;
         case kDarken:
             rectFill(0.0f, 0.0f, ScreenWidth(), ScreenHeight(),

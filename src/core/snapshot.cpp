@@ -88,8 +88,7 @@ int snapShotScreen(const char* path) {
             if (!device.ReadBack(plat::kBackBuffer, job.capture)) return -1;
             job.path = path;
             // The frame, where the back buffer has it.
-            const ScreenSpace space(g_app.layout, static_cast<int>(mother.renderOffsetX),
-                                    static_cast<int>(mother.renderOffsetY));
+            const ScreenSpace space = ScreenSpace::Current();
             job.x = space.OffsetX();
             job.y = space.OffsetY();
             job.width = space.FrameWidth();

@@ -217,8 +217,7 @@ void SprtInf::GetWorldPos(FVector& out) {
 
 void SprtInf::AdjustWorldPos(FVector& p) {
     const ScreenSpace space = g_app.Space();
-    const LayoutUnit unit = PositionUnit(resolutionMode);
-    if (unit != LayoutUnit::Pixel) p *= space.FramePixelsPer(unit);
+    p *= space.FramePixelsPer(PositionUnit(resolutionMode));
     if (root != nullptr && (flags & kFlagIgnoreParent) == 0) {
         if (flags & kFlagFollowRootRotation) vecRotate(p, p, root->rotation.z);
         if (flags & kFlagFollowRootScale) {

@@ -64,7 +64,6 @@ float Axis(const FVector& v, int axis) {
     return axis == 0 ? v.x : axis == 1 ? v.y : v.z;
 }
 
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -30,11 +30,9 @@ bool QuadCorners(SprtInf& s, FVector out[4], bool rotated) {
         sx = sx * (s.parent->scale.x * s.parent->scale2.x);
         sy = sy * (s.parent->scale.y * s.parent->scale2.y);
     }
-    if (const LayoutUnit unit = SizeUnit(s.resolutionMode); unit != LayoutUnit::Pixel) {
-        const float k = g_app.Space().FramePixelsPer(unit);
-        sx = sx * k;
-        sy = sy * k;
-    }
+    const float k = g_app.Space().FramePixelsPer(SizeUnit(s.resolutionMode));
+    sx = sx * k;
+    sy = sy * k;
 
     float c = 1.0f;
     float sn = 0.0f;

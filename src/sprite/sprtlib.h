@@ -236,7 +236,6 @@ constexpr LayoutUnit ShapeUnit(int mode) {
     return mode == 1 ? LayoutUnit::Logical : mode == 2 ? LayoutUnit::Half : LayoutUnit::Pixel;
 }
 
-
 struct SprtInf : SprtTemplatePart {
     // Flag word bits.
     enum : uint32_t {

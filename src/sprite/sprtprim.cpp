@@ -475,10 +475,8 @@ int SprtCtrlInf::DrawSprtPrimType(SprtInf* s) {
     s->GetWorldPos(p);
     float w = s->GetDrawWidth();
     float h = s->GetDrawHeight();
-    if (const LayoutUnit unit = SizeUnit(s->resolutionMode); unit != LayoutUnit::Pixel) {
-        const float k = g_app.Space().FramePixelsPer(unit);
-        w *= k, h *= k;
-    }
+    const float k = g_app.Space().FramePixelsPer(SizeUnit(s->resolutionMode));
+    w *= k, h *= k;
     float r = s->rotation.z;
     if (s->parent != nullptr && (s->flags & SprtInf::kFlagIgnoreParent) == 0) {
         r += s->parent->rotation.z;

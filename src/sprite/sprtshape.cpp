@@ -209,10 +209,8 @@ void RingRadii(const SprtInf& s, float width, float mean, float& r1, float& r2) 
         r1 = r1 * s.parent->scale.x;
         r2 = r2 * s.parent->scale.y;
     }
-    if (const LayoutUnit unit = ShapeUnit(s.resolutionMode); unit != LayoutUnit::Pixel) {
-        const float k = g_app.Space().FramePixelsPer(unit);
-        r1 = r1 * k, r2 = r2 * k;
-    }
+    const float k = g_app.Space().FramePixelsPer(ShapeUnit(s.resolutionMode));
+    r1 = r1 * k, r2 = r2 * k;
 }
 
 template <class V>
@@ -326,8 +324,7 @@ void SprtInf::BuildShapeVertices() {
         case 48: {
             float v = fvars[0];
             if (parent != nullptr && (flags & kFlagIgnoreParent) == 0) v = v * parent->scale.x;
-            if (const LayoutUnit unit = ShapeUnit(resolutionMode); unit != LayoutUnit::Pixel)
-                v = v * g_app.Space().FramePixelsPer(unit);
+            v = v * g_app.Space().FramePixelsPer(ShapeUnit(resolutionMode));
             const float p0x = mathCos(-1.5707964f) * v, p0y = mathSin(-1.5707964f) * v;
             const float p1x = mathCos(2.6179938f) * v, p1y = mathSin(2.6179938f) * v;
             const float p2x = mathCos(0.5235988f) * v, p2y = mathSin(0.5235988f) * v;

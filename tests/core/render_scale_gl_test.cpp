@@ -73,9 +73,9 @@ void KeepPicture(const plat::Image& image, const std::string& what) {
     const char* shots = std::getenv("QELO_DIALOG_SHOT_DIR");
     if (shots == nullptr || *shots == 0) return;
     std::filesystem::create_directories(shots);
-    const std::filesystem::path path = std::filesystem::path(shots) /
-                                       (what + "-" + std::to_string(image.width) + "x" +
-                                        std::to_string(image.height) + ".png");
+    const std::filesystem::path path =
+        std::filesystem::path(shots) /
+        (what + "-" + std::to_string(image.width) + "x" + std::to_string(image.height) + ".png");
     EXPECT_TRUE(golden::WritePng(image, path)) << path;
 }
 
@@ -87,8 +87,7 @@ constexpr int kTitleSlot = 5;
 class GlRenderScaleFixture : public MotherGlTest {
   protected:
     void Start(int mode, int desktopWidth = 1920, int desktopHeight = 1080) {
-        ASSERT_NO_FATAL_FAILURE(
-            OpenDevice(mode, "render scale test", desktopWidth, desktopHeight));
+        ASSERT_NO_FATAL_FAILURE(OpenDevice(mode, "render scale test", desktopWidth, desktopHeight));
 
         // A red picture on a playfield layer, a blue one on a screen layer.
         AnmScript field;
@@ -318,14 +317,11 @@ TEST_P(GlRenderScaleTest, TheTitleBackdropCoversTheFrame) {
     RunFrame();
 }
 
-INSTANTIATE_TEST_SUITE_P(GlWindowed, GlRenderScaleTest,
-                         testing::Values(Screen{"Window640", kModeWindow640},
-                                         Screen{"Window960", kModeWindow960},
-                                         Screen{"Window1280", kModeWindow1280},
-                                         Screen{"DotByDot", kModeDotByDot}),
-                         [](const testing::TestParamInfo<Screen>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    GlWindowed, GlRenderScaleTest,
+    testing::Values(Screen{"Window640", kModeWindow640}, Screen{"Window960", kModeWindow960},
+                    Screen{"Window1280", kModeWindow1280}, Screen{"DotByDot", kModeDotByDot}),
+    [](const testing::TestParamInfo<Screen>& info) { return std::string(info.param.name); });
 
 // The default mode on the desktops where the render offset is odd, not a
 // multiple of the scale, or far from the 1920 x 1080 desktop's.

@@ -125,8 +125,8 @@ TEST_P(ScreenSpaceTest, UnscaledLayersGrowIntoTheFrame) {
     EXPECT_FLOAT_EQ(inFrame.x, space.FrameOf(kFieldInTargets.TopCentre()).x);
     EXPECT_FLOAT_EQ(inFrame.y, space.FrameOf(kFieldInTargets.TopCentre()).y);
     const FVector field{-100.0f, 200.0f, 0.0f};
-    const FVector again = space.FrameOfFieldInTargets(space.FieldOfUnscaled(
-        space.UnscaledOf(kFieldInTargets.TopCentre().Add(field))));
+    const FVector again = space.FrameOfFieldInTargets(
+        space.FieldOfUnscaled(space.UnscaledOf(kFieldInTargets.TopCentre().Add(field))));
     EXPECT_FLOAT_EQ(again.x, space.FrameOf(kFieldInTargets.TopCentre().Add(field)).x);
     EXPECT_FLOAT_EQ(again.y, space.FrameOf(kFieldInTargets.TopCentre().Add(field)).y);
 }

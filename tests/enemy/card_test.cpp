@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,12 +20,10 @@
 #include "game/game.h"
 #include "game/game_modules.h"
 #include "game/gamestate.h"
-#include "platform/null/null_font.h"
 #include "player/bomb.h"
 #include "player/player.h"
 #include "script/ecl_format.h"
 #include "sprite/ascii.h"
-#include "sprite/grpfont.h"
 #include "support/program_run_fixture.h"
 #include "support/worker_wait.h"
 #include "tools/demo/demo_stage.h"

@@ -95,7 +95,8 @@ Bounds WhiteBox(const plat::Image& image, int least) {
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             const uint32_t p = image.At(x, y);
-            if (Channel(p, 16) > least && Channel(p, 8) > least && Channel(p, 0) > least) b.Add(x, y);
+            if (Channel(p, 16) > least && Channel(p, 8) > least && Channel(p, 0) > least)
+                b.Add(x, y);
         }
     }
     return b;

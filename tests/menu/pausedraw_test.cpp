@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,10 +31,8 @@
 #include "menu/options.h"
 #include "menu/pause.h"
 #include "platform/cp932.h"
-#include "platform/null/null_font.h"
 #include "player/player.h"
 #include "sprite/ascii.h"
-#include "sprite/grpfont.h"
 #include "support/program_run_fixture.h"
 #include "tools/demo/demo_pause.h"
 #include "tools/demo/demo_stage.h"
@@ -171,8 +168,8 @@ class PauseDrawTest : public ProgramRunWithFontsTest {
             ++texts;
             EXPECT_TRUE(DemoPauseListPanelHolds(shown, box))
                 << "\"" << text << "\" at " << box.left << "," << box.top << " - " << box.right
-                << "," << box.bottom << " off the panel " << shown.left << "," << shown.top
-                << " - " << shown.right << "," << shown.bottom;
+                << "," << box.bottom << " off the panel " << shown.left << "," << shown.top << " - "
+                << shown.right << "," << shown.bottom;
         };
         for (int i = 0; i < g_ascii->QueuedCount(); ++i) {
             const AsciiEntryInf& e = g_ascii->Entry(i);

@@ -77,8 +77,8 @@ void EffectScreenSwitchInf::ClearTargetAlpha() {
     // Over the whole frame, wherever the view puts it.
     const ScreenSpace space = g_app.Space();
     const FVector from = g_sprtCtrl->InTarget({});
-    const FVector to = g_sprtCtrl->InTarget({static_cast<float>(space.FrameWidth()),
-                                             static_cast<float>(space.FrameHeight()), 0.0f});
+    const FVector to = g_sprtCtrl->InTarget(
+        {static_cast<float>(space.FrameWidth()), static_cast<float>(space.FrameHeight()), 0.0f});
     const float x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
     const plat::VertexD quad[4] = {{x0, y0, 0.0f, 1.0f, 0u},
                                    {x1, y0, 0.0f, 1.0f, 0u},
